@@ -17,6 +17,7 @@
 #include "EDisplay/Services/DisplayEntities/EntityDisplaySetup.h"
 #include "EDisplay/Services/Display/DisplayOptions.h"
 #include "EDisplay/Services/Landscape/DisplayLandscape.h"
+#include "EDisplay/Services/Landscape/Landscape.h"
 #include "EDisplay/Services/Landscape/LandscapeRegions.h"
 #include "GGlue/Terrain/TerrainPropsMgr.h"
 #include "MapEditor/Display/DisplayServices.h"
@@ -33,6 +34,8 @@
 #include "MapEditor/Shell/GameLoop.h"
 #include "MapEditor/Tools/EntityToolHost.h"
 #include "MapEditor/Tools/CopyPaste/ToolCopyPaste.h"
+#include "MapEditor/Tools/Cutscene/CutscenePlayer.h"
+#include "MapEditor/Tools/Cutscene/ToolCutsceneDialog.h"
 #include "MapEditor/Tools/Groups/ToolGroups.h"
 #include "MapEditor/Tools/TemplatePainter/TemplateConfig.h"
 #include "MapEditor/Tools/EntityTypeEditorData.h"
@@ -220,11 +223,20 @@ public:
     void ImportTextureMap(Platform::Win::HWND parent) override {
         Editor::ImportTextureMap(parent, m_MapOperations, Tw::ToDiskPath(EditorPaths().Editor.TextureGroups.View()));
     }
-    void ShowCutsceneEditor(Platform::Win::HWND) override {}
-    void HideCutsceneEditor() override {}
+    void ShowCutsceneEditor(Platform::Win::HWND frame) override {
+        if (Editor::CTool_CutsceneDialog* editor = CutsceneEditor()) editor->ShowFor(frame);
+    }
+    void HideCutsceneEditor() override {
+        if (Editor::CTool_CutsceneDialog* editor = CutsceneEditor()) editor->Hide();
+    }
 
 private:
     Editor::CEditorMapOperationsHost& m_MapOperations;
+    static Editor::CTool_CutsceneDialog* CutsceneEditor() {
+        CToolManager* tools = GetToolManager();
+        return tools != nullptr ? dynamic_cast<Editor::CTool_CutsceneDialog*>(tools->GetTool(kCutsceneEditorTool))
+                                : nullptr;
+    }
     // The current tool's name or description from the string table.
     static std::string CurrentToolText(bool name) {
         CToolManager* tools = GetToolManager();
@@ -237,6 +249,48 @@ private:
     }
 };
 
+// The cutscene editor's preview on the document's logic and the display;
+// the snapshot lives in "Logic" below the editor's temporary save folder.
+class CCutscenePreviewLogic final : public Editor::ICutscenePlayerLogic, public Editor::ICutsceneEditorHost {
+public:
+    Editor::MapEditorDocument* Document = nullptr;
+    ED::IDisplay* Display = nullptr;
+    Platform::Win::HWND Frame = nullptr;
+
+    int32_t GetCurrentTurn() override {
+        EGL::CGameLogic* logic = Logic();
+        return logic != nullptr ? static_cast<int32_t>(logic->GetCurrentTurn()) : 0;
+    }
+    void ExecuteTurn() override {
+        if (EGL::CGameLogic* logic = Logic()) logic->ExecuteTurn();
+    }
+    void SaveSnapshot() override {
+        if (Document != nullptr && !Document->SaveLogicSnapshot(SnapshotFolder())) {
+            Tw::LogPrintf("The logic snapshot of the cutscene preview cannot be written.\n");
+        }
+    }
+    void RestoreSnapshot() override {
+        if (Document != nullptr) Document->RestoreLogicSnapshot(SnapshotFolder());
+    }
+    void UpdateDisplay(int32_t turn, float seconds) override {
+        if (Display != nullptr) Display->Update(static_cast<uint32_t>(turn), seconds, seconds, false);
+    }
+    Tw::CStr GetMapPath() override { return Document != nullptr ? Document->GetMapPath() : Tw::CStr(); }
+    float GetTerrainHeight(float x, float y) override {
+        const ED::CLandscape* landscape = GetDisplayQueryLandscape();
+        return landscape != nullptr ? landscape->GetHeight(x, y) : 0.0f;
+    }
+    Platform::Win::HWND GetMainFrame() override { return Frame; }
+
+private:
+    EGL::CGameLogic* Logic() const { return Document != nullptr ? Document->GetWorld().GetGameLogic() : nullptr; }
+    static Tw::CStr SnapshotFolder() {
+        Tw::CStr path(EditorPaths().Editor.TempSave);
+        path.Append("\\Logic");
+        return path;
+    }
+};
+
 // The editor around the document and the main frame: the frame's title,
 // the settings file on closing, the display and the mouse support for the
 // status bar, the map's cutscenes through the cutscene manager, the
@@ -245,6 +299,7 @@ class CEditorHost final : public Editor::IDocumentHost, public Editor::IMainFram
 public:
     Editor::CEditorMapOperationsHost MapOperations;
     CFrameTools Tools{MapOperations};
+    CCutscenePreviewLogic CutscenePreview;
     Editor::CMainFrame* Frame = nullptr;
     Editor::MapEditorDocument* Document = nullptr;
     ED::IDisplay* Display = nullptr;
@@ -424,6 +479,7 @@ struct SEditorDisplay {
         GetTerrainSelection().SetOverlay(nullptr);
         ReleaseTerrainSelectionOverlay();
         ReleaseEntityToolOutlines();
+        Editor::ReleaseCutsceneHelpers();
         GetToolDisplay() = SToolDisplay{};
         if (ToolWorld != nullptr) Platform::Kit::World::Destroy(ToolWorld);
         Display.reset();
@@ -692,6 +748,10 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
     Platform::Win::g_Module.AddMessageLoop(&loop);
     Editor::CMainFrame frame(&host);
     host.Frame = &frame;
+    // The cutscene editor previews on the document's logic.
+    host.CutscenePreview.Document = document.get();
+    Editor::CSupport_CutscenePlayer::Get().SetLogic(&host.CutscenePreview);
+    Editor::CTool_CutsceneDialog::SetHost(&host.CutscenePreview);
     auto display = std::make_unique<SEditorDisplay>();
     int result = 0;
     bool crashSaveInstalled = false;
@@ -703,6 +763,7 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
     } else {
         frame.CenterWindow();
         frame.SetWindowText(u"Kelmarsh Map Editor");
+        host.CutscenePreview.Frame = frame.m_hWnd;
         // The tools on the view: the mouse support first in their chain,
         // then the brush and the terrain selection, then the current tool
         // and the camera.
@@ -757,6 +818,7 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
             document->SetDisplay(display->Display.get());
             frame.GetView().SetDisplay(display->Display.get());
             host.Display = display->Display.get();
+            host.CutscenePreview.Display = host.Display;
             const uint32_t brushes = GetTerrainBrush().LoadBrushes(*Tw::GetFileSystemMgr());
             Tw::LogPrintf("%u terrain brushes loaded.\n", brushes);
         } catch (const Tw::CException& e) {
@@ -811,6 +873,13 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
     // display and its engine, the log.
     Platform::Win::g_Module.RemoveMessageLoop();
     host.Display = nullptr;
+    Editor::CSupport_CutscenePlayer::Get().SetState(Editor::CSupport_CutscenePlayer::StateStopped);
+    Editor::CSupport_CutscenePlayer::Get().SetCutscene(nullptr);
+    Editor::CSupport_CutscenePlayer::Get().SetLogic(nullptr);
+    Editor::CTool_CutsceneDialog::SetHost(nullptr);
+    host.CutscenePreview.Document = nullptr;
+    host.CutscenePreview.Display = nullptr;
+    host.CutscenePreview.Frame = nullptr;
     frame.GetView().SetInputHandler(nullptr);
     Editor::SetEditHistory(nullptr);
     ClearUndoHistory();

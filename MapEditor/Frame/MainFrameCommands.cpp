@@ -164,9 +164,32 @@ std::u16string FileFilterOf(std::u16string_view name, std::u16string_view extens
 std::string TerritoriesClipboardText(const std::vector<std::string>& names) {
     std::string text;
     for (const std::string& name : names) {
+        // The identifier is an attribute value: its markup characters are
+        // written as entities.
         std::string identifier;
-        std::copy_if(name.begin(), name.end(), std::back_inserter(identifier), [](char c) { return c != ' '; });
-        text += "<string id=\"Territory_" + identifier + "\"><![CDATA[" + name + "]]></string>\n";
+        for (const char c : name) {
+            switch (c) {
+                case ' ': break;
+                case '&': identifier += "&amp;"; break;
+                case '<': identifier += "&lt;"; break;
+                case '>': identifier += "&gt;"; break;
+                case '"': identifier += "&quot;"; break;
+                default: identifier += c; break;
+            }
+        }
+        // A "]]>" in the name would end the character data: it is split
+        // over two sections.
+        std::string data;
+        for (size_t at = 0;;) {
+            const size_t end = name.find("]]>", at);
+            if (end == std::string::npos) {
+                data += name.substr(at);
+                break;
+            }
+            data += name.substr(at, end - at) + "]]]]><![CDATA[>";
+            at = end + 3;
+        }
+        text += "<string id=\"Territory_" + identifier + "\"><![CDATA[" + data + "]]></string>\n";
     }
     return text;
 }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "MapEditor/Tools/EntityToolHost.h"
-#include "Tools/Renderables/ImRenderable.h"
+#include "MapEditor/Tools/ToolLineList.h"
 
 inline constexpr uint32_t kOutlineDoorColour = 0xFFFFFFFF;
 inline constexpr uint32_t kOutlineValidColour = 0xFF00FF00;
@@ -21,16 +21,13 @@ inline constexpr uint32_t kOutlineInvalidColour = 0xFFFF0000;
 // buildings): the taken ground around only while its place is not valid.
 void FillEntityToolOutlines(SEntityToolPreview& preview);
 
-class CEntityToolOutlines final : public ERwTools::CImRenderable {
+class CEntityToolOutlines final : public CToolLineList {
 public:
     // Builds the lines of every preview's outlines and draws them while a
     // camera draws; false when there is nothing to draw.
     bool Draw(const std::vector<SEntityToolPreview>& previews);
 
-    struct SLine {
-        float X0, Y0, Z0, X1, Y1, Z1;
-        uint32_t Colour;
-    };
+    using SLine = SToolLine;
     // What the last Draw built (tests).
     const std::vector<SLine>& GetBuiltLines() const { return m_Lines; }
 

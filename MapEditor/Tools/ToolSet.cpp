@@ -31,7 +31,7 @@ std::unique_ptr<ITool> CreateEditorTool(uint32_t id) {
         case 9: return std::make_unique<CTool_Groups>();
         case 10: return std::make_unique<CTool_GetDistance>();
         case 11: return std::make_unique<CTool_PlaceRoads>();
-        case 12: return std::make_unique<CTool_CutsceneDialog>();
+        case 12: return std::make_unique<Editor::CTool_CutsceneDialog>();
         case 13: return std::make_unique<CTool_SetWaterVectors>();
         case 14: return std::make_unique<CTool_PlaceWalls>();
         case 15: return std::make_unique<CTool_PlaceWallGates>();

@@ -23,7 +23,8 @@
 // each, relative to the dialog's client area:
 //   MapEditor dialog <dialog> <template>/<control> <x> <y> <width> <height>
 // (a wizard lists every control of all its pages, which share one place),
-// then "MapEditor dialog <dialog> ready".
+// then "MapEditor dialog <dialog> ready"; the modeless cutscene editor (182)
+// is listed the first time it shows.
 //
 //   MapEditor_dialog_driver <the editor's arguments>
 //   TW_DIALOG_MAP   the copy of the sample map folder to open
@@ -52,6 +53,7 @@
 #include "MapEditor/Document/MapEditorDocument.h"
 #include "MapEditor/Frame/MainFrame.h"
 #include "MapEditor/tests/ScriptedEditor.h"
+#include "MapEditor/Tools/Cutscene/ToolCutsceneDialog.h"
 #include "MapEditor/Tools/Editing/EntityPlacement.h"
 #include "MapEditor/Tools/Editing/RecordedEditing.h"
 #include "MapEditor/Tools/EntitySelection/ToolEntitySelection.h"
@@ -63,6 +65,7 @@
 #include "Platform/Win/Resources/Resources.h"
 #include "Platform/Win/Ui/Dialog.h"
 #include "Platform/Win/Ui/Menu.h"
+#include "Platform/Win/Ui/MessageLoop.h"
 #include "Platform/Win/Ui/Messages.h"
 #include "Platform/Win/Ui/Sheets/PropertySheet.h"
 #include "TwLib/Strings/Utf.h"
@@ -153,6 +156,27 @@ public:
 
 CDialogUser g_User;
 
+// The cutscene editor is modeless: it is described once it shows.
+class CCutsceneEditorWatch final : public W::CMessageFilter {
+public:
+    W::BOOL PreTranslateMessage(W::MSG*) override {
+        if (m_Described) return W::FALSE;
+        CToolManager* tools = GetToolManager();
+        auto* editor =
+            tools != nullptr ? dynamic_cast<Editor::CTool_CutsceneDialog*>(tools->GetTool(kCutsceneEditorTool)) : nullptr;
+        if (editor != nullptr && editor->m_hWnd != nullptr && W::IsWindowVisible(editor->m_hWnd)) {
+            m_Described = true;
+            DescribeDialog(editor->m_hWnd, Editor::kCutsceneDialogId);
+        }
+        return W::FALSE;
+    }
+
+private:
+    bool m_Described = false;
+};
+
+CCutsceneEditorWatch g_CutsceneEditorWatch;
+
 void PickMenuItem(Editor::CMainFrame& frame, int command) {
     const W::HMENU menu = frame.GetFrameMenu();
     const W::UINT state = menu != nullptr ? W::GetMenuState(menu, command, W::MF_BYCOMMAND) : 0xFFFFFFFF;
@@ -235,6 +259,7 @@ void RunScenario(Editor::CMainFrame& frame) {
     }
     g_User.Folders.push_back(Tw::Utf8ToUtf16(map));
     PickMenuItem(frame, Editor::CmdOpenFolder);
+    if (W::CMessageLoop* loop = W::g_Module.GetMessageLoop()) loop->AddMessageFilter(&g_CutsceneEditorWatch);
     // The folder choosers of the menu's Save Folder.
     for (std::string rest = save;;) {
         const size_t end = rest.find(';');

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -236,6 +237,27 @@ private:
 };
 
 
+// The dialog driver on the screen as a development machine's editor, once
+// its frame shows the opened copy of the sample map: the frame, and the
+// menu bar's titles once it has painted them (File first, Internal last).
+void StartDriverOnSample(Display* display, TwX11Test::CProgram& program, TwEditorTest::SProgramHome& run,
+                         Window& frame, std::vector<std::pair<int, int>>& titles) {
+    run.MakeDevelopmentMachine();
+    ASSERT_TRUE(program.Start({TW_DIALOG_DRIVER, "-data", TW_EDITOR_DATA, "-nosplash"}, run.Environment.data()));
+    frame = program.WaitForWindow(DefaultRootWindow(display), "Kelmarsh Map Editor", 120);
+    ASSERT_NE(frame, 0u) << "the editor showed no window:\n" << program.Output();
+    const auto opened = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (program.Output().find("MapEditor dialogs: map") == std::string::npos &&
+           std::chrono::steady_clock::now() < opened && program.Wait(100)) {
+    }
+    ASSERT_NE(program.Output().find("MapEditor dialogs: map"), std::string::npos) << program.Output();
+    for (int attempt = 0; attempt < 600 && titles.size() != 8; ++attempt) {
+        titles = TwEditorTest::MenuTitles(TwX11Test::Shot(display, frame, true));
+        if (titles.size() != 8 && !program.Wait(100)) break;
+    }
+    ASSERT_EQ(titles.size(), 8u) << "the menu bar shows no eight menus\n" << program.Output();
+}
+
 // The 3D view's place in the frame, as the program printed it.
 SPlace ViewPlace(const std::string& output) {
     SPlace place;
@@ -262,25 +284,11 @@ TEST(EditorDialogWindow, EachMapDialogOpensFromTheMenuOrADoubleClickAndTheSavedM
                                     "TW_DIALOG_SAVE=" + (maps / "saved-undone").string() + ";" + (maps / "saved").string()});
     // A development machine, whose menu opens and saves map folders and
     // shows Map Info.
-    run.MakeDevelopmentMachine();
     TwX11Test::CProgram program(display);
-    ASSERT_TRUE(program.Start({TW_DIALOG_DRIVER, "-data", TW_EDITOR_DATA, "-nosplash"}, run.Environment.data()));
-    const Window frame = program.WaitForWindow(DefaultRootWindow(display), "Kelmarsh Map Editor", 120);
-    ASSERT_NE(frame, 0u) << "the editor showed no window:\n" << program.Output();
-    const auto opened = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (program.Output().find("MapEditor dialogs: map") == std::string::npos &&
-           std::chrono::steady_clock::now() < opened && program.Wait(100)) {
-    }
-    ASSERT_NE(program.Output().find("MapEditor dialogs: map"), std::string::npos) << program.Output();
-    CScreenUser user(display, program);
-    // The bar's titles, once it has painted them: File first, Internal (a
-    // development machine's) last.
+    Window frame = 0;
     std::vector<std::pair<int, int>> titles;
-    for (int attempt = 0; attempt < 600 && titles.size() != 8; ++attempt) {
-        titles = TwEditorTest::MenuTitles(TwX11Test::Shot(display, frame, true));
-        if (titles.size() != 8 && !program.Wait(100)) break;
-    }
-    ASSERT_EQ(titles.size(), 8u) << "the menu bar shows no eight menus\n" << program.Output();
+    ASSERT_NO_FATAL_FAILURE(StartDriverOnSample(display, program, run, frame, titles));
+    CScreenUser user(display, program);
     const std::pair<int, int> fileMenu = titles.front(), internalMenu = titles.back();
 
     // Map Info, the Internal menu's fourth item from the bottom (Up from
@@ -884,6 +892,84 @@ TEST(EditorTerrainSelectionWindow, ADragShowsTheSelectedSquaresOnTheGroundUntilT
     ASSERT_TRUE(status >= 0 && WIFEXITED(status)) << output;
     EXPECT_EQ(WEXITSTATUS(status), 0) << output;
     EXPECT_EQ(output.find("MapEditor dialogs: failed"), std::string::npos) << output;
+    XCloseDisplay(display);
+    std::error_code ignored;
+    fs::remove_all(maps, ignored);
+}
+
+}  // namespace
+
+namespace {
+
+// The largest turn of a cutscene file's events.
+int CutsceneFileLastTurn(const fs::path& file) {
+    const std::string text = TwEditorTest::ReadWholeFile(file);
+    int last = -1;
+    for (size_t at = text.find("<Turn>"); at != std::string::npos; at = text.find("<Turn>", at + 1)) {
+        last = std::max(last, atoi(text.c_str() + at + 6));
+    }
+    return last;
+}
+
+// The events of a cutscene file.
+int CutsceneFileEvents(const fs::path& file) {
+    const std::string text = TwEditorTest::ReadWholeFile(file);
+    int events = 0;
+    for (size_t at = text.find("<Event "); at != std::string::npos; at = text.find("<Event ", at + 1)) ++events;
+    return events;
+}
+
+// The cutscene editor from the Internal menu on the sample map: its first
+// cutscene is current, Add puts a camera key after its last one, Save
+// writes the cutscene back into the open map folder.
+TEST(EditorCutsceneWindow, TheSampleCutsceneGetsAnEventFromTheScreenAndIsSavedWithIt) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "no X server (the test command starts one)";
+    XSetErrorHandler(TwEditorTest::IgnoreVanishedWindows);
+    int event = 0, error = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor)) << "the X server has no XTest";
+    const fs::path maps = fs::path(::testing::TempDir()) / ("editor-cutscene-maps-" + std::to_string(getpid()));
+    fs::remove_all(maps);
+    fs::create_directories(maps / "saved");
+    fs::copy(std::string(TW_EDITOR_DATA) + "/base/shr/maps/sample", maps / "sample");
+    const fs::path flight = maps / "sample" / "SampleFlight.cs";
+    const int eventsBefore = CutsceneFileEvents(flight);
+    const int lastTurnBefore = CutsceneFileLastTurn(flight);
+    ASSERT_GT(eventsBefore, 0) << "the sample map has no cutscene";
+    TwEditorTest::SProgramHome run("editor-cutscene", {"TW_DIALOG_MAP=" + (maps / "sample").string(),
+                                                       "TW_DIALOG_SAVE=" + (maps / "saved").string()});
+    // The cutscene editor is a development machine's.
+    TwX11Test::CProgram program(display);
+    Window frame = 0;
+    std::vector<std::pair<int, int>> titles;
+    ASSERT_NO_FATAL_FAILURE(StartDriverOnSample(display, program, run, frame, titles));
+    CScreenUser user(display, program);
+
+    // Cutscene Editor, the sixth item of the Internal menu.
+    ASSERT_TRUE(user.ChooseFromMenu(frame, titles.back(), XK_Down, 6)) << program.Output();
+    ASSERT_NE(user.WaitForDialog(182, "Cutscene Editor"), 0u) << program.Output();
+    user.Click("182/1148");
+    user.Keep("MapEditorDialogCutscene.png");
+    user.Click("182/1053");
+    const auto saved = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (CutsceneFileEvents(flight) == eventsBefore && std::chrono::steady_clock::now() < saved && program.Wait(100)) {
+    }
+    TwX11Test::CloseLikeWindowManager(display, frame);
+
+    const int status = program.Finish(180);
+    const std::string& output = program.Output();
+    ASSERT_TRUE(status >= 0 && WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    EXPECT_EQ(output.find("MapEditor dialogs: failed"), std::string::npos) << output;
+    EXPECT_EQ(CutsceneFileEvents(flight), eventsBefore + 1) << TwEditorTest::ReadWholeFile(flight);
+    // The new camera key, 50 turns after the cutscene's last event, is the
+    // file's last.
+    const std::string text = TwEditorTest::ReadWholeFile(flight);
+    EXPECT_EQ(CutsceneFileLastTurn(flight), lastTurnBefore + 50) << text;
+    const size_t lastEvent = text.rfind("<Event ");
+    ASSERT_NE(lastEvent, std::string::npos);
+    const std::string cameraKey = "<Event classname=\"ECam::CCutsceneEventCamera\"";
+    EXPECT_EQ(text.compare(lastEvent, cameraKey.size(), cameraKey), 0) << text;
     XCloseDisplay(display);
     std::error_code ignored;
     fs::remove_all(maps, ignored);

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -87,6 +89,7 @@ void CCutsceneManager::Clear() {
     m_Queue.clear();
     m_RecordTarget = nullptr;
     m_Cutscenes.clear();
+    m_Removed.clear();
 }
 
 void CCutsceneManager::CallScriptCallback(const char* name) {
@@ -103,7 +106,7 @@ CCutscene* CCutsceneManager::FindCutscene(const Tw::CStr& name) const {
 }
 
 bool CCutsceneManager::CreateCutscene(const Tw::CStr& name) {
-    if (FindCutscene(name) != nullptr) return false;
+    if (FindCutscene(name) != nullptr || !IsStorableName(name)) return false;
     m_Cutscenes.emplace(name, std::make_unique<CCutscene>());
     return true;
 }
@@ -113,6 +116,18 @@ void CCutsceneManager::DeleteCutscene(const Tw::CStr& name) {
     if (found == m_Cutscenes.end()) return;
     if (m_RecordTarget == found->second.get()) m_RecordTarget = nullptr;
     m_Cutscenes.erase(found);
+    m_Removed.insert(name);
+}
+
+bool CCutsceneManager::RenameCutscene(const Tw::CStr& oldName, const Tw::CStr& newName) {
+    auto found = m_Cutscenes.find(oldName);
+    if (found == m_Cutscenes.end() || FindCutscene(newName) != nullptr || !IsStorableName(newName)) return false;
+    auto node = m_Cutscenes.extract(found);
+    node.key() = newName;
+    m_Cutscenes.insert(std::move(node));
+    m_Removed.insert(oldName);
+    m_Removed.erase(newName);
+    return true;
 }
 
 CCutscene* CCutsceneManager::GetCurrentCutscene() const {
@@ -186,6 +201,7 @@ void CCutsceneManager::EndCurrentCutscene() {
 
 void CCutsceneManager::LoadCutscenes(const Tw::CStr& folder) {
     m_Cutscenes.clear();
+    m_Removed.clear();
     m_Queue.clear();
     m_RecordTarget = nullptr;
     m_FirstUpdate = true;
@@ -207,8 +223,24 @@ void CCutsceneManager::LoadCutscenes(const Tw::CStr& folder) {
 
 bool CCutsceneManager::IsStorableName(const Tw::CStr& name) {
     const std::string text(name.View());
-    if (text.empty() || text == "." || text == "..") return false;
-    return text.find_first_of("/\\:") == std::string::npos && text.find('\0') == std::string::npos;
+    if (text.empty() || text == "." || text.find("..") != std::string::npos) return false;
+    if (text.find_first_of("/\\:") != std::string::npos) return false;
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+    }
+    // The device names no folder can hold a file of (with any extension).
+    std::string stem = text.substr(0, text.find('.'));
+    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+    for (char& c : stem) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
+    for (const char* device : kDevices) {
+        if (stem == device) return false;
+    }
+    if (stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) && stem[3] >= '1' &&
+        stem[3] <= '9') {
+        return false;
+    }
+    return true;
 }
 
 bool CCutsceneManager::SaveCutscenes(const Tw::CStr& folder) {
@@ -217,6 +249,16 @@ bool CCutsceneManager::SaveCutscenes(const Tw::CStr& folder) {
         // A name that would leave the folder is never written.
         if (!IsStorableName(name) || !cutscene->Save(Join(folder, std::string(name.View()) + ".cs"))) all = false;
     }
+    // A deleted or renamed cutscene would come back from its old file at
+    // the next load.
+    for (const Tw::CStr& name : m_Removed) {
+        if (m_Cutscenes.count(name) != 0 || !IsStorableName(name)) continue;
+        std::string disk;
+        if (!Tw::ToDiskPath(Join(folder, std::string(name.View()) + ".cs").View(), disk)) continue;
+        struct stat st;
+        if (stat(disk.c_str(), &st) == 0 && std::remove(disk.c_str()) != 0) all = false;
+    }
+    if (all) m_Removed.clear();
     return all;
 }
 

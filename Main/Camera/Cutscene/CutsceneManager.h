@@ -8,6 +8,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "Camera/Cutscene/Cutscene.h"
 #include "TwLib/Strings/Str.h"
@@ -35,7 +36,8 @@ public:
     // Replaces the cutscenes by the folder's cutscene files.  Throws
     // Tw::CException on a malformed file (the files before it are kept).
     virtual void LoadCutscenes(const Tw::CStr& folder) = 0;
-    // Writes every cutscene; false when any could not be written.
+    // Writes every cutscene and removes the files of the cutscenes deleted
+    // or renamed since; false when any could not be written.
     virtual bool SaveCutscenes(const Tw::CStr& folder) = 0;
     virtual void Reserved() {}
     virtual void ActivateAutoRecord() = 0;
@@ -66,8 +68,12 @@ public:
     // Ignoring letter case.
     CCutscene* FindCutscene(const Tw::CStr& name) const;
     bool CreateCutscene(const Tw::CStr& name);
-    // Exactly this name.
+    // Exactly this name.  Its file goes at the next SaveCutscenes.
     void DeleteCutscene(const Tw::CStr& name);
+    // Moves the cutscene of exactly this name (with its events) to a new
+    // name; false when there is none, or the new name exists in any letter
+    // case or cannot be a file name.  The old file goes at the next save.
+    bool RenameCutscene(const Tw::CStr& oldName, const Tw::CStr& newName);
     CCutscene* GetCurrentCutscene() const;
 
     const std::map<Tw::CStr, std::unique_ptr<CCutscene>>& GetCutscenes() const { return m_Cutscenes; }
@@ -95,6 +101,9 @@ private:
     // Ordered byte-wise (case-sensitive).
     std::map<Tw::CStr, std::unique_ptr<CCutscene>> m_Cutscenes;
     std::list<Tw::CStr> m_Queue;
+    // Names deleted or renamed away since the last load or save, whose
+    // files the next save removes.
+    std::set<Tw::CStr> m_Removed;
     CCutscene* m_RecordTarget = nullptr;
     ExitFunction m_Exit;
 };

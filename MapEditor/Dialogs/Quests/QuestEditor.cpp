@@ -5,7 +5,7 @@
 #include "EGameLogic/Quests/QuestLoader.h"
 #include "MapEditor/Dialogs/DialogValues.h"
 #include "MapEditor/Dialogs/Quests/QuestBehaviorProps.h"
-#include "MapEditor/MapOps/EnterNameDialog.h"
+#include "MapEditor/Tools/EnterNameDialog.h"
 #include "MapEditor/Shell/ShellServices.h"
 #include "TwLib/Strings/Utf.h"
 

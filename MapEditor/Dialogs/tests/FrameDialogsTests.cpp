@@ -22,7 +22,7 @@
 #include "MapEditor/Frame/MainFrame.h"
 #include "MapEditor/Frame/MainFrameCommands.h"
 #include "MapEditor/Frame/tests/DevelopmentRegistry.h"
-#include "MapEditor/MapOps/EnterNameDialog.h"
+#include "MapEditor/Tools/EnterNameDialog.h"
 #include "MapEditor/Tools/Editing/EditingAccess.h"
 #include "Platform/Win/Drive/Drive.h"
 #include "Platform/Win/Resources/Resources.h"

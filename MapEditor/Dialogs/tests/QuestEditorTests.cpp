@@ -19,7 +19,7 @@
 #include "MapEditor/Dialogs/tests/QuestFixture.h"
 #include "MapEditor/Dialogs/tests/SampleMapDialogTest.h"
 #include "MapEditor/Document/tests/MapWorldTestSupport.h"
-#include "MapEditor/MapOps/EnterNameDialog.h"
+#include "MapEditor/Tools/EnterNameDialog.h"
 #include "Platform/Win/Drive/Drive.h"
 #include "Platform/Win/Resources/Resources.h"
 #include "Platform/Win/Ui/Controls.h"

@@ -276,7 +276,11 @@ TEST_F(MapEditorDocumentTest, TheMapsCutscenesAreSavedAndLoadedWithItsFolder) {
     std::ofstream(map + "/Broken.cs") << "<root><EventCollection>";
     ASSERT_TRUE(m_Document->LoadMap(map.c_str()));
     EXPECT_TRUE(fs::exists(map + "/Broken.cs"));
-    ASSERT_TRUE(cutscenes.CreateCutscene("../outside"));
+    // A name that would leave the folder is never created; a folder where
+    // the file would go cannot be written over.
+    EXPECT_FALSE(cutscenes.CreateCutscene("../outside"));
+    fs::create_directories(map + "/Blocked.cs");
+    ASSERT_TRUE(cutscenes.CreateCutscene("Blocked"));
     m_Document->SetModified(true);
     EXPECT_FALSE(m_Document->SaveMap("", false));
     EXPECT_TRUE(m_Document->IsModified());

@@ -608,6 +608,11 @@ TEST(MainFrameCommandTexts, TerritoriesGameLineAndToolNumbers) {
               "<string id=\"Territory_NorthHill\"><![CDATA[North Hill]]></string>\n"
               "<string id=\"Territory_Vale\"><![CDATA[Vale]]></string>\n");
     EXPECT_EQ(Editor::TerritoriesClipboardText({}), "");
+    // Names that would break the XML: the attribute takes entities, the
+    // character data is split around "]]>".
+    EXPECT_EQ(Editor::TerritoriesClipboardText({"A \"B\" & <C>", "x]]>y"}),
+              "<string id=\"Territory_A&quot;B&quot;&amp;&lt;C&gt;\"><![CDATA[A \"B\" & <C>]]></string>\n"
+              "<string id=\"Territory_x]]&gt;y\"><![CDATA[x]]]]><![CDATA[>y]]></string>\n");
 
     const ProcessSpec spec = Editor::GameLaunchSpec("/games/km", "C:\\Maps\\Island", "/data");
     EXPECT_EQ(spec.exe, "/games/km");

@@ -65,7 +65,7 @@ const SToolRow kTools[] = {
     {9, "GroupPlacer", typeid(CTool_Groups), 222, u"Groups"},
     {10, "GetDistance", typeid(CTool_GetDistance), 0, u"Math Distance"},
     {11, "PlaceRoads", typeid(CTool_PlaceRoads), 239, u"Roads"},
-    {12, "CutsceneEditor", typeid(CTool_CutsceneDialog), 0, u"Cutscene"},
+    {12, "CutsceneEditor", typeid(Editor::CTool_CutsceneDialog), 0, u"Cutscene"},
     {13, "WaterVectors", typeid(CTool_SetWaterVectors), 0, u"Water vectors"},
     {14, "PlaceWalls", typeid(CTool_PlaceWalls), 234, u"Walls"},
     {15, "PlaceWallGates", typeid(CTool_PlaceWallGates), 328, u"Wall gates"},
@@ -140,17 +140,7 @@ TEST_F(EditorToolSet, RegisterToolsMakesTheSeventeenToolsOfTheTable) {
     EXPECT_EQ(Manager->GetTool(18), nullptr);
 }
 
-TEST_F(EditorToolSet, ToolsNotBuiltYetLetEveryEventGoOn) {
-    const Tw::CMouseEvent click(Tw::EventMouseButtonDown, Tw::kMouseButtonLeft, 1, 40, 40, 0);
-    const Tw::CKeyEvent key(Tw::EventKeyDown, 0x08);
-    for (const SToolRow& row : kTools) {
-        // Only the cutscene editor is not built yet.
-        if (row.Id != kCutsceneEditorTool) continue;
-        ITool* tool = Manager->GetTool(row.Id);
-        EXPECT_FALSE(tool->HandleInput(click)) << row.Name;
-        EXPECT_FALSE(tool->HandleInput(key)) << row.Name;
-    }
-    // Switching between them changes only which is current.
+TEST_F(EditorToolSet, SwitchingBetweenToolsChangesOnlyWhichIsCurrent) {
     GetConfigManager().Set(ConfigToolDialog, 1);
     Manager->SelectTool(9);
     EXPECT_TRUE(W::IsWindowVisible(DialogWindow(Manager->GetTool(9))));

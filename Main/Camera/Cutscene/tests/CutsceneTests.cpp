@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "Camera/Behaviours/BehaviourCutscene.h"
 #include "Camera/Cutscene/Cutscene.h"
@@ -465,10 +466,13 @@ TEST_F(CutsceneTest, MapFoldersLoadEveryCutsceneFileAndSaveThemBack) {
     EXPECT_NE(Cutscenes().GetCutscenes().count("AutoSaveCutsceneName.cs"), 0u);
     EXPECT_EQ(Cutscenes().FindCutscene("Intro")->GetEventCount(), 2u);
 
-    // A name that would leave the folder is not written, and the save fails.
-    ASSERT_TRUE(Cutscenes().CreateCutscene("..\\escape"));
-    ASSERT_TRUE(Cutscenes().CreateCutscene("../escape"));
-    EXPECT_FALSE(Cutscenes().SaveCutscenes(Folder()));
+    // A name that could not be a file of the folder is refused.
+    for (const char* name : {"..\\escape", "../escape", "a..b", "c:escape", "", ".", "tab\tname", "con", "Nul.txt",
+                             "COM1", "lpt9 "}) {
+        EXPECT_FALSE(Cutscenes().CreateCutscene(name)) << name;
+    }
+    EXPECT_TRUE(Cutscenes().CreateCutscene("COM10"));
+    EXPECT_TRUE(Cutscenes().SaveCutscenes(Folder()));
     EXPECT_FALSE(fs::exists(m_Root + "/escape.cs"));
 
     // A malformed file throws out of the load.
@@ -518,3 +522,38 @@ TEST_F(CutsceneTest, AutoRecordTakesOneKeyPerTurnFromTheRenderCamera) {
 }
 
 }  // namespace
+
+TEST_F(CutsceneTest, DeletedAndRenamedCutscenesStayGoneAfterSaveAndLoad) {
+    WriteFile("Intro.cs", CutsceneFile(CameraEventXml(0, "Camera Jump") + CameraEventXml(50, "Camera Jump")));
+    WriteFile("Siege.cs", CutsceneFile(""));
+    WriteFile("Outro.cs", CutsceneFile(""));
+    Cutscenes().LoadCutscenes(Folder());
+    ECam::CCutscene* intro = Cutscenes().FindCutscene("Intro");
+    ASSERT_NE(intro, nullptr);
+
+    // The renamed cutscene keeps its own events (moved, not copied).
+    EXPECT_FALSE(Cutscenes().RenameCutscene("Intro", "OUTRO"));  // taken in other letters
+    EXPECT_FALSE(Cutscenes().RenameCutscene("Intro", "../Intro"));
+    EXPECT_FALSE(Cutscenes().RenameCutscene("Missing", "Other"));
+    ASSERT_TRUE(Cutscenes().RenameCutscene("Intro", "Opening"));
+    EXPECT_EQ(Cutscenes().FindCutscene("Opening"), intro);
+    EXPECT_EQ(Cutscenes().FindCutscene("Intro"), nullptr);
+    EXPECT_EQ(intro->GetEventCount(), 2u);
+    Cutscenes().DeleteCutscene("Siege");
+
+    ASSERT_TRUE(Cutscenes().SaveCutscenes(Folder()));
+    EXPECT_FALSE(fs::exists(m_Folder + "/Intro.cs"));
+    EXPECT_FALSE(fs::exists(m_Folder + "/Siege.cs"));
+    Cutscenes().LoadCutscenes(Folder());
+    std::vector<std::string> names;
+    for (const auto& [name, cutscene] : Cutscenes().GetCutscenes()) names.emplace_back(name.c_str());
+    EXPECT_EQ(names, (std::vector<std::string>{"Opening", "Outro"}));
+    EXPECT_EQ(Cutscenes().FindCutscene("Opening")->GetEventCount(), 2u);
+
+    // Renaming back and forth before a save keeps the file of the name now used.
+    ASSERT_TRUE(Cutscenes().RenameCutscene("Opening", "Intro"));
+    ASSERT_TRUE(Cutscenes().RenameCutscene("Intro", "Opening"));
+    ASSERT_TRUE(Cutscenes().SaveCutscenes(Folder()));
+    EXPECT_TRUE(fs::exists(m_Folder + "/Opening.cs"));
+    EXPECT_FALSE(fs::exists(m_Folder + "/Intro.cs"));
+}

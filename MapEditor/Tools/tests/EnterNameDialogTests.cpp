@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "MapEditor/MapOps/EnterNameDialog.h"
+#include "MapEditor/Tools/EnterNameDialog.h"
 #include "Platform/Win/Drive/Drive.h"
 #include "Platform/Win/Resources/Resources.h"
 #include "Platform/Win/Ui/Window.h"

@@ -1,4 +1,4 @@
-#include "MapEditor/MapOps/EnterNameDialog.h"
+#include "MapEditor/Tools/EnterNameDialog.h"
 
 #include "Platform/Win/Ui/Window.h"
 
