@@ -26,6 +26,8 @@
 
 namespace ED {
 
+namespace Kit = Platform::Kit;
+
 namespace {
 
 EScr::CLuaState* State(lua_State* L) { return EScr::CLuaState::From(L); }
