@@ -4,6 +4,7 @@
 
 #include "EDisplay/Props/EntityProps.h"
 #include "EDisplay/Services/Effects/Effect.h"
+#include "EDisplay/Services/Effects/EffectMesh.h"
 #include "EDisplay/Services/Models/LoadedModel.h"
 #include "EDisplay/Services/Weather/WeatherContext.h"
 #include "Platform/Kit/Raster/Texture.h"
@@ -42,15 +43,12 @@ bool SplashReducedShaders() { return GetWeatherContext().ReducedShaders; }
 Kit::Geometry* SplashGeometry(const Gfx::Vec3* positions, const Kit::Vec2* uvs, int vertices,
                               const Kit::Triangle* triangles, int triangleCount, Kit::Texture* texture) {
     const int slots = static_cast<int>(CRainSplashEffect::kSlots);
-    Kit::Geometry* geometry = Kit::Geometry::Create(vertices * slots, triangleCount * slots,
-                                                    Kit::GEO_POSITIONS | Kit::GEO_TEXTURED | Kit::GEO_NORMALS, 1);
-    Kit::Material* material = Kit::Material::Create();
-    if (geometry == nullptr || material == nullptr) {
-        if (material != nullptr) Kit::Material::Destroy(material);
-        if (geometry != nullptr) Kit::Geometry::Destroy(geometry);
+    Kit::Geometry* geometry = nullptr;
+    Kit::Material* material = nullptr;
+    if (!CreateEffectGeometry(vertices * slots, triangleCount * slots,
+                              Kit::GEO_POSITIONS | Kit::GEO_TEXTURED | Kit::GEO_NORMALS, texture, geometry, material)) {
         return nullptr;
     }
-    material->SetTexture(texture);
     geometry->Lock(Kit::GEO_LOCK_ALL);
     Kit::MorphTarget* target = geometry->GetMorphTarget(0);
     Kit::Vec2* outUVs = geometry->GetTexCoords(0);
@@ -90,18 +88,7 @@ CRainSplashEffect::~CRainSplashEffect() {
     if (m_Texture != nullptr) Kit::Texture::Destroy(m_Texture);
 }
 
-void CRainSplashEffect::MakeClump(Kit::Geometry* geometry) {
-    if (geometry == nullptr) return;
-    m_Clump = Kit::Clump::Create();
-    Kit::Frame* frame = Kit::Frame::Create();
-    Kit::Atomic* atomic = Kit::Atomic::Create();
-    m_Clump->SetFrame(frame);
-    atomic->SetGeometry(geometry, 0);
-    Kit::Geometry::Destroy(geometry);
-    atomic->SetFrame(frame);
-    m_Clump->AddAtomic(atomic);
-    if (TwRw::IEffects* effects = GetEffectContext().Effects) TwRw::AssignAtomicEffect(effects, atomic, m_Effect);
-}
+void CRainSplashEffect::MakeClump(Kit::Geometry* geometry) { m_Clump = MakeEffectClump(geometry, m_Effect); }
 
 uint32_t CRainSplashEffect::GetTarget() const {
     const float target = WeatherEnvironmentValue("RainStrength") * static_cast<float>(kSlots) * StrengthFactor;
