@@ -244,8 +244,8 @@ TEST(WindUtilities, DefaultsMatrixAndRandomRange) {
     ED::SWindMatrix a{}, b{}, out{};
     for (int i = 0; i < 16; ++i) a[i] = static_cast<float>(i), b[i] = static_cast<float>(i % 5) - 1.0f;
     ED::MultiplyWindMatrix(a, b, out);
-    // Row 1 of a (4, 5, 6, 7) by column 2 of b (1, -1, 3, 2) and row 3 (12..15) by column 0 (-1, 3, 2, 1).
-    EXPECT_EQ(out[4 * 1 + 2], 4 * 1 + 5 * -1 + 6 * 3 + 7 * 2);
+    // Row 1 of a (4, 5, 6, 7) by column 2 of b (1, 0, -1, 3) and row 3 (12..15) by column 0 (-1, 3, 2, 1).
+    EXPECT_EQ(out[4 * 1 + 2], 4 * 1 + 5 * 0 + 6 * -1 + 7 * 3);
     EXPECT_EQ(out[4 * 3 + 0], 12 * -1 + 13 * 3 + 14 * 2 + 15 * 1);
     ED::MultiplyWindMatrix(rest, a, out);
     EXPECT_FLOAT_EQ(out[9], 1.1f * 9.0f);
