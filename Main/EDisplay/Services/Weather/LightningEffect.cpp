@@ -9,7 +9,6 @@
 #include "Platform/Kit/Raster/Raster.h"
 #include "Platform/Kit/Raster/Texture.h"
 #include "TwLib/Core/ClassFactory.h"
-#include "TwRwExt/Models/AtomicCallbacks.h"
 
 namespace Kit = Platform::Kit;
 
@@ -22,14 +21,6 @@ constexpr float kLightningBaseScale = 500.0f;
 constexpr float kLightningSwitchSide = 0.4f;
 constexpr float kLightningFork = 0.3f;
 constexpr float kLightningBranchEnd = 0.9f * 500.0f;
-
-// The C-run-time-style draws: rand() alone, and rnd(a, b).
-uint32_t LightningRand() { return TwRw::Random15(); }
-
-float LightningRnd(float a, float b) {
-    if (b <= a) return b;
-    return a + static_cast<float>(LightningRand()) * (1.0f / 32767.0f) * (b - a);
-}
 
 }  // namespace
 
@@ -53,12 +44,19 @@ CDisplayEffectLightning::SPiece CDisplayEffectLightning::PieceOf(uint32_t textur
     return {w / m, h / m};
 }
 
-uint32_t CDisplayEffectLightning::PickForkPiece() const { return LightningRand() * 2 / 32768; }
+uint32_t CDisplayEffectLightning::Rand() { return static_cast<uint32_t>(m_Random.Next()); }
 
-uint32_t CDisplayEffectLightning::PickSidePiece(int32_t side) const {
-    if (side == 0) return 2 + LightningRand() * 2 / 32768;
+float CDisplayEffectLightning::Rnd(float a, float b) {
+    if (b <= a) return b;
+    return a + static_cast<float>(Rand()) * (1.0f / 32767.0f) * (b - a);
+}
+
+uint32_t CDisplayEffectLightning::PickForkPiece() { return Rand() * 2 / 32768; }
+
+uint32_t CDisplayEffectLightning::PickSidePiece(int32_t side) {
+    if (side == 0) return 2 + Rand() * 2 / 32768;
     const auto others = static_cast<uint32_t>(m_Textures.size()) - 4;
-    return 4 + LightningRand() * others / 32768;
+    return 4 + Rand() * others / 32768;
 }
 
 bool CDisplayEffectLightning::AddSegment(float x0, float y0, float x1, float y1, uint32_t texture) {
@@ -86,8 +84,8 @@ bool CDisplayEffectLightning::AddSegment(float x0, float y0, float x1, float y1,
 
 void CDisplayEffectLightning::MainBolt(float a, float b, int32_t side, float scale) {
     do {
-        const int32_t newSide = LightningRnd(0, 1) < kLightningSwitchSide ? 1 - side : side;
-        const bool fork = LightningRnd(0, 1) < kLightningFork;
+        const int32_t newSide = Rnd(0, 1) < kLightningSwitchSide ? 1 - side : side;
+        const bool fork = Rnd(0, 1) < kLightningFork;
         const uint32_t texture = fork ? PickForkPiece() : PickSidePiece(side);
         const SPiece piece = PieceOf(texture);
         const float sw = piece.Width * scale, sh = piece.Height * scale;
@@ -96,7 +94,7 @@ void CDisplayEffectLightning::MainBolt(float a, float b, int32_t side, float sca
         const float x1 = side == 0 ? a + 3 * sw / 4 - off : a + sw / 4 + off;
         AddSegment(x0, b + sh, x1, b, texture);
         if (fork && m_SegmentCount < kMaxSegments) {
-            Branch(side == 0 ? a + sw / 2 - off : a - sw / 2 + off, b, side, LightningRnd(0.9f, 0.95f) * scale);
+            Branch(side == 0 ? a + sw / 2 - off : a - sw / 2 + off, b, side, Rnd(0.9f, 0.95f) * scale);
         }
         b += sh;
         a = (x0 + x1) / 2;
@@ -106,9 +104,9 @@ void CDisplayEffectLightning::MainBolt(float a, float b, int32_t side, float sca
 
 void CDisplayEffectLightning::Branch(float x, float y, int32_t side, float scale) {
     do {
-        int32_t newSide = LightningRnd(0, 1) < kLightningSwitchSide ? 1 - side : side;
-        scale = LightningRnd(0.9f, 0.95f) * scale;
-        bool sidePiece = newSide == side && LightningRnd(0, 1) < kLightningFork;
+        int32_t newSide = Rnd(0, 1) < kLightningSwitchSide ? 1 - side : side;
+        scale = Rnd(0.9f, 0.95f) * scale;
+        bool sidePiece = newSide == side && Rnd(0, 1) < kLightningFork;
         if (scale <= kLightningBranchEnd) {
             sidePiece = true;
             newSide = side;
@@ -142,6 +140,8 @@ void CDisplayEffectLightning::Init(const EGL::IEffectDisplay* view, const CEffec
     float x = 0, y = 0, orientation = 0;
     if (view != nullptr) view->GetPlacement(startTurn, duration, x, y, orientation);
     m_Origin = {x, y, WeatherSurfaceHeight(x, y)};
+    m_Random.Seed(static_cast<uint32_t>(startTurn) * 2654435761u ^ static_cast<uint32_t>(static_cast<int32_t>(x)) * 40503u ^
+                  static_cast<uint32_t>(static_cast<int32_t>(y)));
     MainBolt(0.0f, 0.0f, 1, kLightningBaseScale);
 }
 

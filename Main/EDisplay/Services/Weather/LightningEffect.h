@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "EDisplay/Services/Effects/Effect.h"
+#include "Platform/Common/Rand15.h"
 #include "Platform/Kit/Im3D/Im3D.h"
 
 namespace Platform::Kit {
@@ -58,8 +59,11 @@ private:
     void MainBolt(float a, float b, int32_t side, float scale);
     void Branch(float x, float y, int32_t side, float scale);
     bool AddSegment(float x0, float y0, float x1, float y1, uint32_t texture);
-    uint32_t PickForkPiece() const;
-    uint32_t PickSidePiece(int32_t side) const;
+    uint32_t PickForkPiece();
+    uint32_t PickSidePiece(int32_t side);
+    // rand() and rnd(a, b) of the bolt's own 15-bit generator.
+    uint32_t Rand();
+    float Rnd(float a, float b);
 
     std::vector<Platform::Kit::Texture*> m_Textures;  // the props' textures (the context keeps them)
     uint32_t m_SegmentCount = 0;
@@ -68,6 +72,9 @@ private:
     std::vector<uint32_t> m_SegmentTextures;
     std::vector<float> m_PlanePoints;
     Platform::Gfx::Vec3 m_Origin{}, m_Right{1, 0, 0};
+    // Seeded from the effect's start turn and place: each bolt its own
+    // shape, and the process's generator left alone.
+    Platform::Rand15 m_Random;
 };
 
 }  // namespace ED

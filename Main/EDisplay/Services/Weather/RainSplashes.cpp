@@ -16,7 +16,6 @@
 #include "TwLib/IDManager/IDManager.h"
 #include "TwRwExt/Effects/EffectIDs.h"
 #include "TwRwExt/Effects/Effects.h"
-#include "TwRwExt/Models/AtomicCallbacks.h"
 #include "TwRwExt/Models/AtomicEffects.h"
 
 namespace Kit = Platform::Kit;
@@ -32,9 +31,6 @@ const TwRw::CStaticEffectID g_EffectID_GroundSplash("GroundSplash");
 constexpr float kSplashHighestCamera = 5000.0f;
 constexpr float kSplashReach = 12000.0f;
 constexpr float kSplashScatter = 500.0f;
-
-// a + rand() / 32767 * (b - a) of the C-run-time-style source.
-float SplashRand(float a, float b) { return a + static_cast<float>(TwRw::Random15()) / 32767.0f * (b - a); }
 
 bool SplashReducedShaders() { return GetWeatherContext().ReducedShaders; }
 
@@ -101,6 +97,8 @@ uint32_t CRainSplashEffect::CountLive() const {
     return live;
 }
 
+float CRainSplashEffect::Rand(float a, float b) { return a + static_cast<float>(m_Rand15.Next()) / 32767.0f * (b - a); }
+
 void CRainSplashEffect::Spawn(Gfx::Vec4& slot, float phase) {
     slot.x = 0.0f;
     SWeatherCamera camera;
@@ -122,7 +120,7 @@ void CRainSplashEffect::Spawn(Gfx::Vec4& slot, float phase) {
             }
         }
     }
-    slot.w = std::floor(SplashRand(20.0f, 60.0f)) + phase;
+    slot.w = std::floor(Rand(20.0f, 60.0f)) + phase;
 }
 
 void CRainSplashEffect::Update(uint32_t, float time) {
@@ -133,7 +131,7 @@ void CRainSplashEffect::Update(uint32_t, float time) {
         m_Random.Seed = 0;
         for (Gfx::Vec4& slot : m_Slots) {
             if (live < target) {
-                Spawn(slot, SplashRand(10.0f, 40.0f) / 40.0f);
+                Spawn(slot, Rand(10.0f, 40.0f) / 40.0f);
             } else {
                 slot.x = 0.0f;
             }
@@ -151,7 +149,7 @@ void CRainSplashEffect::Update(uint32_t, float time) {
             }
             if (expired) {
                 if (live < target) {
-                    Spawn(slot, SplashRand(0.0f, 0.5f));
+                    Spawn(slot, Rand(0.0f, 0.5f));
                 } else {
                     slot.x = 0.0f;
                 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "Platform/Common/Rand15.h"
 #include "Platform/Gfx/Math/MathTypes.h"
 #include "TwLib/System/Random16.h"
 #include "TwRwExt/Effects/Effect.h"
@@ -51,6 +52,8 @@ protected:
 
 private:
     void Spawn(Platform::Gfx::Vec4& slot, float phase);
+    // rand(a, b) of the set's own 15-bit generator.
+    float Rand(float a, float b);
 
     TwRw::CEffectProxyRef m_Effect;
     Platform::Kit::Clump* m_Clump = nullptr;
@@ -58,6 +61,9 @@ private:
     Platform::Gfx::Vec4 m_Slots[kSlots] = {};
     TwRw::CEffectParameterHandle m_StateData;
     Tw::CRandom16 m_Random;
+    // Its own, so that the splashes leave the process's generator (the
+    // particle emitters' seeds) alone.
+    Platform::Rand15 m_Rand15;
 };
 
 // One triangle a splash, on the water.

@@ -365,8 +365,8 @@ protected:
 };
 
 TEST_F(LightningEffect, TheBoltStandsOnTheGroundWithinItsLimits) {
-    for (uint32_t seed : {1u, 7u, 12345u}) {
-        TwRw::SetRandom15Seed(seed);
+    for (int32_t start : {0, 7, 120}) {
+        View.StartTurn = start;
         ED::CDisplayEffectLightning bolt;
         bolt.Init(&View, &m_Props);
         const uint32_t segments = bolt.GetSegmentCount();
@@ -387,15 +387,17 @@ TEST_F(LightningEffect, TheBoltStandsOnTheGroundWithinItsLimits) {
         for (const Kit::Im3DVertex& v : bolt.GetVertices()) EXPECT_FLOAT_EQ(v.pos.y, 2000.0f);
         // Its brightness follows the flash.
         View.Duration = 10;
-        bolt.Update(0, 0.375f);
-        EXPECT_EQ(bolt.GetVertices()[0].argb, 0xFFFFFFFFu);
-        bolt.Update(0, 0.0f);
+        const float begin = static_cast<float>(start) * 0.1f;
+        bolt.Update(0, begin + 0.375f);  // the first flash's peak, within the time's rounding
+        EXPECT_GE(bolt.GetVertices()[0].argb & 0xFFu, 254u);
+        EXPECT_EQ(bolt.GetVertices()[0].argb >> 24, 0xFFu);
+        bolt.Update(0, begin);
         EXPECT_EQ(bolt.GetVertices()[0].argb, 0xFF191919u);
         View.Duration = 0;
     }
 }
 
-TEST_F(LightningEffect, FewerThanFiveTexturesMakeNoBolt) {
+TEST_F(LightningEffect, FewerThanFiveTexturesMakeNoBoltAndEachBoltTakesItsOwnShape) {
     m_Props.Textures = {1, 2, 3, 4};
     ED::CDisplayEffectLightning bolt;
     bolt.Init(&View, &m_Props);
@@ -404,12 +406,30 @@ TEST_F(LightningEffect, FewerThanFiveTexturesMakeNoBolt) {
     bolt.Render();
     // Tall forks alone climb fast, but a long run of them stays within the segment limit.
     m_Props.Textures = {1, 1, 1, 1, 1};
-    for (uint32_t seed = 1; seed <= 20; ++seed) {
-        TwRw::SetRandom15Seed(seed);
+    for (int32_t start = 1; start <= 20; ++start) {
+        View.StartTurn = start;
         ED::CDisplayEffectLightning many;
         many.Init(&View, &m_Props);
         EXPECT_LE(many.GetSegmentCount(), ED::CDisplayEffectLightning::kMaxSegments);
     }
+    // Bolts at other times or places take other shapes; the process's
+    // generator is left alone.
+    m_Props.Textures = {1, 2, 3, 4, 5, 6};
+    TwRw::SetRandom15Seed(5);
+    View.StartTurn = 3;
+    ED::CDisplayEffectLightning first, again, elsewhere;
+    first.Init(&View, &m_Props);
+    again.Init(&View, &m_Props);
+    View.X += 700;
+    elsewhere.Init(&View, &m_Props);
+    EXPECT_EQ(first.GetPlanePoints(), again.GetPlanePoints());
+    EXPECT_NE(first.GetPlanePoints(), elsewhere.GetPlanePoints());
+    TwRw::SetRandom15Seed(5);
+    const uint32_t fresh = TwRw::Random15();
+    TwRw::SetRandom15Seed(5);
+    ED::CDisplayEffectLightning more;
+    more.Init(&View, &m_Props);
+    EXPECT_EQ(TwRw::Random15(), fresh);
 }
 
 }  // namespace
