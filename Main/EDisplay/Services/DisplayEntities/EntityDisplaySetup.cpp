@@ -2,6 +2,7 @@
 
 #include "EDisplay/Config/DisplayProps.h"
 #include "EDisplay/Config/ModelsTable.h"
+#include "EDisplay/Props/EffectDisplayProps.h"
 #include "EDisplay/Props/EntityProps.h"
 #include "EDisplay/Services/Display/Cameras.h"
 #include "EDisplay/Services/Display/Display.h"
@@ -24,6 +25,7 @@
 #include "EDisplay/Services/Landscape/TerrainTextures.h"
 #include "EDisplay/Services/Overlays/RoadRegions.h"
 #include "EDisplay/Services/Overlays/TerrainDecals.h"
+#include "EDisplay/Services/Weather/WeatherContextSetup.h"
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Services/SeasonsDisplay.h"
 #include "EGameLogic/Landscape/TerrainLowRes.h"
@@ -303,6 +305,7 @@ CEntityDisplaySetup::~CEntityDisplaySetup() {
     if (GetDisplayEffectFactory() == m_EffectFactory.get()) {
         SetDisplayEffectFactory(nullptr);
         GetEffectContext() = SEffectContext{};
+        ClearWeatherContext();
         GetEffectAttachments().Clear();
         GetEffectAttachments().SetParticleFactory(nullptr);
         GetEffectAttachments().SetLandscapeHeight(nullptr);
@@ -343,6 +346,8 @@ void CEntityDisplaySetup::Install() {
         return globals != nullptr && globals->ResourceManager != nullptr ? globals->ResourceManager->GetAnimation(animation)
                                                                          : nullptr;
     };
+    InstallWeatherContext(Tw::GetIDManagerByIndex(Tw::FindIDManagerIndex(kEffectTexturesIDManagerKey)),
+                          m_Init.Effects != nullptr && m_Init.Effects->m_ForcePS13);
     SetDisplayEffectFactory(m_EffectFactory.get());
     CEffectAttachmentSet& attachments = GetEffectAttachments();
     attachments.SetParticleFactory(MakeParticleSlotFactory(m_Init.EffectsProps));

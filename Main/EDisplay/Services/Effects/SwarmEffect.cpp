@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "EDisplay/Props/ModelEffectProps.h"
+#include "EDisplay/Services/Effects/EffectMesh.h"
 #include "Platform/Kit/Raster/Texture.h"
 #include "Platform/Kit/Scene/Atomic.h"
 #include "Platform/Kit/Scene/Clump.h"
@@ -120,14 +121,12 @@ void CSwarmEffect::Init(const EGL::IEffectDisplay* view, const CEffectProps* pro
 bool CSwarmEffect::BuildMesh() {
     const int agents = static_cast<int>(m_States.size());
     if (agents == 0) return false;
-    Kit::Geometry* geometry = Kit::Geometry::Create(4 * agents, 2 * agents, Kit::GEO_POSITIONS | Kit::GEO_TEXTURED, 1);
-    Kit::Material* material = Kit::Material::Create();
-    if (geometry == nullptr || material == nullptr) {
-        if (material != nullptr) Kit::Material::Destroy(material);
-        if (geometry != nullptr) Kit::Geometry::Destroy(geometry);
+    Kit::Geometry* geometry = nullptr;
+    Kit::Material* material = nullptr;
+    if (!CreateEffectGeometry(4 * agents, 2 * agents, Kit::GEO_POSITIONS | Kit::GEO_TEXTURED, m_Texture, geometry,
+                              material)) {
         return false;
     }
-    material->SetTexture(m_Texture);
     geometry->Lock(Kit::GEO_LOCK_ALL);
     Kit::MorphTarget* target = geometry->GetMorphTarget(0);
     Kit::Vec2* uvs = geometry->GetTexCoords(0);
@@ -153,15 +152,7 @@ bool CSwarmEffect::BuildMesh() {
     }
     geometry->Unlock();
     Kit::Material::Destroy(material);
-    m_Clump = Kit::Clump::Create();
-    Kit::Frame* frame = Kit::Frame::Create();
-    Kit::Atomic* atomic = Kit::Atomic::Create();
-    m_Clump->SetFrame(frame);
-    atomic->SetGeometry(geometry, 0);
-    Kit::Geometry::Destroy(geometry);
-    atomic->SetFrame(frame);
-    m_Clump->AddAtomic(atomic);
-    if (TwRw::IEffects* effects = GetEffectContext().Effects) TwRw::AssignAtomicEffect(effects, atomic, m_Effect);
+    m_Clump = MakeEffectClump(geometry, m_Effect);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "Platform/Kit/Scene/Atomic.h"
 #include "Platform/Kit/Scene/Clump.h"
 #include "Platform/Kit/Scene/Geometry.h"
+#include "TwLib/Log/LogWriter.h"
 
 namespace ED {
 
@@ -412,6 +413,19 @@ void COutlineWalk::BuildChain() {
     if (m_Chain.size() == 1) m_Chain.push_back({m_Chain[0].x + 1, m_Chain[0].y});
 }
 
+void CollectScanlineCrossings(const std::vector<SOutlinePoint>& polygon, float lineY, std::vector<float>& out) {
+    const size_t n = polygon.size();
+    for (size_t i = 0; i < n; ++i) {
+        const SOutlinePoint& p = polygon[i];
+        const SOutlinePoint& q = polygon[(i + 1) % n];
+        const float d = q.y - p.y;
+        if (!(std::fabs(d) > 1e-6f)) continue;
+        const float t = (lineY - p.y) / d;
+        if (t >= 0.0f && t <= 1.0f) out.push_back(p.x + t * (q.x - p.x));
+    }
+    std::stable_sort(out.begin(), out.end());
+}
+
 bool COutlineWalk::IsGridPointInside(int32_t column, int32_t row) {
     const auto key = std::make_pair(column, row);
     const auto found = m_InsideCache.find(key);
@@ -419,14 +433,7 @@ bool COutlineWalk::IsGridPointInside(int32_t column, int32_t row) {
     const float lineY = kOutlineSquare * static_cast<float>(row);
     const float limitX = kOutlineSquare * static_cast<float>(column);
     std::vector<float> crossings;
-    const size_t n = m_Local.size();
-    for (size_t i = 0; i < n; ++i) {
-        const SOutlinePoint& p = m_Local[i];
-        const SOutlinePoint& q = m_Local[(i + 1) % n];
-        if ((p.y <= lineY) == (q.y <= lineY)) continue;
-        crossings.push_back(p.x + (q.x - p.x) * (lineY - p.y) / (q.y - p.y));
-    }
-    std::sort(crossings.begin(), crossings.end());
+    CollectScanlineCrossings(m_Local, lineY, crossings);
     size_t count = 0;
     while (count < crossings.size() && crossings[count] <= limitX) ++count;
     const bool inside = (count % 2) == 1;
@@ -468,7 +475,14 @@ void COutlineWalk::Run(const IOutlineCaseTable& cases, std::vector<SOutlinePoint
         const uint8_t toPrevious = OutlineDirectionCode(square, m_Chain[(i + n - 1) % n]);
         const uint8_t toNext = OutlineDirectionCode(square, m_Chain[(i + 1) % n]);
         const SOutlineCase* entry = cases.Find(pair, toPrevious, toNext);
-        if (entry == nullptr) continue;
+        if (entry == nullptr) {
+            // A chain step no transition knows: the tile adds nothing and
+            // the walk goes on in its state.
+            Tw::LogPrintf("Warning: the outline walk has no transition for (%u, %u) from %u to %u\n",
+                          static_cast<unsigned>(pair.first), static_cast<unsigned>(pair.second),
+                          static_cast<unsigned>(toPrevious), static_cast<unsigned>(toNext));
+            continue;
+        }
         SOutlineHandlerArgs args;
         args.Square = square;
         args.Chain = &m_Chain;

@@ -86,6 +86,12 @@ struct SSidePair {
 // 8 (-y), 0 when they are no neighbours.
 uint8_t OutlineDirectionCode(const SOutlineSquare& from, const SOutlineSquare& to);
 
+// Where the closed polygon's edges cross the line y = `lineY`, ascending:
+// an edge that is not horizontal (height above 1e-6) crosses when the line
+// lies within it, both ends included, so a vertex on the line counts once
+// for each of its two edges.
+void CollectScanlineCrossings(const std::vector<SOutlinePoint>& polygon, float lineY, std::vector<float>& out);
+
 class COutlineWalk;
 
 // What a case handler is handed (local coordinates: the origin subtracted).

@@ -124,6 +124,12 @@ bool CDiagnosticGridRegion::SetRect(float x0, float y0, float x1, float y1) {
     return true;
 }
 
+void CDiagnosticGridRegion::GetCentre(float& x, float& y, float& z) const {
+    x = static_cast<float>(m_X0 + (m_X1 - m_X0) / 2);
+    y = static_cast<float>(m_Y0 + (m_Y1 - m_Y0) / 2);
+    z = 20.0f;
+}
+
 void CDiagnosticGridRegion::Release() {
     m_Vertices = {};
     m_Indices = {};
@@ -283,10 +289,9 @@ bool CDiagnosticGrid::Render(Kit::Camera* camera) {
     Kit::D3D9::SetRenderState(Gfx::RS_SRCBLEND, 5);
     Kit::D3D9::SetRenderState(Gfx::RS_DESTBLEND, 6);
     for (const auto& region : m_Regions) {
-        const float cx = 0.5f * static_cast<float>(region->GetFirstColumn() + region->GetLastColumn());
-        const float cy = 0.5f * static_cast<float>(region->GetFirstRow() + region->GetLastRow());
-        Kit::Sphere sphere{{cx * kDiagnosticSquareSize, cy * kDiagnosticSquareSize,
-                            m_Source->GetSurfaceHeight(cx * kDiagnosticSquareSize, cy * kDiagnosticSquareSize)},
+        float cx = 0, cy = 0, cz = 0;
+        region->GetCentre(cx, cy, cz);
+        Kit::Sphere sphere{{cx * kDiagnosticSquareSize, cy * kDiagnosticSquareSize, cz * kDiagnosticSquareSize},
                            kDiagnosticRegionRadius};
         if (camera->FrustumTestSphere(sphere) != Kit::FrustumTest::Outside) region->Render();
     }

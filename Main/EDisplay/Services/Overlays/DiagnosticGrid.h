@@ -118,6 +118,8 @@ public:
     int32_t GetFirstRow() const { return m_Y0; }
     int32_t GetLastColumn() const { return m_X1; }
     int32_t GetLastRow() const { return m_Y1; }
+    // The rectangle's middle in squares (halves truncated) at height 20.
+    void GetCentre(float& x, float& y, float& z) const;
     const std::vector<Platform::Kit::Im3DVertex>& GetVertices() const { return m_Vertices; }
     const std::vector<uint16_t>& GetIndices() const { return m_Indices; }
     bool IsDirty() const { return m_Dirty; }

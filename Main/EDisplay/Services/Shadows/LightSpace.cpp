@@ -50,11 +50,6 @@ Vec3 LightNormalised(const Vec3& v) {
     return out;
 }
 
-float SquaredDistance(const Vec3& a, const Vec3& b) {
-    const Vec3 d = a - b;
-    return d.x * d.x + d.y * d.y + d.z * d.z;
-}
-
 Vec3 Intersection(const Vec3& p, const Vec3& q, float vp, float vq) {
     const float t = vp / (vp - vq);
     return p + (q - p) * t;
@@ -79,18 +74,15 @@ std::array<float, 6> BoundsOf(const SLightBox& box) {
 }  // namespace
 
 std::array<SClipPlane, 6> BoxClipPlanes(const Vec3& minimum, const Vec3& maximum) {
-    return {{{{1, 0, 0}, -minimum.x},
-             {{0, 1, 0}, -minimum.y},
-             {{0, 0, 1}, -minimum.z},
-             {{-1, 0, 0}, maximum.x},
-             {{0, -1, 0}, maximum.y},
-             {{0, 0, -1}, maximum.z}}};
+    const SFocusBox box{minimum, maximum};
+    std::array<SClipPlane, 6> planes{};
+    for (int i = 0; i < 6; ++i) planes[static_cast<size_t>(i)] = BoxFacePlane(box, i);
+    return planes;
 }
 
 SLightBody ViewBody(const Gfx::Matrix& view, const Gfx::Matrix& projection) {
-    const Gfx::Matrix clip = Multiply(view, projection);
     Gfx::Matrix inverse;
-    if (Gfx::MatrixInverse(&inverse, nullptr, &clip) == nullptr) return {};
+    if (!StoreInverseViewProjection(view, projection, inverse)) return {};
     const Vec3 corners[8] = {{-1, -1, 0}, {1, -1, 0}, {1, 1, 0}, {-1, 1, 0},
                              {-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}};
     Vec3 world[8];
@@ -111,10 +103,9 @@ SLightPolygon ChainCuts(std::vector<SLightPolygon> cuts) {
         while (!cuts.empty() && !found) {
             for (size_t i = cuts.size(); i-- > 0;) {
                 const SLightPolygon& cut = cuts[i];
-                if (cut.size() != 2) continue;
-                const bool first = SquaredDistance(cut[0], chain.back()) < 0.01f;
-                if (!first && SquaredDistance(cut[1], chain.back()) >= 0.01f) continue;
-                const Vec3 other = first ? cut[1] : cut[0];
+                size_t match = 0;
+                if (cut.size() != 2 || !FindPointNear(cut, chain.back(), match)) continue;
+                const Vec3 other = match == 0 ? cut[1] : cut[0];
                 std::rotate(cuts.begin() + static_cast<std::ptrdiff_t>(i), cuts.begin() + static_cast<std::ptrdiff_t>(i) + 1,
                             cuts.end());
                 chain.push_back(other);
@@ -143,11 +134,13 @@ void ClipBodyByPlane(SLightBody& body, const SClipPlane& plane) {
         }
         SLightPolygon kept, cut;
         const size_t n = polygon.size();
+        std::vector<bool> outside(n);
+        ClassifyPointsByPlane(polygon, plane, outside);
         for (size_t k = 0; k < n; ++k) {
             const Vec3& p = polygon[k];
             const Vec3& q = polygon[(k + 1) % n];
             const float vp = plane.Value(p), vq = plane.Value(q);
-            const bool pIn = vp >= 0.0f, qIn = vq >= 0.0f;
+            const bool pIn = !outside[k], qIn = !outside[(k + 1) % n];
             if (pIn && qIn) {
                 kept.push_back(q);
             } else if (pIn) {
@@ -165,41 +158,29 @@ void ClipBodyByPlane(SLightBody& body, const SClipPlane& plane) {
         clipped.push_back(std::move(kept));
         cuts.push_back(std::move(cut));
     }
-    if (!cuts.empty()) {
-        while (!cuts.empty() && cuts.back().size() != 2) cuts.pop_back();
-        if (cuts.size() > 2) clipped.push_back(ChainCuts(std::move(cuts)));
-    }
+    cuts.resize(CountThroughLastSegment(cuts));
+    if (cuts.size() > 2) clipped.push_back(ChainCuts(std::move(cuts)));
     body = std::move(clipped);
 }
 
 std::vector<Vec3> ComputeFocusBody(const std::vector<Vec3>& points, const Vec3& light, const Gfx::Matrix& view,
                                    const Gfx::Matrix& projection) {
-    if (points.empty()) return {};
-    const SLightBox box = BoxOf(points);
-    const std::array<SClipPlane, 6> planes = BoxClipPlanes(box.Min, box.Max);
     SLightBody body = ViewBody(view, projection);
-    for (const SClipPlane& plane : planes) ClipBodyByPlane(body, plane);
+    SFocusBox box;
+    const bool casters = BoxFromPoints(points, box);
+    if (casters) {
+        for (int i = 0; i < 6; ++i) ClipBodyByPlane(body, BoxFacePlane(box, i));
+    }
     std::vector<Vec3> result;
     for (const SLightPolygon& polygon : body) result.insert(result.end(), polygon.begin(), polygon.end());
+    if (!casters) return result;
     // Towards the light, each point's ray leaves the box: casters there
     // throw their shadow onto the point.
     const size_t count = result.size();
     for (size_t i = 0; i < count; ++i) {
         const Vec3 p = result[i];
-        if (!(p.z < box.Max.z - 1e-6f)) continue;
-        Vec3 e = p - light * 1e10f;
-        bool moved = false;
-        for (const SClipPlane& plane : planes) {
-            if (!(plane.Value(p) > 0.0f)) continue;
-            const Vec3 direction = e - p;
-            const float along = Gfx::Vec3Dot(&plane.Normal, &direction);
-            if (along == 0.0f) continue;
-            const Vec3 h = p + direction * (-plane.Value(p) / along);
-            if (!(h.z > p.z)) continue;
-            e = h;
-            moved = true;
-        }
-        if (moved) result.push_back(e);
+        Vec3 top;
+        if (ProjectAlongRayToBox(box, p, p - light * 1e10f, top)) result.push_back(top);
     }
     return result;
 }

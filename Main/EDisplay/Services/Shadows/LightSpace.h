@@ -9,19 +9,13 @@
 #include <array>
 #include <vector>
 
+#include "EDisplay/Services/Shadows/FocusBody.h"
 #include "Platform/Gfx/Math/MathTypes.h"
 
 namespace ED {
 
 using SLightPolygon = std::vector<Platform::Gfx::Vec3>;
 using SLightBody = std::vector<SLightPolygon>;
-
-// A plane n.p + d; a point is inside while its value is not negative.
-struct SClipPlane {
-    Platform::Gfx::Vec3 Normal;
-    float D;
-    float Value(const Platform::Gfx::Vec3& p) const { return Normal.x * p.x + Normal.y * p.y + Normal.z * p.z + D; }
-};
 
 // The six planes of a box, in the order x - min.x, y - min.y, z - min.z,
 // max.x - x, max.y - y, max.z - z.
@@ -44,7 +38,8 @@ SLightPolygon ChainCuts(std::vector<SLightPolygon> cuts);
 // The focus body of the points for the light direction and the device's
 // view and projection: every point of the clipped view body, then, for
 // each point below the box's top, the point where the ray towards the
-// light leaves the box.  Empty when the view lies outside the box.
+// light leaves the box.  Empty when the view lies outside the box; without
+// points (no casters) the view body unclipped.
 std::vector<Platform::Gfx::Vec3> ComputeFocusBody(const std::vector<Platform::Gfx::Vec3>& points,
                                                   const Platform::Gfx::Vec3& light, const Platform::Gfx::Matrix& view,
                                                   const Platform::Gfx::Matrix& projection);

@@ -41,7 +41,6 @@ const TwRw::CStaticEffectID* const kTreeEffects[7] = {
     &g_EffectID_SpeedTreeLeafFalling};
 
 constexpr float kTreeHeightOffset = 30.0f;
-constexpr float kTreeBoundsScale = 20.0f;
 const Gfx::Vec4 kTreeVisibleParams{0, 0, 0, 0};
 const Gfx::Vec4 kTreeFoggedParams{1, 0, 0, 0};
 
@@ -312,15 +311,7 @@ void CSpeedTreeRenderer::AddShadowCasterBounds(const CVisibleCellSet& cells, std
         CTreeCell* cell = index < m_Cells.size() ? m_Cells[index].get() : nullptr;
         if (cell == nullptr) continue;
         cell->Age = 0;
-        cell->ForEach([&points](CSpeedTreeWrapper& tree) {
-            const float* b = tree.GetBoundingBox();
-            const float* p = tree.GetKitTree()->GetTreePosition();
-            for (int corner = 0; corner < 8; ++corner) {
-                points.push_back({p[0] + kTreeBoundsScale * b[(corner & 1) ? 3 : 0],
-                                  p[1] + kTreeBoundsScale * b[(corner & 2) ? 4 : 1],
-                                  p[2] + kTreeBoundsScale * b[(corner & 4) ? 5 : 2]});
-            }
-        });
+        cell->CollectCorners(points);
     }
 }
 
@@ -328,14 +319,7 @@ uint32_t CSpeedTreeRenderer::PickTree(const Gfx::Vec3& start, const Gfx::Vec3& e
     float nearest = std::numeric_limits<float>::max();
     uint32_t entity = 0;
     for (const auto& cell : m_Cells) {
-        if (cell == nullptr) continue;
-        cell->ForEach([&](CSpeedTreeWrapper& tree) {
-            const float distance = tree.HitTest(start, end);
-            if (distance < nearest) {
-                nearest = distance;
-                entity = tree.GetEntityID();
-            }
-        });
+        if (cell != nullptr) cell->Pick(start, end, nearest, entity);
     }
     return entity;
 }

@@ -26,13 +26,9 @@ SWindGains SpeedWindLerp(const SWindGains& a, const SWindGains& b, float t) {
 
 // M = R x M for a row-major 3 x 3 rotation R in the upper-left corner.
 void SpeedWindPremultiply(SWindMatrix& m, const float r[9]) {
-    SWindMatrix out = m;
-    for (int row = 0; row < 3; ++row) {
-        for (int column = 0; column < 4; ++column) {
-            out[row * 4 + column] =
-                r[row * 3] * m[column] + r[row * 3 + 1] * m[4 + column] + r[row * 3 + 2] * m[8 + column];
-        }
-    }
+    const SWindMatrix rotation = {r[0], r[1], r[2], 0, r[3], r[4], r[5], 0, r[6], r[7], r[8], 0, 0, 0, 0, 1};
+    SWindMatrix out{};
+    MultiplyWindMatrix(rotation, m, out);
     m = out;
 }
 
@@ -136,10 +132,7 @@ void CSpeedWind::Rebuild() {
     m_FirstAdvance = true;
 }
 
-float CSpeedWind::Random01() {
-    return static_cast<float>(m_Random() - std::minstd_rand::min()) /
-           static_cast<float>(std::minstd_rand::max() - std::minstd_rand::min());
-}
+float CSpeedWind::Random01() { return RandomFloatInRange(m_Random, 0.0f, 1.0f); }
 
 float CSpeedWind::Advance(float time, float strength, float dx, float dy, float dz) {
     // 1
@@ -156,10 +149,9 @@ float CSpeedWind::Advance(float time, float strength, float dx, float dy, float 
     if (m_GustEnd < m_LastTime) {
         m_Gust.Target = 0.0;
         if (Random01() < m_Params.GustsPerMinute / 60.0f * dt) {
-            const float g = m_Params.GustStrength.Low + Random01() * (m_Params.GustStrength.High - m_Params.GustStrength.Low);
+            const float g = RandomFloatInRange(m_Random, m_Params.GustStrength.Low, m_Params.GustStrength.High);
             m_Gust.Target = g + s > 1.0f ? 1.0f - s : g;
-            m_GustEnd = m_Params.GustDuration.Low + Random01() * (m_Params.GustDuration.High - m_Params.GustDuration.Low) +
-                        m_LastTime;
+            m_GustEnd = RandomFloatInRange(m_Random, m_Params.GustDuration.Low, m_Params.GustDuration.High) + m_LastTime;
         }
     }
     // 3
@@ -236,8 +228,8 @@ void CSpeedWind::UpdateLeafAngleMatrices(const float direction[3]) {
     const float azimuth = std::atan2(direction[1], direction[0]) * kSpeedWindDegrees;
     const float elevation = std::asin(std::clamp(direction[2], -1.0f, 1.0f)) * kSpeedWindDegrees;
     for (size_t i = 0; i < m_LeafMatrices.size(); ++i) {
-        SWindMatrix m = Identity();
-        m[10] = 1.1f;
+        SWindMatrix m;
+        ResetWindMatrix(m);
         RotateZ(m, azimuth);
         RotateY(m, -elevation);
         RotateZ(m, m_RustleAngles[i]);

@@ -9,20 +9,18 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "EDisplay/Services/Trees/SpeedWindParams.h"
 #include "EDisplay/Services/Trees/WindController.h"
+#include "EDisplay/Services/Trees/WindUtilities.h"
 
 namespace Tw {
 class IFileSystem;
 }
 
 namespace ED {
-
-using SWindMatrix = std::array<float, 16>;  // row-major, row vectors
 
 class CSpeedWind {
 public:
@@ -66,7 +64,7 @@ public:
     const std::string& GetErrorText() const { return m_Error; }
     const std::string& GetTokenErrorText() const { return m_TokenErrors; }
     // Random numbers come from a generator of this wind's own (tests seed it).
-    void SetRandomSeed(uint32_t seed) { m_Random.seed(seed); }
+    void SetRandomSeed(uint32_t seed) { m_Random.Seed(seed); }
     // Sets one leaf controller's target (checks of the return to rest).
     void SetRockTarget(size_t index, double target) { m_Rock[index].Target = target; }
 
@@ -97,7 +95,7 @@ private:
     std::vector<CWindController> m_Rock, m_Rustle;
     std::vector<float> m_RockAngles, m_RustleAngles;
     std::vector<SWindMatrix> m_LeafMatrices;
-    std::minstd_rand m_Random{1u};
+    Platform::Rand15 m_Random{1u};
 };
 
 }  // namespace ED

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "EDisplay/Services/Trees/WindUtilities.h"
+
 namespace ED {
 
 namespace {
@@ -37,6 +39,7 @@ static_assert(sizeof kSpeedWindKeys / sizeof kSpeedWindKeys[0] == 58, "the wind 
 }  // namespace
 
 CSpeedWindParams::CSpeedWindParams() {
+    SetWindDefaults(*this);
     int number = 0;
     for (const char* key : kSpeedWindKeys) m_Keys[key] = number++;
 }

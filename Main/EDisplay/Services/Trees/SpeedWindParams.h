@@ -34,29 +34,30 @@ public:
     const std::string& GetErrorText() const { return m_TokenErrors; }
     const std::string& GetMessageText() const { return m_Message; }
 
-    int32_t NumMatrices = 4;
-    SWindGains BendLowWind{3.0f, 0.0f, 0.0f, 0.1f};
-    SWindGains BendHighWind{3.0f, 0.0f, 0.0f, 0.1f};
-    SWindGains VibrationLowWind{1.0f, 0.0f, 0.0f, 0.001f};
-    SWindGains VibrationHighWind{10.0f, 0.0f, 0.0f, 0.1f};
-    SWindRange VibrationFrequency{50.0f, 1000.0f};
-    SWindRange VibrationAngles{4.0f, 3.0f};
-    float MaxBendAngle = 60.0f;
-    float BranchStrengthExponent = 3.0f;
-    SWindRange GustStrength{0.05f, 0.45f};  // min, max
-    SWindRange GustDuration{0.5f, 5.0f};    // min, max
-    float GustsPerMinute = 15.0f;
-    SWindGains GustResponsiveness{2.0f, 0.0f, 0.0f, 0.001f};
-    float LeafStrengthExponent = 5.0f;
-    int32_t NumLeafAngles = 6;
-    SWindGains RockLowWind{0.2f, 0.01f, 0.0f, 0.0f};
-    SWindGains RustleLowWind{0.5f, 0.05f, 0.0f, 0.0f};
-    SWindGains RockHighWind{0.2f, 0.01f, 1.0f, 0.0f};
-    SWindGains RustleHighWind{3.0f, 6.0f, 1.0f, 0.0f};
-    SWindRange RockFrequency{10.0f, 50.0f};
-    SWindRange RustleFrequency{50.0f, 500.0f};
-    SWindRange RockAngles{4.0f, 2.0f};
-    SWindRange RustleAngles{3.0f, 5.0f};
+    // The defaults of SetWindDefaults (set by the constructor).
+    int32_t NumMatrices = 0;
+    SWindGains BendLowWind;
+    SWindGains BendHighWind;
+    SWindGains VibrationLowWind;
+    SWindGains VibrationHighWind;
+    SWindRange VibrationFrequency;
+    SWindRange VibrationAngles;
+    float MaxBendAngle = 0;
+    float BranchStrengthExponent = 0;
+    SWindRange GustStrength;  // min, max
+    SWindRange GustDuration;  // min, max
+    float GustsPerMinute = 0;
+    SWindGains GustResponsiveness;
+    float LeafStrengthExponent = 0;
+    int32_t NumLeafAngles = 0;
+    SWindGains RockLowWind;
+    SWindGains RustleLowWind;
+    SWindGains RockHighWind;
+    SWindGains RustleHighWind;
+    SWindRange RockFrequency;
+    SWindRange RustleFrequency;
+    SWindRange RockAngles;
+    SWindRange RustleAngles;
 
 private:
     std::string m_TokenErrors;

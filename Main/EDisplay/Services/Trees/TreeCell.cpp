@@ -12,6 +12,7 @@ namespace {
 
 constexpr float kTreeFallSeconds = 3.0f;
 constexpr float kTreeCellPi = 3.14159265f;
+constexpr float kTreeCellBoundsScale = 20.0f;
 
 }  // namespace
 
@@ -36,6 +37,34 @@ void CTreeCell::Add(CSpeedTreeWrapper* instance, uint32_t model) {
 void CTreeCell::SetWindStrength(float strength) {
     const float responses[6] = {};
     ForEach([&](CSpeedTreeWrapper& tree) { tree.GetKitTree()->SetWindStrength(strength, responses, responses, 6); });
+}
+
+void CTreeCell::Pick(const Platform::Gfx::Vec3& start, const Platform::Gfx::Vec3& end, float& best,
+                     uint32_t& entity) const {
+    ForEach([&](CSpeedTreeWrapper& tree) {
+        const float distance = tree.HitTest(start, end);
+        if (best > distance) {
+            best = distance;
+            entity = tree.GetEntityID();
+        }
+    });
+}
+
+void CTreeCell::CollectCorners(std::vector<Platform::Gfx::Vec3>& points) const {
+    // Box indices (0 .. 2 minimum, 3 .. 5 maximum) of x and y per corner.
+    static constexpr int kCornerX[4] = {0, 0, 3, 3};
+    static constexpr int kCornerY[4] = {1, 4, 4, 1};
+    ForEach([&points](CSpeedTreeWrapper& tree) {
+        if (tree.GetKitTree() == nullptr) return;
+        const float* b = tree.GetBoundingBox();
+        const float* p = tree.GetKitTree()->GetTreePosition();
+        for (int z : {2, 5}) {
+            for (int corner = 0; corner < 4; ++corner) {
+                points.push_back({p[0] + kTreeCellBoundsScale * b[kCornerX[corner]],
+                                  p[1] + kTreeCellBoundsScale * b[kCornerY[corner]], p[2] + kTreeCellBoundsScale * b[z]});
+            }
+        }
+    });
 }
 
 void CTreeCell::Distribute(uint32_t model, STreeDrawLists& lists, const STreeDistribution& world) {

@@ -54,6 +54,14 @@ public:
     // Takes the instance; one without a parent type is deleted.
     void Add(CSpeedTreeWrapper* instance, uint32_t model);
     void SetWindStrength(float strength);
+    // The tree nearest along the segment: where a tree is hit nearer than
+    // `best`, best becomes its distance and `entity` its entity ID (the
+    // first tree visited wins a tie).
+    void Pick(const Platform::Gfx::Vec3& start, const Platform::Gfx::Vec3& end, float& best, uint32_t& entity) const;
+    // The eight corners of every tree's bounding box (the kit's box scaled
+    // by 20 at the tree): (min x, min y), (min x, max y), (max x, max y),
+    // (max x, min y) at min z, then the same at max z.
+    void CollectCorners(std::vector<Platform::Gfx::Vec3>& points) const;
     void Distribute(uint32_t model, STreeDrawLists& lists, const STreeDistribution& world);
     // Every instance, in model order.
     void ForEach(const std::function<void(CSpeedTreeWrapper&)>& visit) const;

@@ -189,9 +189,10 @@ public:
     }
     const ED::SOutlineCase* Find(const ED::SSidePair& pair, uint8_t previous, uint8_t next) const override {
         m_Lookups.emplace_back(pair, previous, next);
-        return &m_Case;
+        return m_Lookups.size() == Missing ? nullptr : &m_Case;
     }
 
+    size_t Missing = 0;  // the lookup (counted from 1) that finds no entry
     ED::SOutlineCase m_Case;
     mutable std::vector<std::tuple<ED::SSidePair, uint8_t, uint8_t>> m_Lookups;
     std::vector<std::pair<char, ED::SOutlineSquare>> m_Calls;
@@ -233,6 +234,43 @@ TEST(OutlineWalkTest, TheChainOriginCodesAndStartPairOfASquareOutline) {
     ASSERT_EQ(squares.size(), 3u);
     EXPECT_EQ(squares[0], (ED::SOutlineSquare{6, 6}));
     EXPECT_FLOAT_EQ(points[0].x, 650.0f);
+}
+
+TEST(OutlineWalkTest, AStepWithoutTransitionAddsNothingAndKeepsTheState) {
+    ED::COutlineWalk walk(Ring({{650, 650}, {850, 650}, {850, 850}, {650, 850}}), -1, 0.0f);
+    CRecordingCases cases;
+    cases.Missing = 1;
+    std::vector<ED::SOutlinePoint> points;
+    std::vector<ED::SOutlineSquare> squares;
+    walk.Run(cases, points, squares, false);
+    ASSERT_EQ(cases.m_Lookups.size(), 8u);
+    // The first square found nothing: no call for it, and the second square
+    // is looked up in the start state still.
+    EXPECT_EQ(std::get<0>(cases.m_Lookups[1]), (ED::SSidePair{3, 2}));
+    ASSERT_EQ(cases.m_Calls.size(), 7u);
+    EXPECT_EQ(cases.m_Calls[0].second, walk.GetChain()[1]);
+}
+
+TEST(OutlineWalkTest, ScanlineCrossingsCountAVertexOnTheLineTwiceAndSkipFlatEdges) {
+    struct SCase {
+        std::vector<std::pair<float, float>> Polygon;
+        float LineY;
+        std::vector<float> Crossings;
+    };
+    const std::vector<SCase> cases = {
+        // A diamond's side vertices lie on the line: each counts for both its edges.
+        {{{0, -100}, {100, 0}, {0, 100}, {-100, 0}}, 0.0f, {-100, -100, 100, 100}},
+        // The square's bottom edge lies on the line: only the two sides cross, at their ends.
+        {{{0, 0}, {100, 0}, {100, 100}, {0, 100}}, 0.0f, {0, 100}},
+        // The closing edge counts too; the list comes sorted.
+        {{{100, 0}, {300, 0}, {200, 100}, {0, 100}}, 50.0f, {50, 250}},
+        {{{0, 0}, {100, 0}, {100, 100}}, 150.0f, {}},
+    };
+    for (const SCase& c : cases) {
+        std::vector<float> crossings;
+        ED::CollectScanlineCrossings(Ring(c.Polygon), c.LineY, crossings);
+        EXPECT_EQ(crossings, c.Crossings) << c.LineY;
+    }
 }
 
 TEST(OutlineWalkTest, CornerCrossingsAreNudgedAndShortRestsStepXThenY) {

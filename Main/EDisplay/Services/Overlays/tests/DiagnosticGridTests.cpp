@@ -108,6 +108,14 @@ TEST(DiagnosticGridRegion, PointsTakeTheirSquaresColourAndHeight) {
     EXPECT_FLOAT_EQ(Point(region, 5, 6).pos.y, 600.0f);
     EXPECT_FLOAT_EQ(Point(region, 5, 6).pos.z, 56.0f);
 
+    float cx = 0, cy = 0, cz = 0;
+    ED::CDiagnosticGridRegion centred(source);
+    ASSERT_TRUE(centred.SetRect(0, 0, 31, 31));
+    centred.GetCentre(cx, cy, cz);
+    EXPECT_EQ((std::vector<float>{cx, cy, cz}), (std::vector<float>{15, 15, 20}));
+    region.GetCentre(cx, cy, cz);
+    EXPECT_EQ((std::vector<float>{cx, cy}), (std::vector<float>{16, 16}));
+
     ED::CDiagnosticGridRegion beyond(source);  // squares outside the blocking grid keep the default
     source.Words[{50, 50}] = 0x400u;
     ASSERT_TRUE(beyond.SetRect(32, 32, 64, 64));

@@ -223,6 +223,44 @@ TEST_F(SpeedTreeRendererTest, PickingFindsTheNearestTreeButNotOneAroundTheEye) {
     EXPECT_EQ(trees.PickTree(Gfx::Vec3{0, 1000, 1e6f}, Gfx::Vec3{5000, 1000, 1e6f}), 0u);
 }
 
+TEST_F(SpeedTreeRendererTest, ACellPicksTheFirstOfEqualTreesAndListsBoxCornersInOrder) {
+    ED::CSpeedTreeRenderer trees(Params());
+    Entity(1, 1000, 1000);  // two oaks at one place
+    Entity(1, 1000, 1000);
+    Fill(trees, 0, 0);
+    const ED::CTreeCell* cell = trees.GetCell(0, 0);
+    ASSERT_NE(cell, nullptr);
+    ASSERT_EQ(cell->GetCount(), 2u);
+    float best = std::numeric_limits<float>::max();
+    uint32_t entity = 0;
+    cell->Pick(Gfx::Vec3{0, 1000, 300}, Gfx::Vec3{5000, 1000, 300}, best, entity);
+    EXPECT_EQ(entity, 100u);
+    EXPECT_LT(best, 1000.0f);
+    // A nearer best from another cell stands.
+    const float nearer = best - 1.0f;
+    float kept = nearer;
+    cell->Pick(Gfx::Vec3{0, 1000, 300}, Gfx::Vec3{5000, 1000, 300}, kept, entity);
+    EXPECT_EQ(kept, nearer);
+
+    std::vector<Gfx::Vec3> corners;
+    cell->CollectCorners(corners);
+    ASSERT_EQ(corners.size(), 16u);
+    const ED::CSpeedTreeWrapper* tree = nullptr;
+    cell->ForEach([&tree](ED::CSpeedTreeWrapper& t) {
+        if (tree == nullptr) tree = &t;
+    });
+    const float* b = tree->GetBoundingBox();
+    const float* p = tree->GetKitTree()->GetTreePosition();
+    ASSERT_LT(b[0], b[3]);
+    ASSERT_LT(b[1], b[4]);
+    const int order[8][3] = {{0, 1, 2}, {0, 4, 2}, {3, 4, 2}, {3, 1, 2}, {0, 1, 5}, {0, 4, 5}, {3, 4, 5}, {3, 1, 5}};
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_FLOAT_EQ(corners[k].x, p[0] + 20.0f * b[order[k][0]]) << k;
+        EXPECT_FLOAT_EQ(corners[k].y, p[1] + 20.0f * b[order[k][1]]) << k;
+        EXPECT_FLOAT_EQ(corners[k].z, p[2] + 20.0f * b[order[k][2]]) << k;
+    }
+}
+
 TEST_F(SpeedTreeRendererTest, TheWindReachesTheEffectsAsFourMatrices) {
     ED::CSpeedTreeRenderer trees(Params());
     // The default parameters (no file) have four matrices; they start still.

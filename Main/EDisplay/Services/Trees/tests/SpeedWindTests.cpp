@@ -6,10 +6,12 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "EDisplay/Services/Trees/SpeedWind.h"
 #include "EDisplay/Services/Trees/SpeedWindParams.h"
 #include "EDisplay/Services/Trees/WindController.h"
+#include "EDisplay/Services/Trees/WindUtilities.h"
 
 namespace {
 
@@ -183,3 +185,78 @@ TEST(SpeedWindMatrices, RotationsAndLeafAnglesFollowTheRowVectorRules) {
 }
 
 }  // namespace
+
+TEST(WindController, TheFirstStepHasNoDTermAndTheAccelerationIsLimited) {
+    // D alone: the first step changes nothing, the second follows the error's change.
+    ED::CWindController d;
+    d.SetGains(0, 0, 10, 0);
+    d.Target = 1.0;
+    EXPECT_EQ(d.Step(0.01), 0.0);
+    d.Target = 0.0;
+    // e1 = 0.01, e2 = 0: change = 0.01 * (0.01 - 0) * 10.
+    EXPECT_NEAR(d.Step(0.01), 0.001, 1e-12);
+    // P alone: unlimited it moves P * dt * error; with A the change per step
+    // stays within last change +- dt^2 * A.
+    ED::CWindController free, limited;
+    free.SetGains(1, 0, 0, 0);
+    limited.SetGains(1, 0, 0, 10);
+    free.Target = limited.Target = 100.0;
+    EXPECT_NEAR(free.Step(0.02), 2.0, 1e-12);
+    EXPECT_NEAR(limited.Step(0.02), 0.004, 1e-12);
+    EXPECT_NEAR(limited.Step(0.02), 0.012, 1e-12);
+    // A step of half the last scales the last change by a half first.
+    EXPECT_NEAR(limited.Step(0.01) - 0.012, 0.004 + 0.001, 1e-12);
+}
+
+TEST(WindUtilities, DefaultsMatrixAndRandomRange) {
+    ED::CSpeedWindParams params;
+    ASSERT_TRUE(params.SetValue("NumMatrices", "9"));
+    ASSERT_TRUE(params.SetValue("RustleAngles.high", "1"));
+    ED::SetWindDefaults(params);
+    const auto gains = [](const ED::SWindGains& g) { return std::vector<float>{g.P, g.I, g.D, g.A}; };
+    const auto range = [](const ED::SWindRange& r) { return std::vector<float>{r.Low, r.High}; };
+    EXPECT_EQ(params.NumMatrices, 4);
+    EXPECT_EQ(params.NumLeafAngles, 6);
+    EXPECT_EQ((std::vector<float>{params.MaxBendAngle, params.BranchStrengthExponent, params.LeafStrengthExponent,
+                                  params.GustsPerMinute}),
+              (std::vector<float>{60, 3, 5, 15}));
+    EXPECT_EQ(gains(params.BendLowWind), (std::vector<float>{3, 0, 0, 0.1f}));
+    EXPECT_EQ(gains(params.BendHighWind), (std::vector<float>{3, 0, 0, 0.1f}));
+    EXPECT_EQ(gains(params.VibrationLowWind), (std::vector<float>{1, 0, 0, 0.001f}));
+    EXPECT_EQ(gains(params.VibrationHighWind), (std::vector<float>{10, 0, 0, 0.1f}));
+    EXPECT_EQ(gains(params.GustResponsiveness), (std::vector<float>{2, 0, 0, 0.001f}));
+    EXPECT_EQ(gains(params.RockLowWind), (std::vector<float>{0.2f, 0.01f, 0, 0}));
+    EXPECT_EQ(gains(params.RockHighWind), (std::vector<float>{0.2f, 0.01f, 1, 0}));
+    EXPECT_EQ(gains(params.RustleLowWind), (std::vector<float>{0.5f, 0.05f, 0, 0}));
+    EXPECT_EQ(gains(params.RustleHighWind), (std::vector<float>{3, 6, 1, 0}));
+    EXPECT_EQ(range(params.VibrationFrequency), (std::vector<float>{50, 1000}));
+    EXPECT_EQ(range(params.VibrationAngles), (std::vector<float>{4, 3}));
+    EXPECT_EQ(range(params.GustStrength), (std::vector<float>{0.05f, 0.45f}));
+    EXPECT_EQ(range(params.GustDuration), (std::vector<float>{0.5f, 5}));
+    EXPECT_EQ(range(params.RockFrequency), (std::vector<float>{10, 50}));
+    EXPECT_EQ(range(params.RustleFrequency), (std::vector<float>{50, 500}));
+    EXPECT_EQ(range(params.RockAngles), (std::vector<float>{4, 2}));
+    EXPECT_EQ(range(params.RustleAngles), (std::vector<float>{3, 5}));
+
+    ED::SWindMatrix rest{};
+    ED::ResetWindMatrix(rest);
+    EXPECT_EQ(rest, (ED::SWindMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1.1f, 0, 0, 0, 0, 1}));
+    ED::SWindMatrix a{}, b{}, out{};
+    for (int i = 0; i < 16; ++i) a[i] = static_cast<float>(i), b[i] = static_cast<float>(i % 5) - 1.0f;
+    ED::MultiplyWindMatrix(a, b, out);
+    // Row 1 of a (4, 5, 6, 7) by column 2 of b (1, 0, -1, 3) and row 3 (12..15) by column 0 (-1, 3, 2, 1).
+    EXPECT_EQ(out[4 * 1 + 2], 4 * 1 + 5 * 0 + 6 * -1 + 7 * 3);
+    EXPECT_EQ(out[4 * 3 + 0], 12 * -1 + 13 * 3 + 14 * 2 + 15 * 1);
+    ED::MultiplyWindMatrix(rest, a, out);
+    EXPECT_FLOAT_EQ(out[9], 1.1f * 9.0f);
+
+    // The 15-bit generator: its first values from seed 1 are 41 and 18467.
+    Platform::Rand15 random(1);
+    EXPECT_FLOAT_EQ(ED::RandomFloatInRange(random, 10.0f, 20.0f), 10.0f + 41.0f / 32767.0f * 10.0f);
+    EXPECT_FLOAT_EQ(ED::RandomFloatInRange(random, 0.0f, 32767.0f), 18467.0f);
+    for (int i = 0; i < 1000; ++i) {
+        const float value = ED::RandomFloatInRange(random, -2.0f, 2.0f);
+        ASSERT_GE(value, -2.0f);
+        ASSERT_LE(value, 2.0f);
+    }
+}
