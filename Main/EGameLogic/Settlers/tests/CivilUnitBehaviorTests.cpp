@@ -3,7 +3,6 @@
 // or need repair, a real player status with its alarm list, and a storehouse
 // whose out-stock records the reservations made at it.
 
-#include <cstring>
 #include <map>
 #include <memory>
 
@@ -100,17 +99,7 @@ public:
 // Writes a member of the logic properties by its member-table name.
 template <class T>
 void SetRule(CLogicProperties& rules, const char* name, T value) {
-    Tw::CMemberTable& table = CLogicProperties::GetMemberTable();
-    Tw::SMemberDescriptor* entries = table.GetTable() + 1;
-    const uint32_t count = Tw::CountMemberEntries(table.GetTable());
-    for (uint32_t i = 0; i < count; ++i) {
-        if (entries[i].name != nullptr && std::strcmp(entries[i].name, name) == 0) {
-            ASSERT_EQ(entries[i].size, sizeof(T)) << name;
-            std::memcpy(reinterpret_cast<uint8_t*>(&rules) + entries[i].offset, &value, sizeof(T));
-            return;
-        }
-    }
-    FAIL() << name;
+    ASSERT_TRUE(LogicTest::SetLogicProperty<T>(rules, name, value)) << name;
 }
 
 class CivilUnit : public CSettlerWorld {
