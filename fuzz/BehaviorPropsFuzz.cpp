@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the readers of the behavior props that entity
 // type files hold: the places of a multiple-slot behavior, the props of a
-// knight's good ability and the props of a stock, each in its own block.  Whatever reads is
+// knight's good ability, the props of a stock, a worker's carts and a well,
+// each in its own block.  Whatever reads is
 // written in the XML and the binary form and must read back the same.
 // Bad input must end in Tw::CException, never in a crash, a hang or
 // unbounded memory.
@@ -12,10 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "EGameLogic/Buildings/WellBehavior.h"
 #include "EGameLogic/Civil/StockBehaviorProps.h"
+#include "EGameLogic/Entities/WorkerVariableCart.h"
 #include "EGameLogic/Props/AbilityAndSlotBehaviorProps.h"
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/Props/GoodAmounts.h"
+#include "EGameLogic/Props/ModelSet.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "FuzzSupport.h"
 #include "TwLib/Errors/Exception.h"
@@ -31,6 +35,8 @@ struct SBehaviorPropsFuzzState {
     EGL::CMultipleSlotBehaviorProps Slots;
     EGL::CKnightGoodAbilityProps Ability;
     EGL::CStockBehaviorProps Stock;
+    EGL::CWorkerVariableCartBehaviorProps Carts;
+    EGL::CWellBehaviorProps Well;
 };
 
 void BehaviorPropsFuzzSerialize(Tw::ISerializer* serializer, SBehaviorPropsFuzzState& state) {
@@ -43,6 +49,12 @@ void BehaviorPropsFuzzSerialize(Tw::ISerializer* serializer, SBehaviorPropsFuzzS
     serializer->EndOfBlock();
     serializer->BeginOfBlock("Stock", 1, 1, 0);
     state.Stock.Serialize(serializer, 1);
+    serializer->EndOfBlock();
+    serializer->BeginOfBlock("Carts", 1, 1, 0);
+    state.Carts.Serialize(serializer, 1);
+    serializer->EndOfBlock();
+    serializer->BeginOfBlock("Well", 1, 1, 0);
+    state.Well.Serialize(serializer, 1);
     serializer->EndOfBlock();
     serializer->EndOfBlock();
 }
@@ -73,10 +85,23 @@ bool BehaviorPropsFuzzRead(const uint8_t* data, size_t size, SBehaviorPropsFuzzS
 // Floats are left out (a text form need not give back every bit of them),
 // and so is the base's class: a number no class has reads from the binary
 // form but has no name to be written by.
+bool BehaviorPropsFuzzSameCarts(const SBehaviorPropsFuzzState& a, const SBehaviorPropsFuzzState& b) {
+    if (a.Carts.Carts.size() != b.Carts.Carts.size()) return false;
+    for (size_t i = 0; i < a.Carts.Carts.size(); ++i) {
+        const EGL::CWorkerCartProps& x = a.Carts.Carts[i];
+        const EGL::CWorkerCartProps& y = b.Carts.Carts[i];
+        if (x.PrimaryModel != y.PrimaryModel || x.UsesSlaveClump != y.UsesSlaveClump || x.SlaveModel != y.SlaveModel ||
+            x.SlaveModel2 != y.SlaveModel2) {
+            return false;
+        }
+    }
+    return a.Well.WaterType == b.Well.WaterType && a.Well.WarnIfWaterLow == b.Well.WarnIfWaterLow;
+}
+
 bool BehaviorPropsFuzzSame(const SBehaviorPropsFuzzState& a, const SBehaviorPropsFuzzState& b) {
     const EGL::CKnightGoodAbilityProps& x = a.Ability;
     const EGL::CKnightGoodAbilityProps& y = b.Ability;
-    return a.Slots.Slots.size() == b.Slots.Slots.size() &&
+    return BehaviorPropsFuzzSameCarts(a, b) && a.Slots.Slots.size() == b.Slots.Slots.size() &&
            x.RechargeTimeSeconds == y.RechargeTimeSeconds && x.TaskList == y.TaskList &&
            x.Animation == y.Animation && x.Effect == y.Effect && x.AnimationGood == y.AnimationGood &&
            x.AnimationGoodAmount == y.AnimationGoodAmount && a.Stock.MaxAmountOnStock == b.Stock.MaxAmountOnStock &&
@@ -105,6 +130,13 @@ void WriteBehaviorPropsFuzzSeeds() {
     state.Stock.MaxAmountOnStock = 9;
     state.Stock.AddsToGlobalPlayerStock = false;
     state.Stock.GoodTypes = {1, 2};
+    state.Carts.Carts.resize(2);
+    state.Carts.Carts[0].PrimaryModel = 1;
+    state.Carts.Carts[0].UsesSlaveClump = true;
+    state.Carts.Carts[0].SlaveModel = 2;
+    state.Carts.Carts[1].Speed = 220.0f;
+    state.Well.WaterType = 1;
+    state.Well.WarnIfWaterLow = true;
     for (uint32_t mode : {Tw::SerializationModeXml, Tw::SerializationModeBinary}) {
         TwFuzz::WriteSeed(folder, "behavior-props-" + std::to_string(mode), BehaviorPropsFuzzWrite(state, mode));
     }
@@ -116,7 +148,7 @@ void WriteBehaviorPropsFuzzSeeds() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The names the ability's ID members are written by.
     for (uint32_t key : {EGL::kTaskListsIDManagerKey, kAnimationsKey, EGL::kEffectTypesIDManagerKey,
-                         EGL::kGoodsIDManagerKey}) {
+                         EGL::kGoodsIDManagerKey, EGL::kModelsIDManagerKey}) {
         if (Tw::GetIDManagerByKey(key) != nullptr) continue;
         auto manager = std::make_unique<Tw::CIDManager>(key, "BehaviorPropsFuzz");
         manager->RegisterID("First");

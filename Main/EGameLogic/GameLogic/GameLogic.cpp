@@ -490,6 +490,11 @@ CSeasonsHandler* CGameLogic::GetSeasonsHandler() const {
     return dynamic_cast<CSeasonsHandler*>(m_SeasonsHandler.get());
 }
 
+const CWeather* CGameLogic::GetActiveWeather() const {
+    const CSeasonsHandler* seasons = GetSeasonsHandler();
+    return seasons != nullptr ? &seasons->ActiveWeather() : nullptr;
+}
+
 void CGameLogic::ReplaceWeatherHandler(std::unique_ptr<IWeatherHandler> weather) {
     m_WeatherHandler = std::move(weather);
 }

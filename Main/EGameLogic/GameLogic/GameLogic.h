@@ -277,6 +277,7 @@ public:
     uint32_t SplitOffSoldiers(CEntity& leader, const std::vector<uint32_t>& soldiers) override {
         return FormBattalion(leader, soldiers);
     }
+    const CWeather* GetActiveWeather() const override;
 
     // --- script calls ------------------------------------------------------------------
     // The two script states (the same one in the editor); null when absent.

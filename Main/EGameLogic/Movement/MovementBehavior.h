@@ -75,6 +75,10 @@ public:
     virtual void GetDebugCoarseWaypoints(std::vector<C2DVector>& /*out*/) const {}
     virtual void GetDebugFineWaypoints(std::vector<C2DVector>& /*out*/) const {}
     virtual void GetDebugMarkedWaypoints(std::vector<C2DVector>& /*out*/) const {}
+    // Keeps the entity's task waiting (in the turning state) while it does
+    // not face its target orientation; nothing for a movement that cannot
+    // turn on the spot.
+    virtual void SetTaskStateWhileTurning() {}
 
     // Moves the entity to the target; at the target already, the move ends
     // as reached at once.
@@ -151,6 +155,7 @@ public:
     void MoveToPosition(const C2DVector& position, bool straight, int32_t taskState);
     // Starts turning when the entity does not face its target orientation.
     void StartTurningIfNeeded();
+    void SetTaskStateWhileTurning() override { StartTurningIfNeeded(); }
 
     float FleeSpeedModifier = 1.0f;
     float AvailableSpeed = 0.0f;

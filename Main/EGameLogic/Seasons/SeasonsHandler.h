@@ -105,6 +105,9 @@ public:
     CWeather CurrentEventWeather;
     CWeather NextEventWeather;
 
+    // The weather in force: the weather event's while one is active.
+    const CWeather& ActiveWeather() const { return EventActive ? CurrentEventWeather : CurrentNormalWeather; }
+
 private:
     int32_t CurrentTurn() const;
     // The props' durations; 0 for none or a non-positive one.
@@ -112,7 +115,6 @@ private:
     int32_t UpdateSeconds() const;
     int32_t RawMonth(int32_t turn) const;
     const CClimateMonth* MonthRecord(int32_t index) const;
-    const CWeather& ActiveWeather() const { return EventActive ? CurrentEventWeather : CurrentNormalWeather; }
     // The state of a weather drawn for the next calendar month.
     int32_t DrawNextPrecipitationState();
     void ApplyPrecipitation(const CWeather& weather);

@@ -13,6 +13,7 @@
 #include "EGameLogic/Entities/Services/PlayersForEntities.h"
 #include "EGameLogic/Events/GoodsEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/Movement/MovementBehavior.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/Players/PlayerStatus.h"
 #include "EGameLogic/Predicates/EntityConditions.h"
@@ -254,6 +255,7 @@ void CCivilUnitBehavior::AttachToEntity(uint32_t entityId) {
     RegisterTask(*entity, TASK_START_FRAMEWORK_IF_MOURNING_DONE, &C::HandleTaskStartFrameworkIfMourningDone);
     entity->SetStateHandler(kStateRepairAlarmProgress,
                             new TStateHandler<CCivilUnitBehavior>(this, &C::HandleStateRepairAlarmProgress));
+    RegisterIdleLifeTasks(*entity);
 }
 
 bool CCivilUnitBehavior::CheckPropsAndEntity(CBehaviorProps* props) {
@@ -814,6 +816,12 @@ void CCivilUnitBehavior::HandleTaskEnterWellForResource(CTaskArgs& /*task*/) { G
 
 void CCivilUnitBehavior::HandleTaskReleaseWellPosition(CTaskArgs& /*task*/) {
     if (GetEntity() != nullptr) CWell::LeaveWell(static_cast<uint32_t>(EntityID));
+}
+
+void CCivilUnitBehavior::WaitWhileTurning(CTaskArgs& /*task*/) {
+    CEntity* entity = GetEntity();
+    if (entity == nullptr) return;
+    if (auto* movement = entity->GetBehavior<CMovementBehaviorBase>()) movement->SetTaskStateWhileTurning();
 }
 
 void CCivilUnitBehavior::HandleTaskStateDependentAnim(CTaskArgsDependentAnims& task) {

@@ -8,9 +8,9 @@
 //
 // Civil settlers answer building alarms (CivilAlarmWork.cpp): they fetch
 // the alarm good from a provider's out-stock, walk to the alarm building and
-// use it there.  The idle conversations, lingering, festivals and wells are
-// not part of this class yet: the operations that reach them answer the
-// neutral value.
+// use it there.  Without work they pair up for idle conversations, linger
+// around buildings, go home and visit their player's festivals
+// (CivilIdleLife.cpp).
 
 #include <cstdint>
 #include <vector>
@@ -26,6 +26,7 @@ namespace EGL {
 
 class CBuilding;
 class CEntity;
+class CMarketplace;
 class CTaskArgs;
 class CTaskArgsAttachmentType;
 class CTaskArgsGoodAmount;
@@ -115,16 +116,16 @@ public:
     virtual void ForwardMissingResourcesWork() {}
     virtual void ClearForwardedMissingResourcesWork() {}
     virtual int32_t GetIdleAttachmentType() const { return 0; }
-    virtual void LeaveFestival() {}
+    virtual void LeaveFestival();
     virtual void ResetActivity();
-    virtual bool IsAvailableForConversation() const { return false; }
+    virtual bool IsAvailableForConversation() const;
     virtual int32_t GetReservationPriority(uint32_t goodType) const;
     virtual uint32_t GetWorkplaceType() const;
     virtual void LeaveBuildingAt(uint32_t entityId);
     virtual float GetNearWorkplaceDistance() const { return 200.0f; }
     virtual int32_t GetIdleHistoryTaskType() const { return 32; }
-    virtual void GoToFestival() {}
-    virtual bool CanGoToFestival() const { return false; }
+    virtual void GoToFestival();
+    virtual bool CanGoToFestival() const;
     virtual float GetMaxLingerDistance() const { return 500.0f; }
     virtual float GetMinLingerDistance() const { return 200.0f; }
     virtual uint32_t GetFrameworkTaskList() const;
@@ -150,6 +151,38 @@ public:
 
     // Drops the provider and the good reserved there.
     void ForgetProvider();
+
+    // The second handler of turning tasks: the task waits while the entity
+    // still turns to its target orientation (nothing without a movement).
+    void WaitWhileTurning(CTaskArgs& task);
+
+    // --- idle life and festivals (CivilIdleLife.cpp) ----------------------------------
+    // Two conversation positions lie this far apart; a settler is at a
+    // position when both coordinates differ by less than the tolerance; a
+    // new partner search waits this many turns.
+    static constexpr float kConversationDistance = 135.0f;
+    static constexpr float kArrivalTolerance = 50.0f;
+    static constexpr int32_t kConversationSearchInterval = 30;
+    // Entity states: waiting for the festival, and for the partner.
+    static constexpr int32_t kStateWaitForFestival = 35;
+    static constexpr int32_t kStateWaitForPartner = 43;
+    // Started dancing (a net event with the player and the settler).
+    static constexpr uint32_t kNetEventStartedDancing = 0x23010;
+
+    // A free place around the building's idle position, on the side away
+    // from the building; the idle position itself when every attempt is
+    // blocked or outside the world.
+    static C2DVector GetLingerPosition(const CBuilding& building, float minDistance, float maxDistance,
+                                       uint32_t attempts);
+    // Walks to the free position nearest the home building's idle position.
+    void GoToIdlePosition();
+    // Whether the candidate may talk with this settler now.
+    bool IsConversationCandidate(CEntity& candidate) const;
+    // The remembered partner, when the pair still stands at its places.
+    CEntity* GetKeptConversationPartner() const;
+    // Whether the partner stands at its place (a vanished partner sends
+    // this settler back to its framework and counts as arrived).
+    bool HasConversationPartnerArrived();
 
     // --- alarms (CivilAlarmWork.cpp) ------------------------------------------------------
     // Answers whether the search ran (a workplace, not busy, not ill, in a
@@ -217,6 +250,33 @@ private:
     void HandleTaskScheduleNextSearch(CTaskArgs& task);
     void HandleTaskCheckGoToWorkBuildingSuccess(CTaskArgs& task);
     void HandleTaskTakeResource(CTaskArgsSelectCarryingHand& task);
+    // Idle life and festival tasks (CivilIdleLife.cpp).
+    void RegisterIdleLifeTasks(CEntity& entity);
+    void HandleTaskGoToLingerPosition(CTaskArgsAttachmentType& task);
+    void HandleTaskGoToFestivalIfInProgress(CTaskArgsTaskListID& task);
+    void HandleTaskWaitAtEntertainmentCleanup(CTaskArgs& task);
+    void HandleTaskWaitForFestival(CTaskArgs& task);
+    void HandleTaskGoToFestival(CTaskArgs& task);
+    void HandleTaskStartDancing(CTaskArgs& task);
+    void HandleTaskStopDancing(CTaskArgs& task);
+    void HandleTaskRegisterForEndOfFestival(CTaskArgs& task);
+    void HandleTaskCheckIfFestivalIsAlmostOver(CTaskArgsTaskListID& task);
+    void HandleTaskGoToIdlePositionAtHome(CTaskArgs& task);
+    void HandleTaskRememberEntertainer(CTaskArgs& task);
+    void HandleTaskFindConversationPartner(CTaskArgsTaskListID& task);
+    void HandleTaskGoToConversationPosition(CTaskArgs& task);
+    void HandleTaskWaitForConversationPartner(CTaskArgs& task);
+    void HandleTaskConversationCleanup(CTaskArgs& task);
+    int32_t HandleStateWaitForFestival(int32_t budget);
+    int32_t HandleStateWaitForPartner(int32_t budget);
+    // Forgets the conversation place and partner.
+    void ClearConversation();
+    // Places the pair around the home building's idle position: false when
+    // no place was found.
+    bool PlaceConversation(CBuilding& home, CEntity& partner);
+    // The player's marketplace while it hosts an active festival.
+    CMarketplace* GetFestivalMarketplace() const;
+    CMarketplace* GetPlayerMarketplace() const;
     // Alarm tasks (CivilAlarmWork.cpp).
     void HandleTaskCheckForAlarm(CTaskArgs& task);
     void HandleTaskCheckForAlarmAtWorkplace(CTaskArgs& task);

@@ -130,8 +130,10 @@ public:
         return n;
     }
     int32_t GetPrecipitation() const override { return Precipitation; }
+    const CWeather* GetActiveWeather() const override { return Weather; }
     std::vector<std::string> Callbacks;
     int32_t Precipitation = 0;
+    const CWeather* Weather = nullptr;
 };
 
 // Records the ids of the events an entity receives.

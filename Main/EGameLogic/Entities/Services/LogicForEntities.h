@@ -12,6 +12,7 @@
 namespace EGL {
 
 class CEntity;
+class CWeather;
 
 class ILogicForEntities : public ITurnSource {
 public:
@@ -61,6 +62,8 @@ public:
     virtual bool AreTerritoryChangesAllowed() const { return true; }
     // The strength of the falling rain or snow (0 to 1).
     virtual float GetPrecipitationIntensity() const { return 1.0f; }
+    // The weather in force (null without seasons).
+    virtual const CWeather* GetActiveWeather() const { return nullptr; }
 };
 
 }  // namespace EGL

@@ -3,7 +3,6 @@
 // or need repair, a real player status with its alarm list, and a storehouse
 // whose out-stock records the reservations made at it.
 
-#include <cstring>
 #include <map>
 #include <memory>
 
@@ -13,6 +12,9 @@
 #include "EGameLogic/Civil/StockBehaviors.h"
 #include "EGameLogic/Entities/tests/EntityTestWorld.h"
 #include "EGameLogic/Events/GoodsEvents.h"
+#include "EGameLogic/Events/NetEventSignal.h"
+#include "EGameLogic/Events/NetEvents.h"
+#include "EGameLogic/Movement/SettlerMovementBehavior.h"
 #include "EGameLogic/Players/PlayerStatus.h"
 #include "EGameLogic/Predicates/EntityConditions.h"
 #include "EGameLogic/Props/GoodProps.h"
@@ -97,17 +99,7 @@ public:
 // Writes a member of the logic properties by its member-table name.
 template <class T>
 void SetRule(CLogicProperties& rules, const char* name, T value) {
-    Tw::CMemberTable& table = CLogicProperties::GetMemberTable();
-    Tw::SMemberDescriptor* entries = table.GetTable() + 1;
-    const uint32_t count = Tw::CountMemberEntries(table.GetTable());
-    for (uint32_t i = 0; i < count; ++i) {
-        if (entries[i].name != nullptr && std::strcmp(entries[i].name, name) == 0) {
-            ASSERT_EQ(entries[i].size, sizeof(T)) << name;
-            std::memcpy(reinterpret_cast<uint8_t*>(&rules) + entries[i].offset, &value, sizeof(T));
-            return;
-        }
-    }
-    FAIL() << name;
+    ASSERT_TRUE(LogicTest::SetLogicProperty<T>(rules, name, value)) << name;
 }
 
 class CivilUnit : public CSettlerWorld {
@@ -682,6 +674,28 @@ TEST_F(CivilUnit, SettlersTakeAndGiveUpPlacesAtAWell) {
     EXPECT_FALSE(lost.GetEntity()->ObservesEntityOfType(ATTACHMENT_POSITION_AT_WELL));
 }
 
+// A turning task waits in the movement's turning state while the settler
+// does not face its target; facing it, or without a movement, it goes on.
+TEST_F(CivilUnit, WaitWhileTurningHoldsTheTaskUntilTheSettlerFacesItsTarget) {
+    CCivilUnitBehavior& bare = Civil(nullptr);
+    auto* bareSettler = dynamic_cast<CSettler*>(bare.GetEntity());
+    bareSettler->SetTargetOrientation(1.0f);
+    CTaskArgs task(TASK_TURN_TO_TARGET_ORIENTATION, false);
+    bare.WaitWhileTurning(task);
+    EXPECT_EQ(bareSettler->CurrentTaskState, 0);
+
+    CCivilUnitBehavior& civil = Civil(nullptr, C2DVector(4000, 4000));
+    auto* settler = dynamic_cast<CSettler*>(civil.GetEntity());
+    settler->AddBehavior(new CSettlerMovement());
+    settler->Orientation = 0.0f;
+    settler->SetTargetOrientation(0.0f);
+    civil.WaitWhileTurning(task);
+    EXPECT_EQ(settler->CurrentTaskState, 0);
+    settler->SetTargetOrientation(1.0f);
+    civil.WaitWhileTurning(task);
+    EXPECT_EQ(settler->CurrentTaskState, CMovementBehavior::kStateTurning);
+}
+
 TEST_F(CivilUnit, OnlyTheProvidersCancellationEndsTheFetch) {
     CCivilUnitBehavior& civil = Civil(nullptr);
     civil.ResourceProviderEntityID = 77;
@@ -712,6 +726,218 @@ TEST_F(CivilUnit, PropsAndEntityThatDoNotFitLoseTheEntity) {
     CBehaviorProps plain;
     wrongProps->InitFromProperties(&plain);
     EXPECT_FALSE(Alive(settlerId));
+}
+
+// ---- idle life ---------------------------------------------------------------------
+
+constexpr uint32_t kIdleHomeType = TypeLastCivilType + 1;
+constexpr uint32_t kConversationTL = 202;
+
+class CivilIdleLife : public CivilUnit {
+protected:
+    void SetUp() override {
+        CivilUnit::SetUp();
+        const std::string house =
+            "<AccessCategory>AccessCategoryBuilding</AccessCategory><MaxHealth>1000</MaxHealth>"
+            "<BlockingAreas><BlockingArea><Blocked1><X>-200</X><Y>-200</Y></Blocked1><Blocked2><X>200</X><Y>200</Y>"
+            "</Blocked2></BlockingArea></BlockingAreas><DoorPos><X>0</X><Y>-250</Y></DoorPos>";
+        m_HomeProps = &AddType<CBuildingProps>(kIdleHomeType, "B_IdleHome", house);
+        m_HomeProps->IdlePos = C2DVector(0, -600);
+    }
+    CBuilding* Home(C2DVector idlePos = C2DVector(0, -600), C2DVector position = C2DVector(8050, 8050)) {
+        m_HomeProps->IdlePos = idlePos;
+        return House(kIdleHomeType, position);
+    }
+    // An idle worker of the home that stands at its conversation place (so
+    // another may talk to it).
+    CCivilUnitBehavior& Idler(CBuilding* home, C2DVector position, int32_t player = 1) {
+        CCivilUnitBehavior& civil = Civil(home, position);
+        auto* settler = dynamic_cast<CSettler*>(civil.GetEntity());
+        if (player != 1) settler->PlayerID = player;
+        settler->AttachEntity(ATTACHMENT_IDLE_WORKER, home->GetID(), 0, 0);
+        settler->MovingEntityFlags = CMovingEntity::StateReached;
+        civil.IdleConversationPosition = position;
+        return civil;
+    }
+    static void FindPartner(CCivilUnitBehavior& civil, uint32_t list = kConversationTL) {
+        CTaskArgsTaskListID task;
+        task.TaskType = TASK_FIND_IDLE_CONVERSATION_PARTNER;
+        task.TaskList = list;
+        civil.GetEntity()->HandleTask(task);
+    }
+    static uint32_t PartnerOf(CCivilUnitBehavior& civil) {
+        return civil.GetEntity()->GetAttachedEntityOfType(ATTACHMENT_IDLE_CONVERSATION_PARTNER);
+    }
+    CBuildingProps* m_HomeProps = nullptr;
+};
+
+// The linger axis follows the larger coordinate of the idle offset (x on a
+// tie), turned at most a quarter circle either way; all attempts blocked:
+// the idle position itself.
+TEST_F(CivilIdleLife, LingerPositionsLieOnTheIdleSideOfTheBuilding) {
+    struct SCase {
+        C2DVector IdlePos;
+        C2DVector Axis;
+    } cases[] = {{C2DVector(3, -5), C2DVector(0, -1)}, {C2DVector(2, 2), C2DVector(1, 0)},
+                 {C2DVector(-2, 2), C2DVector(-1, 0)}};
+    for (const SCase& c : cases) {
+        CBuilding* home = Home(c.IdlePos, C2DVector(6050, 6050));
+        const C2DVector idle = home->GetIdlePosition();
+        for (int draw = 0; draw < 40; ++draw) {
+            const C2DVector offset = CCivilUnitBehavior::GetLingerPosition(*home, 200.0f, 300.0f, 16) - idle;
+            const float length = offset.GetLength();
+            EXPECT_GE(length, 199.9f);
+            EXPECT_LE(length, 300.1f);
+            EXPECT_GE(offset.X * c.Axis.X + offset.Y * c.Axis.Y, -0.01f) << c.IdlePos.X << "," << c.IdlePos.Y;
+        }
+    }
+    CBuilding* home = Home(C2DVector(0, -600), C2DVector(3050, 3050));
+    const C2DVector idle = home->GetIdlePosition();
+    for (int32_t x = -4; x <= 4; ++x) {
+        for (int32_t y = -4; y <= 4; ++y) {
+            m_Sectors.Blocked.emplace_back(EntityWorldToSquare(idle.X) + x, EntityWorldToSquare(idle.Y) + y);
+        }
+    }
+    const C2DVector blocked = CCivilUnitBehavior::GetLingerPosition(*home, 200.0f, 300.0f, 16);
+    EXPECT_FLOAT_EQ(blocked.X, idle.X);
+    EXPECT_FLOAT_EQ(blocked.Y, idle.Y);
+}
+
+// Two idle workers of a house pair up: linked both ways, placed 135 apart
+// around the idle position, and both start the conversation list.  Another
+// player's worker, or one outside any sector, is never a partner; a second
+// search waits more than 30 turns.
+TEST_F(CivilIdleLife, IdleWorkersPairUpForAConversation) {
+    CBuilding* home = Home();
+    CCivilUnitBehavior& first = Idler(home, C2DVector(5050, 5050));
+    CCivilUnitBehavior& foreign = Idler(home, C2DVector(5150, 5050), 2);
+    CCivilUnitBehavior& outside = Idler(home, C2DVector(20550, 5050));
+    first.LastTurnSearchedForIdleConversationPartner = -100;
+    FindPartner(first);
+    EXPECT_EQ(PartnerOf(first), 0u);
+    EXPECT_EQ(first.LastIdleConversationPartner, 0u);
+    (void)foreign;
+    (void)outside;
+
+    // 30 turns after the last search: no search; 31: one.
+    CCivilUnitBehavior& second = Idler(home, C2DVector(5650, 5050));
+    m_Calls.Turn = 500;
+    first.LastTurnSearchedForIdleConversationPartner = 470;
+    FindPartner(first);
+    EXPECT_EQ(PartnerOf(first), 0u);
+    EXPECT_EQ(first.LastTurnSearchedForIdleConversationPartner, 470);
+    m_Calls.Turn = 501;
+    FindPartner(first);
+    ASSERT_EQ(PartnerOf(first), second.GetEntity()->GetID());
+    EXPECT_EQ(PartnerOf(second), first.GetEntity()->GetID());
+    EXPECT_EQ(first.LastTurnSearchedForIdleConversationPartner, 501);
+    EXPECT_EQ(first.LastIdleConversationPartner, second.GetEntity()->GetID());
+    EXPECT_EQ(second.LastIdleConversationPartner, first.GetEntity()->GetID());
+    EXPECT_NEAR((first.IdleConversationPosition - second.IdleConversationPosition).GetLength(), 135.0f, 0.01f);
+    const C2DVector middle = (first.IdleConversationPosition + second.IdleConversationPosition) * 0.5f;
+    EXPECT_LE((middle - home->GetIdlePosition()).GetLength(), 700.0f);
+    EXPECT_EQ(CurrentList(first), kConversationTL);
+    EXPECT_EQ(CurrentList(second), kConversationTL);
+    EXPECT_FALSE(second.SkipConversationCleanup);
+
+    // Walking there, and waiting for the partner until it stands at its place.
+    std::vector<std::pair<uint32_t, C2DVector>> walks;
+    first.GetEntity()->AddEventHandler(0x20003, new CWalkRecorder(walks));
+    Run(first, TASK_GO_TO_IDLE_CONVERSATION_POSITION);
+    ASSERT_EQ(walks.size(), 1u);
+    EXPECT_FLOAT_EQ(walks[0].second.X, first.IdleConversationPosition.X);
+    Run(first, TASK_WAIT_FOR_IDLE_CONVERSATION_PARTNER_TO_ARRIVE);
+    EXPECT_EQ(first.GetEntity()->CurrentTaskState, CCivilUnitBehavior::kStateWaitForPartner);
+    second.GetEntity()->SetPosition(second.IdleConversationPosition + C2DVector(30, -30));
+    first.GetEntity()->SetPosition(first.IdleConversationPosition);
+    first.GetEntity()->CurrentTaskState = 0;
+    Run(first, TASK_WAIT_FOR_IDLE_CONVERSATION_PARTNER_TO_ARRIVE);
+    EXPECT_EQ(first.GetEntity()->CurrentTaskState, 0);
+    // At their places the pair is kept: the next search finds the same one
+    // at once, whatever the turn.
+    m_Calls.Turn = 502;
+    FindPartner(first);
+    EXPECT_EQ(PartnerOf(first), second.GetEntity()->GetID());
+    EXPECT_EQ(first.LastTurnSearchedForIdleConversationPartner, 501);
+
+    // The partner leaves the world: the one waiting goes back to work.
+    Run(first, TASK_IDLE_CONVERSATION_CLEANUP);
+    EXPECT_EQ(PartnerOf(first), 0u);
+    first.GetEntity()->AttachEntity(ATTACHMENT_IDLE_CONVERSATION_PARTNER, second.GetEntity()->GetID(), 0, 0);
+    second.GetEntity()->Delete(false);
+    Run(first, TASK_WAIT_FOR_IDLE_CONVERSATION_PARTNER_TO_ARRIVE);
+    EXPECT_EQ(CurrentList(first), kFramework);
+}
+
+// Going home walks to a free place by the idle position unless the settler
+// stands within 500 of it on the far side from the building.
+TEST_F(CivilIdleLife, GoingHomeStopsOnTheOuterSideOfTheIdlePosition) {
+    CBuilding* home = Home();
+    const C2DVector idle = home->GetIdlePosition();
+    m_Sectors.HasFree = true;
+    struct SCase {
+        C2DVector Offset;
+        bool Walks;
+    } cases[] = {{C2DVector(0, -100), false}, {C2DVector(300, -200), false}, {C2DVector(0, 100), true},
+                 {C2DVector(0, -600), true}};
+    for (const SCase& c : cases) {
+        CCivilUnitBehavior& civil = Civil(home, idle + c.Offset);
+        std::vector<std::pair<uint32_t, C2DVector>> walks;
+        civil.GetEntity()->AddEventHandler(0x20003, new CWalkRecorder(walks));
+        Run(civil, TASK_GO_TO_IDLE_POSITION_AT_HOME);
+        EXPECT_EQ(walks.size(), c.Walks ? 1u : 0u) << c.Offset.X << "," << c.Offset.Y;
+    }
+    CCivilUnitBehavior& homeless = Civil(nullptr);
+    std::vector<std::pair<uint32_t, C2DVector>> walks;
+    homeless.GetEntity()->AddEventHandler(0x20003, new CWalkRecorder(walks));
+    Run(homeless, TASK_GO_TO_IDLE_POSITION_AT_HOME);
+    EXPECT_TRUE(walks.empty());
+}
+
+// Dancing is announced to the net; leaving the festival ends the company,
+// which goes back to its framework; without a marketplace the festival
+// tasks end at once.
+TEST_F(CivilIdleLife, DancingAndLeavingTheFestival) {
+    struct SNetRecorder {
+        void OnEvent(Tw::CEvent& event) {
+            if (auto* dance = dynamic_cast<CNetEventEntityID*>(&event)) Seen.push_back(dance->EntityID);
+        }
+        std::vector<int32_t> Seen;
+    } net;
+    Tw::Connect(GetNetEventSignal(), &net, &SNetRecorder::OnEvent);
+    CCivilUnitBehavior& dancer = Civil(nullptr);
+    CTaskArgsExecuteOnAbort start;
+    start.TaskType = TASK_START_DANCING;
+    dancer.GetEntity()->HandleTask(start);
+    EXPECT_TRUE(dancer.IsDancing);
+    EXPECT_EQ(net.Seen, (std::vector<int32_t>{static_cast<int32_t>(dancer.GetEntity()->GetID())}));
+    CTaskArgsExecuteOnAbort stop;
+    stop.TaskType = TASK_STOP_DANCING;
+    dancer.GetEntity()->HandleTask(stop);
+    EXPECT_FALSE(dancer.IsDancing);
+    GetNetEventSignal().DisconnectOwner(&net);
+
+    CCivilUnitBehavior& company = Civil(nullptr, C2DVector(5200, 5000));
+    dancer.GetEntity()->AttachEntity(ATTACHMENT_COMPANY_AT_FESTIVAL, company.GetEntity()->GetID(), 0, 0);
+    company.GetEntity()->AttachEntity(ATTACHMENT_COMPANY_AT_FESTIVAL, dancer.GetEntity()->GetID(), 0, 0);
+    dancer.ResetActivity();
+    EXPECT_FALSE(dancer.GetEntity()->ObservesEntityOfType(ATTACHMENT_COMPANY_AT_FESTIVAL));
+    EXPECT_FALSE(company.GetEntity()->ObservesEntityOfType(ATTACHMENT_COMPANY_AT_FESTIVAL));
+    EXPECT_EQ(CurrentList(company), kFramework);
+
+    // No marketplace: no festival to wait for, none to join.
+    EXPECT_FALSE(dancer.CanGoToFestival());
+    Run(dancer, TASK_WAIT_FOR_FESTIVAL);
+    EXPECT_EQ(dancer.GetEntity()->CurrentTaskState, CCivilUnitBehavior::kStateWaitForFestival);
+    dancer.GetEntity()->ExecuteTurn();
+    EXPECT_NE(dancer.GetEntity()->CurrentTaskState, CCivilUnitBehavior::kStateWaitForFestival);
+
+    // The entertainer the settler watches is remembered for the end of its
+    // performance.
+    CCivilUnitBehavior& entertainer = Civil(nullptr, C2DVector(5400, 5000));
+    dancer.GetEntity()->AttachEntity(ATTACHMENT_SETTLER_PROVIDER, entertainer.GetEntity()->GetID(), 0, 0);
+    Run(dancer, TASK_REMEMBER_ENTERTAINER);
+    EXPECT_TRUE(dancer.GetEntity()->ObservesEntity(ATTACHMENT_NOTIFY_ON_PERFORMANCE_END, entertainer.GetEntity()->GetID()));
 }
 
 }  // namespace CivilUnitTest

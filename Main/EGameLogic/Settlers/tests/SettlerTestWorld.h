@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,22 +123,12 @@ public:
     mutable std::vector<C2DVector> UnblockedAsked;
 };
 
-// Records the ids of the events an entity receives.
 // Sets an integer member of the logic properties by its member-table name.
 inline bool SetLogicPropertyInt(CLogicProperties& properties, const char* name, int32_t value) {
-    Tw::CMemberTable& table = CLogicProperties::GetMemberTable();
-    Tw::SMemberDescriptor* entries = table.GetTable() + 1;
-    const uint32_t count = Tw::CountMemberEntries(table.GetTable());
-    for (uint32_t i = 0; i < count; ++i) {
-        if (entries[i].name != nullptr && std::strcmp(entries[i].name, name) == 0 &&
-            entries[i].kind == Tw::MemberKindInt32) {
-            *reinterpret_cast<int32_t*>(reinterpret_cast<uint8_t*>(&properties) + entries[i].offset) = value;
-            return true;
-        }
-    }
-    return false;
+    return LogicTest::SetLogicProperty<int32_t>(properties, name, value);
 }
 
+// Records the ids of the events an entity receives.
 class CEventRecorder : public IEventHandler {
 public:
     explicit CEventRecorder(std::vector<uint32_t>& events) : m_Events(events) {}

@@ -33,13 +33,6 @@ public:
     bool AtHome = false;
 };
 
-class CCartFake : public CWorkerVariableCartBehavior {
-public:
-    void AttachToEntity(uint32_t id) override { EntityID = static_cast<int32_t>(id); }
-    bool IsCartInUse() const override { return InUse; }
-    bool InUse = false;
-};
-
 class CPlayersWithStatus : public LogicTest::CPlayersFake {
 public:
     CPlayerStatus* GetStatusOfPlayer(int32_t player) const override { return player == 1 ? Status.get() : nullptr; }
@@ -366,11 +359,11 @@ TEST_F(WorkerBehavior, ResetsAndReportsWriteTheTaskHistory) {
 
     // The variable cart counts only while one is in use.
     EXPECT_FALSE(worker.HasVariableCart());
-    auto* cart = new CCartFake();
+    auto* cart = new CWorkerVariableCartBehavior();
     CSettler* carter = Smith(C2DVector(5400, 5000));
     carter->AddBehavior(cart);
     EXPECT_FALSE(WorkerOf(carter)->HasVariableCart());
-    cart->InUse = true;
+    cart->ActiveCartIndex = 0;
     EXPECT_TRUE(WorkerOf(carter)->HasVariableCart());
 }
 

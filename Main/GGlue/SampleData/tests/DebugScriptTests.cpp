@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 
+#include "EGameLogic/Buildings/WellBehavior.h"
 #include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Landscape/BuildingPlacementScan.h"
@@ -187,9 +188,10 @@ TEST_F(DebugScriptTest, AddOnFunctionsNeedTheAddOnAndKeepAmountsWithinTheMaximum
     constants->CisternEntityType = cisternType;
     auto* doodad = EntityAs<EGL::CResourceDoodad>(mine);
     ASSERT_NE(doodad, nullptr);
-    const uint32_t water = static_cast<uint32_t>(std::stoul(Eval("Goods.G_Water")));
-    auto* well = new CFakeRefillableWell(water);
-    Entity(cistern)->AddBehavior(well);
+    // The sample cistern's own well.
+    auto* well = Entity(cistern)->GetBehavior<EGL::CWellBehavior>();
+    ASSERT_NE(well, nullptr);
+    EXPECT_EQ(well->GetWellGoodType(), static_cast<uint32_t>(std::stoul(Eval("Goods.G_Water"))));
     EGL::CStockBehavior* stock = EGL::GetOutStockBehavior(*Entity(cistern));
     ASSERT_NE(stock, nullptr);
     stock->SetMaxAmount(false, 30);
@@ -212,9 +214,9 @@ TEST_F(DebugScriptTest, AddOnFunctionsNeedTheAddOnAndKeepAmountsWithinTheMaximum
                  {"Logic.GetAmountOnOutStockByGoodType(" + c + ", Goods.G_Water)", "0"},
                  {"Logic.Extra1_BreakWell(" + m + ")", "", true},
                  {"Logic.Extra1_SetResourceAmount(" + Id(Make("D_Rock", 500, 500, 0)) + ", 5)", "", true}});
-    EXPECT_TRUE(well->Broken);
+    EXPECT_TRUE(well->IsBroken());
     Run("Logic.Extra1_RepairWell(" + c + ")");
-    EXPECT_FALSE(well->Broken);
+    EXPECT_FALSE(well->IsBroken());
     EXPECT_EQ(Eval("Logic.GetAmountOnOutStockByGoodType(" + c + ", Goods.G_Water)"), "0");
 }
 

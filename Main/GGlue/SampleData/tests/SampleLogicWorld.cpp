@@ -53,6 +53,7 @@ void CSampleLogicWorld::SetUp() {
     m_TypeData = std::make_unique<STypeData>();
     m_TypeData->Props.LoadAll(false);
     m_TypeData->Props.FillLogicInitRecord(m_TypeData->Init);
+    if (WithAddOn()) m_TypeData->Init.ExtraNumber = 1;
     if (WithScriptState()) {
         m_Lua = EScr::CreateLuaState(nullptr, 0);
         m_TypeData->Init.GlobalScriptState = m_Lua;

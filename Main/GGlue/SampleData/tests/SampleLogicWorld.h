@@ -37,6 +37,9 @@ protected:
     virtual bool WithScriptState() const { return false; }
     // The side of the new map in squares.
     virtual int32_t MapSide() const { return kMapSide; }
+    // Whether the logic runs with the first add-on's data (its logic
+    // constants, e.g. the cisterns' capacities).
+    virtual bool WithAddOn() const { return false; }
     void SetUp() override;
     void TearDown() override;
 

@@ -82,7 +82,6 @@ const SNotYetLiving kNotYetLiving[] = {
     {"EGL::CTreeGrowBehavior", "the tree growth"},
     {"TASK_IDLE_IF_UNFIT", "the workers' needs and strikes"},
     {"TASK_GO_TO_IDLE_POSITION", "the workers' needs and strikes"},
-    {"TASK_GO_TO_IDLE_POSITION_AT_HOME", "the workers' needs and strikes"},
     {"TASK_TURN_TO_CONSTRUCTION_SITE", "nothing yet: the builders' lists name it, no behavior is meant to handle it"},
 };
 

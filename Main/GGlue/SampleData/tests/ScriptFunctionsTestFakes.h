@@ -2,7 +2,7 @@
 // Behaviors of the script function tests for the parts of the logic that do
 // not exist yet: a behavior that records the events it is sent and answers
 // query events from a table, and small trade post, flee, tax collector,
-// entertainer, farm animal, refillable well, respawning resource and herd
+// entertainer, farm animal, respawning resource and herd
 // territory, worker-needs and wealth-need behaviors behind the interfaces
 // and events the script functions reach them through, and the geologists'
 // target check.
@@ -202,21 +202,6 @@ public:
     bool Ill = false;
     EGL::CEntity* Pasture = nullptr;
     int32_t StolenBy = 0;
-};
-
-class CFakeRefillableWell : public EGL::CBehavior, public EGL::IRefillableWellBehavior {
-public:
-    static constexpr uint32_t kClassId = 0x5C41F006u;
-    explicit CFakeRefillableWell(uint32_t good) : m_Good(good) {}
-    uint32_t GetClassIdentifier() const override { return kClassId; }
-    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
-    uint32_t GetWellGoodType() const override { return m_Good; }
-    void SetBroken(bool broken) override { Broken = broken; }
-    bool IsBroken() const override { return Broken; }
-    bool Broken = false;
-
-private:
-    uint32_t m_Good;
 };
 
 // A respawning resource that keeps its values and grows on event 0x20063;
