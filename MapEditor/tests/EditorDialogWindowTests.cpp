@@ -633,9 +633,24 @@ int GreyAround(const TwX11Test::SShot& shot, int x, int y) {
     return grey;
 }
 
+// The red pixels (red well above green and blue: the tint of a refused
+// preview, not the grass's nor the rock's colours) within `half` pixels of
+// a point of a picture.
+int RedAround(const TwX11Test::SShot& shot, int x, int y, int half) {
+    int red = 0;
+    for (int row = std::max(0, y - half); row < std::min(static_cast<int>(shot.Height), y + half); ++row) {
+        for (int column = std::max(0, x - half); column < std::min(static_cast<int>(shot.Width), x + half); ++column) {
+            const uint8_t* p = &shot.Rgba[(static_cast<size_t>(row) * shot.Width + static_cast<size_t>(column)) * 4];
+            if (p[0] > p[1] + 40 && p[0] > p[2] + 40) ++red;
+        }
+    }
+    return red;
+}
+
 // The entity tools on the screen.  With the placer (Ctrl+2) a right click
-// on the sample's rock chooses its type, the rock then follows the mouse
-// as a preview, and a left click on open ground places one, which shows in
+// on the sample's rock chooses its type, and the preview standing on the
+// rock, where another may not stand, shows red; the rock then follows the
+// mouse as a preview, and a left click on open ground places one, which shows in
 // the view; the map saved from the menu holds one rock more.  With the
 // selection tool (Ctrl+1) a drag of the left button around the new rock
 // draws the rubber band, the rock selected shows its ring, Backspace
@@ -643,7 +658,8 @@ int GreyAround(const TwX11Test::SShot& shot, int x, int y) {
 // save holds it.  Banded and deleted again, the third save holds the
 // rocks of the sample.  Pictures of the preview, the band and the selected
 // rock are kept in the build tree (artefacts/MapEditorPlacerPreview.png,
-// MapEditorSelectionBand.png, MapEditorSelectedRock.png).
+// MapEditorPlacerRefused.png, MapEditorSelectionBand.png,
+// MapEditorSelectedRock.png).
 TEST(EditorEntityToolsWindow, APlacedRockIsSavedSelectedWithTheBandDeletedAndUndoBringsItBack) {
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr) << "no X server (the test command starts one)";
@@ -713,12 +729,21 @@ TEST(EditorEntityToolsWindow, APlacedRockIsSavedSelectedWithTheBandDeletedAndUnd
     XTestFakeButtonEvent(display, 3, False, CurrentTime);
     XFlush(display);
     user.Settle(500);
+    RestAt(user, display, frame, rockX, rockY);
+    const TwX11Test::SShot refused = TwX11Test::Shot(display, frame, true);
+    std::string message;
+    const int tint = view.Width / 16;
+    EXPECT_GT(RedAround(refused, rockX, rockY, tint) - RedAround(noType, rockX, rockY, tint), 100)
+        << "the refused preview on the rock is not red";
+    EXPECT_TRUE(TwEditorTest::KeepPicture(refused, TW_ARTEFACT_DIR, "MapEditorPlacerRefused.png", &message)) << message;
     GlideTo(user, display, frame, rockX, rockY, groundX, groundY, 6);
     RestAt(user, display, frame, groundX, groundY);
     const TwX11Test::SShot preview = TwX11Test::Shot(display, frame, true);
     const int half = view.Width / 20;
     EXPECT_GT(ChangedAround(noType, preview, groundX, groundY, half), half) << "no rock follows the mouse";
-    std::string message;
+    // Where it may stand, the preview is not red.
+    EXPECT_LT(RedAround(preview, groundX, groundY, tint) - RedAround(noType, groundX, groundY, tint), 20)
+        << "the preview on open ground is red";
     EXPECT_TRUE(TwEditorTest::KeepPicture(preview, TW_ARTEFACT_DIR, "MapEditorPlacerPreview.png", &message)) << message;
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
