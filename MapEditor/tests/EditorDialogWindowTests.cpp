@@ -633,15 +633,15 @@ int GreyAround(const TwX11Test::SShot& shot, int x, int y) {
     return grey;
 }
 
-// The red pixels (red well above green and blue: the tint of a refused
-// preview, not the grass's nor the rock's colours) within `half` pixels of
-// a point of a picture.
+// The red pixels (red twice green and well above blue: the tint of a
+// refused preview, dark in the view's dusk, not the grass's nor the rock's
+// colours) within `half` pixels of a point of a picture.
 int RedAround(const TwX11Test::SShot& shot, int x, int y, int half) {
     int red = 0;
     for (int row = std::max(0, y - half); row < std::min(static_cast<int>(shot.Height), y + half); ++row) {
         for (int column = std::max(0, x - half); column < std::min(static_cast<int>(shot.Width), x + half); ++column) {
             const uint8_t* p = &shot.Rgba[(static_cast<size_t>(row) * shot.Width + static_cast<size_t>(column)) * 4];
-            if (p[0] > p[1] + 40 && p[0] > p[2] + 40) ++red;
+            if (p[0] >= 2 * p[1] && p[0] > p[1] + 15 && p[0] > p[2] + 15) ++red;
         }
     }
     return red;
