@@ -651,15 +651,17 @@ int RedAround(const TwX11Test::SShot& shot, int x, int y, int half) {
 // on the sample's rock chooses its type, and the preview standing on the
 // rock, where another may not stand, shows red; the rock then follows the
 // mouse as a preview, and a left click on open ground places one, which shows in
-// the view; the map saved from the menu holds one rock more.  With the
+// the view; the map saved from the menu holds one rock more.  A right
+// click on a tree then chooses its type, whose preview follows the mouse.
+// With the
 // selection tool (Ctrl+1) a drag of the left button around the new rock
 // draws the rubber band, the rock selected shows its ring, Backspace
 // deletes it (it leaves the view) and Ctrl+Z brings it back: the second
 // save holds it.  Banded and deleted again, the third save holds the
 // rocks of the sample.  Pictures of the preview, the band and the selected
 // rock are kept in the build tree (artefacts/MapEditorPlacerPreview.png,
-// MapEditorPlacerRefused.png, MapEditorSelectionBand.png,
-// MapEditorSelectedRock.png).
+// MapEditorPlacerRefused.png, MapEditorPlacerTree.png,
+// MapEditorSelectionBand.png, MapEditorSelectedRock.png).
 TEST(EditorEntityToolsWindow, APlacedRockIsSavedSelectedWithTheBandDeletedAndUndoBringsItBack) {
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr) << "no X server (the test command starts one)";
@@ -753,10 +755,35 @@ TEST(EditorEntityToolsWindow, APlacedRockIsSavedSelectedWithTheBandDeletedAndUnd
     GlideTo(user, display, frame, groundX, groundY, parkX, parkY, 6);
     RestAt(user, display, frame, parkX, parkY);
     const int greyGround = GreyAround(noType, groundX, groundY);
-    const int greyRock = GreyAround(TwX11Test::Shot(display, frame, true), groundX, groundY) - greyGround;
+    const TwX11Test::SShot withRock = TwX11Test::Shot(display, frame, true);
+    const int greyRock = GreyAround(withRock, groundX, groundY) - greyGround;
     EXPECT_GT(greyRock, 100) << "the placed rock does not show";
     ASSERT_TRUE(user.ChooseFromMenu(frame, internalMenu, XK_Down, 2)) << program.Output();
     ASSERT_TRUE(WaitSaved(program, maps / "placed")) << program.Output();
+
+    // A right click on a tree's trunk chooses its type (the display's tree
+    // picker answers), and the display's tree preview follows the mouse:
+    // its crown rises over the new rock.
+    const size_t treeLine = started.find("MapEditor tree at ");
+    ASSERT_NE(treeLine, std::string::npos) << "no tree in sight:\n" << started;
+    int treeX = 0, treeY = 0;
+    ASSERT_EQ(sscanf(started.c_str() + treeLine, "MapEditor tree at %d %d", &treeX, &treeY), 2) << started;
+    treeX += view.X;
+    treeY += view.Y;
+    GlideTo(user, display, frame, parkX, parkY, treeX, treeY, 6);
+    RestAt(user, display, frame, treeX, treeY);
+    XTestFakeButtonEvent(display, 3, True, CurrentTime);
+    XTestFakeButtonEvent(display, 3, False, CurrentTime);
+    XFlush(display);
+    user.Settle(500);
+    GlideTo(user, display, frame, treeX, treeY, groundX, groundY, 6);
+    RestAt(user, display, frame, groundX, groundY);
+    const TwX11Test::SShot treePreview = TwX11Test::Shot(display, frame, true);
+    EXPECT_GT(ChangedAround(withRock, treePreview, groundX, groundY - half, half), half) << "no tree follows the mouse";
+    EXPECT_TRUE(TwEditorTest::KeepPicture(treePreview, TW_ARTEFACT_DIR, "MapEditorPlacerTree.png", &message))
+        << message;
+    GlideTo(user, display, frame, groundX, groundY, parkX, parkY, 6);
+    RestAt(user, display, frame, parkX, parkY);
 
     // The selection tool: the band is dragged around the new rock (the
     // button held while the picture is taken); it replaces the selection.
