@@ -64,6 +64,9 @@ struct SEntityToolPreview {
     float Angle = 0.0f;
     float Scale = 1.0f;
     bool Valid = false;
+    // A wall segment's half length: the display stretches and bends the
+    // segment's model over it (0: any other piece).
+    float HalfLength = 0.0f;
     // A building's ground, four corners a rectangle relative to (X, Y): the
     // square before its door and its footprint; the ground others take
     // around it (EntityToolOutlines).

@@ -19,6 +19,8 @@
 // it where another rock may stand:
 //   MapEditor rock at <x> <y>
 //   MapEditor ground at <x> <y>
+// and a tree in sight, at its trunk 150 above its foot:
+//   MapEditor tree at <x> <y>
 // When a dialog opens, its controls are listed on standard output, one line
 // each, relative to the dialog's client area:
 //   MapEditor dialog <dialog> <template>/<control> <x> <y> <width> <height>
@@ -216,6 +218,28 @@ bool EntityOnScreen(uint32_t id, int& x, int& y) {
     return false;
 }
 
+// The trunk of the tree nearest the view's middle, clear of the view's
+// edges and of the help panel; false when no tree is in sight.
+bool TreeOnScreen(int width, int height, int& x, int& y) {
+    EGL::CEntityManager* entities = EGL::GetEntityManager();
+    float best = 1e30f;
+    for (int32_t slot = 1; entities != nullptr && slot <= entities->GetHighestUsedSlot(); ++slot) {
+        const EGL::CEntity* entity = entities->GetSlot(slot).Item;
+        if (entity == nullptr || !IsSpeedTreeType(entity->EntityType)) continue;
+        const SGridPoint square = WorldToGridRounded(entity->Position, 0);
+        float sx = 0.0f, sy = 0.0f;
+        if (!EntityToolWorldToScreen(entity->Position.X, entity->Position.Y,
+                                     static_cast<float>(GetTerrainHeight(square.X, square.Y)) + 150.0f, sx, sy) ||
+            sx < 60.0f || sx > static_cast<float>(width - 60) || sy < 40.0f || sy > static_cast<float>(height - 60) ||
+            (sx > static_cast<float>(width - 250) && sy > static_cast<float>(height - 110))) {
+            continue;
+        }
+        const float d = std::hypot(sx - static_cast<float>(width) / 2.0f, sy - static_cast<float>(height) / 2.0f);
+        if (d < best) best = d, x = static_cast<int>(sx), y = static_cast<int>(sy);
+    }
+    return best < 1e30f;
+}
+
 // Open ground beside the entity where another of its type may stand: its
 // pixel in the view, well apart from the entity and clear of the view's
 // edges and of the help panel in its lower right corner.  False when no
@@ -303,6 +327,10 @@ void RunScenario(Editor::CMainFrame& frame) {
     if (FreeGroundBeside(rock, static_cast<int>(viewRect.Width()), static_cast<int>(viewRect.Height()), groundX,
                          groundY)) {
         printf("MapEditor ground at %d %d\n", groundX, groundY);
+    }
+    int treeX = 0, treeY = 0;
+    if (TreeOnScreen(static_cast<int>(viewRect.Width()), static_cast<int>(viewRect.Height()), treeX, treeY)) {
+        printf("MapEditor tree at %d %d\n", treeX, treeY);
     }
     Editor::MapEditorDocument* document = Editor::GetDocument();
     printf("MapEditor dialogs: map \"%s\" opened as \"%s\", rock %u selected.\n", map,

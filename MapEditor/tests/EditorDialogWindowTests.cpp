@@ -641,16 +641,34 @@ int GreyAround(const TwX11Test::SShot& shot, int x, int y) {
     return grey;
 }
 
+// The red pixels (red twice green and well above blue: the tint of a
+// refused preview, dark in the view's dusk, not the grass's nor the rock's
+// colours) within `half` pixels of a point of a picture.
+int RedAround(const TwX11Test::SShot& shot, int x, int y, int half) {
+    int red = 0;
+    for (int row = std::max(0, y - half); row < std::min(static_cast<int>(shot.Height), y + half); ++row) {
+        for (int column = std::max(0, x - half); column < std::min(static_cast<int>(shot.Width), x + half); ++column) {
+            const uint8_t* p = &shot.Rgba[(static_cast<size_t>(row) * shot.Width + static_cast<size_t>(column)) * 4];
+            if (p[0] >= 2 * p[1] && p[0] > p[1] + 15 && p[0] > p[2] + 15) ++red;
+        }
+    }
+    return red;
+}
+
 // The entity tools on the screen.  With the placer (Ctrl+2) a right click
-// on the sample's rock chooses its type, the rock then follows the mouse
-// as a preview, and a left click on open ground places one, which shows in
-// the view; the map saved from the menu holds one rock more.  With the
+// on the sample's rock chooses its type, and the preview standing on the
+// rock, where another may not stand, shows red; the rock then follows the
+// mouse as a preview, and a left click on open ground places one, which shows in
+// the view; the map saved from the menu holds one rock more.  A right
+// click on a tree then chooses its type, whose preview follows the mouse.
+// With the
 // selection tool (Ctrl+1) a drag of the left button around the new rock
 // draws the rubber band, the rock selected shows its ring, Backspace
 // deletes it (it leaves the view) and Ctrl+Z brings it back: the second
 // save holds it.  Banded and deleted again, the third save holds the
 // rocks of the sample.  Pictures of the preview, the band and the selected
 // rock are kept in the build tree (artefacts/MapEditorPlacerPreview.png,
+// MapEditorPlacerRefused.png, MapEditorPlacerTree.png,
 // MapEditorSelectionBand.png, MapEditorSelectedRock.png).
 TEST(EditorEntityToolsWindow, APlacedRockIsSavedSelectedWithTheBandDeletedAndUndoBringsItBack) {
     Display* display = XOpenDisplay(nullptr);
@@ -721,12 +739,21 @@ TEST(EditorEntityToolsWindow, APlacedRockIsSavedSelectedWithTheBandDeletedAndUnd
     XTestFakeButtonEvent(display, 3, False, CurrentTime);
     XFlush(display);
     user.Settle(500);
+    RestAt(user, display, frame, rockX, rockY);
+    const TwX11Test::SShot refused = TwX11Test::Shot(display, frame, true);
+    std::string message;
+    const int tint = view.Width / 16;
+    EXPECT_GT(RedAround(refused, rockX, rockY, tint) - RedAround(noType, rockX, rockY, tint), 100)
+        << "the refused preview on the rock is not red";
+    EXPECT_TRUE(TwEditorTest::KeepPicture(refused, TW_ARTEFACT_DIR, "MapEditorPlacerRefused.png", &message)) << message;
     GlideTo(user, display, frame, rockX, rockY, groundX, groundY, 6);
     RestAt(user, display, frame, groundX, groundY);
     const TwX11Test::SShot preview = TwX11Test::Shot(display, frame, true);
     const int half = view.Width / 20;
     EXPECT_GT(ChangedAround(noType, preview, groundX, groundY, half), half) << "no rock follows the mouse";
-    std::string message;
+    // Where it may stand, the preview is not red.
+    EXPECT_LT(RedAround(preview, groundX, groundY, tint) - RedAround(noType, groundX, groundY, tint), 20)
+        << "the preview on open ground is red";
     EXPECT_TRUE(TwEditorTest::KeepPicture(preview, TW_ARTEFACT_DIR, "MapEditorPlacerPreview.png", &message)) << message;
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
@@ -736,10 +763,35 @@ TEST(EditorEntityToolsWindow, APlacedRockIsSavedSelectedWithTheBandDeletedAndUnd
     GlideTo(user, display, frame, groundX, groundY, parkX, parkY, 6);
     RestAt(user, display, frame, parkX, parkY);
     const int greyGround = GreyAround(noType, groundX, groundY);
-    const int greyRock = GreyAround(TwX11Test::Shot(display, frame, true), groundX, groundY) - greyGround;
+    const TwX11Test::SShot withRock = TwX11Test::Shot(display, frame, true);
+    const int greyRock = GreyAround(withRock, groundX, groundY) - greyGround;
     EXPECT_GT(greyRock, 100) << "the placed rock does not show";
     ASSERT_TRUE(user.ChooseFromMenu(frame, internalMenu, XK_Down, 2)) << program.Output();
     ASSERT_TRUE(WaitSaved(program, maps / "placed")) << program.Output();
+
+    // A right click on a tree's trunk chooses its type (the display's tree
+    // picker answers), and the display's tree preview follows the mouse:
+    // its crown rises over the new rock.
+    const size_t treeLine = started.find("MapEditor tree at ");
+    ASSERT_NE(treeLine, std::string::npos) << "no tree in sight:\n" << started;
+    int treeX = 0, treeY = 0;
+    ASSERT_EQ(sscanf(started.c_str() + treeLine, "MapEditor tree at %d %d", &treeX, &treeY), 2) << started;
+    treeX += view.X;
+    treeY += view.Y;
+    GlideTo(user, display, frame, parkX, parkY, treeX, treeY, 6);
+    RestAt(user, display, frame, treeX, treeY);
+    XTestFakeButtonEvent(display, 3, True, CurrentTime);
+    XTestFakeButtonEvent(display, 3, False, CurrentTime);
+    XFlush(display);
+    user.Settle(500);
+    GlideTo(user, display, frame, treeX, treeY, groundX, groundY, 6);
+    RestAt(user, display, frame, groundX, groundY);
+    const TwX11Test::SShot treePreview = TwX11Test::Shot(display, frame, true);
+    EXPECT_GT(ChangedAround(withRock, treePreview, groundX, groundY - half, half), half) << "no tree follows the mouse";
+    EXPECT_TRUE(TwEditorTest::KeepPicture(treePreview, TW_ARTEFACT_DIR, "MapEditorPlacerTree.png", &message))
+        << message;
+    GlideTo(user, display, frame, groundX, groundY, parkX, parkY, 6);
+    RestAt(user, display, frame, parkX, parkY);
 
     // The selection tool: the band is dragged around the new rock (the
     // button held while the picture is taken); it replaces the selection.

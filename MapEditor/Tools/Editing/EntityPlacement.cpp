@@ -6,6 +6,7 @@
 
 #include "EDisplay/Services/Display/Cameras.h"
 #include "EDisplay/Services/Display/Globals.h"
+#include "EDisplay/Services/Entities/BuildingPicker.h"
 #include "EDisplay/Services/Sorting/DisplayEntityView.h"
 #include "EDisplay/Services/Trees/SpeedTreeRenderer.h"
 #include "EGameLogic/Editing/EntitiesEditing.h"
@@ -493,11 +494,11 @@ uint32_t PickEntityAt(Platform::Kit::Camera* camera, int32_t x, int32_t y) {
     if (const uint32_t id = PickEntityModelAt(camera, x, y)) return id;
     IEntityScreenPickers* pickers = EntityScreenPickers();
     if (pickers == nullptr) {
-        // The display's own: its trees (it has no building picker).
+        // The display's own: its buildings, then its trees.
+        const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
+        if (const uint32_t id = ED::PickBuildingAt(camera, fx, fy)) return id;
         const ED::CGlobalsLogicEx* logic = ED::GetGlobalsLogic();
-        return logic != nullptr && logic->Trees != nullptr
-                   ? logic->Trees->PickTree(camera, static_cast<float>(x), static_cast<float>(y))
-                   : 0;
+        return logic != nullptr && logic->Trees != nullptr ? logic->Trees->PickTree(camera, fx, fy) : 0;
     }
     if (const uint32_t id = pickers->PickBuilding(x, y)) return id;
     return pickers->PickTree(x, y);

@@ -139,7 +139,8 @@ public:
     virtual uint32_t PickBuilding(int32_t x, int32_t y) = 0;
     virtual uint32_t PickTree(int32_t x, int32_t y) = 0;
 };
-// None by default: the models, then the display's trees are picked then.
+// None by default: the models, then the display's buildings and trees are
+// picked then.
 void SetEntityScreenPickers(IEntityScreenPickers* pickers);
 
 // The entity whose model lies under the screen point of the camera's view,

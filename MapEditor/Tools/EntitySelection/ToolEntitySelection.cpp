@@ -18,6 +18,7 @@
 #include "MapEditor/Tools/Editing/EditingAccess.h"
 #include "MapEditor/Tools/Editing/EntityPlacement.h"
 #include "MapEditor/Tools/Editing/RecordedEditing.h"
+#include "MapEditor/Tools/EntityPreviewDisplay.h"
 #include "MapEditor/Tools/EntitySelection/SelectionBand.h"
 #include "MapEditor/Tools/EntityToolOutlines.h"
 #include "MapEditor/Tools/SupportMouse.h"
@@ -97,6 +98,8 @@ void CTool_EntitySelection::Activate() {
 void CTool_EntitySelection::ClearOperation() {
     m_Moved.clear();
     m_Previews.clear();
+    ClearEntityPreviewsInDisplay();
+    m_ShownInDisplay = false;
 }
 
 void CTool_EntitySelection::OnMapChanged() {
@@ -353,6 +356,7 @@ void CTool_EntitySelection::Update(float) {
         if (m_Mode == ModeMoving || m_Mode == ModeCloning) FillEntityToolOutlines(preview);
         m_Previews.push_back(preview);
     }
+    m_ShownInDisplay = ShowEntityPreviewsInDisplay(m_Previews);
 }
 
 void CTool_EntitySelection::Render() {
@@ -360,7 +364,7 @@ void CTool_EntitySelection::Render() {
         RenderSelectionBand(m_BandStartX, m_BandStartY, static_cast<float>(MouseScreenPosition.X),
                             static_cast<float>(MouseScreenPosition.Y));
     }
-    if (m_Mode >= ModeMoving) RenderEntityToolPreviews(m_Previews);
+    if (m_Mode >= ModeMoving && !m_ShownInDisplay) RenderEntityToolPreviews(m_Previews);
 }
 
 uint32_t CTool_EntitySelection::Recreate(uint32_t oldID, EGL::CEntityCreator& creator, bool replace) {

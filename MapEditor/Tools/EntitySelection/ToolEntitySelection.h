@@ -131,6 +131,7 @@ public:
     float GetScaleDelta() const { return m_ScaleDelta; }
     // The previews of the running operation, as of the last update.
     const std::vector<SEntityToolPreview>& GetPreviews() const { return m_Previews; }
+    bool IsShownInDisplay() const { return m_ShownInDisplay; }
 
     // The operations of the keys and the dialog, each one undo group.
     void DeleteSelection();
@@ -183,6 +184,7 @@ private:
     EGL::C2DVector m_Grab;
     float m_ScaleDelta = 0.0f;
     std::vector<SEntityToolPreview> m_Previews;
+    bool m_ShownInDisplay = false;  // the display's entity preview shows m_Previews
 };
 
 // The level in an upgradable building's command line: the number of its

@@ -142,7 +142,8 @@ void CTool_PlaceWalls::RefreshPreview() {
     const float orientation = m_Plan.GetOrientation(false);
     m_Preview.Models.push_back({m_Plan.TurretType, m_Plan.GetPointPosition(points - 1), 0.0f});
     for (uint32_t i = 0; i < segments; ++i) {
-        m_Preview.Models.push_back({m_Plan.SegmentType, m_Plan.GetSegmentMidpoint(i), orientation});
+        m_Preview.Models.push_back(
+            {m_Plan.SegmentType, m_Plan.GetSegmentMidpoint(i), orientation, m_Plan.GetSegmentHalfLength(i)});
     }
     for (uint32_t i = 1; i + 1 < points; ++i) {
         m_Preview.Models.push_back({m_Plan.TurretType, m_Plan.GetPointPosition(i), 0.0f});

@@ -23,6 +23,7 @@ void SWallPreview::Show() {
         preview.Z = static_cast<float>(GetTerrainHeight(static_cast<int32_t>(model.Position.X / 100.0f),
                                                         static_cast<int32_t>(model.Position.Y / 100.0f)));
         preview.Angle = model.Orientation;
+        preview.HalfLength = model.HalfLength;
         preview.Valid = !Invalid;
         previews.push_back(preview);
     }

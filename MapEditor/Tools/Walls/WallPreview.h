@@ -14,6 +14,8 @@ struct SWallPreviewModel {
     uint32_t Type = 0;
     EGL::C2DVector Position;
     float Orientation = 0.0f;  // radians
+    // A segment's half length (0 for a turret or a gate).
+    float HalfLength = 0.0f;
 };
 
 struct SWallPreview {

@@ -8,6 +8,7 @@
 #include "EDisplay/Services/Display/Cameras.h"
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/DisplayEntities/DisplayEntityFactory.h"
+#include "EDisplay/Services/DisplayEntities/Wall.h"
 #include "EDisplay/Services/Effects/ParticleEffectSlot.h"
 #include "EDisplay/Services/Effects/ParticleSystemEffect.h"
 #include "EDisplay/Services/Models/LoadedModel.h"
@@ -58,17 +59,17 @@ void PreviewPutEffect(Kit::Clump* clump, const TwRw::CEffectProxyRef& effect) {
     }
 }
 
+const SEntityDisplayContext* PreviewDisplayContext() {
+    auto* display = dynamic_cast<CDisplayEntityFactory*>(GetDisplayEntityFactory());
+    return display != nullptr ? &display->GetContext() : nullptr;
+}
+
 // A clone of the model from the entity display, else from the resource
 // manager.
 Kit::Clump* PreviewDefaultClump(uint32_t model) {
     if (model == 0) return nullptr;
-    if (IDisplayEntityFactory* factory = GetDisplayEntityFactory()) {
-        if (auto* display = dynamic_cast<CDisplayEntityFactory*>(factory)) {
-            const SEntityDisplayContext& context = display->GetContext();
-            if (context.GetModel) {
-                if (CLoadedModel* loaded = context.GetModel(model)) return InstantiateModel(*loaded);
-            }
-        }
+    if (const SEntityDisplayContext* context = PreviewDisplayContext(); context != nullptr && context->GetModel) {
+        if (CLoadedModel* loaded = context->GetModel(model)) return InstantiateModel(*loaded);
     }
     const CGlobalsBaseEx* base = GetGlobalsBase();
     IResourceManager* resources = base != nullptr ? base->ResourceManager : nullptr;
@@ -118,6 +119,21 @@ CEntityPreviewManager::CEntityPreviewManager(SEntityPreviewServices services) : 
         };
     }
     if (!m_Services.MakeBuildAid) m_Services.MakeBuildAid = [] { return std::make_unique<CBuildAidDecal>(); };
+    if (!m_Services.ModelSpan) {
+        m_Services.ModelSpan = [](Kit::Clump* clump, float& minX, float& maxX) {
+            const CLoadedModel* model = clump != nullptr ? GetLoadedModel(clump) : nullptr;
+            if (model == nullptr) return false;
+            minX = model->Box.inf.x;
+            maxX = model->Box.sup.x;
+            return true;
+        };
+    }
+    if (!m_Services.TerrainHeight) {
+        m_Services.TerrainHeight = [](float x, float y) {
+            const SEntityDisplayContext* context = PreviewDisplayContext();
+            return context != nullptr && context->TerrainHeight ? context->TerrainHeight(x, y) : 0.0f;
+        };
+    }
 }
 
 CEntityPreviewManager::~CEntityPreviewManager() { ClearPreviews(); }
@@ -134,6 +150,10 @@ Kit::World* CEntityPreviewManager::PreviewWorld() const { return m_Services.Worl
 
 uint32_t CEntityPreviewManager::GroupEnd(uint32_t group) const {
     return group + 1 < m_GroupStarts.size() ? m_GroupStarts[group + 1] : static_cast<uint32_t>(m_Clumps.size());
+}
+
+uint32_t CEntityPreviewManager::GetGroupStart(uint32_t group) const {
+    return group < m_GroupStarts.size() ? m_GroupStarts[group] : static_cast<uint32_t>(m_Clumps.size());
 }
 
 Kit::Clump* CEntityPreviewManager::GetClump(uint32_t index) const {
@@ -272,6 +292,25 @@ void CEntityPreviewManager::SetGroupTransform(const Kit::Vec3& position, float a
     }
 }
 
+void CEntityPreviewManager::SetGroupTransformOnSlope(float halfLength, float angle, const Kit::Vec3& position,
+                                                     uint32_t group) {
+    if (group >= m_Groups.size()) return;
+    SGroup& record = *m_Groups[group];
+    for (uint32_t i = m_GroupStarts[group]; i < GroupEnd(group); ++i) {
+        Kit::Clump* clump = m_Clumps[i];
+        float minX = 0.0f, maxX = 0.0f;
+        SWallSlopeFit fit;
+        if (m_Services.ModelSpan && m_Services.ModelSpan(clump, minX, maxX)) {
+            fit = FitWallSlope(minX, maxX, halfLength, angle, position.x, position.y, m_Services.TerrainHeight);
+        }
+        std::copy(std::begin(fit.SlopeInfo), std::end(fit.SlopeInfo), record.SlopeInfo.begin());
+        record.SlopeInfoPresent = true;
+        Kit::Frame* frame = clump->GetFrame();
+        if (frame == nullptr || frame->GetParent() != nullptr) continue;
+        PreviewTransformFrame(frame, {fit.XScale, 1.0f, 1.0f}, angle, position);
+    }
+}
+
 void CEntityPreviewManager::SetGroupState(uint8_t state, uint32_t group) {
     if (group < m_Groups.size()) m_Groups[group]->State = state;
 }
@@ -301,9 +340,14 @@ void CEntityPreviewManager::ReplacePreviewModel(uint32_t model, uint32_t clumpIn
         oldFrame->RemoveChild();
         parent->AddChild(clump->GetFrame());
     }
-    const bool tinted = std::any_of(old->Atomics().begin(), old->Atomics().end(),
-                                    [](Kit::Atomic* atomic) { return !PreviewKeepsOwnEffect(atomic); });
-    if (tinted) PreviewPutEffect(clump, m_PlacementEffect);
+    // The new model takes the old one's preview effect: a wall's keeps the
+    // wall placement, which bends it to the slope.
+    const auto tinted = std::find_if(old->Atomics().begin(), old->Atomics().end(),
+                                     [](Kit::Atomic* atomic) { return !PreviewKeepsOwnEffect(atomic); });
+    if (tinted != old->Atomics().end()) {
+        const TwRw::CEffectProxyRef& used = TwRw::GetAtomData(*tinted)->Effect;
+        PreviewPutEffect(clump, used.Get() == m_WallPlacementEffect.Get() ? m_WallPlacementEffect : m_PlacementEffect);
+    }
     m_Clumps[clumpIndex] = clump;
     m_ClumpModels[clumpIndex] = model;
     PrepareClump(clump, world);

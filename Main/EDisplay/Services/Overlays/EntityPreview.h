@@ -63,6 +63,11 @@ struct SEntityPreviewServices {
     std::function<std::array<uint8_t, 3>()> InvalidColour;
     // A build-aid decal for a building group (null: none).
     std::function<std::unique_ptr<CBuildAidDecal>()> MakeBuildAid;
+    // The x extent of a clump's model (false: unknown), which the slope
+    // fit stretches over a segment.
+    std::function<bool(Platform::Kit::Clump* clump, float& minX, float& maxX)> ModelSpan;
+    // The ground's height at a world point.
+    std::function<float(float x, float y)> TerrainHeight;
 };
 
 // g_BaseColor of a group's state.
@@ -96,6 +101,12 @@ public:
     // The group's clumps (those without a parent frame) scaled, turned by
     // angle (radians) about z and moved to position.
     void SetGroupTransform(const Platform::Kit::Vec3& position, float angle, uint32_t group, float scale = 1.0f);
+    // A wall's group over a segment of that half length centred at the
+    // position: each clump's model stretched along its x axis to the
+    // segment and its slope (g_SlopeInfo) fitted to the ground at both
+    // ends, the way the display fits a wall (half length 0: the model's
+    // own length).
+    void SetGroupTransformOnSlope(float halfLength, float angle, const Platform::Kit::Vec3& position, uint32_t group);
     void SetGroupState(uint8_t state, uint32_t group);
     void SetAllGroupStates(uint8_t state);
     // Forwards to the group's build-aid decal when it has one.
@@ -115,6 +126,9 @@ public:
 
     uint32_t GetGroupCount() const { return static_cast<uint32_t>(m_Groups.size()); }
     uint32_t GetClumpCount() const { return static_cast<uint32_t>(m_Clumps.size()); }
+    // The index of the group's first clump (the clump count beyond the
+    // groups).
+    uint32_t GetGroupStart(uint32_t group) const;
     // Null beyond the list.
     Platform::Kit::Clump* GetClump(uint32_t index) const;
     const SGroup* GetGroup(uint32_t group) const;

@@ -9,7 +9,8 @@
 // the keep's tower stands above its roof, the bakery's roof high above
 // where the tavern's ends, the tavern's red roof, nothing of the baths'
 // roof above its first floor, and open ground; a mirrored, black or
-// one-colour picture fails them.
+// one-colour picture fails them.  The display's building picker names the
+// house drawn at a probe.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,8 @@
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/DisplayEntities/CastleBuilding.h"
 #include "EDisplay/Services/DisplayEntities/CityBuilding.h"
+#include "EDisplay/Services/Display/Cameras.h"
+#include "EDisplay/Services/Entities/BuildingPicker.h"
 #include "EDisplay/Services/Entities/VisibleEntityManager.h"
 #include "EDisplay/Services/Models/LoadedModel.h"
 #include "EGameLogic/Buildings/UpgradableBuilding.h"
@@ -171,6 +174,16 @@ TEST(MapViewCityBuildings, CityHousesAndTheCastleShowTheirLevels) {
     EXPECT_EQ(CityShown(house(baths)->GetFloorClump(1)), "B_Baths_Floor02");
 
     EXPECT_EQ(CityProbeFailures(picture, spots), std::vector<std::string>{});
+    // The display's building picker: a click on a house's drawn parts names
+    // that house, one on the open ground none.
+    ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
+    ASSERT_TRUE(base != nullptr && base->MainCamera != nullptr);
+    Platform::Kit::Camera* camera = base->MainCamera->GetKitCamera();
+    const auto pick = [camera](const SCitySpot& at) { return ED::PickBuildingAt(camera, at.Sx, at.Sy); };
+    EXPECT_EQ(pick(spots.Tower), castle->GetID());
+    EXPECT_EQ(pick(spots.BakeryRoof), bakery->GetID());
+    EXPECT_EQ(pick(spots.TavernRoof), tavern->GetID());
+    EXPECT_EQ(pick(spots.Ground), 0u);
     EXPECT_LT(spots.BakeryRoof.Sx + 40.0f, spots.TavernRoof.Sx);  // west is left
     const MapViewTest::SSpoiltPictures spoilt = MapViewTest::SpoilPicture(
         picture, static_cast<uint32_t>(spots.Ground.Sx), static_cast<uint32_t>(spots.Ground.Sy));

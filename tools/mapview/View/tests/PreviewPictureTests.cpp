@@ -31,6 +31,9 @@
 #include "EDisplay/Services/Entities/VisibleEntityManager.h"
 #include "EDisplay/Services/Overlays/EntityPreview.h"
 #include "EDisplay/Services/Overlays/RoadRegions.h"
+#include "EDisplay/Services/Trees/SpeedTreeRenderer.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/Landscape/Landscape.h"
 #include "Platform/Gfx/Backends/GL/GLDevice.h"
 #include "Platform/Gfx/Caps.h"
 #include "Platform/Gfx/Types.h"
@@ -307,6 +310,81 @@ TEST(MapViewOverlays, AModelsDoodadLiesOnTheGroundThroughTheEntityDisplaysHook) 
     doodad.reset();
     ASSERT_TRUE(session.Frame(picture, error, [&](Platform::Kit::Camera&) { drawDoodads(); })) << error.Reason;
     EXPECT_EQ(PreviewCountIn(picture, plain, boxes.West, IsPreviewChanged), 0);
+}
+
+// On a new map rising 20 a node eastwards: a wall segment of the sample
+// data previewed over 1200 units from west to east is stretched to them
+// and bent to the ground between its ends (its own model's extent, the
+// ground's heights at the ends); an oak previewed through the display's
+// trees shows its crown where it stands, and goes when cleared.
+TEST(MapViewOverlays, AWallSegmentsPreviewFollowsTheSlopeAndATreesPreviewStands) {
+    Platform::Profile profile;
+    if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
+        GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
+    MapView::CMapSession session;
+    MapView::SError error;
+    ASSERT_TRUE(session.OpenNew(33, 128, error)) << error.File << ": " << error.Reason;
+    EGL::CLandscape& landscape = session.GetLogic()->GetMapLandscape()->Get();
+    for (int32_t y = 0; y < 33; ++y)
+        for (int32_t x = 0; x < 33; ++x) landscape.GetTerrainHiRes()->SetHeight(x, y, static_cast<uint16_t>(2000 + 20 * x));
+    landscape.RebuildAll();
+    MapView::SStrategyView view;
+    view.Zoom = 0.1f;
+    session.PlaceStrategyCamera(view);
+    MapView::SPicture plain, picture;
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(session.Frame(plain, error)) << error.Reason;
+
+    auto* factory = dynamic_cast<ED::CDisplayEntityFactory*>(ED::GetDisplayEntityFactory());
+    ASSERT_NE(factory, nullptr);
+    const ED::SEntityDisplayContext& context = factory->GetContext();
+    const ED::CEntitiesProps* entities = context.EntitiesProps;
+    ASSERT_TRUE(entities != nullptr && entities->GetEntityTypeIDManager() != nullptr && context.TerrainHeight);
+    const Tw::CIDManager& types = *entities->GetEntityTypeIDManager();
+    const ED::CEntityProps* wall = entities->GetProps(types.GetIDByName("B_WallSegment_ME"));
+    ASSERT_NE(wall, nullptr);
+    EXPECT_EQ(wall->Class, ED::kPreviewClassWall);
+    ED::CEntityPreviewManager* previews = ED::FindEntityPreviewManager();
+    ASSERT_TRUE(previews != nullptr && previews->IsReady());
+
+    const float cx = session.CentreX(), cy = session.CentreY(), z = session.CentreHeight();
+    previews->AddPreview(*wall, false);
+    previews->SetGroupTransformOnSlope(600.0f, 0.0f, {cx, cy, z}, 0);
+    const ED::CEntityPreviewManager::SGroup* group = previews->GetGroup(0);
+    ASSERT_TRUE(group != nullptr && group->SlopeInfoPresent);
+    const ED::CLoadedModel* model = ED::GetLoadedModel(previews->GetClump(0));
+    ASSERT_NE(model, nullptr);
+    const float length = model->Box.sup.x - model->Box.inf.x;
+    ASSERT_GT(length, 0.0f);
+    const float h0 = context.TerrainHeight(cx - 600.0f, cy), h1 = context.TerrainHeight(cx + 600.0f, cy);
+    EXPECT_NEAR(h1 - h0, 240.0f, 1.0f);  // 12 nodes of 20
+    EXPECT_FLOAT_EQ(group->SlopeInfo[0], model->Box.inf.x);
+    EXPECT_NEAR(group->SlopeInfo[1], h0 - context.TerrainHeight(cx, cy), 0.01f);
+    EXPECT_NEAR(group->SlopeInfo[2], h1 - h0, 0.01f);
+    EXPECT_FLOAT_EQ(group->SlopeInfo[3], 1.0f / length);
+    EXPECT_NEAR(previews->GetClump(0)->GetFrame()->GetLTM()->right.x, 1200.0f / length, 1e-3f);
+    previews->ClearPreviews();
+
+    // The oak's preview: its trunk and crown stand in the few hundred
+    // units above the ground.
+    ED::CGlobalsLogicEx* logic = ED::GetGlobalsLogic();
+    ASSERT_TRUE(logic != nullptr && logic->Trees != nullptr);
+    logic->Trees->SetPreviewType(types.GetIDByName("T_Oak"), 0);
+    logic->Trees->SetPreviewPosition(cx, cy, z, 0);
+    SPreviewBox crown{cx - 150, cy - 150, cx + 150, cy + 150};
+    const auto project = [&](Platform::Kit::Camera&) {
+        float sx = 0, low = 0, high = 0;
+        EXPECT_TRUE(ECam::GetCameraManager()->WorldToScreen(cx, cy, z + 100.0f, sx, low));
+        EXPECT_TRUE(ECam::GetCameraManager()->WorldToScreen(cx, cy, z + 900.0f, sx, high));
+        crown.Left = sx - 8, crown.Right = sx + 8, crown.Top = std::min(low, high), crown.Bottom = std::max(low, high);
+    };
+    ASSERT_TRUE(session.Frame(picture, error, project)) << error.Reason;
+    const auto leaf = [](const uint8_t* p, const uint8_t* q) {
+        return IsPreviewChanged(p, q) && p[1] > p[0] + 15 && p[1] > p[2] + 15;
+    };
+    EXPECT_GT(PreviewCountIn(picture, plain, crown, leaf), 30) << "no crown where the oak's preview stands";
+    logic->Trees->ClearPreviews();
+    ASSERT_TRUE(session.Frame(picture, error)) << error.Reason;
+    EXPECT_EQ(PreviewCountIn(picture, plain, crown, IsPreviewChanged), 0);
 }
 
 }  // namespace

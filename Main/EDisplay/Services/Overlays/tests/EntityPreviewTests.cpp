@@ -38,7 +38,7 @@ class EntityPreviewTest : public OverlayTest::CRecordingEngineTest {
 protected:
     void SetUp() override {
         AddEffect("Placement.fx", OverlayTest::TrivialEffect("float4 g_BaseColor;"));
-        AddEffect("WallPlacement.fx", OverlayTest::TrivialEffect("float4 g_BaseColor;"));
+        AddEffect("WallPlacement.fx", OverlayTest::TrivialEffect("float4 g_BaseColor; float4 g_SlopeInfo;"));
         AddEffect("Own.fx", OverlayTest::TrivialEffect("float4 g_BaseColor;"));
         AddEffect("Hidden.fx", OverlayTest::TrivialEffect("bool EffectProperty_HideDuringPreview = true;"));
         CRecordingEngineTest::SetUp();
@@ -54,6 +54,14 @@ protected:
             ++m_BuildAids;
             return std::unique_ptr<ED::CBuildAidDecal>();
         };
+        // Every model spans -200 .. 200 along x; the ground rises 1 in 10
+        // eastwards.
+        services.ModelSpan = [](Kit::Clump*, float& minX, float& maxX) {
+            minX = -200.0f;
+            maxX = 200.0f;
+            return true;
+        };
+        services.TerrainHeight = [](float x, float) { return x / 10.0f; };
         m_Previews = std::make_unique<ED::CEntityPreviewManager>(services);
         m_Previews->LoadEffects(Effects());
     }
@@ -274,6 +282,50 @@ TEST_F(EntityPreviewTest, ACityHouseShowsItsFloorYardAndRoofTogether) {
     EXPECT_EQ(m_Previews->GetClumpCount(), 3u);
     m_Previews->ClearPreviews();
     EXPECT_TRUE(m_World->Clumps().empty());
+}
+
+// A wall segment's preview over sloping ground: stretched to the segment,
+// its slope fitted at both ends and handed to the wall effect, the door
+// hanging on it left as it is; a level segment of the model's own length.
+TEST_F(EntityPreviewTest, AWallSegmentIsStretchedAndBentToTheSlopeOfItsEnds) {
+    m_Previews->AddPreview(*Props(8, ED::kPreviewClassWall), false);
+    m_Previews->AddPreview(*Props(8, ED::kPreviewClassWall), true);
+    Kit::Clump* wall = m_Previews->GetClump(0);
+    Kit::Clump* door = MakeModel(9);
+    wall->GetFrame()->AddChild(door->GetFrame());
+    door->GetFrame()->Translate({50, 0, 0}, Kit::Combine::Replace);
+
+    // Half length 400 running east from 1000: the ends at 600 and 1400.
+    m_Previews->SetGroupTransformOnSlope(400.0f, 0.0f, {1000, 500, 100}, 0);
+    const ED::CEntityPreviewManager::SGroup* group = m_Previews->GetGroup(0);
+    ASSERT_TRUE(group->SlopeInfoPresent);
+    EXPECT_EQ(std::vector<float>(group->SlopeInfo.begin(), group->SlopeInfo.end()),
+              (std::vector<float>{-200.0f, 60.0f - 100.0f, 140.0f - 60.0f, 1.0f / 400.0f}));
+    const Kit::Matrix* m = wall->GetFrame()->GetLTM();
+    EXPECT_NEAR(m->right.x, 2.0f, 1e-4);  // 800 over a model of 400
+    EXPECT_NEAR(m->up.y, 1.0f, 1e-4);
+    EXPECT_NEAR(m->at.z, 1.0f, 1e-4);
+    EXPECT_NEAR(m->pos.z, 100.0f, 1e-3);
+    EXPECT_NEAR(door->GetFrame()->GetLTM()->pos.x, 1100.0f, 1e-3);  // moved with the wall, not refitted
+    m_Previews->ApplyPreviewLook(wall);
+    const Platform::Gfx::Vec4 slope = EffectVector("WallPlacement", "g_SlopeInfo");
+    EXPECT_EQ(V(slope), (std::vector<float>{-200.0f, -40.0f, 80.0f, 1.0f / 400.0f}));
+
+    // Turned north, the ground is level along the segment; half length 0
+    // keeps the model's length.
+    m_Previews->SetGroupTransformOnSlope(0.0f, 3.14159265f / 2, {1000, 500, 100}, 1);
+    EXPECT_EQ(std::vector<float>(m_Previews->GetGroup(1)->SlopeInfo.begin(), m_Previews->GetGroup(1)->SlopeInfo.end()),
+              (std::vector<float>{-200.0f, 0.0f, 0.0f, 1.0f / 400.0f}));
+    EXPECT_NEAR(m_Previews->GetClump(1)->GetFrame()->GetLTM()->right.y, 1.0f, 1e-4);
+    // The other group and groups beyond the list are left alone.
+    EXPECT_TRUE(m_Previews->GetGroup(0)->SlopeInfoPresent);
+    m_Previews->SetGroupTransformOnSlope(400.0f, 0.0f, {0, 0, 0}, 5);
+    door->GetFrame()->RemoveChild();
+    Kit::Clump::Destroy(door);
+
+    // A longer segment's model keeps the wall's effect and bends on.
+    m_Previews->ReplacePreviewModel(10, 0);
+    EXPECT_STREQ(EffectName(m_Previews->GetClump(0)->Atomics()[0]), "WallPlacement");
 }
 
 }  // namespace
