@@ -269,11 +269,8 @@ SPlace ViewPlace(const std::string& output) {
 }
 
 TEST(EditorDialogWindow, EachMapDialogOpensFromTheMenuOrADoubleClickAndTheSavedMapHasWhatWasTyped) {
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr) << "no X server (the test command starts one)";
-    XSetErrorHandler(TwEditorTest::IgnoreVanishedWindows);
-    int event = 0, error = 0, major = 0, minor = 0;
-    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor)) << "the X server has no XTest";
+    Display* display = nullptr;
+    ASSERT_NO_FATAL_FAILURE(TwEditorTest::OpenTestDisplay(&display));
     const fs::path maps = fs::path(::testing::TempDir()) / ("editor-dialog-maps-" + std::to_string(getpid()));
     fs::remove_all(maps);
     fs::create_directories(maps / "saved");
@@ -513,11 +510,8 @@ std::vector<std::pair<int, int>> WaitForOpenedMap(Display* display, TwX11Test::C
 // the same stroke again the raised ground.  A picture of the brush on the ground is kept in the build tree
 // (artefacts/MapEditorTerrainBrush.png).
 TEST(EditorHeightToolWindow, AStrokeOfTheMouseRaisesTheSavedGroundAndUndoGivesItBack) {
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr) << "no X server (the test command starts one)";
-    XSetErrorHandler(TwEditorTest::IgnoreVanishedWindows);
-    int event = 0, error = 0, major = 0, minor = 0;
-    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor)) << "the X server has no XTest";
+    Display* display = nullptr;
+    ASSERT_NO_FATAL_FAILURE(TwEditorTest::OpenTestDisplay(&display));
     std::string saves;
     const fs::path maps = PrepareMaps("editor-height-maps", {"before", "undone", "stroked"}, saves);
     TwEditorTest::SProgramHome run("editor-height",
@@ -671,11 +665,8 @@ int RedAround(const TwX11Test::SShot& shot, int x, int y, int half) {
 // MapEditorPlacerRefused.png, MapEditorPlacerTree.png,
 // MapEditorSelectionBand.png, MapEditorSelectedRock.png).
 TEST(EditorEntityToolsWindow, APlacedRockIsSavedSelectedWithTheBandDeletedAndUndoBringsItBack) {
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr) << "no X server (the test command starts one)";
-    XSetErrorHandler(TwEditorTest::IgnoreVanishedWindows);
-    int event = 0, error = 0, major = 0, minor = 0;
-    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor)) << "the X server has no XTest";
+    Display* display = nullptr;
+    ASSERT_NO_FATAL_FAILURE(TwEditorTest::OpenTestDisplay(&display));
     std::string saves;
     const fs::path maps = PrepareMaps("editor-entity-maps", {"placed", "undone", "deleted"}, saves);
     TwEditorTest::SProgramHome run("editor-entity",
@@ -881,11 +872,8 @@ namespace {
 // selection during the drag is kept in the build tree
 // (artefacts/MapEditorTerrainSelection.png).
 TEST(EditorTerrainSelectionWindow, ADragShowsTheSelectedSquaresOnTheGroundUntilTheButtonIsLetGo) {
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr) << "no X server (the test command starts one)";
-    XSetErrorHandler(TwEditorTest::IgnoreVanishedWindows);
-    int event = 0, error = 0, major = 0, minor = 0;
-    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor)) << "the X server has no XTest";
+    Display* display = nullptr;
+    ASSERT_NO_FATAL_FAILURE(TwEditorTest::OpenTestDisplay(&display));
     const fs::path maps = fs::path(::testing::TempDir()) / ("editor-selection-maps-" + std::to_string(getpid()));
     fs::remove_all(maps);
     fs::create_directories(maps);
@@ -975,11 +963,8 @@ int CutsceneFileEvents(const fs::path& file) {
 // cutscene is current, Add puts a camera key after its last one, Save
 // writes the cutscene back into the open map folder.
 TEST(EditorCutsceneWindow, TheSampleCutsceneGetsAnEventFromTheScreenAndIsSavedWithIt) {
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr) << "no X server (the test command starts one)";
-    XSetErrorHandler(TwEditorTest::IgnoreVanishedWindows);
-    int event = 0, error = 0, major = 0, minor = 0;
-    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor)) << "the X server has no XTest";
+    Display* display = nullptr;
+    ASSERT_NO_FATAL_FAILURE(TwEditorTest::OpenTestDisplay(&display));
     const fs::path maps = fs::path(::testing::TempDir()) / ("editor-cutscene-maps-" + std::to_string(getpid()));
     fs::remove_all(maps);
     fs::create_directories(maps / "saved");

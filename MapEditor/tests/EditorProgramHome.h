@@ -6,6 +6,8 @@
 // on a loaded machine); the unit tests keep theirs.  The pictures the tests
 // keep go to the build tree's artefacts.
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -96,6 +98,17 @@ inline int IgnoreVanishedWindows(Display*, XErrorEvent* error) {
         ADD_FAILURE() << "X error " << static_cast<int>(error->error_code);
     }
     return 0;
+}
+
+// The test's X server, which must offer XTest; windows that vanish while
+// a test asks after them are forgiven.  A fatal failure when either is
+// missing.
+inline void OpenTestDisplay(Display** display) {
+    *display = XOpenDisplay(nullptr);
+    ASSERT_NE(*display, nullptr) << "no X server (the test command starts one)";
+    XSetErrorHandler(IgnoreVanishedWindows);
+    int event = 0, error = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(*display, &event, &error, &major, &minor)) << "the X server has no XTest";
 }
 
 }  // namespace TwEditorTest

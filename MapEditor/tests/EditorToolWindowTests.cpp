@@ -74,10 +74,8 @@ size_t Occurrences(const std::string& text, const std::string& what) {
 }
 
 TEST(EditorToolWindow, TheShortcutsPickTheToolsAndTheirDialogsFollow) {
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr) << "no X server (the test command starts one)";
-    int event = 0, error = 0, major = 0, minor = 0;
-    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor)) << "the X server has no XTest";
+    Display* display = nullptr;
+    ASSERT_NO_FATAL_FAILURE(TwEditorTest::OpenTestDisplay(&display));
     TwEditorTest::SProgramHome run("editor-tools");
     TwX11Test::CProgram program(display);
     ASSERT_TRUE(program.Start({TW_MAPEDITOR, "-data", TW_EDITOR_DATA, "-nosplash"}, run.Environment.data()));
@@ -191,10 +189,8 @@ std::vector<SThumb> FindThumbs(const TwX11Test::SShot& shot) {
 // track moves the thumb there.  A picture of the frame with the dialog is
 // kept in the build tree (artefacts/MapEditorScatteringDialog.png).
 TEST(EditorInViewDialog, TheScriptMenuOpensTheScatteringDialogWhoseSliderFollowsTheMouse) {
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr) << "no X server (the test command starts one)";
-    int event = 0, error = 0, major = 0, minor = 0;
-    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor)) << "the X server has no XTest";
+    Display* display = nullptr;
+    ASSERT_NO_FATAL_FAILURE(TwEditorTest::OpenTestDisplay(&display));
     TwEditorTest::SProgramHome run("editor-inview");
     run.MakeDevelopmentMachine();
     TwX11Test::CProgram program(display);

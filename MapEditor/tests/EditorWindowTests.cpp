@@ -450,10 +450,8 @@ double WorstTileDifference(const SViewPicture& smallView, const SViewPicture& la
 // view drawn whole at each size (where the tool's dialog and help tip leave
 // it to be seen) with the help tip at the view's corner; closed, exiting 0.
 TEST(EditorWindow, AUserOpensEveryMenuAndAMapThroughTheChoosers) {
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr) << "no X server (the test command starts one)";
-    int event = 0, error = 0, major = 0, minor = 0;
-    ASSERT_TRUE(XTestQueryExtension(display, &event, &error, &major, &minor)) << "the X server has no XTest";
+    Display* display = nullptr;
+    ASSERT_NO_FATAL_FAILURE(TwEditorTest::OpenTestDisplay(&display));
     const CVanishedWindowsIgnored vanishedWindowsIgnored;
     const fs::path maps = fs::path(::testing::TempDir()) / ("editor-user-maps-" + std::to_string(getpid()));
     fs::remove_all(maps);
