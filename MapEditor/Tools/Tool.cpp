@@ -1,6 +1,7 @@
 #include "MapEditor/Tools/Tool.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "MapEditor/Shell/ShellServices.h"
@@ -96,9 +97,13 @@ const char16_t* ITool::GetDescription() const {
     return buffer;
 }
 
-void ITool::RenderModelPreview(uint32_t model, float x, float y, float z, float angle, bool valid) {
+namespace {
+
+// The preview's copy of the model, made or kept; null when nothing can be
+// drawn.
+ERwTools::CRpClumpRenderable* ToolPreviewOf(uint32_t model) {
     const SToolDisplay& display = GetToolDisplay();
-    if (display.ToolWorld == nullptr || model == 0) return;
+    if (display.ToolWorld == nullptr || model == 0) return nullptr;
     SToolModelPreview& preview = ToolModelPreview();
     if (preview.Renderable == nullptr) preview.Renderable = std::make_unique<ERwTools::CRpClumpRenderable>();
     ERwTools::CRpClumpRenderable& renderable = *preview.Renderable;
@@ -107,13 +112,55 @@ void ITool::RenderModelPreview(uint32_t model, float x, float y, float z, float 
         preview.Model = model;
         renderable.Create(ToolPreviewSource(display, model), 0.0f);
     }
-    Platform::Kit::Frame* frame = renderable.GetFrame();
-    if (frame == nullptr) return;
-    frame->Rotate({0.0f, 0.0f, 1.0f}, angle * kToolPreviewDegreesPerRadian, Platform::Kit::Combine::Replace);
-    frame->Translate({x, y, z}, Platform::Kit::Combine::PostConcat);
+    return renderable.GetFrame() != nullptr ? &renderable : nullptr;
+}
+
+void DrawToolPreview(ERwTools::CRpClumpRenderable& renderable, bool valid) {
     renderable.SetVisible(valid ? ERwTools::RenderableShown : ERwTools::RenderableTinted);
     renderable.Render();
     renderable.SetVisible(ERwTools::RenderableHidden);
+}
+
+Platform::Kit::Vec3 ToolPreviewCross(const Platform::Kit::Vec3& a, const Platform::Kit::Vec3& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+Platform::Kit::Vec3 ToolPreviewScaled(const Platform::Kit::Vec3& v, float length) {
+    const float norm = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    const float factor = norm > 0.0f ? length / norm : 0.0f;
+    return {v.x * factor, v.y * factor, v.z * factor};
+}
+
+}  // namespace
+
+void ITool::RenderModelPreview(uint32_t model, float x, float y, float z, float angle, bool valid) {
+    ERwTools::CRpClumpRenderable* renderable = ToolPreviewOf(model);
+    if (renderable == nullptr) return;
+    Platform::Kit::Frame* frame = renderable->GetFrame();
+    frame->Rotate({0.0f, 0.0f, 1.0f}, angle * kToolPreviewDegreesPerRadian, Platform::Kit::Combine::Replace);
+    frame->Translate({x, y, z}, Platform::Kit::Combine::PostConcat);
+    DrawToolPreview(*renderable, valid);
+}
+
+void ITool::RenderModelPreviewLookingAt(uint32_t model, const Platform::Kit::Vec3& position,
+                                        const Platform::Kit::Vec3& lookAt, float scale, bool valid) {
+    ERwTools::CRpClumpRenderable* renderable = ToolPreviewOf(model);
+    if (renderable == nullptr) return;
+    Platform::Kit::Vec3 forward{lookAt.x - position.x, lookAt.y - position.y, lookAt.z - position.z};
+    // Looking at its own place, it looks along x.
+    if (forward.x == 0.0f && forward.y == 0.0f && forward.z == 0.0f) forward = {1.0f, 0.0f, 0.0f};
+    // Straight up or down, x stands in for up.
+    const bool upright = forward.x == 0.0f && forward.y == 0.0f;
+    const Platform::Kit::Vec3 up = upright ? Platform::Kit::Vec3{1.0f, 0.0f, 0.0f} : Platform::Kit::Vec3{0.0f, 0.0f, 1.0f};
+    const Platform::Kit::Vec3 side = ToolPreviewCross(up, forward);
+    Platform::Kit::Matrix m = Platform::Kit::MatrixIdentityKit();
+    m.right = ToolPreviewScaled(forward, scale);
+    m.up = ToolPreviewScaled(side, scale);
+    m.at = ToolPreviewScaled(ToolPreviewCross(forward, side), scale);
+    m.pos = position;
+    m.flags = 0;
+    renderable->GetFrame()->Transform(m, Platform::Kit::Combine::Replace);
+    DrawToolPreview(*renderable, valid);
 }
 
 void ITool::RenderModelPreviewAt(uint32_t model, float x, float y, float angle, bool valid) {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Platform/Kit/Core/Types.h"
+
 namespace Tw {
 class CInputEvent;
 }
@@ -87,6 +89,11 @@ public:
     static void RenderModelPreview(uint32_t model, float x, float y, float z, float angle, bool valid);
     // The same at a map position, at the terrain height of its square.
     static void RenderModelPreviewAt(uint32_t model, float x, float y, float angle, bool valid);
+    // The same at `position`, its x axis towards `lookAt` and its z axis as
+    // near up as that leaves (x up when it looks straight up or down), every
+    // axis `scale` long.
+    static void RenderModelPreviewLookingAt(uint32_t model, const Platform::Kit::Vec3& position,
+                                            const Platform::Kit::Vec3& lookAt, float scale, bool valid);
 
     const std::u16string& GetName() const { return m_Name; }
     IToolDialog* GetDialog() const { return m_Dialog; }

@@ -240,11 +240,12 @@ void CTool_CutsceneDialog::Render() {
     const uint32_t cameraModel = display.ModelIDs->GetIDByName("XD_Camera");
     const uint32_t otherModel = display.ModelIDs->GetIDByName("XD_CoordinateEntity");
     for (const SCutsceneHelperModel& model : helpers.Models) {
-        // Turned towards the look-at about the vertical; the selected one
-        // is drawn as the preview of a place that is not valid.
-        const float angle = std::atan2(model.LookAt.y - model.Position.y, model.LookAt.x - model.Position.x);
-        RenderModelPreview(model.Camera ? cameraModel : otherModel, model.Position.x, model.Position.y,
-                           model.Position.z, angle, !model.Selected);
+        // Facing its look-at; the selected one a tenth larger and drawn as
+        // the preview of a place that is not valid.
+        RenderModelPreviewLookingAt(model.Camera ? cameraModel : otherModel,
+                                    {model.Position.x, model.Position.y, model.Position.z},
+                                    {model.LookAt.x, model.LookAt.y, model.LookAt.z}, model.Selected ? 1.1f : 1.0f,
+                                    !model.Selected);
     }
 }
 

@@ -106,4 +106,47 @@ TEST_F(ToolModelPreview, NothingIsDrawnForModelZeroOrWithoutTheToolWorld) {
     Camera->EndUpdate();
 }
 
+// Facing a look-at: x towards it, z as near up as that leaves (x stands in
+// for up straight above or below), every axis the scale long.
+TEST_F(ToolModelPreview, FacesItsLookAtWithTheAxesScaled) {
+    struct SCase {
+        const char* Name;
+        Kit::Vec3 Position, LookAt;
+        float Scale;
+        Kit::Vec3 Right, Up, At;
+    };
+    const float h = std::sqrt(0.5f);
+    const SCase cases[] = {
+        {"level, a quarter turn", {1000, 2000, 30}, {1000, 2500, 30}, 1.0f, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}},
+        {"down and ahead", {0, 0, 100}, {100, 0, 0}, 1.0f, {h, 0, -h}, {0, 1, 0}, {h, 0, h}},
+        {"straight down, larger", {0, 0, 100}, {0, 0, 0}, 1.1f, {0, 0, -1.1f}, {0, 1.1f, 0}, {1.1f, 0, 0}},
+        {"at its own place", {5, 5, 5}, {5, 5, 5}, 1.0f, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+    };
+    ASSERT_NE(Camera->BeginUpdate(), nullptr);
+    const auto near = [](const Kit::Vec3& a, const Kit::Vec3& b) {
+        return std::fabs(a.x - b.x) < 1e-4f && std::fabs(a.y - b.y) < 1e-4f && std::fabs(a.z - b.z) < 1e-4f;
+    };
+    for (const SCase& c : cases) {
+        DeviceTrace().Clear();
+        ITool::RenderModelPreviewLookingAt(kHouse, c.Position, c.LookAt, c.Scale, false);
+        EXPECT_GT(Draws(), 0u) << c.Name;
+        const ERwTools::CRpClumpRenderable* preview = GetToolModelPreview();
+        ASSERT_NE(preview, nullptr);
+        EXPECT_EQ(preview->IsVisible(), ERwTools::RenderableHidden) << c.Name;
+        EXPECT_TRUE(World->Clumps().empty()) << c.Name;
+        const Kit::Matrix* m = preview->GetFrame()->GetMatrix();
+        EXPECT_TRUE(near(m->right, c.Right)) << c.Name << ": right " << m->right.x << ", " << m->right.y << ", " << m->right.z;
+        EXPECT_TRUE(near(m->up, c.Up)) << c.Name << ": up " << m->up.x << ", " << m->up.y << ", " << m->up.z;
+        EXPECT_TRUE(near(m->at, c.At)) << c.Name << ": at " << m->at.x << ", " << m->at.y << ", " << m->at.z;
+        EXPECT_TRUE(near(m->pos, c.Position)) << c.Name;
+    }
+    // Level, it faces as the turned preview does.
+    ITool::RenderModelPreview(kHouse, 1000, 2000, 30, 3.14159265f / 2, true);
+    const Kit::Matrix turned = *GetToolModelPreview()->GetFrame()->GetMatrix();
+    ITool::RenderModelPreviewLookingAt(kHouse, {1000, 2000, 30}, {1000, 2500, 30}, 1.0f, true);
+    const Kit::Matrix* facing = GetToolModelPreview()->GetFrame()->GetMatrix();
+    EXPECT_TRUE(near(turned.right, facing->right) && near(turned.up, facing->up) && near(turned.at, facing->at));
+    Camera->EndUpdate();
+}
+
 }  // namespace
