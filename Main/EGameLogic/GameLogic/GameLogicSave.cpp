@@ -444,7 +444,7 @@ bool CGameLogic::Load(const Tw::CStr& /*path*/, bool readerOption) {
                             territories->Serialize(s, CTerritoryManager::kSerializationVersion);
                         }
                     });
-        if (CTerritoryManager* territories = GetTerritories()) territories->Rebuild();
+        if (CTerritoryManager* territories = GetTerritories()) territories->RebuildAfterStateLoad();
         reader.Read(kSaveClutter, "ClutterRegionArray", 1,
                     [this](Tw::ISerializer* s) { SerializeSavedPart(s, m_ClutterRegions.get()); });
 

@@ -380,6 +380,11 @@ void CTerritoryManager::Rebuild() {
     RebuildBorderPins();
 }
 
+void CTerritoryManager::RebuildAfterStateLoad() {
+    RebuildIDIndex();
+    for (STerritoryRecord& record : m_Records) RebuildRegionCover(record);
+}
+
 // --- presence --------------------------------------------------------------------------------
 
 void CTerritoryManager::AddEntityPresence(int32_t player, int32_t column, int32_t row) {

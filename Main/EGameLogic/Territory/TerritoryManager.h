@@ -160,6 +160,11 @@ public:
     bool RecomputeTerritory(uint32_t id, bool force);
     // Every territory recomputed, then the border pins.
     void Rebuild();
+    // After a saved state was read: the ID index and every territory's region
+    // cover, derived from the records as they were written.  Boxes, sizes,
+    // border pins and dirty flags stay as stored, so the logic goes on
+    // exactly as the one that wrote them.
+    void RebuildAfterStateLoad();
     void RebuildBorderPins();
     // When set (by the editing facade), writing rebuilds first.
     void SetRebuildBeforeWriting(bool rebuild) { m_RebuildBeforeWriting = rebuild; }

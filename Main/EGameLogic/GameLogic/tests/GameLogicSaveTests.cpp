@@ -228,6 +228,35 @@ TEST_F(CSaveTest, ASaveSucceedsWithTablesNestedAnyDepth) {
     }
 }
 
+// The territories read back are the ones written, not made anew from the
+// grid: saved again at once they give the same file, on a loaded map and on
+// a new one (whose neutral territory a fresh computation would box smaller),
+// so a logic read from a snapshot goes on like the one that wrote it.
+TEST_F(CSaveTest, TheTerritoriesReadAreTheOnesWritten) {
+    for (bool newMap : {false, true}) {
+        SCOPED_TRACE(newMap ? "new map" : "loaded map");
+        if (newMap) {
+            Create();
+            m_Logic->CreateNewMap(EGL::SNewMapSize{65, 65});
+        } else {
+            MakeRunningMap();
+        }
+        CRecordingSink written;
+        ASSERT_TRUE(SaveToMemory(written));
+        Destroy();
+        MountSampleData();
+        Create();
+        ServeSavedState(written);
+        ASSERT_TRUE(m_Logic->Load("ignored", false));
+        CRecordingSink again;
+        ASSERT_TRUE(SaveToMemory(again));
+        EXPECT_FALSE(written.Files["GlobalTerritoryMgr.bin"].empty());
+        EXPECT_TRUE(again.Files["GlobalTerritoryMgr.bin"] == written.Files["GlobalTerritoryMgr.bin"]);
+        Destroy();
+        Tw::SetLogicFileSystems(nullptr, nullptr);
+    }
+}
+
 TEST_F(CSaveTest, ASetWithoutTheTerritoriesStopsAfterTheEarlierParts) {
     MakeRunningMap();
     CRecordingSink sink;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 
 #include "EGameLogic/Buildings/WellBehavior.h"
@@ -93,10 +94,44 @@ TEST_F(CivilOnSampleDataTest, TheAttendantsPushCartChangesLookAndSpeed) {
     EXPECT_FLOAT_EQ(attendant->GetBehavior<EGL::CSettlerMovement>()->CartSpeed, 0.0f);
 }
 
+// The saved states of two runs of the same turns, compared byte for byte.
+void ExpectSameSnapshots(const std::string& first, const std::string& second) {
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    const std::string a = Tw::Testing::ReadFileBytes(first);
+    const std::string b = Tw::Testing::ReadFileBytes(second);
+    ASSERT_FALSE(a.empty());
+    EXPECT_TRUE(a == b) << "the saved states differ";
+}
+
+void RemoveSnapshots(std::initializer_list<std::string> paths) {
+    std::error_code error;
+    for (const std::string& path : paths) std::filesystem::remove(path, error);
+}
+
+// A logic that wrote a snapshot and goes on and a logic read back from that
+// snapshot stay the same: a tavern with its barkeeper beside a storehouse on
+// a new map, whose neutral territory the reading logic must take as written.
+TEST_F(CivilOnSampleDataTest, ALogicReadFromASnapshotGoesOnLikeTheOneThatWroteIt) {
+    ASSERT_NE(Make("B_StoreHouse", 1500.0f, 4500.0f), 0u);
+    ASSERT_NE(Make("B_Tavern", 2400.0f, 4500.0f), 0u);
+    ASSERT_NE(Make("U_Barkeeper", 3300.0f, 4500.0f), 0u);
+    Turns(20);
+    const std::string start = WriteSnapshot("tavern-start");
+    ASSERT_FALSE(start.empty());
+    Turns(400);
+    const std::string written = WriteSnapshot("tavern-writer");
+    Restore(start);
+    Turns(400);
+    const std::string read = WriteSnapshot("tavern-reader");
+    ExpectSameSnapshots(written, read);
+    RemoveSnapshots({start, written, read});
+}
+
 // A small settlement (storehouse, marketplace, cisterns, houses with their
-// workers) runs 2,000 turns from a stored start: saved and loaded halfway it
-// ends in the same state, byte for byte, as without the break, and its
-// emptied cistern filled again.
+// workers) runs 2,000 turns: saved and loaded halfway it ends in the same
+// state, byte for byte, as without the break, and its emptied cistern filled
+// again.
 TEST_F(CivilOnSampleDataTest, ASettlementResumesTheSameAfterASaveAndLoad) {
     const char* const types[] = {"B_StoreHouse", "B_Marketplace", "B_Cistern", "B_Cistern", "B_Baths", "B_Tavern",
                                  "U_BathAttendant", "U_BathAttendant", "U_Barkeeper", "U_Woodcutter"};
@@ -116,9 +151,8 @@ TEST_F(CivilOnSampleDataTest, ASettlementResumesTheSameAfterASaveAndLoad) {
     const std::string start = WriteSnapshot("civil-start");
     ASSERT_FALSE(start.empty());
 
-    // Both runs start from the stored start (a logic read back from a
-    // snapshot), one straight through, one stored and read back halfway.
-    Restore(start);
+    // Straight on from the original logic; then from its snapshot, stored
+    // and read back halfway.
     Turns(2000);
     const std::string straight = WriteSnapshot("civil-straight");
     const uint32_t water = Entity(cistern)->GetBehavior<EGL::CWellBehavior>()->GetAvailableWater();
@@ -127,15 +161,9 @@ TEST_F(CivilOnSampleDataTest, ASettlementResumesTheSameAfterASaveAndLoad) {
     Reload();
     Turns(1000);
     const std::string resumed = WriteSnapshot("civil-resumed");
-    ASSERT_FALSE(straight.empty());
-    ASSERT_FALSE(resumed.empty());
-    const std::string a = Tw::Testing::ReadFileBytes(straight);
-    const std::string b = Tw::Testing::ReadFileBytes(resumed);
-    std::error_code error;
-    for (const std::string& path : {start, straight, resumed}) std::filesystem::remove(path, error);
     EXPECT_GT(water, 0u);
-    ASSERT_FALSE(a.empty());
-    EXPECT_TRUE(a == b) << "the saved states differ";
+    ExpectSameSnapshots(straight, resumed);
+    RemoveSnapshots({start, straight, resumed});
 }
 
 }  // namespace
