@@ -447,16 +447,8 @@ void CDisplayBuilding::PrepareAtomicForPass(Kit::Atomic* atomic, int32_t pass) {
     Platform::Gfx::Fx::IEffect* fx = effect->GetD3DXEffect();
     if (fx == nullptr) return;
     if ((effect->GetFlags() & TwRw::EffectFlag_Decal) != 0) {
-        // The ground decal takes the textures of the roads (its props say
-        // which of the two kinds) so that it joins the roads around it.
-        const SEntityDisplayContext* context = GetContext();
-        const uint32_t kind = m_BuildingProps != nullptr && m_BuildingProps->DecalUseRoadTexture ? 0u : 1u;
-        const auto texture = [&](bool normal) {
-            Kit::Texture* road = context != nullptr && context->RoadTexture ? context->RoadTexture(kind, normal) : nullptr;
-            return road != nullptr ? TwRw::GetD3DTextureOfRwTexture(road) : nullptr;
-        };
-        TwRw::SetEffectTextureByName(m_DecalDiffuse, effect, "g_DiffuseTexture", texture(false));
-        TwRw::SetEffectTextureByName(m_DecalNormals, effect, "g_TexNormals", texture(true));
+        // The props say which of the two road kinds.
+        SetDecalRoadTextures(effect, m_BuildingProps != nullptr && m_BuildingProps->DecalUseRoadTexture ? 0u : 1u);
         return;
     }
     const CEntityProps* props = GetDisplayProps();
@@ -471,6 +463,16 @@ void CDisplayBuilding::PrepareAtomicForPass(Kit::Atomic* atomic, int32_t pass) {
         fx->SetVector(factor, &colour);
     }
     effect->CommitChanges();
+}
+
+void CDisplayBuilding::SetDecalRoadTextures(TwRw::CEffect* effect, uint32_t kind) {
+    const SEntityDisplayContext* context = GetContext();
+    const auto texture = [&](bool normal) {
+        Kit::Texture* road = context != nullptr && context->RoadTexture ? context->RoadTexture(kind, normal) : nullptr;
+        return road != nullptr ? TwRw::GetD3DTextureOfRwTexture(road) : nullptr;
+    };
+    TwRw::SetEffectTextureByName(m_DecalDiffuse, effect, "g_DiffuseTexture", texture(false));
+    TwRw::SetEffectTextureByName(m_DecalNormals, effect, "g_TexNormals", texture(true));
 }
 
 uint32_t GetBannerState(int32_t count, int32_t maximum) {

@@ -239,8 +239,8 @@ void CReplaceUpgradeBuilding::PrepareAtomicForPass(Kit::Atomic* atomic, int32_t 
     if (fx == nullptr) return;
     if ((effect->GetFlags() & TwRw::EffectFlag_Decal) != 0) {
         if (!effect->GetBoolByName("EffectProperty_ImpactDecal", false)) {
-            // The road textures are the display building's.
-            CUpgradeableBuilding::PrepareAtomicForPass(atomic, pass);
+            // These decals join the roads, whatever the props say.
+            SetDecalRoadTextures(effect, 0);
             return;
         }
         const bool damaged = WasEverConstructed() && !IsUpgrading();
