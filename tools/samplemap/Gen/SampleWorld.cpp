@@ -105,7 +105,6 @@ public:
         PlaceTownsfolk(2, kEastHome);
         PlaceRiverCrossing();
         PlaceEastWall();
-        PlaceWoodcutters();
         PlaceHerds();
         PlaceDeposits();
         PlaceStaticRow();
@@ -113,6 +112,8 @@ public:
         PlaceDoodads();
         PlaceForests();
         PlaceFlowerMeadow();
+        // Last, on ground the roads keep free: nothing placed before moves.
+        PlaceWoodcutters();
     }
 
 private:
@@ -263,8 +264,8 @@ private:
         wall({east, EGL::C2DVector(kEastHome.X + 3400.0f, wallY - 1800.0f)});
     }
 
-    // Out on the rim, at the edge of a wood before each town, a woodcutter:
-    // the west's with both annexes, the east's with its log shed.
+    // Out on the rim, beside each town's road down to the river, a
+    // woodcutter: the west's with both annexes, the east's with its log shed.
     void PlaceWoodcutters() {
         const auto woodcutter = [&](int32_t player, SPoint at, float degrees, int32_t level, const char* name) {
             SetUpgradeLevel(Place("B_Woodcutter", at.X, at.Y, degrees, player, name), level);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "EDisplay/Props/BuildingProps.h"
+#include "EDisplay/Services/DisplayEntities/BuildingPartParameters.h"
 #include "EDisplay/Services/DisplayEntities/EntityContext.h"
 #include "EDisplay/Services/Effects/ParticleEffectSlot.h"
 #include "EDisplay/Services/Effects/ParticleSystemEffect.h"
@@ -473,6 +474,26 @@ void CDisplayBuilding::SetDecalRoadTextures(TwRw::CEffect* effect, uint32_t kind
     };
     TwRw::SetEffectTextureByName(m_DecalDiffuse, effect, "g_DiffuseTexture", texture(false));
     TwRw::SetEffectTextureByName(m_DecalNormals, effect, "g_TexNormals", texture(true));
+}
+
+void SetBuildingPartParameters(TwRw::CEffect* effect, const Platform::Gfx::Vec4& colour,
+                               const Platform::Gfx::Vec4* dirt, float snowFactor) {
+    Platform::Gfx::Fx::IEffect* fx = effect->GetD3DXEffect();
+    if (fx == nullptr) return;
+    if (dirt != nullptr) {
+        if (const Platform::Gfx::Fx::Handle hygiene = effect->m_Handles[TwRw::EffectHandle_HygieneValues]) {
+            fx->SetVector(hygiene, dirt);
+        }
+    }
+    if (const Platform::Gfx::Fx::Handle factor = effect->m_Handles[TwRw::EffectHandle_MultiplyColor]) {
+        fx->SetVector(factor, &colour);
+    }
+    if (effect->GetBoolByName("EffectProperty_SnowReciever", false)) {
+        if (const Platform::Gfx::Fx::Handle snow = fx->GetParameterBySemantic(nullptr, "SnowFactor")) {
+            fx->SetFloat(snow, snowFactor);
+        }
+    }
+    effect->CommitChanges();
 }
 
 uint32_t GetBannerState(int32_t count, int32_t maximum) {

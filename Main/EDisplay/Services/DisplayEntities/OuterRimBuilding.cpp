@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "EDisplay/Props/OuterRimBuildingProps.h"
+#include "EDisplay/Services/DisplayEntities/BuildingPartParameters.h"
 #include "EDisplay/Services/DisplayEntities/CityBuilding.h"
 #include "EDisplay/Services/DisplayEntities/CityBuildingColour.h"
 #include "EDisplay/Services/Effects/ParticleEffectSlot.h"
@@ -489,22 +490,10 @@ void COuterRimBuilding::PrepareAtomicForPass(Kit::Atomic* atomic, int32_t pass) 
     in.Part = clump == m_Upgrade1 ? 1u : clump == m_Upgrade2 ? 2u : 0u;
     in.MaxDarkness = m_Props->MaxDarknessFactor;
     const Platform::Gfx::Vec4 colour = OuterRimPartColour(in);
-    if (clump != GetConstructionSiteClump()) {
-        m_DirtFactor = in.Dirt;
-        if (const Platform::Gfx::Fx::Handle dirt = effect->m_Handles[TwRw::EffectHandle_HygieneValues]) {
-            const Platform::Gfx::Vec4 values{m_DirtColour[0], m_DirtColour[1], m_DirtColour[2], m_DirtFactor};
-            fx->SetVector(dirt, &values);
-        }
-    }
-    if (const Platform::Gfx::Fx::Handle factor = effect->m_Handles[TwRw::EffectHandle_MultiplyColor]) {
-        fx->SetVector(factor, &colour);
-    }
-    if (effect->GetBoolByName("EffectProperty_SnowReciever", false)) {
-        if (const Platform::Gfx::Fx::Handle snow = fx->GetParameterBySemantic(nullptr, "SnowFactor")) {
-            fx->SetFloat(snow, m_Props->SnowFactor);
-        }
-    }
-    effect->CommitChanges();
+    Platform::Gfx::Vec4 dirt{m_DirtColour[0], m_DirtColour[1], m_DirtColour[2], in.Dirt};
+    const bool site = clump == GetConstructionSiteClump();
+    if (!site) m_DirtFactor = in.Dirt;
+    SetBuildingPartParameters(effect, colour, site ? nullptr : &dirt, m_Props->SnowFactor);
 }
 
 TW_REGISTER_CLASS(ED::COuterRimBuilding, COuterRimBuilding::kClassId);
