@@ -24,7 +24,7 @@
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/Props/TerrainTypeProps.h"
 #include "EGameLogic/MapInfo/MapInfo.h"
-#include "MapEditor/Document/tests/HeadlessDisplayTestSupport.h"
+#include "MapEditor/Tools/tests/HeadlessDisplayTestSupport.h"
 #include "MapEditor/Document/tests/MapWorldTestSupport.h"
 #include "MapEditor/Tools/Editing/EditingForwards.h"
 #include "MapEditor/MapOps/LogicResourceMap.h"

@@ -13,7 +13,7 @@
 #include "EDisplay/Props/WallProps.h"
 #include "EDisplay/Services/Overlays/EntityPreview.h"
 #include "EGameLogic/Walls/WallManager.h"
-#include "MapEditor/Document/tests/HeadlessDisplayTestSupport.h"
+#include "MapEditor/Tools/tests/HeadlessDisplayTestSupport.h"
 #include "MapEditor/Tools/Editing/EditingAccess.h"
 #include "MapEditor/Tools/Walls/ToolPlaceWallGates.h"
 #include "MapEditor/Tools/Walls/ToolPlaceWalls.h"

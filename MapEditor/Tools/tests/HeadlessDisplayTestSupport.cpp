@@ -1,4 +1,4 @@
-#include "MapEditor/Document/tests/HeadlessDisplayTestSupport.h"
+#include "MapEditor/Tools/tests/HeadlessDisplayTestSupport.h"
 
 #include <gtest/gtest.h>
 
