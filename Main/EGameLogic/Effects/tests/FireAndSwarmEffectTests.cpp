@@ -14,9 +14,8 @@
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/SoundEvents.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
+#include "EGameLogic/Effects/tests/EffectTestSupport.h"
 #include "EGameLogic/Testing/LogicTestWorld.h"
-#include "TwLib/Serialization/SerializerFactory.h"
-#include "TwLib/Streams/MemoryStream.h"
 
 namespace FireAndSwarmTest {
 
@@ -52,15 +51,8 @@ protected:
     }
 
     uint32_t AddProps(CEffectProps* props, const char* name = nullptr) {
-        auto& list = m_EffectsProps.GetEffects();
-        if (list.empty()) list.push_back(nullptr);
-        props->ComputeDuration();
-        list.push_back(props);
-        const uint32_t type = static_cast<uint32_t>(list.size() - 1);
-        Tw::CIDManager* names = Tw::GetIDManagerByKey(kEffectTypesIDManagerKey);
-        const std::string text = name != nullptr ? name : "FX_Kind" + std::to_string(type);
-        if (names->GetIDByName(text.c_str()) == 0) names->RegisterID(text.c_str(), type);
-        return type;
+        const std::string fallback = "FX_Kind" + std::to_string(m_EffectsProps.GetEffects().size());
+        return EffectTestSupport::AddEffectProps(m_EffectsProps, props, name != nullptr ? name : fallback);
     }
 
     void Turn(uint32_t turn) {
@@ -69,25 +61,7 @@ protected:
         m_Effects->ExecuteTurn();
     }
 
-    // The effects table written and read back.
-    void SaveAndLoad() {
-        Tw::CMemoryStream stream;
-        {
-            std::unique_ptr<Tw::ISerializationWriter> writer(
-                Tw::CreateSerializationWriter(Tw::SerializationModeXml, &stream, false));
-            writer->BeginOfBlock("root", 1, 1, 0);
-            m_Effects->Serialize(writer.get());
-            writer->EndOfBlock();
-            writer->Finish();
-        }
-        m_Effects->RemoveAll();
-        stream.SetPosition(0);
-        std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReaderFromStream(stream, false));
-        reader->BeginOfBlock("root", 1, 1, 0);
-        m_Effects->Serialize(reader.get());
-        reader->EndOfBlock();
-        m_Effects->InitEffectsAfterLoad();
-    }
+    void SaveAndLoad() { EffectTestSupport::SaveAndLoadEffects(*m_Effects); }
 
     CSoundSink m_Sounds;
     CWeatherTurn m_Weather;

@@ -15,9 +15,8 @@
 #include "EGameLogic/Effects/ProjectileEffectCreator.h"
 #include "EGameLogic/Effects/SplashEffect.h"
 #include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/Effects/tests/EffectTestSupport.h"
 #include "EGameLogic/Testing/LogicTestWorld.h"
-#include "TwLib/Serialization/SerializerFactory.h"
-#include "TwLib/Streams/MemoryStream.h"
 
 namespace ProjectileTest {
 
@@ -77,15 +76,8 @@ protected:
     }
 
     uint32_t AddProps(CEffectProps* props) {
-        auto& list = m_EffectsProps.GetEffects();
-        if (list.empty()) list.push_back(nullptr);
-        props->ComputeDuration();
-        list.push_back(props);
-        const uint32_t type = static_cast<uint32_t>(list.size() - 1);
-        Tw::CIDManager* names = Tw::GetIDManagerByKey(kEffectTypesIDManagerKey);
-        const std::string name = "FX_Projectile" + std::to_string(type);
-        if (names->GetIDByName(name.c_str()) == 0) names->RegisterID(name.c_str(), type);
-        return type;
+        return EffectTestSupport::AddEffectProps(m_EffectsProps, props,
+                                                 "FX_Projectile" + std::to_string(m_EffectsProps.GetEffects().size()));
     }
 
     // An entity whose fire events go to the log.
@@ -292,22 +284,7 @@ TEST_F(Projectiles, AProjectileInFlightIsStoredWithItsShotAndLists) {
     const uint32_t id = m_Effects->CreateEffect(shot);
     m_Turn.Turn = 1;
     m_Effects->ExecuteTurn();
-    Tw::CMemoryStream stream;
-    {
-        std::unique_ptr<Tw::ISerializationWriter> writer(
-            Tw::CreateSerializationWriter(Tw::SerializationModeXml, &stream, false));
-        writer->BeginOfBlock("root", 1, 1, 0);
-        m_Effects->Serialize(writer.get());
-        writer->EndOfBlock();
-        writer->Finish();
-    }
-    m_Effects->RemoveAll();
-    stream.SetPosition(0);
-    std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReaderFromStream(stream, false));
-    reader->BeginOfBlock("root", 1, 1, 0);
-    m_Effects->Serialize(reader.get());
-    reader->EndOfBlock();
-    m_Effects->InitEffectsAfterLoad();
+    EffectTestSupport::SaveAndLoadEffects(*m_Effects);
     auto* splash = dynamic_cast<CSplashEffect*>(m_Effects->LookupEntityByID(id));
     ASSERT_NE(splash, nullptr);
     EXPECT_EQ(splash->DoNotDamageIDs, dontHurt);
