@@ -138,7 +138,8 @@ void CFlyingEffect::ExecuteTurn() {
     const C2DVector toTarget = TargetPosition - Position;
     const float remaining = toTarget.GetLength();
     const float step = FlyingEffectSlot.Speed * kFlyingSecondsPerTurn;
-    if (step >= remaining) {
+    // A type without a speed (none, negative, no number) arrives at once.
+    if (!(step > 0.0f) || step >= remaining) {
         SetPosition(TargetPosition);
         OnImpact();
         return;

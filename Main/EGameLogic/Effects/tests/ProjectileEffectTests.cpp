@@ -169,6 +169,11 @@ TEST_F(Projectiles, AnArrowThatMissesOrFindsNoTargetDoesNothing) {
     EXPECT_GT(FlyOut(gone), 0);
     EXPECT_TRUE(m_Log.Lines.empty());
     EXPECT_EQ(Count(m_Impact), 0);
+    // A type without a speed arrives in the first turn instead of never.
+    static_cast<CArrowEffectProps*>(m_EffectsProps.GetEffects()[m_Arrow])->Speed = -5.0f;
+    EXPECT_EQ(FlyOut(m_Effects->CreateEffect(Shot(m_Arrow, C2DVector(1000, 1000), C2DVector(1900, 1000), nullptr,
+                                                  nullptr, 5))),
+              2);
 }
 
 // Fire with no damage still deals damage 0; a shooter that has gone is
