@@ -3,7 +3,7 @@
 // and the slot classes over them, for the behaviours whose own headers do
 // not declare them: building sub-animations, spouses shown in buildings,
 // carried goods, camouflage, fading, texture animation layers, switchable
-// and timed particle effects, talking heads and the water of wells.  A
+// and timed particle effects and talking heads.  A
 // behaviour that offers one derives from its slot class and registers
 // itself at its entry (CEntity::SetTypeSlotValue); the display finds it by
 // a cast.
@@ -91,13 +91,5 @@ struct SSlotArgsAnimationFaceFX : SSlotArgsAnimation {
     int32_t FaceFXStartTurn = 0;
 };
 using CAnimationFaceFXSlot = TSlot<SSlotArgsAnimationFaceFX, -1281776299>;
-
-// The water a well holds for the display: the amount that can be drawn and
-// the most it holds.
-struct SSlotArgsWell {
-    uint32_t WaterAmount = 0;
-    uint32_t Capacity = 0;
-};
-using CWellSlot = TSlot<SSlotArgsWell, 433185284>;
 
 }  // namespace EGL

@@ -12,7 +12,7 @@ void CWellBehavior::Init(CEntity* entity, const CBehaviorProps* props) {
     if (m_Well == nullptr || m_Slot == nullptr) return;
     EGL::SSlotArgsWell args;
     m_Slot->CopyArgs(args);
-    m_Blend.Reset(static_cast<float>(args.WaterAmount));
+    m_Blend.Reset(static_cast<float>(args.Water));
     m_Well->SetWaterAmount(m_Blend.GetShown());
     m_Well->SetWaterCapacity(args.Capacity);
 }
@@ -21,7 +21,7 @@ void CWellBehavior::UpdateNextTurn(uint32_t turn, float time) {
     if (m_Well == nullptr || m_Slot == nullptr) return;
     EGL::SSlotArgsWell args;
     m_Slot->CopyArgs(args);
-    m_Blend.SetAmount(static_cast<float>(args.WaterAmount), time);
+    m_Blend.SetAmount(static_cast<float>(args.Water), time);
     m_Well->SetWaterCapacity(args.Capacity);
     UpdateWithinTurn(turn, time);
 }
