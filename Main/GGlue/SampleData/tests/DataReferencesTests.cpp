@@ -187,6 +187,7 @@ const SReferenceRule kReferenceRules[] = {
     {"PrimaryModel", "free"},
     {"SlaveModel", "free"},
     {"SlaveModel2", "free"},
+    {"Set/MasterModel", "free"},
     {"StockModel", "free"},
     {"StockModel2", "free"},
     {"DetectedModel", "free"},
