@@ -63,9 +63,7 @@ void CMilCommand::ClearMovingFlag() {
 }
 
 void CMilCommand::StartTaskListOnUnit(uint32_t taskList) {
-    CMovingEntity* entity = GetEntity();
-    if (entity == nullptr || taskList == 0) return;
-    if (entity->SetTaskList(taskList, false, true)) entity->CurrentTaskPriority = 1;
+    if (GetEntity() != nullptr) m_Owner->StartTaskListOnUnit(taskList);
 }
 
 uint32_t CMilCommand::FindTargetInRange(SAttackChoice& choice, const C2DVector& position, float range) {

@@ -381,6 +381,15 @@ int32_t CBaseFightBehavior::ExecuteCommands(int32_t budget) {
     return used;
 }
 
+void CBaseFightBehavior::StartTaskListOnUnit(uint32_t taskList) {
+    CEntity* entity = GetEntity();
+    if (entity == nullptr || taskList == 0) return;
+    const bool outer = m_StartingTaskList;
+    m_StartingTaskList = true;
+    if (entity->SetTaskList(taskList, false, true)) entity->CurrentTaskPriority = 1;
+    m_StartingTaskList = outer;
+}
+
 void CBaseFightBehavior::ReviveCommandLoop() {
     if (m_EmptyPasses > kMaxEmptyPasses) {
         Tw::LogPrintf("Entity %d: its military commands ran %d times without using time; a new order runs them again\n",

@@ -163,6 +163,11 @@ public:
     const CBaseFightBehaviorProps* GetFightProps() const;
     bool IsExecuting() const { return m_Executing; }
     int32_t GetEmptyPassCount() const { return m_EmptyPasses; }
+    // Plays the task list on the unit ahead of anything of lower priority
+    // (nothing for list 0).  The list's first tasks run at once and may take
+    // the unit out of task state 9; the entity's notice of that is no order.
+    void StartTaskListOnUnit(uint32_t taskList);
+    bool IsStartingTaskList() const { return m_StartingTaskList; }
     // A new order of the player revives a unit whose loop stopped after too
     // many passes that used no time.
     void ReviveCommandLoop();
@@ -202,6 +207,7 @@ private:
     int32_t m_EmptyPasses = 0;
     bool m_Executing = false;
     bool m_IsAnimal = false;
+    bool m_StartingTaskList = false;
     float m_LastHeightFactor = 1.0f;
 };
 

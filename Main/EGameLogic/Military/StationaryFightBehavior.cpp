@@ -747,7 +747,9 @@ void CStationaryFightBehavior::HandleOrderAttack(Tw::CEvent& event) {
 
 void CStationaryFightBehavior::HandleOrderDefend(Tw::CEvent& event) {
     auto* order = dynamic_cast<CQueuedEvent*>(&event);
-    if (order == nullptr || CannotAct()) return;
+    // The entity tells under this id that it left task state 9; when a list
+    // the commands started took it out, that is no order.
+    if (order == nullptr || IsStartingTaskList() || CannotAct()) return;
     if (QueueOrClear(*order, CMilEventQueue::PriorityExclusive)) return;
     AllowedToSwitchTargetInBattle = true;
     SetPlayerSectorType(kSectorTypeFair);

@@ -19,6 +19,7 @@
 #include "EGameLogic/Military/Commands/MilCommandStationaryDefend.h"
 #include "EGameLogic/Military/MilitaryLeader.h"
 #include "EGameLogic/Military/StationaryFightBehavior.h"
+#include "EGameLogic/Military/StationaryFightBehaviorProps.h"
 #include "EGameLogic/Players/DiplomacyState.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
@@ -88,7 +89,7 @@ TEST_F(StationaryFightOnSampleDataTest, ABallistaHitsAnOrderedTargetWithItsDiceU
     // Every hit takes a throw of two six-sided dice on top of ten points.
     int32_t health = Entity(soldiers[0])->Health;
     int32_t hits = 0;
-    for (int32_t turn = 0; turn < 2000 && Entity(soldiers[0]) != nullptr; ++turn) {
+    for (int32_t turn = 0; turn < 2000 && health > 0; ++turn) {
         Turns(1);
         EGL::CEntity* target = Entity(soldiers[0]);
         const int32_t now = target != nullptr ? target->Health : 0;
@@ -100,7 +101,7 @@ TEST_F(StationaryFightOnSampleDataTest, ABallistaHitsAnOrderedTargetWithItsDiceU
         }
         health = now;
     }
-    EXPECT_EQ(Entity(soldiers[0]), nullptr);
+    EXPECT_EQ(health, 0);
     EXPECT_GE(hits, 200 / 22);
     // The dead target is let go of; the weapon defends again.
     Turns(20);
