@@ -90,7 +90,11 @@ void CArrowEffect::SetEntityOnFire(CEntity& entity, float size, float cap) {
 
 void CArrowEffect::DealEntityDamage(CEntity* shooter, CEntity& victim, int32_t damage) {
     ILogicForEntities* logic = GetEntityServices().Logic;
-    if (logic == nullptr || !logic->DealDamage(shooter, victim, damage)) victim.Hurt(damage);
+    if (logic != nullptr) {
+        logic->DealDamage(shooter, victim, damage);
+    } else {
+        victim.Hurt(damage);
+    }
 }
 
 void CArrowEffect::OnImpact() {

@@ -8,16 +8,9 @@
 #include <vector>
 
 #include "EGameLogic/Effects/EffectCreator.h"
+#include "EGameLogic/Fight/AttackMode.h"
 
 namespace EGL {
-
-// A share of a splash's damage out to a distance.
-struct SDamageRadius {
-    int32_t Radius = 0;      // world units
-    int32_t Percentage = 0;  // percent
-
-    bool operator==(const SDamageRadius&) const = default;
-};
 
 class CProjectileEffectCreator : public CFlyingEffectCreator {
 public:

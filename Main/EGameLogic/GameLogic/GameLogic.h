@@ -280,10 +280,6 @@ public:
         return FormBattalion(leader, soldiers);
     }
     const CWeather* GetActiveWeather() const override;
-    bool DealDamage(CEntity* attacker, CEntity& victim, int32_t damage) override {
-        HurtEntity(attacker, victim, damage);
-        return true;
-    }
 
     // --- script calls ------------------------------------------------------------------
     // The two script states (the same one in the editor); null when absent.

@@ -27,7 +27,7 @@
 #include "EGameLogic/Military/Commands/MilCommandTrapDefend.h"
 #include "EGameLogic/Military/Commands/MilCommandWarMachineIdle.h"
 #include "EGameLogic/Military/MilMetaFormationManager.h"
-#include "EGameLogic/Military/ProjectileEffectCreator.h"
+#include "EGameLogic/Effects/ProjectileEffectCreator.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/Search/EntitySearch.h"
@@ -615,14 +615,14 @@ void CStationaryFightBehavior::Fire(int32_t category, int32_t mode) {
     CEntity* self = GetEntity();
     const CAttackMode* attack = GetAttackMode(category, mode);
     if (self == nullptr) return;
-    std::vector<uint32_t> spared{self->GetID()};
+    std::vector<int32_t> spared{static_cast<int32_t>(self->GetID())};
     CEventGetValueInt carrierQuery(kQueryWeaponCarrier);
     self->HandleEvent(carrierQuery);
     if (carrierQuery.Result != 0) {
-        spared.push_back(static_cast<uint32_t>(carrierQuery.Result));
+        spared.push_back(static_cast<int32_t>(carrierQuery.Result));
         if (auto* wall = dynamic_cast<CWallSegmentBase*>(GetEntityIfValid(static_cast<uint32_t>(carrierQuery.Result)))) {
-            spared.push_back(wall->GetFirstTurret());
-            spared.push_back(wall->GetSecondTurret());
+            spared.push_back(static_cast<int32_t>(wall->GetFirstTurret()));
+            spared.push_back(static_cast<int32_t>(wall->GetSecondTurret()));
         }
     }
     CEventGetPosition aim(kQueryAimPosition);
@@ -639,7 +639,7 @@ void CStationaryFightBehavior::Fire(int32_t category, int32_t mode) {
 uint32_t CStationaryFightBehavior::LaunchProjectile(uint32_t targetId, const C2DVector& targetPosition,
                                                     const CAttackMode& mode, const C2DVector& from,
                                                     float orientation, float height,
-                                                    const std::vector<uint32_t>* spared) {
+                                                    const std::vector<int32_t>* spared) {
     CEntity* self = GetEntity();
     ILogicForEntities* logic = GetEntityServices().Logic;
     if (mode.ProjectileEffect == 0 || self == nullptr || logic == nullptr) return 0;
@@ -666,8 +666,8 @@ uint32_t CStationaryFightBehavior::LaunchProjectile(uint32_t targetId, const C2D
     creator.Damage = ComputeDamage(mode, ComputeHeightDamageFactor(height - targetHeight, mode));
     creator.BuildingFireSize = mode.BuildingFireSize;
     creator.BuildingFireCap = mode.BuildingFireCap;
-    creator.DamageRadii = mode.DamageRadiusList.empty() ? nullptr : &mode.DamageRadiusList;
-    creator.SparedEntityIDs = spared;
+    creator.DamageRadiusList = mode.DamageRadiusList.empty() ? nullptr : &mode.DamageRadiusList;
+    creator.DoNotDamageIDs = spared;
     return logic->CreateEffectFromCreator(creator);
 }
 

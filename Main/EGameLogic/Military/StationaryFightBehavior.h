@@ -179,7 +179,7 @@ public:
     // given, else the position); its ID, 0 when none flew.
     uint32_t LaunchProjectile(uint32_t targetId, const C2DVector& targetPosition, const CAttackMode& mode,
                               const C2DVector& from, float orientation, float height,
-                              const std::vector<uint32_t>* spared);
+                              const std::vector<int32_t>* spared);
     // A melee hit on the target.
     void StrikeTarget(CEntity& target, const CAttackMode& mode);
     // Searches reach at most the unit's block radius and the radius plus

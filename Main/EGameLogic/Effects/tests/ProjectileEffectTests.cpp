@@ -26,11 +26,10 @@ using LogicTest::CLogicWorld;
 // The logic's turn, and the hurting it is asked for, one line a call.
 class CDamageLog : public LogicTest::CTestTurn {
 public:
-    bool DealDamage(CEntity* attacker, CEntity& victim, int32_t damage) override {
+    void DealDamage(CEntity* attacker, CEntity& victim, int32_t damage) override {
         Lines.push_back("damage " + std::to_string(attacker != nullptr ? attacker->GetID() : 0) + " " +
                         std::to_string(victim.GetID()) + " " + std::to_string(damage));
         if (OnHit) OnHit(victim);
-        return true;
     }
     std::vector<std::string> Lines;
     std::function<void(CEntity&)> OnHit;

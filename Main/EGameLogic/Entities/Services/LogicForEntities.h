@@ -74,9 +74,6 @@ public:
     virtual bool AreTerritoryChangesAllowed() const { return true; }
     // The strength of the falling rain or snow (0 to 1).
     virtual float GetPrecipitationIntensity() const { return 1.0f; }
-    // The attacker (null: none) hurts the victim as a fight does, with
-    // everyone told; false when the logic leaves the hurting to the caller.
-    virtual bool DealDamage(CEntity* /*attacker*/, CEntity& /*victim*/, int32_t /*damage*/) { return false; }
     // The weather in force (null without seasons).
     virtual const CWeather* GetActiveWeather() const { return nullptr; }
 };

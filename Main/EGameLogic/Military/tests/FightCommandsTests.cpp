@@ -19,7 +19,7 @@
 #include "EGameLogic/Military/Commands/MilCommandStationaryTargetAttack.h"
 #include "EGameLogic/Military/Commands/MilCommandTrapDefend.h"
 #include "EGameLogic/Military/Commands/MilCommandWarMachineIdle.h"
-#include "EGameLogic/Military/ProjectileEffectCreator.h"
+#include "EGameLogic/Effects/ProjectileEffectCreator.h"
 #include "EGameLogic/Military/tests/FightTestWorld.h"
 
 namespace FightTest {

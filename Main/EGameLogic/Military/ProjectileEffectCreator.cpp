@@ -1,5 +1,0 @@
-#include "EGameLogic/Military/ProjectileEffectCreator.h"
-
-#include "TwLib/Core/ClassFactory.h"
-
-TW_REGISTER_CLASS(EGL::CProjectileEffectCreator, EGL::CProjectileEffectCreator::kClassId);
