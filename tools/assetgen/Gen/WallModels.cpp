@@ -46,6 +46,17 @@ Clump* WmClump(const std::string& name, Frame*& root) {
     return clump;
 }
 
+// A segment's body under the "Wall" effect, with the door nodes at both ends.
+Clump* WmFinishSegment(Clump* clump, Frame* root, CMeshBuilder& mesh, float half) {
+    Frame* body = MakeFrame("Body", 1, root, {0, 0, 0});
+    SetUserProperties(body, {"effect=Wall"});
+    AddAtomic(clump, body, mesh.Build());
+    MakeFrame("DoorWest", 210, root, {-half, -kWmThickness, 0});
+    MakeFrame("DoorEast", 211, root, {half, -kWmThickness, 0});
+    AttachHierarchy(root);
+    return clump;
+}
+
 // A wall segment along x over [-half, half]: the wall, its battlements and
 // the door nodes at both ends.
 Clump* WmSegment(const std::string& name, float half) {
@@ -59,13 +70,7 @@ Clump* WmSegment(const std::string& name, float half) {
         mesh.AddBox({x, -kWmThickness, kWmHeight}, {x + 50.0f, kWmThickness, kWmHeight + 50.0f}, SUVRect{0, 0, 0.5f, 0.5f},
                     stone, false);
     }
-    Frame* body = MakeFrame("Body", 1, root, {0, 0, 0});
-    SetUserProperties(body, {"effect=Wall"});
-    AddAtomic(clump, body, mesh.Build());
-    MakeFrame("DoorWest", 210, root, {-half, -kWmThickness, 0});
-    MakeFrame("DoorEast", 211, root, {half, -kWmThickness, 0});
-    AttachHierarchy(root);
-    return clump;
+    return WmFinishSegment(clump, root, mesh, half);
 }
 
 // A plank door in a stone frame, standing against the wall's side.
@@ -161,13 +166,7 @@ Clump* WmPalisade(const std::string& name, float half) {
         mesh.AddCylinder({x, 0, 300}, 20, 0, 60, 6, SUVRect{0, 0, 1, 0.5f}, bark);
     }
     mesh.AddBox({-half, 20, 200}, {half, 40, 220}, SUVRect{0, 0, half / 100.0f, 0.25f}, bark);
-    Frame* body = MakeFrame("Body", 1, root, {0, 0, 0});
-    SetUserProperties(body, {"effect=Wall"});
-    AddAtomic(clump, body, mesh.Build());
-    MakeFrame("DoorWest", 210, root, {-half, -kWmThickness, 0});
-    MakeFrame("DoorEast", 211, root, {half, -kWmThickness, 0});
-    AttachHierarchy(root);
-    return clump;
+    return WmFinishSegment(clump, root, mesh, half);
 }
 
 // A square log tower with a pointed roof.
