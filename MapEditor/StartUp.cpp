@@ -77,6 +77,7 @@
 #include "MapEditor/Document/MapEditorDocument.h"
 #include "MapEditor/Settings/EditorRunSettings.h"
 #include "MapEditor/Shell/ShellServices.h"
+#include "EGameLogic/Services/InGameTexts.h"
 #include "Platform/Win/System/Language.h"
 #include "Platform/Win/Ui/Messages.h"
 #include "Platform/Win/Ui/Window.h"
@@ -676,6 +677,7 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
         CreateEntityTypeEditorData();
         typeData.LoadAll(false);
         typeDataText = DescribeTypeData(typeData);
+        EGL::LoadInGameTexts(language.Language.c_str());
         // The clutter tool offers the clutter types by name.
         Tw::LogPrintf("%u clutter types named.\n", LoadClutterTypeNames(*Tw::GetFileSystemMgr()));
         Tw::LogPrintf("Type data loaded: %s.\n", typeDataText.c_str());

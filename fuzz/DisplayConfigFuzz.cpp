@@ -24,6 +24,7 @@
 #include "EDisplay/Props/FloatColorRGBA.h"
 #include "EDisplay/Props/OuterRimBuildingProps.h"
 #include "EDisplay/Props/OutStockBehaviorProps.h"
+#include "EDisplay/Props/RallyPointBehaviorProps.h"
 #include "EDisplay/Props/ReplaceUpgradeBuildingProps.h"
 #include "EDisplay/Props/WallProps.h"
 #include "FuzzSupport.h"
@@ -71,6 +72,9 @@ constexpr SDisplayConfigKind kDisplayConfigKinds[] = {
      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Display><Model>B_Hut</Model><Upgrade1>B_Hut1</Upgrade1>"
      "<Upgrade2_Site>B_Site2</Upgrade2_Site><FireCountUpgrade1>2</FireCountUpgrade1>"
      "<MaxDarknessFactor>0.3</MaxDarknessFactor></Display>\n"},
+    {"", "Display",
+     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Display><Class>ED::CRallyPointBehavior</Class>"
+     "<RallyPointModel>B_RallyPointFlag</RallyPointModel></Display>\n"},
 };
 
 void DisplayConfigFuzzSeeds() {
@@ -166,6 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 6: RoundTrip<ED::CWallProps>(data + 1, size - 1, root); break;
         case 7: RoundTrip<ED::CReplaceUpgradeBuildingProps>(data + 1, size - 1, root); break;
         case 8: RoundTrip<ED::COuterRimBuildingProps>(data + 1, size - 1, root); break;
+        case 9: RoundTrip<ED::CRallyPointBehaviorProps>(data + 1, size - 1, root); break;
         default: RoundTrip<ED::CFloatColorRGBA>(data + 1, size - 1, root); break;
     }
     return 0;

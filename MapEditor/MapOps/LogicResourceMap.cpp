@@ -1,5 +1,9 @@
 #include "MapEditor/MapOps/LogicResourceMap.h"
 
+#include <algorithm>
+
+#include "EDisplay/Services/Resources/ModelMemory.h"
+
 #include "EGameLogic/Editing/EditingInterfaces.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
@@ -28,6 +32,19 @@ std::string NameIn(const Tw::CIDManager* names, int32_t type) {
 const EGL::CEntityProps* EntityTypeProps(int32_t type) {
     const EGL::CEntitiesProps* props = EGL::GetLogicPointers().EntitiesProps;
     return props != nullptr && type > 0 ? props->GetProps(static_cast<uint32_t>(type)) : nullptr;
+}
+
+void ResourceMapAddTextures(const std::vector<Platform::Kit::Texture*>& textures,
+                            std::vector<Platform::Kit::Texture*>& into) {
+    for (Platform::Kit::Texture* texture : textures) {
+        if (std::find(into.begin(), into.end(), texture) == into.end()) into.push_back(texture);
+    }
+}
+
+double ResourceMapTextureBytes(const std::vector<Platform::Kit::Texture*>& textures) {
+    double bytes = 0;
+    for (Platform::Kit::Texture* texture : textures) bytes += static_cast<double>(ED::GetTextureMemory(texture));
+    return bytes;
 }
 
 void MarkModified() {
@@ -111,12 +128,30 @@ bool CLogicResourceMap::EntityTypeIsOrnamental(int32_t type) {
 
 SResourceStatistics CLogicResourceMap::Statistics(const std::vector<SResourceEntry>& entries) {
     SResourceStatistics statistics;
+    // The display's share: the entity types' models as far as it has
+    // loaded them, and the textures of those models and of the terrain
+    // types in use, each texture counted once.
+    std::vector<Platform::Kit::Texture*> entityTextures, playerTextures, terrainTextures;
     for (const SResourceEntry& entry : entries) {
         if (entry.Kind == ResourceWaterLevel) ++statistics.WaterLevels;
+        if (entry.Kind == ResourceTerrain && entry.Id > 0) {
+            ResourceMapAddTextures(ED::GetTerrainTypeTextures(static_cast<uint32_t>(entry.Id)), terrainTextures);
+        }
         if (entry.Kind != ResourceEntity) continue;
         ++statistics.EntityTypes;
-        if (IsPlayerEntityTypeName(EntityTypeName(entry.Id))) ++statistics.PlayerEntityTypes;
+        const bool player = IsPlayerEntityTypeName(EntityTypeName(entry.Id));
+        if (player) ++statistics.PlayerEntityTypes;
+        if (entry.Id <= 0) continue;
+        const ED::SModelMemory models = ED::GetEntityModelMemory(static_cast<uint32_t>(entry.Id));
+        statistics.Vertices += static_cast<double>(models.Vertices);
+        ResourceMapAddTextures(models.Textures, entityTextures);
+        if (!player) continue;
+        statistics.PlayerVertices += static_cast<double>(models.Vertices);
+        ResourceMapAddTextures(models.Textures, playerTextures);
     }
+    statistics.EntityTextureBytes = ResourceMapTextureBytes(entityTextures);
+    statistics.PlayerEntityTextureBytes = ResourceMapTextureBytes(playerTextures);
+    statistics.TerrainTextureBytes = ResourceMapTextureBytes(terrainTextures);
     EGL::IEntitiesEditing* editing = GetEntitiesEditing();
     if (editing == nullptr) return statistics;
     for (const uint32_t id : AllEntities()) {

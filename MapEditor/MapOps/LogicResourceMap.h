@@ -1,11 +1,12 @@
 #pragma once
 // The resources dialog's view of the open map: the game logic's hi-res
 // grid, its terrain and water types, water levels and entities, their
-// names from the type data, and the statistics the logic can tell.  The
-// dialog's changes are recorded editing operations (one undo group each)
-// and mark the document changed; the display's numbers (landscape quads,
-// model vertices, texture memory) are not available to the editor and
-// stay 0.
+// names from the type data, and the statistics the logic can tell, with
+// the display's share: the vertices and textures of the entity types'
+// models as far as the display has loaded them, and the textures of the
+// terrain types in use (each texture counted once).  The dialog's changes
+// are recorded editing operations (one undo group each) and mark the
+// document changed; the landscape quads are not counted and stay 0.
 
 #include "Platform/Win/Ui/Dialog.h"
 

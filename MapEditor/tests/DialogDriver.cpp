@@ -21,6 +21,14 @@
 //   MapEditor ground at <x> <y>
 // and a tree in sight, at its trunk 150 above its foot:
 //   MapEditor tree at <x> <y>
+// With TW_DIALOG_OBJECTS set, the camera then looks at the west's castle
+// instead, and the driver prints two points each where two clicks of the
+// road tool lay a road and two clicks of the walls tool (its first type)
+// build a wall, for the current player, found by asking the logic at these
+// pixels and at the pixels around them, so that a click a pixel off does
+// the same (none printed when there are none in sight):
+//   MapEditor road from <x> <y> to <x> <y>
+//   MapEditor wall from <x> <y> to <x> <y>
 // When a dialog opens, its controls are listed on standard output, one line
 // each, relative to the dialog's client area:
 //   MapEditor dialog <dialog> <template>/<control> <x> <y> <width> <height>
@@ -41,6 +49,7 @@
 // code is the editor's, or 3 when the scenario failed.
 
 #include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -58,6 +67,12 @@
 #include "MapEditor/Tools/Cutscene/ToolCutsceneDialog.h"
 #include "MapEditor/Tools/Editing/EntityPlacement.h"
 #include "MapEditor/Tools/Editing/RecordedEditing.h"
+#include "MapEditor/Tools/Editing/EditingAccess.h"
+#include "MapEditor/Tools/SupportMouse.h"
+#include "MapEditor/Tools/Walls/ToolPlaceWalls.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/Services/GUIInterface.h"
+#include "EGameLogic/Walls/WallPlan.h"
 #include "MapEditor/Tools/EntitySelection/ToolEntitySelection.h"
 #include "MapEditor/Tools/EntityToolHost.h"
 #include "MapEditor/Tools/SupportSelectionMark.h"
@@ -272,6 +287,121 @@ bool FreeGroundBeside(uint32_t id, int width, int height, int& x, int& y) {
     return false;
 }
 
+// The camera's step of the view's next frame, taken now with no time
+// passing, so that pixels found now are where the view will draw them.
+void TakeCameraStep() {
+    if (ECam::CCameraManager* camera = ECam::GetCameraManager()) {
+        if (auto* strategy = dynamic_cast<ECam::CCameraBehaviourRTS*>(camera->GetBehaviour(ECam::SlotStrategy))) {
+            const double now = strategy->State().LastTime;
+            camera->Update(0, static_cast<float>(now), now);
+        }
+    }
+}
+
+// A pixel and what the view's pick finds under it.
+struct SObjectPoint {
+    int X = 0, Y = 0;
+    EGL::C2DVector World;
+};
+
+// The offsets a click may land at around the pixel aimed at.
+constexpr int kObjectSlack[][2] = {{0, 0}, {-3, -3}, {3, -3}, {-3, 3}, {3, 3}};
+
+bool PickObjectPoint(int x, int y, SObjectPoint& point) {
+    float wx = 0.0f, wy = 0.0f;
+    if (!GetDisplayMousePicker().Pick(x, y, kPickSurface, wx, wy)) return false;
+    point = {x, y, EGL::C2DVector(wx, wy)};
+    return true;
+}
+
+// Pairs of pixels in the view, clear of its edges (where the camera
+// scrolls), of the help panel and of each other by 120 to 600 pixels; the
+// first pair for which `accepts` holds with either point at any offset.
+template <class Accepts>
+bool FindObjectPair(int width, int height, Accepts&& accepts, SObjectPoint& from, SObjectPoint& to) {
+    const int reach[][2] = {{160, 0},  {-160, 0},  {0, 120},   {0, -120},  {130, 100}, {-130, 100}, {130, -100},
+                            {-130, -100}, {300, 0}, {-300, 0}, {0, 220},  {0, -220},  {450, 0},   {-450, 0},
+                            {400, 250},  {-400, 250}, {600, 0}, {-600, 0}};
+    const auto inside = [&](int x, int y) { return x > 100 && x < width - 260 && y > 100 && y < height * 3 / 4 - 60; };
+    for (int y = 110; y < height * 3 / 4 - 60; y += 24) {
+        for (int x = 110; x < width - 260; x += 24) {
+            for (const auto& step : reach) {
+                if (!inside(x + step[0], y + step[1])) continue;
+                // Each point off by the slack while the other is aimed at.
+                bool all = true;
+                for (size_t at = 0; at < 2 * std::size(kObjectSlack) - 1 && all; ++at) {
+                    const auto& a = at < std::size(kObjectSlack) ? kObjectSlack[at] : kObjectSlack[0];
+                    const auto& b = at < std::size(kObjectSlack) ? kObjectSlack[0] : kObjectSlack[at + 1 - std::size(kObjectSlack)];
+                    SObjectPoint p, q;
+                    all = PickObjectPoint(x + a[0], y + a[1], p) &&
+                          PickObjectPoint(x + step[0] + b[0], y + step[1] + b[1], q) && accepts(p.World, q.World);
+                }
+                if (!all) continue;
+                PickObjectPoint(x, y, from);
+                PickObjectPoint(x + step[0], y + step[1], to);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// A road the road tool lays from the first point to the second: the start
+// it finds near the first, and a segment the logic accepts from there
+// towards the second that is more than 600 long.
+bool RoadOnScreen(int width, int height, SObjectPoint& from, SObjectPoint& to) {
+    EGL::CGameLogic* logic = EGL::GetGameLogic();
+    EGL::IGUIInterface* gui = logic != nullptr ? logic->GetGUIInterface() : nullptr;
+    if (gui == nullptr) return false;
+    const int32_t player = GetToolPlayer();
+    const auto accepts = [&](const EGL::C2DVector& p, const EGL::C2DVector& q) {
+        if (!gui->IsPositionInWorld(p.X, p.Y) || !gui->IsPositionInWorld(q.X, q.Y)) return false;
+        EGL::C2DVector start = p;
+        float x = 0.0f, y = 0.0f;
+        int32_t code = 0;
+        if (gui->FindNearestRoadPosition(player, false, p.X, p.Y, x, y, -1.0f, code)) start = EGL::C2DVector(x, y);
+        if (!gui->CheckRoadPlacement(player, false, q.X, q.Y, x, y, start.X, start.Y, -1.0f, code)) return false;
+        return EGL::C2DVector(x, y).GetDistance(start) > 600.0f;
+    };
+    return FindObjectPair(width, height, accepts, from, to);
+}
+
+// A wall of the walls tool's first type from the first point to the
+// second, whose start and plan the logic accepts, away from the road.
+bool WallOnScreen(int width, int height, const EGL::C2DVector& road, SObjectPoint& from, SObjectPoint& to) {
+    CToolManager* tools = GetToolManager();
+    auto* walls = tools != nullptr ? dynamic_cast<CTool_PlaceWalls*>(tools->GetTool(14)) : nullptr;
+    if (walls == nullptr) return false;
+    walls->GetWallsDialog().Fill();
+    if (walls->GetWallsDialog().GetEntries().empty()) return false;
+    EGL::CWallPlan plan;
+    plan.IgnoreCost = true;
+    plan.BuildImmediately = true;
+    plan.SetSegmentType(walls->GetWallsDialog().GetEntries().front().Type);
+    plan.PlayerId = GetToolPlayer();
+    int refused[3] = {}, accepted = 0, codes[32] = {};
+    const auto accepts = [&](const EGL::C2DVector& p, const EGL::C2DVector& q) {
+        if (p.GetDistance(road) < 800.0f || q.GetDistance(road) < 800.0f) return ++refused[0], false;
+        plan.SetStartPosition(p);
+        if (!plan.IsStartValid()) return ++refused[1], false;
+        plan.SetEndPosition(q);
+        plan.RecalculateSegments();
+        const int32_t code = plan.Check();
+        if (code != 0) {
+            ++codes[code & 31];
+            return ++refused[2], false;
+        }
+        return ++accepted, true;
+    };
+    if (FindObjectPair(width, height, accepts, from, to)) return true;
+    printf("MapEditor wall refused: %d near the road, %d starts, %d plans, %d accepted\n", refused[0], refused[1],
+           refused[2], accepted);
+    for (int code = 0; code < 32; ++code) {
+        if (codes[code] != 0) printf("MapEditor wall code %d: %d\n", code, codes[code]);
+    }
+    return false;
+}
+
 void RunScenario(Editor::CMainFrame& frame) {
     const char* map = getenv("TW_DIALOG_MAP");
     const char* save = getenv("TW_DIALOG_SAVE");
@@ -315,12 +445,7 @@ void RunScenario(Editor::CMainFrame& frame) {
     // stands below the view's middle.  The view follows the camera at its
     // next frame; the camera's step of that frame is taken now, with no time
     // passing, so that the rock's pixel is where the view will draw it.
-    if (ECam::CCameraManager* camera = ECam::GetCameraManager()) {
-        if (auto* strategy = dynamic_cast<ECam::CCameraBehaviourRTS*>(camera->GetBehaviour(ECam::SlotStrategy))) {
-            const double now = strategy->State().LastTime;
-            camera->Update(0, static_cast<float>(now), now);
-        }
-    }
+    TakeCameraStep();
     int rockX = 0, rockY = 0;
     if (EntityOnScreen(rock, rockX, rockY)) printf("MapEditor rock at %d %d\n", rockX, rockY);
     int groundX = 0, groundY = 0;
@@ -331,6 +456,24 @@ void RunScenario(Editor::CMainFrame& frame) {
     int treeX = 0, treeY = 0;
     if (TreeOnScreen(static_cast<int>(viewRect.Width()), static_cast<int>(viewRect.Height()), treeX, treeY)) {
         printf("MapEditor tree at %d %d\n", treeX, treeY);
+    }
+    if (getenv("TW_DIALOG_OBJECTS") != nullptr) {
+        // The camera moves on to the west's castle, in player 1's land.
+        const uint32_t castle = EntityNamed("WestCastle");
+        if (castle == 0 || selectionTool == nullptr || !selectionTool->ShowEntity(castle)) {
+            g_Failures.push_back("the sample map's WestCastle cannot be shown");
+        }
+        TakeCameraStep();
+        const int width = static_cast<int>(viewRect.Width()), height = static_cast<int>(viewRect.Height());
+        SObjectPoint from, to;
+        EGL::C2DVector road(-1e6f, -1e6f);
+        if (RoadOnScreen(width, height, from, to)) {
+            printf("MapEditor road from %d %d to %d %d\n", from.X, from.Y, to.X, to.Y);
+            road = (from.World + to.World) * 0.5f;
+        }
+        if (WallOnScreen(width, height, road, from, to)) {
+            printf("MapEditor wall from %d %d to %d %d\n", from.X, from.Y, to.X, to.Y);
+        }
     }
     Editor::MapEditorDocument* document = Editor::GetDocument();
     printf("MapEditor dialogs: map \"%s\" opened as \"%s\", rock %u selected.\n", map,

@@ -1,8 +1,8 @@
-// The territory tool on the screen, as a map maker uses it: the editor runs
-// as a child process on the X server the test command started, with a
-// scripted user who opens a copy of the sample map folder and looks at the
-// sample's rock; the test saves the map folder from the Internal menu.
-// Picked with Ctrl+F4, a row of the dialog's list chosen with a click, a
+// The territory, road and wall tools on the screen, as a map maker uses
+// them: the editor runs as a child process on the X server the test
+// command started, with a scripted user who opens a copy of the sample map
+// folder and looks at the sample's rock; the test saves the map folder
+// from the Internal menu.  The territories: picked with Ctrl+F4, a row of the dialog's list chosen with a click, a
 // stroke in the view assigns the ground to it: the saved territories
 // change, and undone they are as before.  The map, opened again in a new
 // run and saved, keeps its territories, roads and walls.  A picture of the
@@ -105,6 +105,77 @@ TEST_F(EditorObjectToolWindow, TerritoriesPaintedByMouseAreSavedUndoneAndReloadT
     ASSERT_NE(savedTerritories.find("<SizeInGridPoints>"), std::string::npos);
     EXPECT_TRUE(SavedTerritories(reload.Maps() / "reloaded" / "Territory.bin.gz") == savedTerritories)
         << "the territories differ after reloading";
+}
+
+// The point pair the scripted user printed after `label`; false without one.
+bool PrintedPair(const std::string& output, const char* label, int (&points)[4]) {
+    const std::string prefix = std::string("MapEditor ") + label + " from ";
+    const size_t at = output.find(prefix);
+    return at != std::string::npos && sscanf(output.c_str() + at + prefix.size(), "%d %d to %d %d", &points[0],
+                                             &points[1], &points[2], &points[3]) == 4;
+}
+
+// How often `what` stands in the text.
+size_t Occurrences(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
+    return count;
+}
+
+// A road and a wall laid with the mouse, in player 1's land by the west's
+// castle (the scripted user shows it): picked with Ctrl+F1 and Ctrl+F2,
+// two left clicks each at points the scripted user found the logic
+// accepting (the pixels around them too), the chain ended with the right
+// button.  Undone twice (saving clears the history, so before any save),
+// the saved roads and walls are as before; laid again, the saved map holds
+// one road and one wall more.  A picture of the screen with the wall is
+// kept (artefacts/MapEditorWalls.png).
+TEST_F(EditorObjectToolWindow, ARoadAndAWallLaidByMouseAreSavedAndUndone) {
+    CSurfaceSession session(m_Display, "editor-roads-walls", {"before", "undone", "placed"}, {},
+                            {"TW_DIALOG_OBJECTS=1"});
+    ASSERT_NO_FATAL_FAILURE(session.Start());
+    const std::string& output = session.Program().Output();
+    int road[4] = {}, wall[4] = {};
+    ASSERT_TRUE(PrintedPair(output, "road", road)) << output;
+    ASSERT_TRUE(PrintedPair(output, "wall", wall)) << output;
+    ASSERT_TRUE(session.Save("before")) << session.Program().Output();
+
+    const auto lay = [&](const int (&points)[4]) {
+        session.User().FocusFrame();
+        session.User().ClickAt(session.ViewX + points[0], session.ViewY + points[1]);
+        session.User().ClickAt(session.ViewX + points[2], session.ViewY + points[3]);
+        session.User().ClickAt(session.ViewX + points[2], session.ViewY + points[3], 3);
+    };
+    ASSERT_NO_FATAL_FAILURE(session.PickTool(XK_F1, "Roads"));
+    session.MoveBelowFrame(session.FindWindow("Roads"));
+    lay(road);
+    ASSERT_NO_FATAL_FAILURE(session.PickTool(XK_F2, "Walls"));
+    session.MoveBelowFrame(session.FindWindow("Walls"));
+    lay(wall);
+    session.Undo();
+    session.Undo();
+    ASSERT_TRUE(session.Save("undone")) << session.Program().Output();
+
+    ASSERT_NO_FATAL_FAILURE(session.PickTool(XK_F1, "Roads"));
+    lay(road);
+    ASSERT_NO_FATAL_FAILURE(session.PickTool(XK_F2, "Walls"));
+    lay(wall);
+    session.User().MoveTo(session.ViewX + wall[2], session.ViewY + wall[3]);
+    session.User().Settle(1000);
+    session.KeepScreen("MapEditorWalls.png");
+    ASSERT_TRUE(session.Save("placed")) << session.Program().Output();
+    ASSERT_NO_FATAL_FAILURE(session.Finish());
+
+    const std::string before = session.Read("before", "MapData.xml"), placed = session.Read("placed", "MapData.xml");
+    const std::string undone = session.Read("undone", "MapData.xml");
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(Between(undone, "<Roads>", "</Walls>"), Between(before, "<Roads>", "</Walls>"));
+    EXPECT_EQ(Occurrences(Between(placed, "<Roads>", "</Roads>"), "<R"),
+              Occurrences(Between(before, "<Roads>", "</Roads>"), "<R") + 1)
+        << Between(placed, "<Roads>", "</Roads>");
+    EXPECT_EQ(Occurrences(Between(placed, "<WallCollection>", "</WallCollection>"), "<Wall "),
+              Occurrences(Between(before, "<WallCollection>", "</WallCollection>"), "<Wall ") + 1)
+        << Between(placed, "<Walls>", "</Walls>");
 }
 
 }  // namespace

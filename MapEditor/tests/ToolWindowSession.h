@@ -158,13 +158,14 @@ private:
 // (made under a fresh folder); the frame shown with its eight menus.
 class CSurfaceSession {
 public:
-    // The map opened is a copy of the sample map, or of the given folder.
+    // The map opened is a copy of the sample map, or of the given folder;
+    // `environment` adds to the scripted user's settings.
     CSurfaceSession(Display* display, const std::string& name, const std::vector<std::string>& saves,
-                    const fs::path& from = {})
+                    const fs::path& from = {}, const std::vector<std::string>& environment = {})
         : m_Display(display),
           m_From(from.empty() ? fs::path(std::string(TW_EDITOR_DATA) + "/base/shr/maps/sample") : from),
           m_Maps(fs::path(::testing::TempDir()) / (name + "-maps-" + std::to_string(getpid()))),
-          m_Home(name, {"TW_DIALOG_MAP=" + (m_Maps / "sample").string(), "TW_DIALOG_SAVE=" + SaveList(m_Maps, saves)}),
+          m_Home(name, Settings(m_Maps, saves, environment)),
           m_Program(display) {}
     ~CSurfaceSession() {
         std::error_code ignored;
@@ -261,6 +262,13 @@ public:
     int ViewX = 0, ViewY = 0, ViewWidth = 0, ViewHeight = 0;
 
 private:
+    static std::vector<std::string> Settings(const fs::path& maps, const std::vector<std::string>& saves,
+                                             const std::vector<std::string>& environment) {
+        std::vector<std::string> settings = {"TW_DIALOG_MAP=" + (maps / "sample").string(),
+                                             "TW_DIALOG_SAVE=" + SaveList(maps, saves)};
+        settings.insert(settings.end(), environment.begin(), environment.end());
+        return settings;
+    }
     static std::string SaveList(const fs::path& maps, const std::vector<std::string>& saves) {
         fs::remove_all(maps);
         fs::create_directories(maps);

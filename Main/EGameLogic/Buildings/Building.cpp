@@ -385,6 +385,24 @@ int32_t CBuilding::GetIdleUntil(int32_t turn) const {
 void CBuilding::AddObserverEntity(int32_t type, uint32_t id, int32_t eventId) {
     WakeUp();
     CEntity::AddObserverEntity(type, id, eventId);
+    if (type == ATTACHMENT_WORKER_CONSTRUCTION_SITE || type == ATTACHMENT_CONSTRUCTION_SITE_BUILDING) {
+        WakeConstructionSites();
+    }
+}
+
+void CBuilding::RemoveObserverEntity(int32_t type, uint32_t id) {
+    if (type == ATTACHMENT_CONSTRUCTION_SITE_BUILDING) {
+        if (CEntity* site = LookupEntity(id)) site->WakeUp();
+    }
+    CEntity::RemoveObserverEntity(type, id);
+    if (type == ATTACHMENT_WORKER_CONSTRUCTION_SITE) WakeConstructionSites();
+}
+
+void CBuilding::WakeConstructionSites() {
+    if (ObserverEntities.IsEmpty()) return;
+    for (const uint32_t id : SettlersLinked(ATTACHMENT_CONSTRUCTION_SITE_BUILDING)) {
+        if (CEntity* site = LookupEntity(id)) site->WakeUp();
+    }
 }
 
 int32_t CBuilding::GetEverySecondIdleUntil(int32_t due) const {

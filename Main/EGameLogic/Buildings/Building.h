@@ -140,6 +140,9 @@ public:
     int32_t GetIdleUntil(int32_t turn) const override;
     // Anything attached to the building may change what its turn does.
     void AddObserverEntity(int32_t type, uint32_t id, int32_t eventId) override;
+    // A builder or a construction site coming or going wakes the sites that
+    // hold the building: a sleeping site has builders to count again.
+    void RemoveObserverEntity(int32_t type, uint32_t id) override;
     void GetAttackPoints(std::vector<C2DVector>& points) const override;
     // The type's exploration, scaled while under construction and, once
     // built, while it rains or snows.
@@ -413,6 +416,7 @@ public:
     void SetWaitingForKnockDown(bool waiting) {
         WaitingForKnockDown = waiting;
         WakeUp();
+        WakeConstructionSites();
     }
     bool SetStopped(bool stopped) {
         const bool changed = IsStopped != stopped;
@@ -479,6 +483,8 @@ protected:
                                 std::vector<uint32_t>& ids) const;
 
 private:
+    // Ends the idle stretch of every construction site holding the building.
+    void WakeConstructionSites();
     // The cached world position (idle or out-stock) with its type position.
     C2DVector CachedPosition(C2DVector& cache, const C2DVector& relative);
     void RecomputeLeavePosition();

@@ -1,6 +1,7 @@
 #include "EGameLogic/Buildings/ConstructionSite.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "EGameLogic/Buildings/BuildingProps.h"
@@ -78,11 +79,24 @@ void SerializeRepellingEntry(Tw::ISerializer* serializer, SRepellingAreas& entry
 
 TW_REGISTER_CLASS(EGL::CConstructionSite, CConstructionSite::kClassId);
 
+// The construction state: the site sleeps while its turn adds nothing.
+class CConstructionStateHandler final : public IStateHandler {
+public:
+    explicit CConstructionStateHandler(CConstructionSite* site) : m_Site(site) {}
+    int32_t Handle(int32_t budget) override { return m_Site->HandleStateConstruction(budget); }
+    int32_t GetIdleUntil(int32_t turn) const override {
+        return m_Site->IsConstructionIdle() ? INT32_MAX : turn + 1;
+    }
+
+private:
+    CConstructionSite* m_Site;
+};
+
 CConstructionSite::CConstructionSite() {
     IsActive = false;
     AddEventHandler(kEventBuildingDetached,
                     NewHandler<Tw::CEvent>(this, &CConstructionSite::HandleEventBuildingDetached));
-    SetStateHandler(0, new TStateHandler<CConstructionSite>(this, &CConstructionSite::HandleStateConstruction));
+    SetStateHandler(0, new CConstructionStateHandler(this));
 }
 
 void CConstructionSite::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
@@ -282,14 +296,29 @@ int32_t CConstructionSite::GetBuilderSlotCount() const {
 
 // ---- construction ---------------------------------------------------------------------------
 
+namespace {
+
+// The builders of every held building count: a wall's worker builds at the
+// piece it reached, which need not be the one held last.
+uint32_t ConstructionSiteBuilders(const std::vector<CBuilding*>& heldBuildings) {
+    uint32_t builders = 0;
+    for (CBuilding* held : heldBuildings) builders += held->ObserverEntities.Count(ATTACHMENT_WORKER_CONSTRUCTION_SITE);
+    return builders;
+}
+
+}  // namespace
+
+bool CConstructionSite::IsConstructionIdle() const {
+    const CBuilding* building = GetSiteBuilding();
+    return !IsActive || building == nullptr || building->WaitingForKnockDown ||
+           ConstructionSiteBuilders(HeldBuildings()) == 0;
+}
+
 int32_t CConstructionSite::HandleStateConstruction(int32_t /*budget*/) {
     const CBuilding* building = GetSiteBuilding();
     if (!IsActive || building == nullptr || building->WaitingForKnockDown) return -1;
-    // The builders of every held building count: a wall's worker builds at
-    // the piece it reached, which need not be the one held last.
     const std::vector<CBuilding*> heldBuildings = HeldBuildings();
-    uint32_t builders = 0;
-    for (CBuilding* held : heldBuildings) builders += held->ObserverEntities.Count(ATTACHMENT_WORKER_CONSTRUCTION_SITE);
+    const uint32_t builders = ConstructionSiteBuilders(heldBuildings);
     if (builders == 0) return -1;
     for (CBuilding* held : heldBuildings) {
         held->IncreaseConstructionProgress(held->GetConstructionProgressPerTurn() * static_cast<float>(builders));

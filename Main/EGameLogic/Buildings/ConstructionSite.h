@@ -27,6 +27,8 @@ struct SRepellingAreas {
 };
 
 class CConstructionSite : public CBuilding {
+    friend class CConstructionStateHandler;
+
 public:
     static constexpr uint32_t kClassId = 0x2B5B9C80u;
     // The site hears this when its building cuts the link.
@@ -111,6 +113,12 @@ protected:
     void StartBuilding(CBuilding& building, uint32_t builderId);
     void HoldBuilding(uint32_t buildingId);
     int32_t HandleStateConstruction(int32_t budget);
+    // The construction state's turn adds nothing: the site is not active,
+    // holds no building or one waiting for its knock-down, or no builder
+    // works at any building it holds.  What changes that wakes the site: a
+    // builder or a site attached to or detached from a held building, and
+    // the building's knock-down wait set.
+    bool IsConstructionIdle() const;
     void HandleEventBuildingDetached(Tw::CEvent& event);
 };
 

@@ -116,7 +116,7 @@ uint32_t CWellBehavior::GetAvailableWater() const {
 }
 
 void CWellBehavior::CopyArgs(SSlotArgsWell& args) const {
-    args.Water = GetAvailableWater();
+    args.WaterAmount = GetAvailableWater();
     args.Capacity = GetMaxWater();
 }
 

@@ -11,6 +11,7 @@
 
 #include "EGameLogic/Core/Slot.h"
 #include "EGameLogic/Entities/Behavior.h"
+#include "EGameLogic/Entities/DisplaySlots.h"
 #include "EGameLogic/Props/BehaviorProps.h"
 #include "EGameLogic/ScriptFunctions/ScriptNeighbours.h"
 #include "EGameLogic/Services/GUIOperationNeighbours.h"
@@ -32,13 +33,6 @@ public:
     uint32_t WaterType = 0;
     bool WarnIfWaterLow = false;
 };
-
-// The water available and the capacity.
-struct SSlotArgsWell {
-    uint32_t Water = 0;
-    uint32_t Capacity = 0;
-};
-using CWellSlot = TSlot<SSlotArgsWell, 433185284>;
 
 class CWellBehavior : public CBehavior, public CWellSlot, public IWellBehavior, public IRefillableWellBehavior {
 public:

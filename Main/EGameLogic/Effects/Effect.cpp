@@ -110,14 +110,21 @@ void CEffect::InitFromCreator(const CEffectCreator& creator) {
 }
 
 void CEffect::OnCreated() {
+    ReadTypeLifetime();
+    StartTypeSound();
+}
+
+void CEffect::ReadTypeLifetime() {
     const CEffectProps* props = GetTypeProps();
-    if (props == nullptr) return;
-    if (props->Duration > 0.0f) {
-        EffectFlags |= kFlagExpires;
-        Duration = static_cast<int32_t>(props->Duration);
-    }
+    if (props == nullptr || !(props->Duration > 0.0f)) return;
+    EffectFlags |= kFlagExpires;
+    Duration = static_cast<int32_t>(props->Duration);
+}
+
+void CEffect::StartTypeSound() {
+    const CEffectProps* props = GetTypeProps();
     Tw::IPostEvent* sound = GetEntityServices().Sound;
-    if (props->SoundID == 0 || sound == nullptr) return;
+    if (props == nullptr || props->SoundID == 0 || sound == nullptr) return;
     if (props->SoundLooped) m_LoopedSoundHandle = static_cast<int32_t>(m_EffectID | kLoopedSoundHandleBit);
     CEventSound3d start;
     start.Start = true;

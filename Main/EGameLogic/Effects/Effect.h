@@ -103,6 +103,13 @@ public:
     int32_t ImpactSoundSourceClass = 0;
     int32_t ImpactSoundTargetClass = 0;
 
+protected:
+    // The two parts of OnCreated: the type's lifetime (bit 0 of the flags
+    // and the whole seconds), and the start of its sound (with a handle
+    // kept when it loops; nothing without a sound interface).
+    void ReadTypeLifetime();
+    void StartTypeSound();
+
 private:
     uint32_t m_EffectID = 0;
     int32_t m_LoopedSoundHandle = 0;

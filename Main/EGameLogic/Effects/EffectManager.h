@@ -42,6 +42,7 @@ public:
     void RemoveEffect(uint32_t effectId) override;
 
     uint32_t CreateEffect(const CEffectCreator& creator);
+    uint32_t CreateEffectFromCreator(const CEffectCreator& creator) override { return CreateEffect(creator); }
     // For every entity within the radius of the centre that the predicate
     // (when given) accepts, in slot order: an effect of the type's class at
     // the entity's position, told the entity's identifier.  Answers the

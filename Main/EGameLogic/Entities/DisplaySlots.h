@@ -100,4 +100,20 @@ struct SSlotArgsWell {
 };
 using CWellSlot = TSlot<SSlotArgsWell, 433185284>;
 
+// A barracks' rally point for the display: whether one is set (the flag
+// shows) and where.
+struct SSlotArgsBarracksBehavior {
+    bool Flag = false;
+    float RallyPointX = 0.0f;
+    float RallyPointY = 0.0f;
+};
+using CBarracksSlot = TSlot<SSlotArgsBarracksBehavior, 610584037>;
+
+// Which of a house's four wealth slots hold an installed wealth good (the
+// display shows a luxury item for each).
+struct SSlotArgsBuildingWealth {
+    bool Slots[4] = {false, false, false, false};
+};
+using CBuildingWealthSlot = TSlot<SSlotArgsBuildingWealth, 0x69D597ED>;
+
 }  // namespace EGL

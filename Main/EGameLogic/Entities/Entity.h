@@ -52,6 +52,10 @@ class CEntityDisplayPart : public IEntityDisplay {
 public:
     void Serialize(Tw::ISerializer* serializer, uint32_t version);
     uint32_t GetSerializationVersion() const { return 1; }
+    void GetSlaveModels(uint32_t& first, uint32_t& second) const override {
+        first = SlaveModelID;
+        second = SlaveModelID2;
+    }
 
     uint32_t m_EntityID = 0;
     uint32_t m_Registration = 0;  // bit 31 while the entity holds its slot

@@ -13,9 +13,12 @@ class ISerializer;
 
 namespace EGL {
 
+// A share of a splash's damage out to a distance.
 struct SDamageRadius {
-    int32_t Radius = 0;
-    int32_t Percentage = 0;
+    int32_t Radius = 0;      // world units
+    int32_t Percentage = 0;  // percent
+
+    bool operator==(const SDamageRadius&) const = default;
 };
 
 class CAttackMode {

@@ -1,7 +1,11 @@
 #include "EGameLogic/Fight/MilCommand.h"
 
 #include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Core/TurnSource.h"
+#include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/Entities/Services/LogicForEntities.h"
 #include "EGameLogic/Military/BaseFightBehavior.h"
+#include "EGameLogic/Military/StationaryFightBehavior.h"
 #include "EGameLogic/Movement/MovementBehavior.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "TwLib/Reflection/MemberTable.h"
@@ -45,12 +49,39 @@ CBehavior* CMilCommand::GetMovementBehavior() const {
     return m_Owner != nullptr ? m_Owner->GetMovementBehavior() : nullptr;
 }
 
+bool CMilCommand::IsUnitInWorld() const {
+    const CEntity* entity = m_Owner != nullptr ? CBehavior::GetEntityIfValid(GetEntityID()) : nullptr;
+    return entity != nullptr && !entity->IsRemoved();
+}
+
 void CMilCommand::SetMovingFlag() {
     if (CMovingEntity* entity = GetMovingEntity()) entity->MovingEntityFlags |= kMovingFlag;
 }
 
 void CMilCommand::ClearMovingFlag() {
     if (CMovingEntity* entity = GetMovingEntity()) entity->MovingEntityFlags &= ~kMovingFlag;
+}
+
+void CMilCommand::StartTaskListOnUnit(uint32_t taskList) {
+    if (GetEntity() != nullptr) m_Owner->StartTaskListOnUnit(taskList);
+}
+
+uint32_t CMilCommand::FindTargetInRange(SAttackChoice& choice, const C2DVector& position, float range) {
+    choice.Reset();
+    auto* fight = dynamic_cast<CStationaryFightBehavior*>(m_Owner);
+    if (range <= 0.0f || fight == nullptr) return 0;
+    fight->SetSearchRadius(range);
+    const ILogicForEntities* logic = GetEntityServices().Logic;
+    const int32_t turn = logic != nullptr ? static_cast<int32_t>(logic->GetCurrentTurn()) : 0;
+    if (!fight->SearchRange.BeginSearch(turn)) return 0;
+    uint32_t target = fight->FindBestTarget(position, fight->SearchRange.GetRange(), choice);
+    CEntity* entity = CBehavior::GetEntityIfValid(target);
+    if (entity == nullptr || fight->TestRange(position, *entity, 0.0f, range) != CBaseFightBehavior::kRangeInRange) {
+        choice.Reset();
+        target = 0;
+    }
+    fight->SearchRange.Adapt();
+    return target;
 }
 
 }  // namespace EGL

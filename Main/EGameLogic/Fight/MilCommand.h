@@ -10,9 +10,11 @@
 
 namespace EGL {
 
+class C2DVector;
 class CBaseFightBehavior;
 class CBehavior;
 class CMovingEntity;
+struct SAttackChoice;
 
 class CMilCommand : public Tw::IObject {
 public:
@@ -58,6 +60,17 @@ public:
     CBehavior* GetMovementBehavior() const;
     void SetMovingFlag();
     void ClearMovingFlag();
+    // The owner's entity is valid and not leaving the world (what a
+    // destructor asks before it touches the unit).
+    bool IsUnitInWorld() const;
+    // The best target the owner can attack from the position within the
+    // range (its adaptive search range set to the range); 0 when none, when
+    // the search range holds the search back this turn or when the target
+    // found is not within the range.  The choice is reset when there is none.
+    uint32_t FindTargetInRange(SAttackChoice& choice, const C2DVector& position, float range);
+    // Plays the task list on the unit ahead of anything of lower priority
+    // (nothing for list 0 or without the entity).
+    void StartTaskListOnUnit(uint32_t taskList);
 
     int32_t State = StateNew;
 

@@ -557,6 +557,10 @@ uint32_t CGameLogic::CreateEffect(uint32_t effectType, const C2DVector& position
     return m_EffectManager != nullptr ? m_EffectManager->CreateEffect(effectType, position, playerId) : 0;
 }
 
+uint32_t CGameLogic::CreateEffectFromCreator(const CEffectCreator& creator) {
+    return m_EffectManager != nullptr ? m_EffectManager->CreateEffectFromCreator(creator) : 0;
+}
+
 void CGameLogic::SetEffectPlacement(uint32_t effectId, const C2DVector& position, float height) {
     if (m_EffectManager != nullptr) m_EffectManager->SetEffectPlacement(effectId, position, height);
 }

@@ -193,11 +193,12 @@ public:
     // The attacker (null: none) hurts the victim: the AI, the victim, both
     // players and the scripts are told, and kills are counted.
     void HurtEntity(CEntity* attacker, CEntity& victim, int32_t damage);
+    void DealDamage(CEntity* attacker, CEntity& target, int32_t points) override { HurtEntity(attacker, target, points); }
     // The new entity's ID; 0 when the captured entity refuses.
     uint32_t CaptureEntity(CEntity& captor, CEntity& captured);
     // 0 for an ID not in use; the ID itself when the player does not exist
     // or owns the entity already; else the ID of the re-created entity.
-    uint32_t ReassignEntityToPlayer(uint32_t entityId, int32_t player);
+    uint32_t ReassignEntityToPlayer(uint32_t entityId, int32_t player) override;
     uint32_t RecreateLeaderForPlayer(CEntity& leader, int32_t player);
     // The ID unchanged for a missing player; 0 for ID 0 or no entity.
     uint32_t ChangeSettlerPlayerID(uint32_t entityId, int32_t player);
@@ -269,6 +270,7 @@ public:
     void QueueEntityForDeletion(CEntity* entity) override;
     void SetCurrentEntity(uint32_t id, CEntity* entity) override;
     uint32_t CreateEffect(uint32_t effectType, const C2DVector& position, int32_t playerId) override;
+    uint32_t CreateEffectFromCreator(const CEffectCreator& creator) override;
     void SetEffectPlacement(uint32_t effectId, const C2DVector& position, float height) override;
     void RemoveEffect(uint32_t effectId) override;
     int32_t GetResourceWaterFlag(const CEntity& entity) const override;

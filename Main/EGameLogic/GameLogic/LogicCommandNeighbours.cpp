@@ -12,6 +12,7 @@
 #include "EGameLogic/Buildings/ConstructionSite.h"
 #include "EGameLogic/Buildings/StoreHouse.h"
 #include "EGameLogic/Civil/StockBehavior.h"
+#include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Buildings/Marketplace.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/LogicNeighbours.h"

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "EGameLogic/Entities/Services/LandscapeForEntities.h"
+#include "EGameLogic/Landscape/GridSnapping.h"
 #include "EGameLogic/Walls/WallManager.h"
 
 namespace EGL {
@@ -39,9 +40,9 @@ public:
     // A unit blocking a wall segment goes to one of its turrets.
     bool GetWallSegmentBlockingPosition(uint32_t segmentId, uint32_t entityId, C2DVector& position, C2DVector& second,
                                         int32_t unitSize) const override;
-    C2DVector SnapPosition(const C2DVector& position, int32_t /*numBlockedPoints*/,
-                           float /*tolerance*/) const override {
-        return position;
+    // On the grid, within the tolerance (GridSnapping.h).
+    C2DVector SnapPosition(const C2DVector& position, int32_t numBlockedPoints, float tolerance) const override {
+        return ClampToSnappedPosition(numBlockedPoints, position, tolerance);
     }
     void BlockBuildBlockingAreas(uint32_t entityType, const C2DVector& position, float orientation) override;
     void UnblockBuildBlockingAreas(uint32_t entityType, const C2DVector& position, float orientation) override;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "EGameLogic/Core/2DVector.h"
+#include "EGameLogic/Effects/EffectCreator.h"
 
 namespace Tw {
 class IFileSystem;
@@ -119,6 +120,10 @@ public:
     virtual void RemoveAll() = 0;
     // An effect of a type at a position: its identifier, 0 when none was made.
     virtual uint32_t CreateEffect(uint32_t effectType, const C2DVector& position, int32_t playerId) = 0;
+    // An effect made from the whole record (its class reads what it needs).
+    virtual uint32_t CreateEffectFromCreator(const CEffectCreator& creator) {
+        return CreateEffect(creator.Type, creator.Position, static_cast<int32_t>(creator.PlayerID));
+    }
     virtual void SetEffectPlacement(uint32_t effectId, const C2DVector& position, float height) = 0;
     // Nothing for an identifier that names no live effect.
     virtual void RemoveEffect(uint32_t effectId) = 0;

@@ -21,11 +21,13 @@
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/Movement/MovementBehavior.h"
 #include "EGameLogic/Movement/MovementBehaviorProps.h"
+#include "EGameLogic/Players/PlayerServices.h"
 #include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/Search/EntityTests.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/Tasks/TaskArgs.h"
 #include "TwLib/Core/ClassFactory.h"
+#include "TwLib/Log/LogWriter.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
 
@@ -162,6 +164,14 @@ void CBaseFightBehavior::StartConstructionDelay(int32_t direction) {
                                 LogicTurns());
 }
 
+int32_t CBaseFightBehavior::GetCooldownRemaining(int32_t budget) const {
+    return Cooldown.GetRemaining(LogicTurns(), static_cast<uint32_t>(std::max(budget, 0)));
+}
+
+void CBaseFightBehavior::SetCooldown(int32_t budget, int32_t thousandths) {
+    Cooldown.Start(LogicTurns(), static_cast<uint32_t>(std::max(budget, 0)), static_cast<uint32_t>(std::max(thousandths, 0)));
+}
+
 bool CBaseFightBehavior::IsConstructionDelayRunning() const {
     const CBaseFightBehaviorProps* props = GetFightProps();
     return EGL::IsConstructionDelayRunning(props != nullptr ? props->ConstructionDelay : 0, ConstructionDelay,
@@ -170,7 +180,7 @@ bool CBaseFightBehavior::IsConstructionDelayRunning() const {
 
 float CBaseFightBehavior::GetConstructionProgress() const {
     // A timer never set has no duration: no progress rather than 0 / 0.
-    if (ConstructionDelay.Duration == 0) return 0.0f;
+    if (ConstructionDelay.Duration <= 0) return 0.0f;
     return ConstructionDelay.GetFraction(LogicTurns());
 }
 
@@ -371,6 +381,23 @@ int32_t CBaseFightBehavior::ExecuteCommands(int32_t budget) {
     return used;
 }
 
+void CBaseFightBehavior::StartTaskListOnUnit(uint32_t taskList) {
+    CEntity* entity = GetEntity();
+    if (entity == nullptr || taskList == 0) return;
+    const bool outer = m_StartingTaskList;
+    m_StartingTaskList = true;
+    if (entity->SetTaskList(taskList, false, true)) entity->CurrentTaskPriority = 1;
+    m_StartingTaskList = outer;
+}
+
+void CBaseFightBehavior::ReviveCommandLoop() {
+    if (m_EmptyPasses > kMaxEmptyPasses) {
+        Tw::LogPrintf("Entity %d: its military commands ran %d times without using time; a new order runs them again\n",
+                      EntityID, m_EmptyPasses);
+    }
+    m_EmptyPasses = 0;
+}
+
 // --- handlers -------------------------------------------------------------------------------
 
 void CBaseFightBehavior::HandleEventStop(Tw::CEvent& /*event*/) {
@@ -562,6 +589,62 @@ bool CBaseFightBehavior::CanGuard(uint32_t targetId) {
     target->HandleEvent(query);
     if (query.Value != 1) return false;
     return DiplomacyState(self->PlayerID, target->PlayerID) != kHostile;
+}
+
+namespace {
+
+bool FightAskBool(CEntity& entity, uint32_t query) {
+    CEventGetValueBool event(query);
+    entity.HandleEvent(event);
+    return event.Result;
+}
+
+// The player's storehouse stores the good (its out-stock has an entry).
+bool StorehouseHoldsGood(uint32_t storehouse, uint32_t good) {
+    const IGoodStock* stock = GetPlayerServices().GetOutStock(storehouse);
+    bool found = false;
+    if (stock != nullptr) stock->ForEachAvailableAmount([&](uint32_t type, uint32_t) { found = found || type == good; });
+    return found;
+}
+
+constexpr uint32_t kCaptureQueryCapturable = 0x200C9;
+constexpr uint32_t kCaptureQueryBlocksSiegeTower = 0x200DA;
+constexpr uint32_t kCaptureQueryCarriesGoods = 0x20042;
+constexpr uint32_t kCaptureQueryWarMachine = 0x200BC;
+constexpr uint32_t kCaptureCategoryBanditsCamp = 22;
+
+}  // namespace
+
+bool CBaseFightBehavior::CanCapture(uint32_t targetId) {
+    CEntity* self = GetEntity();
+    CEntity* target = GetEntityIfValid(targetId);
+    if (self == nullptr || target == nullptr || !IsMilitaryLeader(*self)) return false;
+    if (!FightAskBool(*target, kCaptureQueryCapturable) || target->PlayerID == self->PlayerID) return false;
+    if (FightAskBool(*target, kQueryConstructionDelayRunning)) return false;
+    if (target->ObservedEntities.Count(ATTACHMENT_BATTALION_BLOCKING_SIEGETOWER) != 0 &&
+        FightAskBool(*target, kCaptureQueryBlocksSiegeTower)) {
+        return false;
+    }
+    const auto hostile = [&] { return DiplomacyState(self->PlayerID, target->PlayerID) == kHostile; };
+    const auto reachable = [&] {
+        return target->GetPlayerSectorFor(self->PlayerID, self->GetPlayerSectorType(), self->GetBlockSize()) != 0;
+    };
+    if (!hostile()) return false;
+    if (FightAskBool(*target, kCaptureQueryCarriesGoods)) {
+        if (!reachable()) return false;
+        CEventGoodAmount goods(kQueryAmmunition);
+        target->HandleEvent(goods);
+        if (goods.GoodAmount.Amount == 0) return false;
+        const IPlayerServices& players = GetPlayerServices();
+        const uint32_t storehouse = players.GetStoreHouseID(self->PlayerID);
+        CEntity* store = GetEntityIfValid(storehouse);
+        if (store != nullptr && players.GetMarketplaceID(self->PlayerID) == 0 &&
+            !StorehouseHoldsGood(storehouse, goods.GoodAmount.GoodType)) {
+            if (!store->IsInCategory(kCaptureCategoryBanditsCamp)) return false;
+        }
+    }
+    if (FightAskBool(*target, kCaptureQueryWarMachine)) return reachable() && hostile();
+    return true;
 }
 
 bool CBaseFightBehavior::IsHostileTarget(CEntity& entity) {

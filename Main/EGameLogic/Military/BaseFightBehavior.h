@@ -117,6 +117,11 @@ public:
     // After loading: the commands of both stacks belong to this behavior.
     void SetOwnerOfCommands();
 
+    // The cooldown measured from the budget not used yet in this turn: the
+    // thousandths still to wait in it (0 once over), -1 when it lasts beyond.
+    int32_t GetCooldownRemaining(int32_t budget) const;
+    void SetCooldown(int32_t budget, int32_t thousandths);
+
     bool IsConstructionDelayRunning() const;
     float GetConstructionProgress() const;
     SSlotArgsSiegeCart GetSiegeCartSlotArgs() const;
@@ -144,6 +149,10 @@ public:
     // A military leader may guard the target: a living entity of a player,
     // free, unguarded, willing (query 0x200A0) and not hostile.
     bool CanGuard(uint32_t targetId);
+    // A military leader may capture the target: a capturable entity of a
+    // hostile player, not under construction, that the leader can reach;
+    // goods carts only with goods the leader's player can store.
+    bool CanCapture(uint32_t targetId);
     // The target belongs to another player this unit may fight.
     bool IsHostileTarget(CEntity& entity);
     void SetSpeed(float speed);
@@ -154,6 +163,14 @@ public:
     const CBaseFightBehaviorProps* GetFightProps() const;
     bool IsExecuting() const { return m_Executing; }
     int32_t GetEmptyPassCount() const { return m_EmptyPasses; }
+    // Plays the task list on the unit ahead of anything of lower priority
+    // (nothing for list 0).  The list's first tasks run at once and may take
+    // the unit out of task state 9; the entity's notice of that is no order.
+    void StartTaskListOnUnit(uint32_t taskList);
+    bool IsStartingTaskList() const { return m_StartingTaskList; }
+    // A new order of the player revives a unit whose loop stopped after too
+    // many passes that used no time.
+    void ReviveCommandLoop();
 
     int32_t AmmunitionAmount = 0;
     int32_t CurrentGameTurn = 0;
@@ -190,6 +207,7 @@ private:
     int32_t m_EmptyPasses = 0;
     bool m_Executing = false;
     bool m_IsAnimal = false;
+    bool m_StartingTaskList = false;
     float m_LastHeightFactor = 1.0f;
 };
 

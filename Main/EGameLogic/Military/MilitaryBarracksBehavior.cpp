@@ -43,6 +43,7 @@ void CMilitaryBarracksBehavior::AttachToEntity(uint32_t entityId) {
     entity->AddEventHandler(EVENT_QUERY_CAN_PRODUCE, NewHandler<Tw::CEvent>(this, &B::HandleEventCanProduce));
     entity->AddEventHandler(EVENT_PRODUCE, NewHandler<Tw::CEvent>(this, &B::HandleEventProduce));
     entity->AddEventHandler(EVENT_SET_DISPLAY_FLAG, NewHandler<Tw::CEvent>(this, &B::HandleEventSetDisplayFlag));
+    entity->SetTypeSlotValue(static_cast<CBarracksSlot*>(this), static_cast<uint32_t>(SlotIndex));
 }
 
 void CMilitaryBarracksBehavior::OnEntityRemoved(bool /*keepEffect*/) { m_DisplayFlag = false; }
@@ -73,13 +74,13 @@ void CMilitaryBarracksBehavior::CheckAutoProduction() {
     if (barracks->CanProduce(0, true)) barracks->Produce(0);
 }
 
-SSlotArgsBarracksBehavior CMilitaryBarracksBehavior::GetSlotArgs() {
+SSlotArgsBarracksBehavior CMilitaryBarracksBehavior::GetSlotArgs() const {
     SSlotArgsBarracksBehavior args;
     args.Flag = m_DisplayFlag;
-    if (CBarracksBuilding* barracks = GetBarracks()) {
-        const C2DVector rally = barracks->GetRallyPoint();
-        args.RallyPointX = rally.X;
-        args.RallyPointY = rally.Y;
+    // The stored point: the display only reads (the look-up may move it).
+    if (const CBarracksBuilding* barracks = GetBarracks()) {
+        args.RallyPointX = barracks->RallyPoint.X;
+        args.RallyPointY = barracks->RallyPoint.Y;
     }
     return args;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "EGameLogic/Entities/Behavior.h"
+#include "EGameLogic/Entities/DisplaySlots.h"
 #include "EGameLogic/Props/BehaviorProps.h"
 
 namespace Tw {
@@ -32,17 +33,11 @@ public:
     bool StartAutoProduction = false;
 };
 
-// What the display reads of a barracks behavior.
-struct SSlotArgsBarracksBehavior {
-    bool Flag = false;
-    float RallyPointX = 0.0f;
-    float RallyPointY = 0.0f;
-};
-
-class CMilitaryBarracksBehavior : public CBehavior {
+// The display reads the rally point through the barracks slot.
+class CMilitaryBarracksBehavior : public CBehavior, public CBarracksSlot {
 public:
     static constexpr uint32_t kClassId = 0x16DD2485u;
-    static constexpr uint32_t kSlotId = 610584037u;
+    static constexpr uint32_t kSlotId = static_cast<uint32_t>(CBarracksSlot::kSlotID);
 
     enum EEvent : uint32_t {
         EVENT_EVERY_SECOND = 0x20008,
@@ -61,7 +56,8 @@ public:
     void OnEntityRemoved(bool keepEffect) override;
 
     // The display slot's arguments.
-    SSlotArgsBarracksBehavior GetSlotArgs();
+    SSlotArgsBarracksBehavior GetSlotArgs() const;
+    void CopyArgs(SSlotArgsBarracksBehavior& args) const override { args = GetSlotArgs(); }
     // Whether the props allow automatic production at all.
     bool IsAutoProductionAllowed() const;
     // The once-a-second check.

@@ -7,6 +7,7 @@
 // and the target of the battle it fights.
 
 #include <cstdint>
+#include <vector>
 
 #include "EGameLogic/Military/BaseFightBehavior.h"
 #include "EGameLogic/Military/MilitaryLeader.h"
@@ -14,6 +15,8 @@
 
 namespace EGL {
 
+class CAttackMode;
+class CQueuedEvent;
 class CStationaryFightBehaviorProps;
 
 // The outcome of choosing an attack mode for a target.
@@ -48,12 +51,31 @@ public:
     static constexpr uint32_t kQueryIsDefending = 0x20092;
     static constexpr uint32_t kQueryHasBattleTarget = 0x20093;
     static constexpr uint32_t kThiefCategory = 21;
+    // Orders of the player.
+    static constexpr uint32_t kOrderStop = 0x30002;
+    static constexpr uint32_t kOrderAttack = 0x30003;
+    static constexpr uint32_t kOrderDefend = 0x30004;
+    static constexpr uint32_t kOrderTrapDefend = 0x30005;
+    static constexpr uint32_t kEventShootNow = 0x200E1;
+    static constexpr uint32_t kEventShot = 0x200E2;
+    static constexpr uint32_t kQueryAimPosition = 0x200E0;
+    static constexpr uint32_t kQueryWeaponCarrier = 0x20088;
+    static constexpr uint32_t kEventCapture = 0x200C8;
+    static constexpr uint32_t kEventStandToArms = 0x2006A;
+    static constexpr uint32_t kQueryMetaFormation = 0x20104;
+    static constexpr uint32_t kQueryTurnBudget = 0x2000F;
+    static constexpr int32_t kSectorTypeMilitary = 2;
+    static constexpr int32_t kSectorTypeFair = 3;
     // Search kinds: an order of the player, an automatic search.
     static constexpr int32_t kKindOrdered = 1;
     static constexpr int32_t kKindAutomatic = 2;
     // Attack feasibility beyond the range results.
     static constexpr int32_t kFeasibleNoAmmunition = 2;
     static constexpr int32_t kFeasibleImpossible = 4;
+
+    CStationaryFightBehavior() = default;
+    // The commands go while the behavior they ask is still whole.
+    ~CStationaryFightBehavior() override;
 
     uint32_t GetClassIdentifier() const override { return kClassId; }
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
@@ -82,6 +104,37 @@ public:
     // soldiers.
     virtual bool RedirectsLeaderTargets() const { return true; }
 
+    // Orders and the commands they make.
+    void CreateDefaultCommand() override;
+    virtual void OrderAttack(uint32_t target);
+    virtual void OrderDefend() { StartDefend(); }
+    virtual void PlayCombatSound(CEntity& target);
+    virtual void QueueStationaryDefendCommand();
+    virtual void StartStationaryBattle(uint32_t target, int32_t category, int32_t mode, int32_t kind) {
+        StartBattle(target, category, mode, kind);
+    }
+    virtual void StartBattle(uint32_t target, int32_t category, int32_t mode, int32_t kind);
+    virtual void ResetSearchRange() { SearchRange.ResetToSmallest(); }
+    virtual void QueueRaiseShieldCommand();
+    virtual void OrderRaiseShield() { QueueRaiseShieldCommand(); }
+    virtual void QueueWarMachineIdleCommand();
+    virtual void StartTargetAttack(uint32_t target);
+    virtual void StartDefend();
+    // The idle command on top plays the stand-to-arms list while the unit
+    // stands to arms, else the defend list.
+    virtual void UpdateIdleTaskList();
+    // What units that walk do; a unit that stands queues no walk (false) and
+    // finds no other place to stand than its own.
+    virtual bool QueueAlertPathToTargetCommand(uint32_t /*taskList*/, uint32_t /*target*/, int32_t /*category*/,
+                                               int32_t /*mode*/, float /*range*/) {
+        return false;
+    }
+    virtual bool QueueAlertPathToPosCommand(uint32_t /*taskList*/, const C2DVector& /*position*/, float /*range*/) {
+        return false;
+    }
+    virtual C2DVector FindStandPositionNearby();
+    virtual uint32_t GetMoveTaskList() const { return 0; }
+
     const CStationaryFightBehaviorProps* GetStationaryProps() const;
     // Without operating soldiers always; else the leader attached as crew
     // must have at least that many soldiers.
@@ -104,6 +157,31 @@ public:
     // building or a siege tower come before all.  Answers the entity to
     // attack (0 for none) and fills the choice.
     uint32_t FindBestTarget(const C2DVector& position, float radius, SAttackChoice& choice);
+    // A military leader chosen as target gives way to the best of its
+    // soldiers (the choice follows); answers the entity to attack, 0 when
+    // no soldier qualifies.
+    uint32_t RedirectLeaderTarget(CEntity& target, SAttackChoice& choice, const C2DVector& position);
+    // The unit's attackers it can attack now (kind 2), ranked as in the
+    // search; 0 unless the best is in range.
+    uint32_t ChooseAmongAttackers(SAttackChoice& choice);
+    // Someone is attached to the unit as its attacker.
+    bool IsUnderAttack() const;
+    // Searches for a radius x look in 15, 10 or 5 steps (by how x compares
+    // with the largest search radius) up to x.
+    void SetSearchRadius(float radius);
+    const CAttackMode* GetAttackMode(int32_t category, int32_t mode) const;
+    // The largest MaxRange of the unit's attack modes.
+    float GetLargestMaxRange() const;
+    // Shoots with the mode at the aim position the entity answers, sparing
+    // the unit and what carries it.
+    void Fire(int32_t category, int32_t mode);
+    // A projectile of the mode at the target (an entity when its ID is
+    // given, else the position); its ID, 0 when none flew.
+    uint32_t LaunchProjectile(uint32_t targetId, const C2DVector& targetPosition, const CAttackMode& mode,
+                              const C2DVector& from, float orientation, float height,
+                              const std::vector<int32_t>* spared);
+    // A melee hit on the target.
+    void StrikeTarget(CEntity& target, const CAttackMode& mode);
     // Searches reach at most the unit's block radius and the radius plus
     // these margins.
     static constexpr float kCheckRangeMargin = 424.26407f + 161.42136f;
@@ -129,6 +207,19 @@ private:
     void HandleQueryIsDefending(Tw::CEvent& event);
     void HandleQueryHasBattleTarget(Tw::CEvent& event);
     bool IsNoticedAttacker(CEntity& target);
+    void HandleOrderStop(Tw::CEvent& event);
+    void HandleOrderAttack(Tw::CEvent& event);
+    void HandleOrderDefend(Tw::CEvent& event);
+    void HandleOrderTrapDefend(Tw::CEvent& event);
+    void HandleEventShootNow(Tw::CEvent& event);
+    void HandleEventCapture(Tw::CEvent& event);
+    void HandleEventStandToArms(Tw::CEvent& event);
+    // Queues an order of flag 1 (true: done); else clears the queue unless
+    // the order came from it.
+    bool QueueOrClear(CQueuedEvent& order, int32_t kind);
+
+    // Not stored.
+    bool m_StandToArms = false;
 };
 
 }  // namespace EGL

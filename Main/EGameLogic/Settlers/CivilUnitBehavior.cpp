@@ -256,6 +256,12 @@ void CCivilUnitBehavior::AttachToEntity(uint32_t entityId) {
     entity->SetStateHandler(kStateRepairAlarmProgress,
                             new TStateHandler<CCivilUnitBehavior>(this, &C::HandleStateRepairAlarmProgress));
     RegisterIdleLifeTasks(*entity);
+    entity->SetTypeSlotValue(static_cast<CGoodTypeSlot*>(this), static_cast<uint32_t>(SlotIndex));
+}
+
+void CCivilUnitBehavior::CopyArgs(SSlotArgsGoodType& args) const {
+    args.First = GetCarriedGood(kRightHand).GoodType;
+    args.Second = GetCarriedGood(kLeftHand).GoodType;
 }
 
 bool CCivilUnitBehavior::CheckPropsAndEntity(CBehaviorProps* props) {

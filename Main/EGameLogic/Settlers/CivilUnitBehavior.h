@@ -17,6 +17,7 @@
 
 #include "EGameLogic/Core/2DVector.h"
 #include "EGameLogic/Entities/Behavior.h"
+#include "EGameLogic/Entities/DisplaySlots.h"
 #include "EGameLogic/Props/BehaviorProps.h"
 #include "EGameLogic/Props/GoodAmounts.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
@@ -66,7 +67,8 @@ struct SCarryingHand {
     void Serialize(Tw::ISerializer* serializer, uint32_t version);
 };
 
-class CCivilUnitBehavior : public CBehavior {
+// Its display slot offers the goods in the hands, the right hand's first.
+class CCivilUnitBehavior : public CBehavior, public CGoodTypeSlot {
 public:
     static constexpr uint32_t kClassId = 0xA99D1FE3u;
     static constexpr uint32_t kLeftHand = 0;
@@ -104,6 +106,9 @@ public:
     void AttachToEntity(uint32_t entityId) override;
     void InitFromProperties(CBehaviorProps* props) override;
     void InitAfterLoad(CBehaviorProps* props) override;
+
+    // CGoodTypeSlot
+    void CopyArgs(SSlotArgsGoodType& args) const override;
 
     // The civil unit's operations, in the order of its virtual table.
     virtual void ReturnToFramework();

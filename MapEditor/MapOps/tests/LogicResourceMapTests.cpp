@@ -5,13 +5,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "EDisplay/Props/EntityProps.h"
+#include "EDisplay/Services/Display/Display.h"
+#include "EDisplay/Services/Display/DisplayOptions.h"
+#include "EDisplay/Services/Display/Globals.h"
+#include "EDisplay/Services/Resources/ModelMemory.h"
+#include "EDisplay/Services/Resources/ResourceManager.h"
+#include "GGlue/Entities/EntitiesPropsMgr.h"
+#include "GGlue/PropsMgr/GluePropsMgr.h"
 #include "EGameLogic/Editing/EditingInterfaces.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/Props/TerrainTypeProps.h"
+#include "EGameLogic/MapInfo/MapInfo.h"
+#include "MapEditor/Tools/tests/HeadlessDisplayTestSupport.h"
 #include "MapEditor/Document/tests/MapWorldTestSupport.h"
 #include "MapEditor/Tools/Editing/EditingForwards.h"
 #include "MapEditor/MapOps/LogicResourceMap.h"
@@ -162,6 +175,79 @@ TEST_F(LogicResourceMapTest, TheResourcesDialogShowsAndChangesTheLogicsMap) {
     while (W::PeekMessage(&message, nullptr, 0, 0, W::PM_REMOVE)) {}
     W::g_Module.RemoveMessageLoop();
     W::SetResourceLanguage(0);
+}
+
+}  // namespace
+}  // namespace MapOpsTest
+
+namespace MapOpsTest {
+namespace {
+
+// The memory figures over the sample map in the editor's real display
+// (headless): once the display has loaded the models the map's entities use,
+// so the entity types' vertices and textures and the terrain types'
+// textures count; a model loaded later counts from then on.
+class ResourceMemoryTest : public CMapWorldTest {
+protected:
+    void SetUp() override {
+        CMapWorldTest::SetUp();
+        EGL::SGameLogicInit init = TypeDataInit();
+        init.TerritoryClaimsOff = 1;
+        m_World = std::make_unique<MapWorld>(init, 0);
+        EGL::CMapInfo info;
+        Tw::CStr mapScript, localScript, questScript;
+        const std::string sample = DataRoot() + "/base/shr/maps/sample";
+        ASSERT_TRUE(m_World->ReadMap(sample.c_str(), info, mapScript, localScript, questScript)) << sample;
+        ASSERT_NO_FATAL_FAILURE(m_Display.Start(*m_World->GetGameLogic()));
+        // The models of the map's entities, loaded all at once (the editor's
+        // display loads them as its frames see the entities).
+        m_Display.Display().InvalidateLogic();
+    }
+
+    MapWorldTest::CHeadlessDisplay m_Display;
+    Editor::CLogicResourceMap m_Map;
+};
+
+TEST_F(ResourceMemoryTest, TheDisplaysModelsAndTexturesCountAndGrowWithALoadedModel) {
+    ED::CGlobalsBaseEx* globals = ED::GetGlobalsBase();
+    ASSERT_NE(globals, nullptr);
+    ASSERT_NE(globals->ResourceManager, nullptr);
+    std::vector<Editor::SResourceEntry> entries = Editor::CollectResources(m_Map);
+    const Editor::SResourceStatistics before = m_Map.Statistics(entries);
+    EXPECT_GT(before.Vertices, 0.0);
+    EXPECT_GT(before.EntityTextureBytes, 0.0);
+    EXPECT_GT(before.TerrainTextureBytes, 0.0);
+    EXPECT_LE(before.PlayerVertices, before.Vertices);
+    EXPECT_LE(before.PlayerEntityTextureBytes, before.EntityTextureBytes);
+    // The formatted fields show them (no longer 0.0k and 0.00mb).
+    const std::vector<std::string> fields = Editor::FormatResourceStatistics(before);
+    EXPECT_NE(fields[8], "0.0k / 0.0k");
+    EXPECT_NE(fields[10], "0.00 mb");
+
+    // A type whose models the display has not loaded, placed: it counts
+    // nothing until its models are loaded.  (Some types' models have no
+    // file in the sample data and never load: the next is tried.)
+    const ED::CEntitiesProps* display = TypeDataProps().GetEntitiesPropsMgr()->GetDisplayEntitiesProps();
+    uint32_t type = 0;
+    for (uint32_t candidate = 1; candidate < display->GetCount() && type == 0; ++candidate) {
+        const ED::CEntityProps* props = display->GetProps(candidate);
+        if (props == nullptr || ED::GetEntityModelMemory(candidate).Vertices != 0) continue;
+        std::set<uint32_t> models;
+        props->CollectModelIDs(models);
+        EGL::CEntityCreator creator;
+        creator.EntityType = candidate;
+        creator.Position = EGL::C2DVector(5000.0f, 5000.0f);
+        if (models.empty() || GetEntitiesEditing()->CreateEntity(creator) == 0) continue;
+        entries = Editor::CollectResources(m_Map);
+        EXPECT_EQ(m_Map.Statistics(entries).Vertices, before.Vertices) << candidate;
+        for (const uint32_t model : models) globals->ResourceManager->LoadModel(model);
+        if (ED::GetEntityModelMemory(candidate).Vertices > 0) type = candidate;
+    }
+    ASSERT_NE(type, 0u) << "no type is left whose models are not loaded";
+    const Editor::SResourceStatistics loaded = m_Map.Statistics(entries);
+    EXPECT_EQ(loaded.Vertices, before.Vertices + static_cast<double>(ED::GetEntityModelMemory(type).Vertices));
+    EXPECT_GE(loaded.EntityTextureBytes, before.EntityTextureBytes);
+    EXPECT_EQ(loaded.TerrainTextureBytes, before.TerrainTextureBytes);
 }
 
 }  // namespace

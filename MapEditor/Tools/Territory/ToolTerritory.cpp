@@ -255,7 +255,7 @@ void CTool_Territory::Activate() {
     GetConfigManager().Set(ConfigDrawTerrain, 1);
     m_SavedGrid = GetConfigManager().Get(ConfigDrawGrid);
     GetConfigManager().Set(ConfigDrawGrid, 1);
-    Editor::MarkDrawSettingsChanged();
+    Editor::SetGridMode(Editor::GridModeTerritories);
     Brush().SetSize(m_SavedSize);
     Brush().SetVisible(ERwTools::RenderableShown);
     Editor::SetEditorCursor(kTerritoryCursorPaint);
@@ -264,7 +264,7 @@ void CTool_Territory::Activate() {
 
 void CTool_Territory::Deactivate() {
     GetConfigManager().Set(ConfigDrawGrid, m_SavedGrid);
-    Editor::MarkDrawSettingsChanged();
+    Editor::SetGridMode(Editor::GridModeBlocking);
     m_SavedSize = Brush().GetSize();
     Brush().SetVisible(ERwTools::RenderableHidden);
     Editor::SetEditorCursor(kTerritoryCursorArrow);

@@ -1,5 +1,6 @@
 #include "MapEditor/Tools/Walls/ToolPlaceWalls.h"
 
+#include "EGameLogic/Walls/WallManager.h"
 #include "EGameLogic/Walls/WallProps.h"
 #include "MapEditor/Display/EditorDisplay.h"
 #include "MapEditor/Settings/ConfigManager.h"
@@ -132,21 +133,25 @@ void CTool_PlaceWalls::RefreshPreview() {
     if (m_SelectedType == 0) return;
     m_Preview.Invalid = m_Invalid;
     m_Preview.Models.clear();
+    // Each piece as the wall would be built: the segments turned by the
+    // plan's orientation (its flip faces them the other way), the turrets
+    // turned across the wall.
+    const float orientation = m_Plan.GetOrientation(false);
+    const float turrets = EGL::CWallManager::GetTurretOrientationForPlanPoint(m_Plan.TurretType, orientation);
     const uint32_t points = m_Plan.GetPointCount();
-    if (points > 0) m_Preview.Models.push_back({m_Plan.TurretType, m_Plan.GetPointPosition(0), 0.0f});
+    if (points > 0) m_Preview.Models.push_back({m_Plan.TurretType, m_Plan.GetPointPosition(0), turrets});
     if (points == 0 || !m_Drawing) {
         m_Preview.Show();
         return;
     }
     const uint32_t segments = m_Plan.GetSegmentCount();
-    const float orientation = m_Plan.GetOrientation(false);
-    m_Preview.Models.push_back({m_Plan.TurretType, m_Plan.GetPointPosition(points - 1), 0.0f});
+    m_Preview.Models.push_back({m_Plan.TurretType, m_Plan.GetPointPosition(points - 1), turrets});
     for (uint32_t i = 0; i < segments; ++i) {
         m_Preview.Models.push_back(
             {m_Plan.SegmentType, m_Plan.GetSegmentMidpoint(i), orientation, m_Plan.GetSegmentHalfLength(i)});
     }
     for (uint32_t i = 1; i + 1 < points; ++i) {
-        m_Preview.Models.push_back({m_Plan.TurretType, m_Plan.GetPointPosition(i), 0.0f});
+        m_Preview.Models.push_back({m_Plan.TurretType, m_Plan.GetPointPosition(i), turrets});
     }
     m_Preview.Show();
 }

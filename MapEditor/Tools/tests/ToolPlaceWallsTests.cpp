@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Editing/EntitiesEditing.h"
 #include "EGameLogic/Walls/WallManager.h"
 #include "MapEditor/Tools/Editing/EditingAccess.h"
 #include "MapEditor/Tools/Editing/WallEditing.h"
@@ -134,6 +136,58 @@ TEST_F(PlaceWallsTool, ThreeClicksBuildTwoWallsSharingTheMiddleTurret) {
     Idle();
     EXPECT_EQ(Turrets(), turrets);
     EXPECT_TRUE(Save() == saved) << UndoMapTest::DifferingFiles(Save(), saved);
+    SetToolPlayerSource(nullptr);
+}
+
+// What the preview shows is what the click builds: each turret and segment
+// of the plan at its place, turned as the built piece stands, flipped or
+// not.
+TEST_F(PlaceWallsTool, ThePreviewShowsEachPieceTurnedAsItIsBuilt) {
+    SetToolPlayerSource([] { return 2; });
+    for (const bool flipped : {false, true}) {
+        SCOPED_TRACE(flipped ? "flipped" : "not flipped");
+        const std::vector<uint32_t> before = EGL::GetWallManager()->GetTurrets();
+        const std::vector<uint32_t> segmentsBefore = EGL::GetWallManager()->GetSegments();
+        Click(m_Tool, 21600.0f, 6900.0f, kWallsLeft);
+        ASSERT_TRUE(m_Tool.IsDrawing());
+        Over(18800.0f, 7000.0f);
+        Mouse(m_Tool, Tw::EventMouseMove, 0);
+        if (flipped) Key(m_Tool, Tw::EventKeyDown, CTool_PlaceWalls::kShiftKey | kWallsShiftBit);
+        const std::vector<SWallPreviewModel> shown = m_Tool.GetPreview().Models;
+        ASSERT_GE(shown.size(), 3u);
+        EXPECT_FALSE(m_Tool.GetPreview().Invalid);
+        Mouse(m_Tool, Tw::EventMouseButtonDown, kWallsLeft);
+        if (flipped) Key(m_Tool, Tw::EventKeyUp, CTool_PlaceWalls::kShiftKey);
+        // Every piece shown stands built where it was shown, turned alike.
+        std::vector<uint32_t> built;
+        for (const std::vector<uint32_t>* now : {&EGL::GetWallManager()->GetTurrets(), &EGL::GetWallManager()->GetSegments()}) {
+            for (const uint32_t id : *now) {
+                if (std::find(before.begin(), before.end(), id) == before.end() &&
+                    std::find(segmentsBefore.begin(), segmentsBefore.end(), id) == segmentsBefore.end()) {
+                    built.push_back(id);
+                }
+            }
+        }
+        ASSERT_EQ(built.size(), shown.size());
+        for (const SWallPreviewModel& model : shown) {
+            const EGL::CEntity* match = nullptr;
+            for (const uint32_t id : built) {
+                const EGL::CEntity* entity = EditedEntities()->GetEntity(id);
+                if (entity != nullptr && entity->EntityType == model.Type &&
+                    entity->Position.GetDistance(model.Position) < 1.0f) {
+                    match = entity;
+                }
+            }
+            ASSERT_NE(match, nullptr) << "nothing built of type " << model.Type << " at " << model.Position.X << ", "
+                                      << model.Position.Y;
+            EXPECT_NEAR(std::remainder(match->Orientation - model.Orientation, 6.2831853f), 0.0f, 1e-3f)
+                << "type " << model.Type;
+        }
+        Mouse(m_Tool, Tw::EventMouseButtonDown, kWallsRight);
+        Idle();
+        UndoActionGroup();
+        Idle();
+    }
     SetToolPlayerSource(nullptr);
 }
 

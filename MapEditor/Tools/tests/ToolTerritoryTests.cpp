@@ -11,6 +11,8 @@
 
 #include "EGameLogic/Editing/TerritoryEditing.h"
 #include "EGameLogic/Territory/TerritoryRecord.h"
+#include "MapEditor/Display/EditorDisplay.h"
+#include "MapEditor/Settings/ConfigManager.h"
 #include "MapEditor/Tools/SupportTerrainBrush.h"
 #include "MapEditor/Tools/Territory/ToolTerritory.h"
 #include "MapEditor/Tools/Undo/TerritoryAction.h"
@@ -261,6 +263,20 @@ TEST_F(TerritoryTool, TheListIsEditedInPlaceAndColouredAndHasAMenu) {
     EXPECT_NE(Dialog().GetRows().back().Territory, created.Territory);
     W::DestroyWindow(Dialog().m_hWnd);
     W::DestroyWindow(owner);
+}
+
+TEST_F(TerritoryTool, TheGridShowsTheTerritoriesWhileTheToolIsCurrent) {
+    // Chosen with the grid off: shown, in the territories' colours; put
+    // back as the map maker had it when another tool is chosen.
+    m_Tool->Deactivate();
+    GetConfigManager().Set(ConfigDrawGrid, 0);
+    m_Tool->Activate();
+    EXPECT_EQ(GetConfigManager().Get(ConfigDrawGrid), 1u);
+    EXPECT_EQ(Editor::GetGridMode(), Editor::GridModeTerritories);
+    m_Tool->Deactivate();
+    EXPECT_EQ(GetConfigManager().Get(ConfigDrawGrid), 0u);
+    EXPECT_EQ(Editor::GetGridMode(), Editor::GridModeBlocking);
+    m_Tool->Activate();
 }
 
 }  // namespace

@@ -19,6 +19,14 @@
 // "B_Cathedral_Banner" the pole with its flag (a hierarchy node on the
 // cloth).  The standards "B_Cathedral_Standard_<knight>" stand at the
 // door in the colour of the owner's knight.
+//
+// A house's luxury items stand on its plot, made about the house's origin:
+// "<house>_Luxury1" a lantern post by the door (the candles a wealthy
+// house burns), "<house>_Luxury2" a banner on the front wall, and
+// "<house>_Luxury3" a jewel casket on a stand.
+//
+// "B_RallyPointFlag" is the flag a barracks' owner sees at its rally point:
+// a short pole with a pennant, standing on its origin.
 
 #include <algorithm>
 #include <string>
@@ -283,6 +291,46 @@ Clump* CathedralStandard(const std::string& name) {
     return clump;
 }
 
+// A luxury item in front of the house (its south side): 1 the lantern, 2
+// the banner, 3 the casket.
+Clump* CityLuxury(const SCityHouse& h, int item) {
+    Frame* root = nullptr;
+    Clump* clump = CityClump(std::string(h.name) + "_Luxury" + std::to_string(item), root);
+    CMeshBuilder luxury;
+    const int wood = luxury.AddMaterial("XD_DummyTree_Bark");
+    const int gold = luxury.AddMaterial("B_Luxury_Gold");
+    const float front = -h.halfY;
+    if (item == 1) {
+        luxury.AddBox({-h.halfX * 0.6f - 6, front - 66, 0}, {-h.halfX * 0.6f + 6, front - 54, 190}, SUVRect{0, 0, 1, 4}, wood);
+        luxury.AddBox({-h.halfX * 0.6f - 20, front - 80, 190}, {-h.halfX * 0.6f + 20, front - 40, 240}, SUVRect{}, gold);
+    } else if (item == 2) {
+        const int cloth = luxury.AddMaterial("Banner_Cloth");
+        const float x0 = h.halfX * 0.2f, x1 = h.halfX * 0.7f, y = front - 8;
+        luxury.AddQuad({x0, y, 90}, {x1, y, 90}, {x1, y, h.ground - 20}, {x0, y, h.ground - 20}, SUVRect{0, 0, 1, 1}, cloth);
+        luxury.AddBox({x0 - 10, y - 6, h.ground - 24}, {x1 + 10, y + 2, h.ground - 14}, SUVRect{0, 0, 4, 0.25f}, wood);
+    } else {
+        luxury.AddBox({h.halfX + 40, front - 60, 0}, {h.halfX + 100, front, 70}, SUVRect{0, 0, 1, 1}, wood);
+        luxury.AddBox({h.halfX + 45, front - 55, 70}, {h.halfX + 95, front - 5, 110}, SUVRect{}, gold);
+    }
+    CityBody(clump, root, luxury);
+    AttachHierarchy(root);
+    return clump;
+}
+
+// The rally point's flag: a pole and a pennant of the banner cloth.
+Clump* RallyPointFlag() {
+    Frame* root = nullptr;
+    Clump* clump = CityClump("B_RallyPointFlag", root);
+    CMeshBuilder flag;
+    flag.AddCylinder({0, 0, 0}, 5, 4, 260, 6, SUVRect{0, 0, 1, 4}, flag.AddMaterial("XD_DummyTree_Bark"));
+    const int cloth = flag.AddMaterial("Banner_Cloth");
+    flag.AddQuad({5, 0, 170}, {110, 0, 170}, {110, 0, 250}, {5, 0, 250}, SUVRect{0, 0, 1, 1}, cloth);
+    flag.AddQuad({110, 0, 170}, {5, 0, 170}, {5, 0, 250}, {110, 0, 250}, SUVRect{0, 0, 1, 1}, cloth);
+    CityBody(clump, root, flag);
+    AttachHierarchy(root);
+    return clump;
+}
+
 }  // namespace
 
 void MakeCityModels(CAssetSet& set) {
@@ -314,6 +362,8 @@ void MakeCityModels(CAssetSet& set) {
         AddModel(set, name + "_Yard", CityYard(h));
         AddModel(set, name + "_UpgradeSite", CityUpgradeSite(h));
     }
+    AddTexture(set, "B_Luxury_Gold", Canvas(8, 8, Rgba8{230, 180, 40, 255}), FMT_DXT1);
+    for (int item = 1; item <= 3; ++item) AddModel(set, "B_Bakery_Luxury" + std::to_string(item), CityLuxury(houses[1], item));
     for (int level = 0; level < 4; ++level) AddModel(set, "B_Castle_Keep0" + std::to_string(level + 1), CastleKeep(level));
     AddModel(set, "B_Castle_Depot01", CastleAnnex("B_Castle_Depot01", -380.0f, 180.0f));
     AddModel(set, "B_Castle_Treasury01", CastleAnnex("B_Castle_Treasury01", 380.0f, 200.0f));
@@ -334,6 +384,8 @@ void MakeCityModels(CAssetSet& set) {
         AddTexture(set, name, Canvas(8, 8, colour), FMT_DXT1);
         AddModel(set, name, CathedralStandard(name));
     }
+    AddModel(set, "B_RallyPointFlag", RallyPointFlag());
+    MakeOuterRimModels(set);
 }
 
 }  // namespace AssetGen

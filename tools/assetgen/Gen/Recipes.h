@@ -34,8 +34,12 @@ void MakeModels(CAssetSet& set);
 // MakeModels.
 void MakeWallModels(CAssetSet& set);
 // The component models of the sample's city houses (floors, roofs, yards,
-// scaffolds) and the castle's keep levels, depot and treasury.
+// scaffolds) and the castle's keep levels, depot and treasury; runs
+// MakeOuterRimModels.
 void MakeCityModels(CAssetSet& set);
+// The woodcutter's hut, its two annexes, their scaffold and rubble, with
+// their texture.
+void MakeOuterRimModels(CAssetSet& set);
 // The models of the static entity types (rock barriers, resources in
 // their stages, the editor's and the scripts' markers, the theatre's stage)
 // and the embedded pit, with their textures.

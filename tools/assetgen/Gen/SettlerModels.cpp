@@ -1,11 +1,13 @@
 // The sample's settlers and knights: a small skinned figure of four bones
 // (hips, the upper body with head and arms, the two legs) in the clothes of
-// its kind, and the animations that pose it.  Every part of the mesh is
+// its kind, and the animations that pose it; and the hand cart a worker
+// pushes, hitched at node 802, and the shield the knights carry.  Every part of the mesh is
 // weighted wholly to its bone.  The animations key the bones' own rest
 // offsets, as a pose replaces the bones' matrices: idling the upper body
 // leans forward and sways, walking the legs swing and the hips bob.
 
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -47,7 +49,47 @@ constexpr SSfKind kSfKinds[] = {
     {"U_Blacksmith", {{120, 60, 40, 255}, {60, 60, 60, 255}, {220, 170, 130, 255}, {40, 30, 20, 255}}},
     {"U_Barkeeper", {{230, 230, 210, 255}, {90, 110, 60, 255}, {235, 190, 150, 255}, {160, 110, 50, 255}}},
     {"H_Knight_Wisdom", {{200, 30, 30, 255}, {150, 150, 160, 255}, {225, 175, 135, 255}, {170, 170, 180, 255}}},
+    {"U_BathAttendant", {{40, 150, 150, 255}, {230, 230, 230, 255}, {230, 180, 140, 255}, {60, 40, 20, 255}}},
 };
+
+// The other townsfolk, knights and notables of the sample's types: the
+// same figure, clothed from small palettes in turn (knights in steel with
+// a tabard of their own).
+constexpr const char* kSfTownsfolk[] = {
+    "U_Baker",         "U_BannerMaker",  "U_Beekeeper",       "U_BowMaker",       "U_BroomMaker",
+    "U_Butcher",       "U_CandleMaker",  "U_Carpenter",       "U_CattleFarmer",   "U_Fisher",
+    "U_Geologist",     "U_GrainFarmer",  "U_HerbGatherer",    "U_Hunter",         "U_IronMiner",
+    "U_Marketer",      "U_Pharmacist",   "U_ResourceMerchant", "U_SheepFarmer",   "U_SiegeEngineBuilder",
+    "U_Smoker",        "U_Soapmaker",    "U_StoneCutter",     "U_SwordSmith",     "U_Tanner",
+    "U_TaxCollector",  "U_Thief",        "U_Weaver",          "U_Woodcutter",     "H_NPC_Amma",
+    "H_NPC_Castellan_ME", "H_NPC_Generic_Trader", "H_NPC_Mercenary_ME", "H_NPC_Monk_ME", "H_NPC_Villager01_ME",
+};
+constexpr const char* kSfKnights[] = {
+    "H_Knight_Chivalry", "H_Knight_Healing", "H_Knight_Khana",  "H_Knight_Plunder", "H_Knight_Praphat",
+    "H_Knight_RedPrince", "H_Knight_Sabatt", "H_Knight_Song",   "H_Knight_Trading", "H_Knight_Vuzadu",
+};
+constexpr Rgba8 kSfShirts[] = {{170, 60, 50, 255},  {70, 120, 60, 255},  {150, 120, 60, 255}, {90, 70, 140, 255},
+                               {200, 150, 80, 255}, {60, 100, 130, 255}, {120, 40, 80, 255}};
+constexpr Rgba8 kSfTrousers[] = {{90, 70, 50, 255}, {60, 60, 70, 255}, {110, 100, 70, 255}, {70, 50, 40, 255}};
+constexpr Rgba8 kSfHair[] = {{90, 60, 30, 255}, {40, 30, 20, 255}, {170, 130, 60, 255}, {120, 120, 120, 255}};
+constexpr Rgba8 kSfTabards[] = {{30, 60, 170, 255},  {30, 140, 60, 255}, {170, 140, 30, 255}, {120, 30, 140, 255},
+                                {200, 100, 20, 255}};
+
+std::vector<SSfKind> SfAllKinds() {
+    std::vector<SSfKind> kinds(std::begin(kSfKinds), std::end(kSfKinds));
+    const Rgba8 skin{230, 180, 140, 255}, steel{150, 150, 160, 255};
+    size_t i = 0;
+    for (const char* name : kSfTownsfolk) {
+        kinds.push_back({name, {kSfShirts[i % 7], kSfTrousers[i % 4], skin, kSfHair[(i / 2) % 4]}});
+        ++i;
+    }
+    i = 0;
+    for (const char* name : kSfKnights) {
+        kinds.push_back({name, {kSfTabards[i % 5], steel, skin, steel}});
+        ++i;
+    }
+    return kinds;
+}
 
 Image SfClothes(const SSfKind& kind) {
     Image image = Canvas(16, 64, Rgba8{0, 0, 0, 255});
@@ -163,14 +205,78 @@ Animation SfAnimation(const SSfAnimation& sample) {
     return animation;
 }
 
+// The hand cart: a wooden bed on two wheels ahead of the worker (towards
+// -y, the way the figures face) with the handles reaching back to him.
+// Node 802, the hitch, lies on the ground under the handles' ends, where
+// the worker stands; the goods ride on node 800 over the bed.
+constexpr float kSfCartHitchY = 45.0f;
+
+Image SfCartPaint() {
+    Image image = Canvas(16, 64, Rgba8{130, 90, 50, 255});
+    for (uint32_t y = 32; y < 48; ++y) {
+        for (uint32_t x = 0; x < 16; ++x) Put(image, x, y, Rgba8{60, 45, 30, 255});
+    }
+    for (uint32_t y = 48; y < 64; ++y) {
+        for (uint32_t x = 0; x < 16; ++x) Put(image, x, y, Rgba8{210, 170, 40, 255});
+    }
+    return image;
+}
+
+Clump* SfCart(const char* name) {
+    Clump* clump = Clump::Create();
+    Frame* root = MakeFrame(name, -1, nullptr, {0, 0, 0});
+    clump->SetFrame(root);
+    MakeFrame("Hitch", 802, root, {0, kSfCartHitchY, 0});
+    MakeFrame("Load", 800, root, {0, -70, 62});
+    CMeshBuilder mesh;
+    const int material = mesh.AddMaterial(name);
+    const SUVRect wood{0.25f, 0.1f, 0.75f, 0.4f}, iron{0.25f, 0.6f, 0.75f, 0.7f}, gold{0.25f, 0.85f, 0.75f, 0.95f};
+    mesh.AddBox({-32, -115, 30}, {32, -25, 40}, wood, material);
+    mesh.AddBox({-32, -115, 40}, {-28, -25, 62}, wood, material);
+    mesh.AddBox({28, -115, 40}, {32, -25, 62}, wood, material);
+    mesh.AddBox({-32, -115, 40}, {32, -111, 62}, wood, material);
+    mesh.AddBox({-32, -29, 40}, {32, -25, 62}, wood, material);
+    mesh.AddBox({-20, -100, 40}, {20, -40, 52}, gold, material);
+    for (const float x : {-40.0f, 34.0f}) mesh.AddBox({x, -85, 0}, {x + 6, -55, 30}, iron, material);
+    for (const float x : {-24.0f, 20.0f}) mesh.AddBox({x, -25, 50}, {x + 4, kSfCartHitchY, 56}, wood, material);
+    AddAtomic(clump, root, mesh.Build());
+    return clump;
+}
+
+// The knights' second model: a shield held at the side, facing forward.  The knight's
+// display hangs its atomic on the hips' frame, so the shield is built in
+// the hips' space (their origin 70 above the ground) and goes with them.
+Image SfShieldPaint() {
+    Image image = Canvas(16, 64, Rgba8{190, 190, 200, 255});
+    for (uint32_t y = 16; y < 48; ++y) {
+        for (uint32_t x = 4; x < 12; ++x) Put(image, x, y, Rgba8{200, 30, 30, 255});
+    }
+    return image;
+}
+
+Clump* SfShield(const char* name) {
+    Clump* clump = Clump::Create();
+    Frame* root = MakeFrame(name, -1, nullptr, {0, 0, 0});
+    clump->SetFrame(root);
+    CMeshBuilder mesh;
+    const int material = mesh.AddMaterial(name);
+    mesh.AddBox({-46, -14, -4}, {-26, -10, 50}, SUVRect{0.1f, 0.1f, 0.9f, 0.9f}, material);
+    AddAtomic(clump, root, mesh.Build());
+    return clump;
+}
+
 }  // namespace
 
 void MakeSettlerModels(CAssetSet& set) {
     const CModelKit kit;
-    for (const SSfKind& kind : kSfKinds) {
+    for (const SSfKind& kind : SfAllKinds()) {
         AddTexture(set, kind.Name, SfClothes(kind), FMT_DXT1);
         AddModel(set, kind.Name, SfFigure(kind));
     }
+    AddTexture(set, "U_GoldCart", SfCartPaint(), FMT_DXT1);
+    AddModel(set, "U_GoldCart", SfCart("U_GoldCart"));
+    AddTexture(set, "H_Knight_Shield", SfShieldPaint(), FMT_DXT1);
+    AddModel(set, "H_Knight_Shield", SfShield("H_Knight_Shield"));
     for (const SSfAnimation& sample : kSfAnimations) {
         set.Add("base/shr/graphics/animations/" + Lower(sample.Name) + ".anm",
                 Platform::Kit::Writer::WriteAnimation(SfAnimation(sample)));

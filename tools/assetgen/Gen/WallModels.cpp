@@ -3,6 +3,9 @@
 // 211 at the east end), the door, the turret, the gate between two
 // towers, the rubble a segment leaves, the construction site that the
 // display stretches along a planned wall and the post that marks its ends.
+// The palisade is the wooden wall: a segment of pointed stakes (400), a
+// log tower, a gate between two log towers and the stakes a segment
+// leaves when it falls; it shares the wall's construction site.
 
 #include <string>
 
@@ -146,6 +149,68 @@ Clump* WmMarker() {
     return clump;
 }
 
+// A palisade segment along x over [-half, half]: pointed stakes side by
+// side, a walkway rail behind them, the door nodes at both ends.
+Clump* WmPalisade(const std::string& name, float half) {
+    Frame* root = nullptr;
+    Clump* clump = WmClump(name, root);
+    CMeshBuilder mesh;
+    const int bark = mesh.AddMaterial("XD_DummyTree_Bark");
+    for (float x = -half + 20.0f; x <= half - 19.0f; x += 40.0f) {
+        mesh.AddCylinder({x, 0, 0}, 20, 20, 300, 6, SUVRect{0, 0, 1, 3}, bark);
+        mesh.AddCylinder({x, 0, 300}, 20, 0, 60, 6, SUVRect{0, 0, 1, 0.5f}, bark);
+    }
+    mesh.AddBox({-half, 20, 200}, {half, 40, 220}, SUVRect{0, 0, half / 100.0f, 0.25f}, bark);
+    Frame* body = MakeFrame("Body", 1, root, {0, 0, 0});
+    SetUserProperties(body, {"effect=Wall"});
+    AddAtomic(clump, body, mesh.Build());
+    MakeFrame("DoorWest", 210, root, {-half, -kWmThickness, 0});
+    MakeFrame("DoorEast", 211, root, {half, -kWmThickness, 0});
+    AttachHierarchy(root);
+    return clump;
+}
+
+// A square log tower with a pointed roof.
+Clump* WmPalisadeTurret() {
+    Frame* root = nullptr;
+    Clump* clump = WmClump("B_PalisadeTurret_ME", root);
+    CMeshBuilder mesh;
+    const int bark = mesh.AddMaterial("XD_DummyTree_Bark");
+    mesh.AddBox({-130, -130, 0}, {130, 130, 440}, SUVRect{0, 0, 3, 4}, bark, false);
+    mesh.AddCylinder({0, 0, 440}, 190, 0, 180, 4, SUVRect{0, 0, 2, 1}, bark);
+    AddAtomic(clump, root, mesh.Build());
+    return clump;
+}
+
+// Two log towers with a plank gate between them.
+Clump* WmPalisadeGate() {
+    Frame* root = nullptr;
+    Clump* clump = WmClump("B_PalisadeGate_ME", root);
+    CMeshBuilder mesh;
+    const int bark = mesh.AddMaterial("XD_DummyTree_Bark");
+    for (const float x : {-200.0f, 120.0f}) {
+        mesh.AddBox({x, -100, 0}, {x + 80, 100, 420}, SUVRect{0, 0, 1, 4}, bark, false);
+    }
+    mesh.AddBox({-120, -20, 0}, {120, 20, 320}, SUVRect{0, 0, 2, 2}, mesh.AddMaterial("ZXBox100"), false);
+    AddAtomic(clump, root, mesh.Build());
+    return clump;
+}
+
+// Stakes lying along a fallen segment of 400.
+Clump* WmPalisadeRubble() {
+    Frame* root = nullptr;
+    Clump* clump = WmClump("B_PalisadeRubble_ME", root);
+    CMeshBuilder mesh;
+    const int bark = mesh.AddMaterial("XD_DummyTree_Bark", RGBA{110, 90, 70, 255});
+    for (int i = 0; i < 5; ++i) {
+        const float y = -60.0f + 30.0f * float(i);
+        mesh.AddBox({-190.0f + 15.0f * float(i % 2), y, 0}, {170.0f + 10.0f * float(i % 3), y + 24, 24},
+                    SUVRect{0, 0, 3, 0.5f}, bark, false);
+    }
+    AddAtomic(clump, root, mesh.Build());
+    return clump;
+}
+
 }  // namespace
 
 void MakeWallModels(CAssetSet& set) {
@@ -158,6 +223,10 @@ void MakeWallModels(CAssetSet& set) {
     AddModel(set, "B_WallRubble_ME", WmRubble());
     AddModel(set, "B_WallConstructionSite", WmSite());
     AddModel(set, "B_WallSiteMarker", WmMarker());
+    AddModel(set, "B_PalisadeSegment_ME", WmPalisade("B_PalisadeSegment_ME", 200.0f));
+    AddModel(set, "B_PalisadeTurret_ME", WmPalisadeTurret());
+    AddModel(set, "B_PalisadeGate_ME", WmPalisadeGate());
+    AddModel(set, "B_PalisadeRubble_ME", WmPalisadeRubble());
 }
 
 }  // namespace AssetGen

@@ -112,6 +112,8 @@ public:
         PlaceDoodads();
         PlaceForests();
         PlaceFlowerMeadow();
+        // Last, on ground the roads keep free: nothing placed before moves.
+        PlaceWoodcutters();
     }
 
 private:
@@ -260,6 +262,17 @@ private:
         // gets a turret of its own (also when the map is loaded again).
         wall({west, EGL::C2DVector(kEastHome.X - 3000.0f, wallY), EGL::C2DVector(kEastHome.X - 3000.0f, wallY - 1800.0f)});
         wall({east, EGL::C2DVector(kEastHome.X + 3400.0f, wallY - 1800.0f)});
+    }
+
+    // Out on the rim, beside each town's road down to the river, a
+    // woodcutter: the west's with both annexes, the east's with its log shed.
+    void PlaceWoodcutters() {
+        const auto woodcutter = [&](int32_t player, SPoint at, float degrees, int32_t level, const char* name) {
+            SetUpgradeLevel(Place("B_Woodcutter", at.X, at.Y, degrees, player, name), level);
+            Keep(at, 800.0f);
+        };
+        woodcutter(1, kWestWoodcutter, 0.0f, kSampleWestWoodcutterLevel, kWestWoodcutterName);
+        woodcutter(2, kEastWoodcutter, 0.0f, kSampleEastWoodcutterLevel, kEastWoodcutterName);
     }
 
     // Deer and wolves in the territories that the markers give them, sheep

@@ -2,7 +2,8 @@
 // What stands on the sample map's land (SampleLand.h): a settlement for each
 // player (headquarters, storehouse, the baths with their bath
 // attendant, city buildings) joined by streets and a road over the river,
-// the east's town wall with its turrets and a gate, forests, stone and iron
+// the east's town wall with its turrets and a gate, a woodcutter beside
+// each town's road to the river, forests, stone and iron
 // deposits, herbs and fish, rocks, flowers, fences, rock barriers under the
 // cliff, a row of the static entities with a pit cut into the ground, a
 // campfire, the east's AI markers, ambient sound points, and herds of
@@ -10,6 +11,8 @@
 // through the game logic as the editor's tools make it.
 
 #include <cstdint>
+
+#include "SampleLand.h"
 
 namespace EGL {
 class CGameLogic;
@@ -39,5 +42,12 @@ constexpr const char* kAIHomeName = "SampleAIHome";
 // The upgrade levels the towns' bakeries and taverns stand at.
 constexpr int32_t kSampleBakeryLevel = 1;
 constexpr int32_t kSampleTavernLevel = 2;
+// The woodcutters of the outer rim, where they stand and their levels.
+constexpr const char* kWestWoodcutterName = "WestWoodcutter";
+constexpr const char* kEastWoodcutterName = "EastWoodcutter";
+constexpr SPoint kWestWoodcutter{10800.0f, 8950.0f};
+constexpr SPoint kEastWoodcutter{14840.0f, 9480.0f};
+constexpr int32_t kSampleWestWoodcutterLevel = 2;
+constexpr int32_t kSampleEastWoodcutterLevel = 1;
 
 }  // namespace SampleMap

@@ -11,6 +11,7 @@
 #include "EDisplay/Props/CartBehaviorProps.h"
 #include "EDisplay/Props/EntityProps.h"
 #include "EDisplay/Props/FaceFXBehaviorProps.h"
+#include "EDisplay/Props/SettlerWithSlaveProps.h"
 #include "EDisplay/Props/SmallBehaviorProps.h"
 #include "TwLib/IDManager/IDManager.h"
 
@@ -21,13 +22,14 @@ using EDConfigTest::kXmlHead;
 class SmallBehaviorProps : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"Bush", "U_Carrier", "U_Cart"}) m_Models.RegisterID(name);
+        for (const char* name : {"Bush", "U_Carrier", "U_Cart", "U_Pusher"}) m_Models.RegisterID(name);
         for (const char* name : {"Walk", "Cart_Roll", "Horse_Walk", "Idle"}) m_Animations.RegisterID(name);
         m_Banners.RegisterID("Banner_Small");
         m_Actors.RegisterID("Knight");
     }
 
     Tw::CIDManager m_Models{ED::kModelsIDManagerKey};
+    Tw::CIDManager m_TreeModels{ED::kTreeModelsIDManagerKey};
     Tw::CIDManager m_Animations{ED::kAnimationsIDManagerKey};
     Tw::CIDManager m_Banners{ED::kBuildingBannerGroupsIDManagerKey};
     Tw::CIDManager m_Actors{ED::kFacialActorsIDManagerKey};
@@ -101,3 +103,20 @@ TEST_F(SmallBehaviorProps, TheCartSetsAreKeptByMasterModel) {
 }
 
 }  // namespace
+
+TEST_F(SmallBehaviorProps, SettlersWithSlavesReadTheirMembersAfterTheEntityProps) {
+    ED::CDisplaySettlerWithSlaveProps props;
+    EDConfigTest::ReadXml(props,
+                          std::string(kXmlHead) +
+                              "<Display><Model>U_Pusher</Model><Model2>U_Cart</Model2>"
+                              "<SlaveAlwaysVisible>true</SlaveAlwaysVisible>"
+                              "<DisableCarryResources><Model>U_Carrier</Model></DisableCarryResources></Display>",
+                          "Display");
+    EXPECT_EQ(props.Model, m_Models.GetIDByName("U_Pusher"));
+    EXPECT_EQ(props.Model2, m_Models.GetIDByName("U_Cart"));
+    EXPECT_TRUE(props.SlaveAlwaysVisible);
+    EXPECT_FALSE(props.StaticSlave);
+    EXPECT_FALSE(props.IsCarryAllowed(m_Models.GetIDByName("U_Carrier")));
+    EXPECT_TRUE(props.IsCarryAllowed(props.Model));
+    EXPECT_TRUE(ED::CDisplaySettlerWithSlaveProps{}.IsCarryAllowed(props.Model));  // an empty list bars nothing
+}

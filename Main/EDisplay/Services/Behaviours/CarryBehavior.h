@@ -1,9 +1,9 @@
 #pragma once
 // ED::CCarryBehavior: the goods a settler carries, shown as the goods'
-// models at nodes 800 (the first good) and 801 (the second) of its model.
-// (Settlers shown with slave models, whose goods may hang on a slave as the
-// props say, have no display entity here yet: the goods hang on the
-// settler's own model.)
+// models at nodes 800 (the first good) and 801 (the second) of its model,
+// or, on a settler whose slaves show, of the slave the props name (the
+// second with WithTwoSlavesUse 2 or more, else the first with
+// WithOneSlaveUse set).  Types may name settler models that carry nothing.
 
 #include <cstdint>
 
@@ -14,6 +14,7 @@
 namespace ED {
 
 class CCarryBehaviorProps;
+class CDisplaySettlerWithSlave;
 class CDisplayStaticWithHierarchy;
 
 class CCarryBehavior : public IBehavior {
@@ -36,8 +37,14 @@ public:
 
 private:
     uint32_t GoodModel(uint32_t good) const;
+    // The model the goods hang on now.
+    Platform::Kit::Clump* CarrierClump() const;
 
     CDisplayStaticWithHierarchy* m_Entity = nullptr;
+    CDisplaySettlerWithSlave* m_Settler = nullptr;
+    Platform::Kit::Clump* m_Carrier = nullptr;
+    uint32_t m_WithOneSlaveUse = 0;
+    uint32_t m_WithTwoSlavesUse = 2;
     const EGL::CGoodTypeSlot* m_Slot = nullptr;
     CAttachedModel m_First, m_Second;
 };

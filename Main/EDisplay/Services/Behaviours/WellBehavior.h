@@ -7,7 +7,7 @@
 
 #include "EDisplay/Props/BehaviorProps.h"
 #include "EDisplay/Services/DisplayEntities/WellWater.h"
-#include "EGameLogic/Entities/DisplaySlots.h"
+#include "EGameLogic/Buildings/WellBehavior.h"
 
 namespace ED {
 

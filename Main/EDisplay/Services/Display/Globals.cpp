@@ -890,6 +890,9 @@ void CGlobalsLogicEx::OnViewingPlayerChanged() {
     }
     ExplorationHandler = GameLogic != nullptr ? GameLogic->GetPlayerExplorationHandler(ViewingPlayer) : nullptr;
     if (VisibleEntities != nullptr) VisibleEntities->SetViewingPlayer(ViewingPlayer);
+    if (IDisplayEntityFactory* factory = GetDisplayEntityFactory()) {
+        factory->SetViewingPlayer(static_cast<int32_t>(ViewingPlayer));
+    }
 }
 
 namespace {

@@ -1,6 +1,8 @@
 #include "EDisplay/Services/DisplayEntities/AnimationBehaviors.h"
 
+#include "EDisplay/Props/AnimationSlaveProps.h"
 #include "EDisplay/Services/Animation/AnimationDriver.h"
+#include "EDisplay/Services/DisplayEntities/DisplaySettlerWithSlave.h"
 #include "EDisplay/Services/DisplayEntities/DisplayStaticWithHierarchy.h"
 #include "EDisplay/Services/DisplayEntities/Knight.h"
 #include "EGameLogic/Animation/BehaviorAnimation.h"
@@ -8,8 +10,6 @@
 #include "TwLib/Core/ClassFactory.h"
 
 namespace ED {
-namespace {
-
 SAnimationRecord ToAnimationRecord(const EGL::SSlotArgsAnimation& args) {
     SAnimationRecord record;
     record.Animation = args.Animation;
@@ -20,8 +20,6 @@ SAnimationRecord ToAnimationRecord(const EGL::SSlotArgsAnimation& args) {
     record.Loop = args.Loop;
     return record;
 }
-
-}  // namespace
 
 CDisplayBehaviorAnimationNoBlending::CDisplayBehaviorAnimationNoBlending() = default;
 CDisplayBehaviorAnimationNoBlending::~CDisplayBehaviorAnimationNoBlending() = default;
@@ -60,8 +58,12 @@ void CDisplayBehaviorAnimationNoBlending::ReattachDriver() {
 }
 
 void CDisplayBehaviorAnimationNoBlending::PlaySounds() {
+    if (m_Driver != nullptr) PlaySoundsOf(*m_Driver);
+}
+
+void CDisplayBehaviorAnimationNoBlending::PlaySoundsOf(CAnimationDriver& driver) {
     float x = 0.0f, y = 0.0f, z = 0.0f;
-    if (m_Driver != nullptr && m_Entity != nullptr && m_Entity->GetClumpPosition(x, y, z)) m_Driver->PlaySounds(x, y, z);
+    if (m_Entity != nullptr && m_Entity->GetClumpPosition(x, y, z)) driver.PlaySounds(x, y, z);
 }
 
 void CDisplayBehaviorAnimationNoBlending::UpdateWithinTurn(uint32_t /*turn*/, float time) {
@@ -138,6 +140,80 @@ void CKnightAnimationBehavior::ReleaseModelResources() {
     if (m_Second != nullptr) m_Second->ReleaseHierarchy();
 }
 
+CAnimationBehaviorSlave::CAnimationBehaviorSlave() = default;
+CAnimationBehaviorSlave::~CAnimationBehaviorSlave() = default;
+
+void CAnimationBehaviorSlave::Init(CEntity* entity, const CBehaviorProps* props) {
+    CDisplayBehaviorAnimation::Init(entity, props);
+    m_Settler = dynamic_cast<CDisplaySettlerWithSlave*>(entity);
+    m_SlaveProps = dynamic_cast<const CAnimationBehaviorSlaveProps*>(props);
+}
+
+void CAnimationBehaviorSlave::DriveSlaves(float time, bool immediate) {
+    SAnimationRecord master;
+    if (m_Settler == nullptr || !ReadRecord(master)) return;
+    for (int k = 0; k < 2; ++k) {
+        Platform::Kit::HAnimHierarchy* hierarchy = m_Settler->GetSlaveHierarchy(k == 1);
+        std::unique_ptr<CAnimationDriver>& driver = m_Slaves[k];
+        if (hierarchy == nullptr) {
+            driver.reset();
+            continue;
+        }
+        if (driver == nullptr) driver = std::make_unique<CBlendedAnimationDriver>(hierarchy);
+        SAnimationRecord record = master;
+        record.Animation = m_SlaveProps != nullptr ? m_SlaveProps->GetSlaveAnimation(master.Animation, k + 1) : 0;
+        if (immediate) {
+            driver->SetArgumentsImmediate(time, record);
+        } else {
+            driver->SetArguments(time, record);
+        }
+        PlaySoundsOf(*driver);
+    }
+}
+
+void CAnimationBehaviorSlave::UpdateWithinTurn(uint32_t turn, float time) {
+    CDisplayBehaviorAnimation::UpdateWithinTurn(turn, time);
+    for (std::unique_ptr<CAnimationDriver>& driver : m_Slaves) {
+        if (driver == nullptr) continue;
+        driver->Advance(time);
+        PlaySoundsOf(*driver);
+    }
+}
+
+void CAnimationBehaviorSlave::UpdateNextTurn(uint32_t turn, float time) {
+    CDisplayBehaviorAnimation::UpdateNextTurn(turn, time);
+    DriveSlaves(time, false);
+}
+
+void CAnimationBehaviorSlave::UpdateAfterJump(uint32_t turn, float time) {
+    CDisplayBehaviorAnimation::UpdateAfterJump(turn, time);
+    DriveSlaves(time, true);
+}
+
+void CAnimationBehaviorSlave::ReattachDriver() {
+    const bool changed = m_Entity != nullptr && m_Entity->IsHierarchyChanged();
+    CDisplayBehaviorAnimation::ReattachDriver();
+    if (!changed || m_Settler == nullptr) return;
+    SAnimationRecord record;
+    ReadRecord(record);
+    for (int k = 0; k < 2; ++k) {
+        Platform::Kit::HAnimHierarchy* hierarchy = m_Settler->GetSlaveHierarchy(k == 1);
+        if (hierarchy == nullptr) {
+            m_Slaves[k].reset();
+        } else if (m_Slaves[k] != nullptr) {
+            m_Slaves[k]->Reattach(hierarchy, record, 0);
+        }
+    }
+}
+
+void CAnimationBehaviorSlave::ReleaseModelResources() {
+    CDisplayBehaviorAnimation::ReleaseModelResources();
+    for (std::unique_ptr<CAnimationDriver>& driver : m_Slaves) {
+        if (driver != nullptr) driver->ReleaseHierarchy();
+    }
+}
+
+TW_REGISTER_CLASS(ED::CAnimationBehaviorSlave, CAnimationBehaviorSlave::kClassId);
 TW_REGISTER_CLASS(ED::CDisplayBehaviorAnimationNoBlending, CDisplayBehaviorAnimationNoBlending::kClassId);
 TW_REGISTER_CLASS(ED::CDisplayBehaviorAnimation, CDisplayBehaviorAnimation::kClassId);
 TW_REGISTER_CLASS(ED::CKnightAnimationBehavior, CKnightAnimationBehavior::kClassId);

@@ -7,7 +7,9 @@
 // ED::CDisplayBehaviorAnimationNoBlending switches animations at once;
 // ED::CDisplayBehaviorAnimation, the usual one, cross-fades;
 // ED::CKnightAnimationBehavior also animates the knight's second model with
-// the animation the knight's animation offset further on.
+// the animation the knight's animation offset further on;
+// ED::CAnimationBehaviorSlave also poses a settler's slave models with the
+// animations its props map the settler's animation to.
 
 #include <cstdint>
 #include <memory>
@@ -25,10 +27,15 @@ class HAnimHierarchy;
 
 namespace ED {
 
+class CAnimationBehaviorSlaveProps;
 class CAnimationDriver;
+class CDisplaySettlerWithSlave;
 class CDisplayStaticWithHierarchy;
 class CKnight;
 struct SAnimationRecord;
+
+// The driver's record of the logic's animation record.
+SAnimationRecord ToAnimationRecord(const EGL::SSlotArgsAnimation& args);
 
 class CDisplayBehaviorAnimationNoBlending : public IBehavior {
 public:
@@ -56,8 +63,10 @@ public:
 
 protected:
     // The logic's record (false: no slot).
-    bool ReadRecord(SAnimationRecord& record) const;
+    virtual bool ReadRecord(SAnimationRecord& record) const;
     void PlaySounds();
+    // The driver's sounds where the model stands.
+    void PlaySoundsOf(CAnimationDriver& driver);
 
     CDisplayStaticWithHierarchy* m_Entity = nullptr;
     const EGL::TSlot<EGL::SSlotArgsAnimation, 796165920>* m_Slot = nullptr;
@@ -91,6 +100,34 @@ public:
 private:
     CKnight* m_Knight = nullptr;
     std::unique_ptr<CAnimationDriver> m_Second;
+};
+
+class CAnimationBehaviorSlave : public CDisplayBehaviorAnimation {
+public:
+    static constexpr uint32_t kClassId = 0x67ED9EE5u;
+
+    CAnimationBehaviorSlave();
+    ~CAnimationBehaviorSlave() override;
+
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void Init(CEntity* entity, const CBehaviorProps* props) override;
+    void UpdateWithinTurn(uint32_t turn, float time) override;
+    void UpdateNextTurn(uint32_t turn, float time) override;
+    void UpdateAfterJump(uint32_t turn, float time) override;
+    void ReleaseModelResources() override;
+    void ReattachDriver() override;
+
+    // The driver of slave 1 or 2 (null: none).
+    CAnimationDriver* GetSlaveDriver(int slave) const { return m_Slaves[slave == 2 ? 1 : 0].get(); }
+
+private:
+    // A driver for each slave hierarchy there is, none for one gone; then
+    // the master's record mapped to each slave.
+    void DriveSlaves(float time, bool immediate);
+
+    CDisplaySettlerWithSlave* m_Settler = nullptr;
+    const CAnimationBehaviorSlaveProps* m_SlaveProps = nullptr;
+    std::unique_ptr<CAnimationDriver> m_Slaves[2];
 };
 
 }  // namespace ED

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "EDisplay/Props/CityBuildingProps.h"
+#include "EDisplay/Services/Behaviours/RallyPointBehavior.h"
+#include "EDisplay/Services/Behaviours/WealthBehavior.h"
 #include "EDisplay/Services/DisplayEntities/CityBuildingColour.h"
 #include "EDisplay/Services/DisplayEntities/EntityContext.h"
 #include "EDisplay/Services/Effects/ParticleEffectSlot.h"
@@ -216,10 +218,10 @@ uint32_t CCityBuilding::GetFloorCount() const {
     return IsModelSwapPending() && !IsDestroyed() ? level + 2 : level + 1;
 }
 
-Kit::Vec3 CCityBuilding::GetAttachmentOffset(Kit::Clump* clump) {
+Kit::Vec3 CCityBuilding::GetAttachmentOffset(Kit::Clump* clump, int32_t nodeId) {
     if (clump == nullptr) return {0.0f, 0.0f, 0.0f};
     Kit::Frame* root = clump->GetFrame();
-    Kit::Frame* node = FindNodeFrame(clump, kAttachNode);
+    Kit::Frame* node = FindNodeFrame(clump, nodeId);
     if (node == nullptr || node == root) return {0.0f, 0.0f, 0.0f};
     // The node's position in the clump's own space: its modelling matrices
     // up to (not including) the root.
@@ -273,6 +275,10 @@ void CCityBuilding::CreateModel(uint32_t modelOverride) {
     CUpgradeableBuilding::CreateModel(modelOverride);
     m_Props = dynamic_cast<const CCityBuildingProps*>(GetTypeProps());
     if (m_Props == nullptr) return;
+    for (IBehavior* behaviour : GetBehaviours()) {
+        if (auto* wealth = dynamic_cast<CWealthBehavior*>(behaviour)) m_Wealth = wealth;
+        if (auto* rally = dynamic_cast<CRallyPointBehavior*>(behaviour)) m_RallyPoint = rally;
+    }
     SUpgradeState state;
     if (ReadUpgradeState(state)) {
         m_RoofDestroyed = state.HandlingCollapse || state.FloorsDestroyed != 0;
@@ -385,6 +391,7 @@ float CCityBuilding::GetClipHeight(Kit::Clump* clump) const {
     if (progress >= 1.0f || (!CDisplayBuilding::IsFirstConstruction() && clump != nullptr && clump == GetDecalClump())) {
         return -1.0f;
     }
+    if (clump != nullptr && m_RallyPoint != nullptr && clump == m_RallyPoint->GetFlagClump()) return -1.0f;
     const uint32_t level = GetUpgradeLevel();
     Kit::Clump* site = GetConstructionSiteClump();
     if (IsModelSwapPending()) {
@@ -561,8 +568,17 @@ void CCityBuilding::PrepareAtomicForPass(Kit::Atomic* atomic, int32_t pass) {
         if (clump == GetFloorClump(i)) in.Floor = static_cast<int32_t>(i);
     }
     in.Highlighted = IsHighlighted();
-    const SCityColourOutput out = ComputeCityBuildingColour(*m_Props, in);
+    SCityColourOutput out = ComputeCityBuildingColour(*m_Props, in);
     if (clump != GetConstructionSiteClump()) m_DirtFactor = out.Dirt;
+    float fade = 1.0f;
+    if (m_Wealth != nullptr && m_Wealth->FindItemFade(clump, fade)) {
+        // A luxury item fades in and out; its lights burn at night only.
+        out.Colour[3] = fade;
+        if (effect->GetBoolByName("EffectProperty_Light", false)) {
+            out.Colour[0] = out.Colour[1] = out.Colour[2] = 1.0f;
+            out.Colour[3] = IsNightModelShown() ? 1.0f : 0.0f;
+        }
+    }
     Platform::Gfx::Fx::IEffect* fx = effect->GetD3DXEffect();
     const Platform::Gfx::Fx::Handle factor = effect->m_Handles[TwRw::EffectHandle_MultiplyColor];
     if (fx == nullptr || factor == nullptr) return;

@@ -18,6 +18,8 @@ namespace ED {
 
 class CCityBuildingProps;
 class CCityBuilding;
+class CRallyPointBehavior;
+class CWealthBehavior;
 
 // Visits the parts of a city house: OnYard, OnFloor or OnMissingFloor for
 // the three floors, OnGable, OnRoof and OnRuinedTop, then OnUpgradeSite or
@@ -79,6 +81,9 @@ public:
 
     // --- what the house shows (for the behaviours and tests)
     const CCityBuildingProps* GetCityProps() const { return m_Props; }
+    // The house's luxury items and its rally point flag (null: none).
+    const CWealthBehavior* GetWealthBehavior() const { return m_Wealth; }
+    const CRallyPointBehavior* GetRallyPointBehavior() const { return m_RallyPoint; }
     Platform::Kit::Clump* GetYardClump() const { return m_Yard; }
     // Floor 0 is the main clump; null beyond the third.
     Platform::Kit::Clump* GetFloorClump(uint32_t index) const;
@@ -90,8 +95,9 @@ public:
     bool ArePartsDirty() const { return m_PartsDirty; }
     // The dirt the last drawn part showed (0 clean .. 1).
     float GetDirtFactor() const { return m_DirtFactor; }
-    // The local position of the clump's node 210 (its root without one).
-    static Platform::Kit::Vec3 GetAttachmentOffset(Platform::Kit::Clump* clump);
+    // The local position of the clump's node (210 unless given; its root
+    // without one).
+    static Platform::Kit::Vec3 GetAttachmentOffset(Platform::Kit::Clump* clump, int32_t node = kAttachNode);
     // The summed attachment heights of the first n floors.
     float GetStackedHeight(uint32_t floors) const;
 
@@ -107,6 +113,8 @@ private:
     void SwitchPartEmitters(bool on, bool all);
 
     const CCityBuildingProps* m_Props = nullptr;
+    CWealthBehavior* m_Wealth = nullptr;
+    CRallyPointBehavior* m_RallyPoint = nullptr;
     Platform::Kit::Clump* m_Yard = nullptr;
     Platform::Kit::Clump* m_Floor2 = nullptr;
     Platform::Kit::Clump* m_Floor3 = nullptr;

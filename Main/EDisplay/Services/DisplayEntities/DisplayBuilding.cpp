@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "EDisplay/Props/BuildingProps.h"
+#include "EDisplay/Services/DisplayEntities/BuildingPartParameters.h"
 #include "EDisplay/Services/DisplayEntities/EntityContext.h"
 #include "EDisplay/Services/Effects/ParticleEffectSlot.h"
 #include "EDisplay/Services/Effects/ParticleSystemEffect.h"
@@ -447,16 +448,8 @@ void CDisplayBuilding::PrepareAtomicForPass(Kit::Atomic* atomic, int32_t pass) {
     Platform::Gfx::Fx::IEffect* fx = effect->GetD3DXEffect();
     if (fx == nullptr) return;
     if ((effect->GetFlags() & TwRw::EffectFlag_Decal) != 0) {
-        // The ground decal takes the textures of the roads (its props say
-        // which of the two kinds) so that it joins the roads around it.
-        const SEntityDisplayContext* context = GetContext();
-        const uint32_t kind = m_BuildingProps != nullptr && m_BuildingProps->DecalUseRoadTexture ? 0u : 1u;
-        const auto texture = [&](bool normal) {
-            Kit::Texture* road = context != nullptr && context->RoadTexture ? context->RoadTexture(kind, normal) : nullptr;
-            return road != nullptr ? TwRw::GetD3DTextureOfRwTexture(road) : nullptr;
-        };
-        TwRw::SetEffectTextureByName(m_DecalDiffuse, effect, "g_DiffuseTexture", texture(false));
-        TwRw::SetEffectTextureByName(m_DecalNormals, effect, "g_TexNormals", texture(true));
+        // The props say which of the two road kinds.
+        SetDecalRoadTextures(effect, m_BuildingProps != nullptr && m_BuildingProps->DecalUseRoadTexture ? 0u : 1u);
         return;
     }
     const CEntityProps* props = GetDisplayProps();
@@ -469,6 +462,36 @@ void CDisplayBuilding::PrepareAtomicForPass(Kit::Atomic* atomic, int32_t pass) {
         const Platform::Gfx::Vec4 colour =
             IsHighlighted() ? Platform::Gfx::Vec4{2.0f, 0.5f, 0.5f, 1.0f} : Platform::Gfx::Vec4{1.0f, 1.0f, 1.0f, 1.0f};
         fx->SetVector(factor, &colour);
+    }
+    effect->CommitChanges();
+}
+
+void CDisplayBuilding::SetDecalRoadTextures(TwRw::CEffect* effect, uint32_t kind) {
+    const SEntityDisplayContext* context = GetContext();
+    const auto texture = [&](bool normal) {
+        Kit::Texture* road = context != nullptr && context->RoadTexture ? context->RoadTexture(kind, normal) : nullptr;
+        return road != nullptr ? TwRw::GetD3DTextureOfRwTexture(road) : nullptr;
+    };
+    TwRw::SetEffectTextureByName(m_DecalDiffuse, effect, "g_DiffuseTexture", texture(false));
+    TwRw::SetEffectTextureByName(m_DecalNormals, effect, "g_TexNormals", texture(true));
+}
+
+void SetBuildingPartParameters(TwRw::CEffect* effect, const Platform::Gfx::Vec4& colour,
+                               const Platform::Gfx::Vec4* dirt, float snowFactor) {
+    Platform::Gfx::Fx::IEffect* fx = effect->GetD3DXEffect();
+    if (fx == nullptr) return;
+    if (dirt != nullptr) {
+        if (const Platform::Gfx::Fx::Handle hygiene = effect->m_Handles[TwRw::EffectHandle_HygieneValues]) {
+            fx->SetVector(hygiene, dirt);
+        }
+    }
+    if (const Platform::Gfx::Fx::Handle factor = effect->m_Handles[TwRw::EffectHandle_MultiplyColor]) {
+        fx->SetVector(factor, &colour);
+    }
+    if (effect->GetBoolByName("EffectProperty_SnowReciever", false)) {
+        if (const Platform::Gfx::Fx::Handle snow = fx->GetParameterBySemantic(nullptr, "SnowFactor")) {
+            fx->SetFloat(snow, snowFactor);
+        }
     }
     effect->CommitChanges();
 }

@@ -144,6 +144,9 @@ protected:
     bool IsNightModelWanted() const { return m_NightWanted; }
     // Stores the progress; crossing 0.4 upwards ends the dust.
     void StoreConstructionProgress(float progress);
+    // The ground decal takes the textures of a road kind (0 roads, 1
+    // trails) so that it joins the roads around it.
+    void SetDecalRoadTextures(TwRw::CEffect* effect, uint32_t kind);
     void StopFireParticles(bool fade) {
         StopParticles(m_Fire, fade);
         StopParticles(m_Damage, fade);

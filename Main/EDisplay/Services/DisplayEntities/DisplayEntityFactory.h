@@ -28,6 +28,8 @@ public:
     uint32_t GetTypeCount() const override;
     CLoadedModel* GetTypeModel(uint32_t type, uint32_t& colorSet) const override;
     CLoadedModel* GetDisplayModel(uint32_t model) const override;
+    // The entities it made see the new player through their context.
+    void SetViewingPlayer(int32_t player) override { m_Context.ViewingPlayer = player; }
 
     SEntityDisplayContext& GetContext() { return m_Context; }
 

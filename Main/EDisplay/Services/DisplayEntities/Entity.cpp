@@ -48,10 +48,13 @@ void CEntity::AttachToEntity(EGL::IEntityDisplay* logic) {
 
 void CEntity::Update(uint32_t turn, float time) {
     const auto now = static_cast<int32_t>(turn);
-    if (now == m_LastUpdateTurn) {
+    // The first update catches up with the logic as after a jump, whatever
+    // the turn: behaviours read their records before anything is drawn.
+    if (m_Updated && now == m_LastUpdateTurn) {
         for (IBehavior* behaviour : m_Behaviours) behaviour->UpdateWithinTurn(turn, time);
     } else {
-        const bool next = now == m_LastUpdateTurn + 1;
+        const bool next = m_Updated && now == m_LastUpdateTurn + 1;
+        m_Updated = true;
         for (IBehavior* behaviour : m_Behaviours) {
             if (next) {
                 behaviour->UpdateNextTurn(turn, time);

@@ -189,6 +189,7 @@ private:
     bool m_RememberedInFog = false;
     uint32_t m_PlacementFlags = 0;
     int32_t m_LastUpdateTurn = 0;
+    bool m_Updated = false;
     std::vector<IBehavior*> m_Behaviours;
     CEntity** m_ListHead = nullptr;
     CEntity* m_Prev = nullptr;

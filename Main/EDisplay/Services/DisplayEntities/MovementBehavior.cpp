@@ -46,8 +46,10 @@ void CDisplayBehaviorMovement::Init(CEntity* entity, const CBehaviorProps* props
     }
 }
 
-void CDisplayBehaviorMovement::UpdateWithinTurn(uint32_t turn, float time) {
-    if (m_Entity == nullptr || m_Slot == nullptr || !m_Entity->IsLogicEntityValid()) return;
+void CDisplayBehaviorMovement::UpdateWithinTurn(uint32_t turn, float time) { MoveEntity(turn, time); }
+
+bool CDisplayBehaviorMovement::MoveEntity(uint32_t turn, float time) {
+    if (m_Entity == nullptr || m_Slot == nullptr || !m_Entity->IsLogicEntityValid()) return false;
     SLogicPlacement placement;
     m_Entity->GetLogicPlacement(placement);
     EGL::SSlotArgsMovingEntity previous;
@@ -63,6 +65,8 @@ void CDisplayBehaviorMovement::UpdateWithinTurn(uint32_t turn, float time) {
         placement.Orientation = InterpolateOrientation(previous.Orientation, placement.Orientation, f);
     }
     m_Entity->UpdatePlacement(placement);
+    m_Placement = placement;
+    return true;
 }
 
 TW_REGISTER_CLASS(ED::CDisplayBehaviorMovement, CDisplayBehaviorMovement::kClassId);

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "EDisplay/Props/BehaviorProps.h"
+#include "EDisplay/Services/DisplayEntities/Entity.h"
 
 namespace EGL {
 template <class Args, int32_t ID>
@@ -19,8 +20,6 @@ struct SSlotArgsMovingEntity;
 namespace ED {
 
 class CDisplayStaticEntity;
-struct SLogicPlacement;
-
 // The orientation `fraction` of the way from `previous` to `current` (both
 // radians), the shorter way round, in [0, 2 pi).
 float InterpolateOrientation(float previous, float current, float fraction);
@@ -38,9 +37,17 @@ public:
     void UpdateWithinTurn(uint32_t turn, float time) override;
     int32_t GetPriority() const override { return kPriority; }
 
-private:
+    // Where the last update placed the entity.
+    const SLogicPlacement& GetPlacement() const { return m_Placement; }
+
+protected:
+    // Places the entity between the turn's start and the logic's placement
+    // (false: no slot or no logic entity, nothing placed).
+    bool MoveEntity(uint32_t turn, float time);
+
     CDisplayStaticEntity* m_Entity = nullptr;
     const EGL::TSlot<EGL::SSlotArgsMovingEntity, 1383452519>* m_Slot = nullptr;
+    SLogicPlacement m_Placement;
 };
 
 }  // namespace ED

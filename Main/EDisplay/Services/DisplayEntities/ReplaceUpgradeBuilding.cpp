@@ -4,6 +4,7 @@
 
 #include "EDisplay/Props/BehaviorProps.h"
 #include "EDisplay/Props/ReplaceUpgradeBuildingProps.h"
+#include "EDisplay/Services/DisplayEntities/BuildingPartParameters.h"
 #include "EDisplay/Services/Animation/AnimationDriver.h"
 #include "EDisplay/Services/DisplayEntities/EntityContext.h"
 #include "EDisplay/Services/Effects/ParticleEffectSlot.h"
@@ -239,8 +240,8 @@ void CReplaceUpgradeBuilding::PrepareAtomicForPass(Kit::Atomic* atomic, int32_t 
     if (fx == nullptr) return;
     if ((effect->GetFlags() & TwRw::EffectFlag_Decal) != 0) {
         if (!effect->GetBoolByName("EffectProperty_ImpactDecal", false)) {
-            // The road textures are the display building's.
-            CUpgradeableBuilding::PrepareAtomicForPass(atomic, pass);
+            // These decals join the roads, whatever the props say.
+            SetDecalRoadTextures(effect, 0);
             return;
         }
         const bool damaged = WasEverConstructed() && !IsUpgrading();
@@ -257,22 +258,10 @@ void CReplaceUpgradeBuilding::PrepareAtomicForPass(Kit::Atomic* atomic, int32_t 
     in.Progress = GetConstructionProgress();
     in.MaxDarkness = m_Props->MaxDarknessFactor;
     const Platform::Gfx::Vec4 colour = ReplaceUpgradeColour(in);
-    if (clump != GetConstructionSiteClump()) {
-        // These buildings gather no dirt.
-        if (const Platform::Gfx::Fx::Handle dirt = effect->m_Handles[TwRw::EffectHandle_HygieneValues]) {
-            const Platform::Gfx::Vec4 clean{0.0f, 0.0f, 0.0f, 0.0f};
-            fx->SetVector(dirt, &clean);
-        }
-    }
-    if (const Platform::Gfx::Fx::Handle factor = effect->m_Handles[TwRw::EffectHandle_MultiplyColor]) {
-        fx->SetVector(factor, &colour);
-    }
-    if (effect->GetBoolByName("EffectProperty_SnowReciever", false)) {
-        if (const Platform::Gfx::Fx::Handle snow = fx->GetParameterBySemantic(nullptr, "SnowFactor")) {
-            fx->SetFloat(snow, m_Props->SnowFactor);
-        }
-    }
-    effect->CommitChanges();
+    // These buildings gather no dirt.
+    const Platform::Gfx::Vec4 clean{0.0f, 0.0f, 0.0f, 0.0f};
+    const bool site = clump == GetConstructionSiteClump();
+    SetBuildingPartParameters(effect, colour, site ? nullptr : &clean, m_Props->SnowFactor);
 }
 
 TW_REGISTER_CLASS(ED::CReplaceUpgradeBuilding, CReplaceUpgradeBuilding::kClassId);

@@ -88,6 +88,8 @@ public:
     virtual ~IDisplayEntityFactory() = default;
     virtual std::unique_ptr<IVisibleDisplayEntity> CreateDisplayEntity(uint32_t displayClass,
                                                                        EGL::IEntityDisplay& entity) = 0;
+    // The player whose view is shown: what only that player sees follows.
+    virtual void SetViewingPlayer(int32_t player) { (void)player; }
     // The display class and models an entity type's display properties
     // name; false for a type without them.
     virtual bool GetTypeDisplay(uint32_t type, SEntityTypeDisplay& out) const {

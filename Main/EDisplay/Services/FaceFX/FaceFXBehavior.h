@@ -1,7 +1,7 @@
 #pragma once
 // ED::CFaceFXBehavior: a head that talks on its own: a facial-animation
-// instance of the props' actor on the entity's hierarchy, updated every
-// frame.  It starts no animation itself, so the default group's first
+// instance of the props' actor on the entity's hierarchy (on a settler
+// with slaves, on its second slave's), updated every frame.  It starts no animation itself, so the default group's first
 // animation plays over and over.
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 
 namespace ED {
 
+class CDisplaySettlerWithSlave;
 class CFacialAnimationInstance;
 
 class CFaceFXBehavior : public IBehavior {
@@ -27,6 +28,7 @@ public:
     CFacialAnimationInstance* GetInstance() const { return m_Instance.get(); }
 
 private:
+    CDisplaySettlerWithSlave* m_Settler = nullptr;
     std::unique_ptr<CFacialAnimationInstance> m_Instance;
 };
 

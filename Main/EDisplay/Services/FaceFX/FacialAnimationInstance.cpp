@@ -76,6 +76,12 @@ const Faces::Actor* CFacialAnimationInstance::GetActor() {
     return m_Instance->GetActor();
 }
 
+void CFacialAnimationInstance::SetHierarchy(Kit::HAnimHierarchy* hierarchy) {
+    if (hierarchy == m_Hierarchy) return;
+    m_Hierarchy = hierarchy;
+    if (m_Hierarchy != nullptr) GetActor();
+}
+
 void CFacialAnimationInstance::Play(const std::string& animation, const std::string& group) {
     if (m_Instance == nullptr || animation.empty()) return;
     const std::string& played = group.empty() ? m_DefaultGroup : group;

@@ -40,6 +40,10 @@ public:
     // playing already goes on.
     void Play(const std::string& animation, const std::string& group);
     void Update(uint32_t turn, float time);
+    // The head's hierarchy now (a slave model's is made anew when the model
+    // changes); the actor is bound to it if it has none yet.
+    void SetHierarchy(Platform::Kit::HAnimHierarchy* hierarchy);
+    Platform::Kit::HAnimHierarchy* GetHierarchy() const { return m_Hierarchy; }
     // Unless forced, a voice with less than a second left goes on.
     void StopVoice(bool force);
 

@@ -183,6 +183,10 @@ protected:
         auto& props = AddTyped<CBarracksBuildingProps>(type, "B_Barracks" + std::to_string(type), xml);
         props.Class = CBarracksBuilding::kClassId;
         props.Behaviors = {&m_StockProps, &m_BehaviorProps};
+        // The entries and slots as the type loader numbers them.
+        m_StockProps.BehaviorIndex = 0;
+        m_BehaviorProps.BehaviorIndex = 1;
+        props.TypeSlotCount = 2;
     }
 
     // A barracks at (5000, 5000) with wood in its stock.
@@ -433,6 +437,16 @@ TEST_F(BarracksTest, TheBehaviorAnswersAndForwardsItsEvents) {
     EXPECT_TRUE(args.Flag);
     EXPECT_EQ(args.RallyPointX, 5500.0f);
     EXPECT_EQ(args.RallyPointY, 4500.0f);
+    // The display finds the same record through the entity's slot at the
+    // behaviour's index.
+    const auto* slot =
+        dynamic_cast<const CBarracksSlot*>(barracks->GetTypeSlotValue(static_cast<uint32_t>(behavior->SlotIndex)));
+    ASSERT_NE(slot, nullptr);
+    SSlotArgsBarracksBehavior copied;
+    slot->CopyArgs(copied);
+    EXPECT_TRUE(copied.Flag);
+    EXPECT_EQ(copied.RallyPointX, 5500.0f);
+    EXPECT_EQ(copied.RallyPointY, 4500.0f);
 }
 
 // "When full" waits for a full stock; the start switch turns production

@@ -131,6 +131,11 @@ TEST_F(Effects, RemovedEffectsAreDeletedInTheNextTick) {
     EXPECT_TRUE(effect->IsRemovedFromLogic());
     EXPECT_TRUE(host->ObserverEffects.IsEmpty());
     EXPECT_EQ(m_Effects->LookupEntityByID(id), effect);
+    // Only the first removal dissolves the links.
+    effect->AttachEntity(6, host->GetID(), 0, 0);
+    effect->RemoveFromLogic(false);
+    EXPECT_FALSE(host->ObserverEffects.IsEmpty());
+    effect->DetachEntity(6, host->GetID(), false);
     Turn(1);
     EXPECT_EQ(m_Effects->LookupEntityByID(id), nullptr);
     m_Effects->RemoveEffect(id);  // harmless now

@@ -1,5 +1,9 @@
 #include "EGameLogic/Entities/Services/EntityServices.h"
 
+#include "EGameLogic/Effects/EffectCreator.h"
+#include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Entities/Services/LogicForEntities.h"
+
 namespace EGL {
 namespace {
 
@@ -31,6 +35,18 @@ STaskListWatchHooks SetTaskListWatchHooks(const STaskListWatchHooks& hooks) {
     const STaskListWatchHooks previous = g_TaskListWatchHooks;
     g_TaskListWatchHooks = hooks;
     return previous;
+}
+
+}  // namespace EGL
+
+namespace EGL {
+
+uint32_t ILogicForEntities::CreateEffectFromCreator(const CEffectCreator& creator) {
+    return CreateEffect(creator.Type, creator.Position, static_cast<int32_t>(creator.PlayerID));
+}
+
+void ILogicForEntities::DealDamage(CEntity* /*attacker*/, CEntity& target, int32_t points) {
+    if (target.Health >= 1) target.Hurt(points);
 }
 
 }  // namespace EGL

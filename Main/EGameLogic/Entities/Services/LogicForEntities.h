@@ -11,6 +11,7 @@
 
 namespace EGL {
 
+class CEffectCreator;
 class CEntity;
 class CWeather;
 
@@ -31,6 +32,17 @@ public:
     virtual uint32_t CreateEffect(uint32_t effectType, const C2DVector& position, int32_t playerId) = 0;
     virtual void SetEffectPlacement(uint32_t effectId, const C2DVector& position, float height) = 0;
     virtual void RemoveEffect(uint32_t effectId) = 0;
+    // An effect made from a full creation record (a projectile's flight, an
+    // impact sound ...); without an effect manager that reads the record,
+    // one of its type, place and player.
+    virtual uint32_t CreateEffectFromCreator(const CEffectCreator& creator);
+    // Hurts the target by the points on behalf of the attacker (null for
+    // none): nothing for a target without health.  The logic also tells the
+    // AI, the scripts and the feedback of the hit.
+    virtual void DealDamage(CEntity* attacker, CEntity& target, int32_t points);
+    // The entity passes to the player (made anew for it): the ID it then
+    // has, 0 when it could not pass.
+    virtual uint32_t ReassignEntityToPlayer(uint32_t /*entityId*/, int32_t /*player*/) { return 0; }
 
     // The water flag of the entity's resource type properties: -1 when the
     // entity has none, else 0 or 1.

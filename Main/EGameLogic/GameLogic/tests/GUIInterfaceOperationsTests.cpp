@@ -369,7 +369,7 @@ TEST_F(CGUIOperationsTest, ALeaderBoardsACrewedSiegeTowerThatTakesIt) {
     const uint32_t leader = Make(kLeaderType, C2DVector(1000, 1000));
     const uint32_t crew = Make(kLeaderType, C2DVector(1600, 1000));
     Add(tower, new CQueryAnswers({{EGL::GUIQueryEvents::IsSiegeTower, 1}}));
-    EGL::CStationaryFightBehaviorProps props;
+    static EGL::CStationaryFightBehaviorProps props;  // outlives the entity, whose removal still asks it
     auto* fight = Add(tower, new CTowerFight());
     fight->InitFromProperties(&props);
     fight->Takes = leader;

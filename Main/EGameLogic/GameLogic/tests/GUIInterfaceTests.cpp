@@ -875,7 +875,7 @@ TEST_F(CGUIInterfaceTest, ALeaderCrewsAWarMachineWithEnoughSoldiers) {
 TEST_F(CGUIInterfaceTest, AWarMachineWithoutCrewIsNeitherCommandedNorAttacks) {
     const uint32_t machine = Make(kSettlerType, C2DVector(1400, 1000));
     Entity(machine)->Health = 100;
-    EGL::CStationaryFightBehaviorProps props;
+    static EGL::CStationaryFightBehaviorProps props;  // outlives the entity, whose removal still asks it
     props.OperatingSoldierCount = 2;
     auto* fight = new EGL::CStationaryFightBehavior();
     Entity(machine)->AddBehavior(fight);

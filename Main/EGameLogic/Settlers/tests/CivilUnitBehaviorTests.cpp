@@ -438,6 +438,24 @@ TEST_F(CivilUnit, GradualRepairRoundsTheLastPartialUnitUp) {
     EXPECT_EQ(civil.HandleStateRepairAlarmProgress(CEntity::kTurnBudget), -2);
 }
 
+// The display reads the hands through the behaviour's slot.
+TEST_F(CivilUnit, TheDisplaySlotOffersTheRightHandsGoodFirst) {
+    m_Props[TypeWorker]->TypeSlotCount = 2;
+    CCivilUnitBehavior& civil = Civil(nullptr);
+    CEntity& entity = *civil.GetEntity();
+    const auto* slot = dynamic_cast<const CGoodTypeSlot*>(entity.GetTypeSlotValue(static_cast<uint32_t>(civil.SlotIndex)));
+    ASSERT_NE(slot, nullptr);
+    SSlotArgsGoodType goods{7, 7};
+    slot->CopyArgs(goods);
+    EXPECT_EQ(goods.First, 0u);
+    EXPECT_EQ(goods.Second, 0u);
+    civil.SetCarriedGood(CGoodAmount(GoodWood, 2), CCivilUnitBehavior::kLeftHand);
+    civil.SetCarriedGood(CGoodAmount(GoodStone, 1), CCivilUnitBehavior::kRightHand);
+    slot->CopyArgs(goods);
+    EXPECT_EQ(goods.First, static_cast<uint32_t>(GoodStone));
+    EXPECT_EQ(goods.Second, static_cast<uint32_t>(GoodWood));
+}
+
 // The hands through the events and tasks that reach them.
 TEST_F(CivilUnit, HandsThroughEventsAndTasks) {
     CCivilUnitBehavior& civil = Civil(nullptr);

@@ -6,8 +6,9 @@
 // while they are idle.  A building whose every-second event has nothing to
 // do sleeps until its production month turns, also when it is set on fire
 // or loses security while it sleeps.  Animals between their danger searches, settlers
-// without an idle list, automatic gates between their searches for enemies
-// and turrets are skipped too.
+// without an idle list, automatic gates between their searches for enemies,
+// turrets and construction sites without builders are skipped too; a
+// builder coming to a sleeping site wakes it.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "EGameLogic/Animals/Animal.h"
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/BuildingProps.h"
+#include "EGameLogic/Buildings/ConstructionSite.h"
 #include "EGameLogic/Buildings/InhabitantAspect.h"
 #include "EGameLogic/Buildings/UpgradableBuilding.h"
 #include "EGameLogic/Entities/EntityAccessors.h"
@@ -31,6 +33,7 @@
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/LogicProperties.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/Settlers/Settler.h"
 #include "EGameLogic/Settlers/SettlerProps.h"
 #include "EGameLogic/Walls/WallGate.h"
@@ -115,6 +118,7 @@ enum EIdleTurnsKind : size_t {
     IdleTurnsSettlerWithoutIdleList,
     IdleTurnsAutomaticGate,
     IdleTurnsTurret,
+    IdleTurnsConstructionSite,
     IdleTurnsKinds
 };
 
@@ -134,6 +138,7 @@ size_t IdleTurnsKindOf(EGL::CEntity& entity) {
                    : IdleTurnsKinds;
     }
     if (dynamic_cast<EGL::CWallTurret*>(&entity) != nullptr) return IdleTurnsTurret;
+    if (dynamic_cast<EGL::CConstructionSite*>(&entity) != nullptr) return IdleTurnsConstructionSite;
     return IdleTurnsKinds;
 }
 
@@ -313,6 +318,91 @@ TEST_F(IdleTurnsOnSampleDataTest, SleepingBuildingsTurnTheMonthAndWakeForFireAnd
     EXPECT_GT(unsafe, 0u);
     EXPECT_GT(turnedOff, 0u);
     EXPECT_EQ(turnedOn, turnedOff);
+    ASSERT_FALSE(savedOn.empty());
+    EXPECT_TRUE(savedOn == savedOff) << "the saved states differ";
+}
+
+TEST_F(IdleTurnsOnSampleDataTest, ConstructionSitesSleepWithoutBuildersAndWakeWhenOneComes) {
+    // A site for every building type that has one, and a settler to build
+    // at each; the sites have no builder yet.
+    const EGL::CEntitiesProps* types = EGL::GetLogicPointers().EntitiesProps;
+    ASSERT_NE(types, nullptr);
+    uint32_t settlerType = 0;
+    std::vector<uint32_t> siteBuildings;
+    for (uint32_t type = 1; type < types->GetCount(); ++type) {
+        const EGL::CEntityProps* props = types->GetProps(type);
+        if (settlerType == 0 && dynamic_cast<const EGL::CSettlerProps*>(props) != nullptr) settlerType = type;
+        const auto* building = dynamic_cast<const EGL::CBuildingProps*>(props);
+        if (building != nullptr && building->ConstructionInfo.ConstructionSite != 0) siteBuildings.push_back(type);
+    }
+    ASSERT_NE(settlerType, 0u);
+    ASSERT_FALSE(siteBuildings.empty());
+    // Per site, its builder.
+    std::vector<std::pair<uint32_t, uint32_t>> sites;
+    uint32_t seed = 92;
+    for (const uint32_t type : siteBuildings) {
+        const EGL::C2DVector place(300.0f + static_cast<float>(IdleTurnsNextRandom(seed) % 9000u),
+                                   300.0f + static_cast<float>(IdleTurnsNextRandom(seed) % 9000u));
+        const uint32_t site = EGL::CConstructionSite::CreateConstructionSite(place, 0.0f, type, 1, 0);
+        EGL::CEntityCreator creator;
+        creator.EntityType = settlerType;
+        creator.Position = place + EGL::C2DVector(600.0f, 0.0f);
+        creator.PlayerID = 1;
+        const uint32_t builder = Logic().CreateEntity(creator, true);
+        if (site != 0 && builder != 0) sites.emplace_back(site, builder);
+    }
+    ASSERT_FALSE(sites.empty());
+    Turns(10);
+    const std::string start = WriteSnapshot("site-start");
+    ASSERT_FALSE(start.empty());
+
+    // The builder starts the construction at turn 10, leaves it at turn 40
+    // and comes back at turn 80; between, the site has nothing to do.
+    uint32_t sleeping = 0;  // sites seen idle without builders (skipping on)
+    const auto run = [&](bool skipping, const char* name, float& progress) {
+        Restore(start);
+        EGL::CEntityManager* manager = EGL::GetEntityManager();
+        manager->SetIdleSkipping(skipping);
+        for (int32_t turn = 0; turn < 120; ++turn) {
+            for (const auto& [siteId, builderId] : sites) {
+                auto* site = dynamic_cast<EGL::CConstructionSite*>(manager->LookupEntityByID(siteId));
+                EGL::CBuilding* building = site != nullptr ? site->GetSiteBuilding() : nullptr;
+                EGL::CEntity* builder = manager->LookupEntityByID(builderId);
+                if (building == nullptr || builder == nullptr) continue;
+                if (turn == 10) {
+                    building->AssignBuilderToApproach(builderId);
+                    building->AddApproachingBuilder(builderId);
+                    site->StartConstruction(builderId);
+                } else if (turn == 40) {
+                    builder->DetachEntity(EGL::ATTACHMENT_WORKER_CONSTRUCTION_SITE, building->GetID(), false);
+                } else if (turn == 80) {
+                    building->OnBuilderArrived(builderId);
+                } else if (skipping && turn == 70 && manager->IsEntityIdle(siteId)) {
+                    ++sleeping;
+                }
+            }
+            Logic().ExecuteTurn();
+        }
+        progress = 0.0f;
+        for (const auto& [siteId, builderId] : sites) {
+            auto* site = dynamic_cast<EGL::CConstructionSite*>(manager->LookupEntityByID(siteId));
+            if (EGL::CBuilding* building = site != nullptr ? site->GetSiteBuilding() : nullptr) {
+                progress += building->GetConstructionProgress();
+            }
+        }
+        return WriteSnapshot(name);
+    };
+    float progressOn = 0.0f;
+    float progressOff = 0.0f;
+    const std::string on = run(true, "site-on", progressOn);
+    const std::string off = run(false, "site-off", progressOff);
+    ASSERT_FALSE(on.empty());
+    ASSERT_FALSE(off.empty());
+    const auto [savedOn, savedOff] = IdleTurnsTakeSaved(start, on, off);
+
+    EXPECT_GT(sleeping, 0u);
+    EXPECT_GT(progressOff, 0.0f);
+    EXPECT_EQ(progressOn, progressOff);
     ASSERT_FALSE(savedOn.empty());
     EXPECT_TRUE(savedOn == savedOff) << "the saved states differ";
 }

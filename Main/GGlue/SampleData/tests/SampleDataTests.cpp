@@ -54,6 +54,7 @@ protected:
     Tw::CIDManager m_Models{0xC861F72Du};
     Tw::CIDManager m_UpgradeCategories{0x644B28E4u};
     Tw::CIDManager m_LogicSounds{0xDBC9684Du};
+    Tw::CIDManager m_SoundProjectileTypes{0x039528E5u};
     Tw::CIDManager m_EntityTypes{0x68D5322Du};
     Tw::CIDManager m_Animations{0xA0773D5Du};
 };

@@ -86,7 +86,10 @@ TEST_F(SettlerModelData, FiguresHaveTheBonesTheirAnimationsKeyAtTheirRestOffsets
     } figures[] = {{"u_dairyman", {"u_worker_idle", "u_worker_walk"}},
                    {"u_blacksmith", {"u_worker_idle", "u_worker_walk"}},
                    {"u_barkeeper", {"u_worker_idle", "u_worker_walk"}},
-                   {"h_knight_wisdom", {"u_knight_idle", "u_knight_walk"}}};
+                   {"h_knight_wisdom", {"u_knight_idle", "u_knight_walk"}},
+                   {"u_woodcutter", {"u_worker_idle", "u_worker_walk"}},
+                   {"h_npc_monk_me", {"u_worker_idle", "u_worker_walk"}},
+                   {"h_knight_song", {"u_knight_idle", "u_knight_walk"}}};
     for (const auto& figure : figures) {
         SCOPED_TRACE(figure.Model);
         if (m_Clump != nullptr) Clump::Destroy(m_Clump);
@@ -148,3 +151,22 @@ TEST_F(SettlerModelData, TheIdleLeansTheHeadForwardAndTheWalkSwingsTheLegs) {
 }
 
 }  // namespace
+
+// The hand cart a worker pushes: hitched at node 802 on the ground behind
+// its bed (the worker's side, +y), the load's node 800 over the bed ahead.
+TEST_F(SettlerModelData, TheHandCartHangsAtItsHitchBehindTheBed) {
+    ASSERT_NE(ReadModel("u_goldcart"), nullptr) << GetLastErrorMessage();
+    Frame* hitch = nullptr;
+    Frame* load = nullptr;
+    for (Frame* child : m_Clump->GetFrame()->Children()) {
+        if (child->GetHAnimNodeID() == 802) hitch = child;
+        if (child->GetHAnimNodeID() == 800) load = child;
+    }
+    ASSERT_TRUE(hitch != nullptr && load != nullptr);
+    EXPECT_GT(hitch->GetMatrix()->pos.y, 0.0f);
+    EXPECT_FLOAT_EQ(hitch->GetMatrix()->pos.z, 0.0f);
+    EXPECT_LT(load->GetMatrix()->pos.y, 0.0f);
+    EXPECT_GT(load->GetMatrix()->pos.z, 30.0f);
+    ASSERT_EQ(m_Clump->Atomics().size(), 1u);
+    EXPECT_GT(m_Clump->Atomics()[0]->GetGeometry()->GetNumVertices(), 0);
+}

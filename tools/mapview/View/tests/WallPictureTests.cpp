@@ -235,4 +235,50 @@ TEST(MapViewWalls, APlannedWallShowsItsSiteStretchedWithMarkersAtItsEnds) {
     }
 }
 
+// A palisade built at once is drawn through the wall display with its own
+// wooden models: stakes for the segments, log towers at the ends.
+TEST(MapViewWalls, APalisadeIsDrawnWithItsWoodenModels) {
+    Platform::Profile profile;
+    if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
+        GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
+    MapView::CMapSession session;
+    MapView::SError error;
+    ASSERT_TRUE(session.OpenNew(33, 64, error)) << error.File << ": " << error.Reason;
+    EGL::CGameLogic& logic = *session.GetLogic();
+    auto* walls = dynamic_cast<EGL::CWallManager*>(logic.GetWallManager());
+    ASSERT_NE(walls, nullptr);
+    EGL::CWallPlan plan;
+    plan.PlayerId = 1;
+    plan.SetSegmentType(Tw::GetIDManagerByKey(EGL::kEntityTypesIDManagerKey)->GetIDByName("B_PalisadeSegment_ME"));
+    plan.IgnoreCost = true;
+    plan.BuildImmediately = true;
+    plan.ForceValid = true;
+    plan.Points = {EGL::C2DVector(800.0f, 800.0f), EGL::C2DVector(2400.0f, 800.0f)};
+    std::vector<uint32_t> created;
+    ASSERT_TRUE(walls->BuildWallFromPlan(plan, &created));
+    MapView::SPicture picture;
+    ASSERT_TRUE(session.Frame(picture, error)) << error.Reason;
+    session.NextTurn();
+    ASSERT_TRUE(session.Frame(picture, error)) << error.Reason;
+    ED::CVisibleEntityManager* visible = ED::GetGlobalsLogic()->VisibleEntities.get();
+    const auto shown = [](Platform::Kit::Clump* clump) {
+        const ED::CLoadedModel* model = clump != nullptr ? ED::GetLoadedModel(clump) : nullptr;
+        return model != nullptr ? model->Name : std::string();
+    };
+    const std::vector<uint32_t> segments = WallEntitiesOfType("B_PalisadeSegment_ME");
+    ASSERT_FALSE(segments.empty());
+    for (const uint32_t id : segments) {
+        auto* segment = dynamic_cast<ED::CWall*>(visible->GetDisplayEntity(id));
+        ASSERT_NE(segment, nullptr) << id;
+        EXPECT_EQ(shown(segment->GetMainClump()), "B_PalisadeSegment_ME") << id;
+    }
+    const std::vector<uint32_t> turrets = WallEntitiesOfType("B_PalisadeTurret_ME");
+    ASSERT_FALSE(turrets.empty());
+    for (const uint32_t id : turrets) {
+        auto* turret = dynamic_cast<ED::CWallBuilding*>(visible->GetDisplayEntity(id));
+        ASSERT_NE(turret, nullptr) << id;
+        EXPECT_EQ(shown(turret->GetMainClump()), "B_PalisadeTurret_ME") << id;
+    }
+}
+
 }  // namespace

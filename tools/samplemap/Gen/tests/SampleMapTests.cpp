@@ -251,7 +251,7 @@ TEST_F(SampleMapLoadTest, TheTownsNatureAndTerritoriesStandWhereTheyShould) {
     };
     for (const auto& [type, wanted] : std::map<std::string, int>{
              {"B_Castle", 2}, {"B_StoreHouse", 2}, {"B_Baths", 2}, {"B_Bakery", 2}, {"B_Tavern", 2}, {"B_Weaver", 2},
-             {"B_Bridge", 1}, {"B_WallGate_ME", 1}, {"R_StoneMine", 3}, {"R_IronMine", 3},
+             {"B_Bridge", 1}, {"B_WallGate_ME", 1}, {"B_Woodcutter", 2}, {"R_StoneMine", 3}, {"R_IronMine", 3},
              {"R_Herbs", 4}, {"R_ME_DeadDeer01", 1}, {"D_Pit", 1}, {"S_AIHomePosition", 1},
              {"S_AIAreaDefinition", 1}, {"XS_Ambient", 4}, {"A_Deer", 6}, {"A_Wolf", 3}, {"A_X_Sheep01", 2},
              {"A_X_Sheep02", 1}, {"A_X_Cow01", 2}, {"U_Dairyman", 2}, {"U_Blacksmith", 2}, {"H_Knight_Wisdom", 2}}) {
@@ -363,8 +363,9 @@ TEST_F(SampleMapLoadTest, TheScriptsQuestAndCutsceneAreThere) {
     EXPECT_GT(flight->GetLastTurn(), 200);
 }
 
-// The towns' bakeries and taverns stand at the levels their command lines
-// set, at full health, and keep them when the map is saved and read again.
+// The towns' bakeries and taverns and the woodcutters stand at the levels
+// their command lines set, at full health, and keep them when the map is
+// saved and read again.
 TEST_F(SampleMapLoadTest, TheHousesKeepTheirUpgradeLevelsThroughASaveAndReload) {
     const auto levels = [] {
         std::map<std::string, std::vector<int32_t>> found;
@@ -374,7 +375,7 @@ TEST_F(SampleMapLoadTest, TheHousesKeepTheirUpgradeLevelsThroughASaveAndReload) 
             auto* building = EGL::CastEntityToUpgradableBuilding(entities->GetSlot(slot).Item);
             if (building == nullptr || building->IsRemoved()) continue;
             const std::string type = types->GetName(building->EntityType).c_str();
-            if (type != "B_Bakery" && type != "B_Tavern" && type != "B_Weaver") continue;
+            if (type != "B_Bakery" && type != "B_Tavern" && type != "B_Weaver" && type != "B_Woodcutter") continue;
             EXPECT_EQ(building->Health, building->GetMaxHealth()) << type;
             found[type].push_back(building->GetUpgradeLevel());
         }
@@ -383,7 +384,8 @@ TEST_F(SampleMapLoadTest, TheHousesKeepTheirUpgradeLevelsThroughASaveAndReload) 
     const std::map<std::string, std::vector<int32_t>> wanted{
         {"B_Bakery", {SampleMap::kSampleBakeryLevel, SampleMap::kSampleBakeryLevel}},
         {"B_Tavern", {SampleMap::kSampleTavernLevel, SampleMap::kSampleTavernLevel}},
-        {"B_Weaver", {0, 0}}};
+        {"B_Weaver", {0, 0}},
+        {"B_Woodcutter", {SampleMap::kSampleWestWoodcutterLevel, SampleMap::kSampleEastWoodcutterLevel}}};
     ASSERT_EQ(levels(), wanted);
 
     const fs::path saved = fs::path(::testing::TempDir()) / ("samplemap-levels-" + std::to_string(::getpid()));

@@ -19,6 +19,7 @@
 #include "EDisplay/Services/Utils/ClumpDisplayData.h"
 #include "EGameLogic/Core/Slot.h"
 #include "EGameLogic/Entities/EntityDisplay.h"
+#include "EGameLogic/Settlers/Settler.h"
 #include "Platform/Kit/Scene/World.h"
 #include "Platform/Kit/Testing/KitTest.h"
 #include "TwRwExt/Engine/AtomData.h"
@@ -38,6 +39,13 @@ public:
     mutable Args Asked{};
 };
 
+// The settler display part: whether the slave models show.
+class CSettlerPart final : public EGL::ISettlerDisplay {
+public:
+    bool IsMarked() const override { return Marked; }
+    bool Marked = false;
+};
+
 class CSlotsLogic final : public EGL::IEntityDisplay {
 public:
     EGL::ISlot* GetTypeSlotValue(uint32_t index) const override {
@@ -51,14 +59,21 @@ public:
         type = 5, id = 0x2000C, player = 2, model = 0;
     }
     void GetPlacement(float& x, float& y, float& height, float& orientation, float& scale, uint8_t& flags) override {
-        x = X, y = Y, height = Height, orientation = 0, scale = 1, flags = 0;
+        x = X, y = Y, height = Height, orientation = Orientation, scale = 1, flags = 0;
+    }
+    void GetSlaveModels(uint32_t& first, uint32_t& second) const override { first = Slave1, second = Slave2; }
+    void* QueryDisplayPart(uint32_t partId) override {
+        return partId == EGL::ISettlerDisplay::kPartId && Settler ? &SettlerPart : nullptr;
     }
     bool IsDoNotExecute() const override { return false; }
     uint32_t GetAccessCategoryMask() const override { return 0; }
     bool IsVisible() const override { return true; }
 
     std::map<uint32_t, EGL::ISlot*> Slots;
-    float X = 1000.0f, Y = 2000.0f, Height = 0.0f;
+    float X = 1000.0f, Y = 2000.0f, Height = 0.0f, Orientation = 0.0f;
+    uint32_t Slave1 = 0, Slave2 = 0;
+    bool Settler = false;  // offers the settler part
+    CSettlerPart SettlerPart;
 };
 
 class BehaviourWorld : public Kit::Testing::KitDataTest {
@@ -82,13 +97,19 @@ protected:
     }
     // The display entity of the class with the behaviours at entries 0, 1 ...
     std::unique_ptr<ED::CEntity> Make(uint32_t displayClass, const std::vector<ED::CBehaviorProps*>& behaviours) {
-        m_Props.Class = displayClass;
+        m_Type->Class = displayClass;
         for (size_t i = 0; i < behaviours.size(); ++i) behaviours[i]->BehaviorIndex = static_cast<int32_t>(i);
-        m_Props.Behaviors = behaviours;
+        m_Type->Behaviors = behaviours;
         m_Factory = std::make_unique<ED::CDisplayEntityFactory>(m_Context);
         std::unique_ptr<ED::IVisibleDisplayEntity> made = m_Factory->CreateDisplayEntity(displayClass, m_Logic);
-        m_Props.Behaviors.clear();
+        m_Type->Behaviors.clear();
         return std::unique_ptr<ED::CEntity>(dynamic_cast<ED::CEntity*>(made.release()));
+    }
+    // Props of another class for the type the entities are made of.
+    void UseTypeProps(ED::CEntityProps& props) {
+        props.Model = m_Props.Model;
+        m_Type = &props;
+        m_All.SetProps(5, &props);
     }
     template <class T>
     static T* Behaviour(ED::CEntity& entity) {
@@ -105,6 +126,7 @@ protected:
     Kit::World* m_World = nullptr;
     CSlotsLogic m_Logic;
     ED::CEntityProps m_Props;
+    ED::CEntityProps* m_Type = &m_Props;
     ED::CEntitiesProps m_All;
     std::map<uint32_t, std::unique_ptr<ED::CLoadedModel>> m_Models;
     ED::SEntityDisplayContext m_Context;

@@ -148,6 +148,20 @@ TEST_F(AnimationBehaviorTest, TheDriverPlaysTheLogicsRecordTurnByTurn) {
     }
 }
 
+// Before the logic's first turn (and in the editor, where turns stand
+// still) the model is posed from the logic's record at once.
+TEST_F(AnimationBehaviorTest, TheFirstFrameBeforeAnyTurnPlaysTheLogicsRecord) {
+    m_Logic.Animation.Args = EGL::SSlotArgsAnimation{7, 0, 10, 1.0f, 0, 1};
+    auto entity = Make(ED::CKnight::kClassId, ED::CKnightAnimationBehavior::kClassId);
+    auto* behaviour = Behaviour<ED::CKnightAnimationBehavior>(*entity);
+    ASSERT_NE(behaviour, nullptr);
+    entity->Update(0, 0.0f);
+    EXPECT_EQ(behaviour->GetDriver()->GetPlayState().Animation, 7u);
+    EXPECT_EQ(behaviour->GetSecondDriver()->GetPlayState().Animation, 9u);
+    entity->Update(0, 0.05f);
+    EXPECT_EQ(behaviour->GetDriver()->GetPlayState().Animation, 7u);
+}
+
 TEST_F(AnimationBehaviorTest, TheKnightsSecondModelPlaysTheAnimationItsOffsetFurtherOn) {
     m_Logic.Animation.Args = EGL::SSlotArgsAnimation{11, 3, 10, 1.0f, 0, 1};
     auto entity = Make(ED::CKnight::kClassId, ED::CKnightAnimationBehavior::kClassId);

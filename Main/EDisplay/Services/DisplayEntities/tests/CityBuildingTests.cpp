@@ -17,7 +17,10 @@
 #include "EDisplay/Props/CastleBuildingProps.h"
 #include "EDisplay/Props/CityBuildingProps.h"
 #include "EDisplay/Props/EntityProps.h"
+#include "EDisplay/Props/RallyPointBehaviorProps.h"
+#include "EDisplay/Services/Behaviours/RallyPointBehavior.h"
 #include "EDisplay/Services/Behaviours/SpouseAnimBehavior.h"
+#include "EDisplay/Services/Behaviours/WealthBehavior.h"
 #include "EDisplay/Services/DisplayEntities/CastleBuilding.h"
 #include "EDisplay/Services/DisplayEntities/CityBuilding.h"
 #include "EDisplay/Services/DisplayEntities/CityBuildingColour.h"
@@ -78,7 +81,7 @@ std::unique_ptr<ED::CLoadedModel> MakeCityModel(const char* name, float height, 
 
 enum : uint32_t {
     kFloor1 = 20, kFloor2, kFloor3, kRoof, kRuin1, kRuin2, kYard, kSite, kScaffold,
-    kKeep1, kKeep2, kDepot, kCastleSite, kSpouseModel,
+    kKeep1, kKeep2, kDepot, kCastleSite, kSpouseModel, kLuxury1, kLuxury2, kFlag,
 };
 
 // Records the parts a walk visits.
@@ -396,6 +399,124 @@ TEST_F(CityBuildingTest, AHouseKnockedDownUnfinishedThrowsDebrisForTwoSeconds) {
     house->Update(23, 2.35f);
     EXPECT_FALSE(house->IsDebrisRunning());
     EXPECT_TRUE(m_Particles.Nodes(kDebris).empty());
+}
+
+// The logic's wealth flags and rally point as the display reads them.
+class CCityWealthSlot final : public EGL::CBuildingWealthSlot {
+public:
+    void CopyArgs(EGL::SSlotArgsBuildingWealth& args) const override { args = Value; }
+    EGL::SSlotArgsBuildingWealth Value;
+};
+class CCityRallySlot final : public EGL::CBarracksSlot {
+public:
+    void CopyArgs(EGL::SSlotArgsBarracksBehavior& args) const override { args = Value; }
+    EGL::SSlotArgsBarracksBehavior Value;
+};
+
+TEST_F(CityBuildingTest, LuxuryItemsFadeInAndOutOverThreeSecondsAndGoWithTheHousesModel) {
+    constexpr int32_t kEffect = 4;  // the wealth effect starts where the debris does
+    m_Models[kLuxury1] = MakeCityModel("Luxury1", 50, {});
+    m_Models[kLuxury2] = MakeCityModel("Luxury2", 50, {});
+    for (uint32_t level = 0; level < 3; ++level) {
+        m_Props.LuxuryModel[0][level] = kLuxury1;
+        m_Props.LuxuryModel[1][level] = kLuxury2;
+    }
+    CCityWealthSlot slot;
+    slot.Value.Slots[0] = true;  // there when the house is first shown
+    m_Logic.Slot = &slot;
+    ED::CBehaviorProps wealth;
+    wealth.Class = ED::CWealthBehavior::kClassId;
+    wealth.BehaviorIndex = 2;
+    m_Props.Behaviors = {&wealth};
+    SetLevel(0);
+    auto house = Make();
+    m_Props.Behaviors.clear();
+    ASSERT_NE(house, nullptr);
+    const ED::CWealthBehavior* items = house->GetWealthBehavior();
+    ASSERT_NE(items, nullptr);
+    house->Update(1, 1.5f);
+    ASSERT_EQ(Shown(items->GetItemClump(0)), "Luxury1");
+    EXPECT_EQ(items->GetItemClump(1), nullptr);
+    // It started fading in at 0: half-way at 1.5 s, and no effect for it.
+    EXPECT_FLOAT_EQ(items->GetItemFade(0), 0.5f);
+    EXPECT_TRUE(m_Particles.Nodes(kEffect).empty());
+
+    // The second good arrives: its item fades in with the effect.  The
+    // first frame past the fade's end is not cut at 1; the next is 1.
+    slot.Value.Slots[1] = true;
+    house->Update(2, 10.0f);
+    ASSERT_EQ(Shown(items->GetItemClump(1)), "Luxury2");
+    EXPECT_FLOAT_EQ(items->GetItemFade(1), 0.0f);
+    EXPECT_FALSE(m_Particles.Nodes(kEffect).empty());
+    house->Update(2, 11.5f);
+    EXPECT_FLOAT_EQ(items->GetItemFade(1), 0.5f);
+    house->Update(2, 13.6f);
+    EXPECT_NEAR(items->GetItemFade(1), 3.6f / 3.0f, 1e-5f);
+    house->Update(2, 13.7f);
+    EXPECT_EQ(items->GetItemFade(1), 1.0f);
+
+    // The first good is used up: its item fades out over 3 s and goes.
+    slot.Value.Slots[0] = false;
+    house->Update(3, 20.0f);
+    EXPECT_FALSE(items->IsItemShown(0));
+    EXPECT_FLOAT_EQ(items->GetItemFade(0), 1.0f);
+    house->Update(3, 21.5f);
+    EXPECT_FLOAT_EQ(items->GetItemFade(0), 0.5f);
+    house->Update(3, 23.0f);
+    EXPECT_EQ(items->GetItemClump(0), nullptr);
+    EXPECT_NE(items->GetItemClump(1), nullptr);
+
+    // A house being knocked down shows none.
+    m_Logic.Part.KnockDown = true;
+    house->Update(4, 30.0f);
+    EXPECT_EQ(items->GetItemClump(1), nullptr);
+    m_Logic.Slot = nullptr;
+}
+
+TEST_F(CityBuildingTest, TheRallyPointFlagShowsOnlyToTheOwnerWhileOneIsSet) {
+    m_Models[kFlag] = MakeCityModel("Flag", 260, {});
+    CCityRallySlot slot;
+    slot.Value = {true, 800.0f, -300.0f};
+    m_Logic.Slot = &slot;
+    ED::CRallyPointBehaviorProps rally;
+    rally.Class = ED::CRallyPointBehavior::kClassId;
+    rally.BehaviorIndex = 2;
+    rally.RallyPointModel = kFlag;
+    m_Props.Behaviors = {&rally};
+    m_Context.TerrainHeight = [](float x, float y) { return x == 800.0f && y == -300.0f ? 42.0f : 0.0f; };
+    m_Context.ViewingPlayer = 1;  // the house's owner
+    // Still being built: the flag is never cut.
+    m_Logic.Part.Ever = false;
+    SetLevel(0);
+    m_Logic.Part.Progress = 0.5f;
+    auto house = Make();
+    m_Props.Behaviors.clear();
+    ASSERT_NE(house, nullptr);
+    const ED::CRallyPointBehavior* flag = house->GetRallyPointBehavior();
+    ASSERT_NE(flag, nullptr);
+    house->Update(1, 0.1f);
+    ASSERT_EQ(Shown(flag->GetFlagClump()), "Flag");
+    const Kit::Vec3 at = flag->GetFlagClump()->GetFrame()->GetLTM()->pos;
+    EXPECT_FLOAT_EQ(at.x, 800.0f);
+    EXPECT_FLOAT_EQ(at.y, -300.0f);
+    EXPECT_FLOAT_EQ(at.z, 42.0f);
+    EXPECT_EQ(house->GetClipHeight(flag->GetFlagClump()), -1.0f);
+    // It follows the point.
+    slot.Value.RallyPointX = 900.0f;
+    house->Update(1, 0.15f);
+    EXPECT_FLOAT_EQ(flag->GetFlagClump()->GetFrame()->GetLTM()->pos.x, 900.0f);
+    // Another player's view never shows it.
+    m_Factory->GetContext().ViewingPlayer = 2;
+    house->Update(2, 0.2f);
+    EXPECT_EQ(flag->GetFlagClump(), nullptr);
+    m_Factory->GetContext().ViewingPlayer = 1;
+    house->Update(2, 0.25f);
+    EXPECT_NE(flag->GetFlagClump(), nullptr);
+    // No rally point: no flag.
+    slot.Value.Flag = false;
+    house->Update(3, 0.3f);
+    EXPECT_EQ(flag->GetFlagClump(), nullptr);
+    m_Logic.Slot = nullptr;
 }
 
 TEST(CityBuildingColour, DirtDamageKnockDownAndHighlightTintTheParts) {

@@ -3,16 +3,20 @@
 // effect that receives snow takes the props' snow factor, and every other
 // effect only the colour factor.  The replace-upgrade building colours
 // its parts the same way with its own tints; the well sets only the water
-// level, on every pass.
+// level, on every pass.  The decals of the replace-upgrade buildings join
+// the roads and those of the outer rim the trails, whatever their props
+// say; the outer rim passes its dirt colour with the dirt of the need.
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "EDisplay/Props/OuterRimBuildingProps.h"
 #include "EDisplay/Props/ReplaceUpgradeBuildingProps.h"
 #include "EDisplay/Services/DisplayEntities/DisplayBuilding.h"
 #include "EDisplay/Services/DisplayEntities/DisplayEntityFactory.h"
 #include "EDisplay/Services/DisplayEntities/EntityContext.h"
+#include "EDisplay/Services/DisplayEntities/OuterRimBuilding.h"
 #include "EDisplay/Services/DisplayEntities/Well.h"
 #include "EDisplay/Services/Models/LoadedModel.h"
 #include "EDisplay/Services/Utils/ClumpDisplayData.h"
@@ -58,6 +62,7 @@ protected:
     void SetUp() override {
         CEffectsTest::SetUp();
         const std::string factor = "float4 MultiplyColor : MultiplyColor = {0, 0, 0, 0};\n"
+                                   "float4 Hygiene : HygieneValues = {-1, -1, -1, -1};\n"
                                    "float Snow : SnowFactor = 7;\ntechnique T { pass P0 { } }\n";
         Add("Snowy.fx", "// tw-effect 1\n#include \"Common.fxh\"\nbool EffectProperty_SnowReciever = true;\n" + factor);
         Add("Plain.fx", "// tw-effect 1\n#include \"Common.fxh\"\n" + factor);
@@ -218,6 +223,49 @@ TEST_F(DisplayBuildingPass, TheReplaceUpgradeBuildingColoursItsPartsAndTheWellOn
     EXPECT_FLOAT_EQ(level.w, 0.1f);
     wet->GetVector(wet->GetParameterByName(nullptr, "MultiplyColor"), &colour);
     EXPECT_EQ(colour.x, 0.0f);
+}
+
+TEST_F(DisplayBuildingPass, TheUpgradeFamiliesDecalsTakeTheirOwnRoadKind) {
+    // The props name the other kind each time.
+    m_Props.DecalUseRoadTexture = false;
+    m_Props.Class = ED::CReplaceUpgradeBuilding::kClassId;
+    auto replace = Make();
+    ASSERT_NE(replace, nullptr);
+    Fx::IEffect* decal = Compiled("Decal");
+    ASSERT_NE(decal, nullptr);
+    replace->PrepareAtomicForPass(replace->GetMainClump()->Atomics()[2], 2);
+    EXPECT_EQ(TextureOf(decal, "g_DiffuseTexture"), m_Rasters[0]->GetD3DTexture());
+    EXPECT_EQ(TextureOf(decal, "g_TexNormals"), m_Rasters[1]->GetD3DTexture());
+    replace.reset();
+
+    ED::COuterRimBuildingProps rim;
+    rim.Model = 9;
+    rim.DecalUseRoadTexture = true;
+    rim.DirtColor = {0.25f, 0.5f, 0.75f, 0.0f};
+    rim.Class = ED::COuterRimBuilding::kClassId;
+    m_All.SetProps(4, &rim);
+    m_Props.Class = ED::COuterRimBuilding::kClassId;
+    auto outer = Make();
+    ASSERT_NE(dynamic_cast<ED::COuterRimBuilding*>(outer.get()), nullptr);
+    outer->PrepareAtomicForPass(outer->GetMainClump()->Atomics()[2], 2);
+    EXPECT_EQ(TextureOf(decal, "g_DiffuseTexture"), m_Rasters[2]->GetD3DTexture());
+    EXPECT_EQ(TextureOf(decal, "g_TexNormals"), m_Rasters[3]->GetD3DTexture());
+    // A clean building: its dirt colour with no dirt, white, highlighted red.
+    Fx::IEffect* plain = Compiled("Plain");
+    ASSERT_NE(plain, nullptr);
+    outer->SetHighlighted(true);
+    outer->PrepareAtomicForPass(outer->GetMainClump()->Atomics()[1], 2);
+    Platform::Gfx::Vec4 dirt{}, colour{};
+    plain->GetVector(plain->GetParameterByName(nullptr, "Hygiene"), &dirt);
+    EXPECT_FLOAT_EQ(dirt.x, 0.25f);
+    EXPECT_FLOAT_EQ(dirt.y, 0.5f);
+    EXPECT_FLOAT_EQ(dirt.z, 0.75f);
+    EXPECT_FLOAT_EQ(dirt.w, 0.0f);
+    plain->GetVector(plain->GetParameterByName(nullptr, "MultiplyColor"), &colour);
+    EXPECT_FLOAT_EQ(colour.x, 2.0f);
+    EXPECT_FLOAT_EQ(colour.y, 0.5f);
+    outer.reset();
+    m_All.SetProps(4, &m_Props);
 }
 
 }  // namespace

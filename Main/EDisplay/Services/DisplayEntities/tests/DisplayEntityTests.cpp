@@ -176,9 +176,10 @@ TEST_F(DisplayEntity, BehavioursAreToldWhetherTheTurnStayedAdvancedOrJumped) {
     uint32_t modelOverride = 0;
     entity.CreateBehaviours(modelOverride);
     ASSERT_EQ(entity.GetBehaviours().size(), 1u);
-    for (uint32_t turn : {0u, 1u, 1u, 500u, 501u, 5u, 9u, 4u}) entity.Update(turn, turn * 0.1f);
-    EXPECT_EQ(g_Log, (std::vector<std::string>{"within 0", "next 1", "within 1", "jump 500", "next 501", "jump 5",
-                                               "jump 9", "jump 4"}));
+    // The first update catches up with the logic, even in turn 0.
+    for (uint32_t turn : {0u, 0u, 1u, 1u, 500u, 501u, 5u, 9u, 4u}) entity.Update(turn, turn * 0.1f);
+    EXPECT_EQ(g_Log, (std::vector<std::string>{"jump 0", "within 0", "next 1", "within 1", "jump 500", "next 501",
+                                               "jump 5", "jump 9", "jump 4"}));
     EXPECT_EQ(entity.GetLastUpdateTurn(), 4);
 }
 

@@ -1,0 +1,193 @@
+// The behaviors that drive what the display shows of an entity: texture
+// animations, switched and timed particle effects, and permanent effects.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EGameLogic/Effects/EffectManager.h"
+#include "EGameLogic/Effects/SeasonalEffectProxy.h"
+#include "EGameLogic/Events/AnimationEvents.h"
+#include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/Tasks/TaskArgs.h"
+#include "EGameLogic/Tasks/TaskTypes.h"
+#include "EGameLogic/Testing/LogicTestWorld.h"
+#include "EGameLogic/VisualSlots/ParticleEffectAttachmentBehavior.h"
+#include "EGameLogic/VisualSlots/ParticleEffectSwitchBehavior.h"
+#include "EGameLogic/VisualSlots/PermanentEffectBehavior.h"
+#include "EGameLogic/VisualSlots/UVAnimBehavior.h"
+#include "TwLib/Serialization/SerializerFactory.h"
+#include "TwLib/Streams/MemoryStream.h"
+#include "TwLib/Testing/TestSupport.h"
+
+namespace VisualSlotTest {
+
+using namespace EGL;
+using LogicTest::CLogicWorld;
+
+// The object written and read back into a new one of its class (XML).
+template <class T>
+std::unique_ptr<T> WrittenAndRead(T& object, const std::function<void(std::string&)>& edit = nullptr) {
+    Tw::CMemoryStream stream;
+    {
+        std::unique_ptr<Tw::ISerializationWriter> writer(
+            Tw::CreateSerializationWriter(Tw::SerializationModeXml, &stream, false));
+        writer->BeginOfBlock("root", 1, 1, 0);
+        object.Serialize(writer.get(), 1);
+        writer->EndOfBlock();
+        writer->Finish();
+    }
+    std::string text(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
+    if (edit) edit(text);
+    Tw::CMemoryStream edited;
+    edited.Write(text.data(), static_cast<uint32_t>(text.size()));
+    edited.SetPosition(0);
+    auto copy = std::make_unique<T>();
+    std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReaderFromStream(edited, false));
+    reader->BeginOfBlock("root", 1, 1, 0);
+    copy->Serialize(reader.get(), 1);
+    reader->EndOfBlock();
+    return copy;
+}
+
+class VisualSlots : public CLogicWorld {
+protected:
+    template <class B>
+    B* Attach(CEntity* entity, CBehaviorProps* props = nullptr) {
+        auto* behavior = new B();
+        behavior->SlotIndex = 2;
+        entity->AddBehavior(behavior);
+        behavior->InitFromProperties(props != nullptr ? props : &m_PlainProps);
+        return behavior;
+    }
+
+    CBehaviorProps m_PlainProps;
+};
+
+TEST_F(VisualSlots, UVAnimationsSwitchByIndexAndAllGoOff) {
+    CEntity* building = Create(LogicTest::TypeBuilding);
+    auto* uv = Attach<CUVAnimBehavior>(building);
+    for (const auto& [index, on] : std::vector<std::pair<uint32_t, bool>>{{1, true}, {3, true}, {4, true}, {1, false}}) {
+        CEventUVAnim event(CUVAnimBehavior::kEventSetUVAnim, index, on);
+        building->HandleEvent(event);
+    }
+    SSlotArgsUVAnims args;
+    uv->CopyArgs(args);
+    EXPECT_EQ(std::vector<int>(args.Layers, args.Layers + 4), (std::vector<int>{0, 0, 0, 1}));
+    const std::unique_ptr<CUVAnimBehavior> copy = WrittenAndRead(*uv);
+    EXPECT_EQ(copy->Args.Layers[3], 1);
+    EXPECT_EQ(copy->SlotIndex, 2);
+    Tw::CEvent off(CUVAnimBehavior::kEventAllUVAnimsOff);
+    building->HandleEvent(off);
+    uv->CopyArgs(args);
+    EXPECT_EQ(args.Layers[3], 0);
+}
+
+TEST_F(VisualSlots, ParticleEffectsSwitchByBitModulo32) {
+    CEntity* building = Create(LogicTest::TypeBuilding);
+    auto* lights = Attach<CParticleEffectSwitchBehavior>(building);
+    const auto send = [&](uint32_t id, int32_t value) {
+        CEventValueInt event(id, value);
+        building->HandleEvent(event);
+    };
+    send(CParticleEffectSwitchBehavior::kEventSwitchOn, 33);  // bit 1
+    send(CParticleEffectSwitchBehavior::kEventSwitchOn, 5);
+    send(CParticleEffectSwitchBehavior::kEventSwitchOn, -1);  // bit 31
+    send(CParticleEffectSwitchBehavior::kEventSwitchOff, 37);
+    EXPECT_EQ(lights->Args.Mask, 0x80000002u);
+    CTaskArgsInteger on;
+    on.TaskType = TASK_ACTIVATE_PARTICLE_EFFECT;
+    building->HandleTask(on);
+    EXPECT_EQ(lights->Args.Mask, 0x80000003u);
+    CTaskArgsInteger off;
+    off.TaskType = TASK_DEACTIVATE_PARTICLE_EFFECT;
+    building->HandleTask(off);
+    building->HandleTask(off);
+    SSlotArgsParticleEffectSwitch args;
+    lights->CopyArgs(args);
+    EXPECT_EQ(args.Mask, 0x80000002u);
+    EXPECT_EQ(lights->GetSlotKind(), 0x50DC5577u);
+    EXPECT_EQ(WrittenAndRead(*lights)->Args.Mask, 0x80000002u);
+}
+
+// Duration 0 takes the type's: 2.5 s is 25 turns.  A proxy type is stored
+// as the type it stands for in the weather.
+TEST_F(VisualSlots, TimedParticleEffectsTakeTheirPlaceAndDuration) {
+    const uint32_t sparks = AddEffectType(0, 2.5f);
+    const uint32_t wet = AddEffectType(0, 7.0f);
+    auto* proxyProps = new CSeasonalEffectProxyProps();
+    proxyProps->Effects = {sparks, wet, 0};
+    auto& list = m_EffectsProps.GetEffects();
+    list.push_back(proxyProps);
+    const uint32_t proxy = static_cast<uint32_t>(list.size() - 1);
+    CEntity* building = Create(LogicTest::TypeBuilding);
+    auto* places = Attach<CParticleEffectAttachmentBehavior>(building);
+    m_Turn.Turn = 40;
+    CTaskArgsParticleEffectIndexAndType spawn;
+    spawn.TaskType = TASK_SPAWN_PARTICLE_EFFECT;
+    spawn.EffectIndex = 1;
+    spawn.EffectType = sparks;
+    building->HandleTask(spawn);
+    CEventIndexAndEffectType timed(CParticleEffectAttachmentBehavior::kEventAttach, 4, proxy, 12);
+    building->HandleEvent(timed);
+    CEventIndexAndEffectType beyond(CParticleEffectAttachmentBehavior::kEventAttach, 5, sparks, 1);
+    building->HandleEvent(beyond);
+    SSlotArgsParticleEffectAttachment args;
+    places->CopyArgs(args);
+    EXPECT_EQ(args.Entries[1].StartTurn, 40);
+    EXPECT_EQ(args.Entries[1].EffectType, static_cast<int32_t>(sparks));
+    EXPECT_EQ(args.Entries[1].Duration, 25);
+    EXPECT_EQ(args.Entries[4].EffectType, static_cast<int32_t>(sparks));  // dry weather
+    EXPECT_EQ(args.Entries[4].Duration, 12);
+    EXPECT_EQ(args.Entries[0].EffectType, 0);
+    EXPECT_EQ(places->GetSlotKind(), 0x74C50BC7u);
+
+    const std::unique_ptr<CParticleEffectAttachmentBehavior> copy = WrittenAndRead(*places);
+    EXPECT_EQ(copy->Args.Entries[1].Duration, 25);
+    EXPECT_EQ(copy->Args.Entries[4].StartTurn, 40);
+    // A stored list of another length than five is refused.
+    const std::string message = Tw::Testing::MessageOf([&] {
+        WrittenAndRead(*places, [](std::string& xml) {
+            const size_t at = xml.rfind("<AttachedEffect>");
+            const size_t end = xml.find("</AttachedEffect>", at) + strlen("</AttachedEffect>");
+            xml.erase(at, end - at);
+        });
+    });
+    EXPECT_NE(message.find("attached effects"), std::string::npos) << message;
+}
+
+TEST_F(VisualSlots, PermanentEffectsLiveAsLongAsTheirEntity) {
+    const uint32_t glow = AddEffectType(0, 0.0f);
+    const uint32_t broken = AddEffectType(0x7E57AAAAu, 0.0f);  // a class no factory knows
+    CPermanentEffectBehaviorProps props;
+    props.EffectTypes = {glow, broken, glow};
+    CEntity* statue = Create(LogicTest::TypeBuilding, C2DVector(700, 800));
+    statue->Orientation = 0.5f;
+    auto* permanent = Attach<CPermanentEffectBehavior>(statue, &props);
+    ASSERT_EQ(permanent->Effects.size(), 2u);
+    const CEffect* first = m_Effects->LookupEntityByID(static_cast<uint32_t>(permanent->Effects[0]));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Position, C2DVector(700, 800));
+    EXPECT_EQ(first->Orientation, 0.5f);
+    EXPECT_EQ(WrittenAndRead(*permanent)->Effects, permanent->Effects);
+    const std::vector<int32_t> made = permanent->Effects;
+    // One is gone already; the other leaves the logic with the entity.
+    m_Effects->RemoveEffect(static_cast<uint32_t>(made[0]));
+    m_Turn.Turn = 1;
+    m_Effects->ExecuteTurn();
+    statue->Delete(false);
+    EXPECT_TRUE(m_Effects->LookupEntityByID(static_cast<uint32_t>(made[1]))->IsRemovedFromLogic());
+    EXPECT_TRUE(permanent->Effects.empty());
+
+    // Props of another class delete the entity.
+    CEntity* wrong = Create(LogicTest::TypeBuilding);
+    Attach<CPermanentEffectBehavior>(wrong, &m_PlainProps);
+    EXPECT_TRUE(wrong->IsRemoved());
+}
+
+}  // namespace VisualSlotTest

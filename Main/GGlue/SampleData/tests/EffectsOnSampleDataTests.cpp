@@ -1,0 +1,181 @@
+// The logic effects of the sample data on a running logic: fires, swarms
+// over the pits and flowers, arrows and catapult stones, the seasonal
+// chimney smoke, and a long run of swarms that goes on the same after a
+// save and load.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "EGameLogic/Effects/ArrowEffect.h"
+#include "EGameLogic/Effects/EffectFire.h"
+#include "EGameLogic/Effects/EffectManager.h"
+#include "EGameLogic/Effects/ProjectileEffectCreator.h"
+#include "EGameLogic/Effects/SeasonalEffectProxy.h"
+#include "EGameLogic/Effects/SplashEffect.h"
+#include "EGameLogic/Effects/SwarmEffect.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/Props/EntityProps.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
+#include "EGameLogic/VisualSlots/PermanentEffectBehavior.h"
+#include "GGlue/SampleData/tests/SampleLogicWorld.h"
+#include "TwLib/IDManager/IDManager.h"
+#include "TwLib/Testing/TestSupport.h"
+
+namespace GGlue::SampleData {
+namespace {
+
+using EffectsOnSampleDataTest = CSampleLogicWorld;
+
+uint32_t SampleEffectType(const char* name) {
+    return Tw::GetIDManagerByKey(EGL::kEffectTypesIDManagerKey)->GetIDByName(name);
+}
+
+EGL::CEffect* SampleEffect(uint32_t id) { return EGL::GetEffectManager()->LookupEntityByID(id); }
+
+// The live effects of a type.
+std::vector<EGL::CEffect*> SampleEffectsOfType(uint32_t type) {
+    std::vector<EGL::CEffect*> found;
+    const EGL::CEffectManager& effects = *EGL::GetEffectManager();
+    for (int32_t slot = 1; slot <= effects.GetHighestUsedSlot(); ++slot) {
+        EGL::CEffect* effect = effects.GetSlot(slot).Item;
+        if (effect != nullptr && !effect->IsRemovedFromLogic() && effect->EffectType == type) found.push_back(effect);
+    }
+    return found;
+}
+
+EGL::CProjectileEffectCreator SampleShot(const char* type, EGL::CEntity& shooter, EGL::CEntity& target,
+                                         int32_t damage) {
+    EGL::CProjectileEffectCreator shot;
+    shot.Type = SampleEffectType(type);
+    shot.Position = shooter.GetPosition();
+    shot.StartPos = shooter.GetPosition();
+    shot.TargetPos = target.GetPosition();
+    shot.FiringEntityID = static_cast<int32_t>(shooter.GetID());
+    shot.TargetEntityID = static_cast<int32_t>(target.GetID());
+    shot.Damage = damage;
+    return shot;
+}
+
+TEST_F(EffectsOnSampleDataTest, TheEffectTypesMakeTheirClassesWithTheirProps) {
+    const EGL::CEffectsProps& all = *EGL::GetEffectManager()->GetEffectsProps();
+    const auto* fire = dynamic_cast<const EGL::CEffectFireProps*>(all.GetEffects()[SampleEffectType("FXFire")]);
+    ASSERT_NE(fire, nullptr);
+    EXPECT_EQ(fire->SpreadTime, 100);
+    EXPECT_EQ(fire->SpreadRadius, 300.0f);
+    EXPECT_NE(fire->SoundID, 0u);
+    const auto* bees = dynamic_cast<const EGL::CSwarmEffectProps*>(all.GetEffects()[SampleEffectType("FX_BeeSwarm")]);
+    ASSERT_NE(bees, nullptr);
+    EXPECT_EQ(bees->TargetTypes, (std::vector<uint32_t>{TypeOf("D_Flowers"), TypeOf("B_Beehive")}));
+    const auto* stone =
+        dynamic_cast<const EGL::CSplashEffectProps*>(all.GetEffects()[SampleEffectType("FX_CatapultStone")]);
+    ASSERT_NE(stone, nullptr);
+    EXPECT_EQ(stone->DamageRadiusList.size(), 3u);
+    EXPECT_EQ(stone->ImpactEffectID, SampleEffectType("FXCrushBuildingFloor"));
+    // Dry weather on a new map: the proxy stands for the chimney smoke.
+    EXPECT_EQ(EGL::ResolveSeasonalEffectType(SampleEffectType("FX_SeasonalChimneySmoke")),
+              SampleEffectType("FX_ChimneySmoke"));
+
+    const uint32_t id = Logic().CreateEffect(SampleEffectType("FXFire"), EGL::C2DVector(3000, 3000), 1);
+    auto* made = dynamic_cast<EGL::CEffectFire*>(SampleEffect(id));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetFireProps(), fire);
+    EXPECT_TRUE(made->Expires());
+    made->BindToBurningEntity(Make("B_Tavern", 3000.0f, 3000.0f));
+    Turns(302);  // 30 s and the tick after
+    EXPECT_EQ(SampleEffect(id), nullptr);
+}
+
+TEST_F(EffectsOnSampleDataTest, AnArrowHurtsItsTargetAndLeavesItsImpact) {
+    EGL::CEntity* bow = Entity(Make("U_MilitaryBow", 2000.0f, 2000.0f, 1));
+    EGL::CEntity* woodcutter = Entity(Make("U_Woodcutter", 2600.0f, 2000.0f, 2));
+    ASSERT_NE(bow, nullptr);
+    ASSERT_NE(woodcutter, nullptr);
+    const int32_t health = woodcutter->Health;
+    const uint32_t id = EGL::GetEffectManager()->CreateEffect(SampleShot("FX_Arrow", *bow, *woodcutter, 7));
+    ASSERT_NE(dynamic_cast<EGL::CArrowEffect*>(SampleEffect(id)), nullptr);
+    Turns(3);  // 600 units at 150 a turn: still flying
+    EXPECT_EQ(woodcutter->Health, health);
+    Turns(3);
+    EXPECT_EQ(SampleEffect(id), nullptr);
+    EXPECT_EQ(woodcutter->Health, health - 7);
+    const std::vector<EGL::CEffect*> impacts = SampleEffectsOfType(SampleEffectType("FX_ArrowImpact"));
+    ASSERT_EQ(impacts.size(), 1u);
+    EXPECT_EQ(impacts[0]->Position, woodcutter->GetPosition());
+}
+
+// A leader is never hurt by a splash, its soldiers are.
+TEST_F(EffectsOnSampleDataTest, ACatapultStoneSparesLeaders) {
+    EGL::CEntity* shooter = Entity(Make("U_MilitaryBow", 1000.0f, 1000.0f, 1));
+    EGL::CEntity* leader = Entity(Make("U_MilitaryLeader", 2000.0f, 1000.0f, 2));
+    EGL::CEntity* sword = Entity(Make("U_MilitarySword", 2050.0f, 1000.0f, 2));
+    ASSERT_NE(shooter, nullptr);
+    ASSERT_NE(leader, nullptr);
+    ASSERT_NE(sword, nullptr);
+    const int32_t leaderHealth = leader->Health;
+    const int32_t swordHealth = sword->Health;
+    EGL::GetEffectManager()->CreateEffect(SampleShot("FX_CatapultStone", *shooter, *leader, 10));
+    Turns(20);
+    EXPECT_EQ(leader->Health, leaderHealth);
+    EXPECT_EQ(sword->Health, swordHealth - 10);
+    EXPECT_EQ(SampleEffectsOfType(SampleEffectType("FXCrushBuildingFloor")).size(), 1u);
+}
+
+// The pit of the sample map carries its flies, which leave with it.
+TEST_F(EffectsOnSampleDataTest, APitCarriesItsFliesAsLongAsItStands) {
+    const uint32_t pit = Make("D_Pit", 4000.0f, 4000.0f, 0);
+    ASSERT_NE(pit, 0u);
+    const auto* permanent = Entity(pit)->GetBehavior<EGL::CPermanentEffectBehavior>();
+    ASSERT_NE(permanent, nullptr);
+    ASSERT_EQ(permanent->Effects.size(), 1u);
+    const uint32_t flies = static_cast<uint32_t>(permanent->Effects[0]);
+    auto* swarm = dynamic_cast<EGL::CSwarmEffect*>(SampleEffect(flies));
+    ASSERT_NE(swarm, nullptr);
+    EXPECT_EQ(swarm->Position, Entity(pit)->GetPosition());
+    EXPECT_EQ(swarm->Slot.Targets.size(), 2u);
+    Turns(100);
+    // The flies found their pit (the only target near).
+    EXPECT_NE(std::count(swarm->Slot.Targets.begin(), swarm->Slot.Targets.end(), Entity(pit)->GetPosition()), 0);
+    Entity(pit)->Delete(false);
+    Turns(2);
+    EXPECT_EQ(SampleEffect(flies), nullptr);
+}
+
+// Bees chasing settlers marked as their targets and flies over pits and a
+// dead deer run 3,000 turns: saved and loaded halfway they end in the same
+// state, byte for byte, as without the break.
+TEST_F(EffectsOnSampleDataTest, SwarmsGoOnTheSameAfterASaveAndLoad) {
+    ASSERT_NE(Make("D_Pit", 2000.0f, 2000.0f, 0), 0u);
+    ASSERT_NE(Make("R_ME_DeadDeer01", 2300.0f, 2100.0f, 0), 0u);
+    ASSERT_NE(Make("D_Flowers", 5000.0f, 5000.0f, 0), 0u);
+    ASSERT_NE(Make("D_Flowers", 5300.0f, 5200.0f, 0), 0u);
+    const uint32_t bees = Logic().CreateEffect(SampleEffectType("FX_BeeSwarm"), EGL::C2DVector(5100, 5100), 0);
+    ASSERT_NE(dynamic_cast<EGL::CBeeSwarmEffect*>(SampleEffect(bees)), nullptr);
+    const uint32_t woodcutter = Make("U_Woodcutter", 5600.0f, 5100.0f, 1);
+    ASSERT_NE(woodcutter, 0u);
+    SampleEffect(bees)->AttachEntity(EGL::ATTACHMENT_ENTTIY_IS_BEE_ATTACK_TARGET, woodcutter, 0, 0);
+    Turns(20);
+    const std::string start = WriteSnapshot("swarms-start");
+    ASSERT_FALSE(start.empty());
+    Turns(3000);
+    const std::string straight = WriteSnapshot("swarms-straight");
+    auto* chased = dynamic_cast<EGL::CBeeSwarmEffect*>(SampleEffect(bees));
+    ASSERT_NE(chased, nullptr);
+    EXPECT_TRUE(chased->ObservesEntity(EGL::ATTACHMENT_ENTTIY_UNDER_BEE_ATTACK, woodcutter));
+    Restore(start);
+    Turns(1500);
+    Reload();
+    Turns(1500);
+    const std::string resumed = WriteSnapshot("swarms-resumed");
+    const std::string a = Tw::Testing::ReadFileBytes(straight);
+    ASSERT_FALSE(a.empty());
+    EXPECT_TRUE(a == Tw::Testing::ReadFileBytes(resumed)) << "the saved states differ";
+    std::error_code error;
+    for (const std::string& path : {start, straight, resumed}) std::filesystem::remove(path, error);
+}
+
+}  // namespace
+}  // namespace GGlue::SampleData

@@ -1,0 +1,38 @@
+#pragma once
+// The editor's real display over the build's sample data, on the GL engine
+// without a window (llvmpipe), as the editor's start-up makes it: the
+// map's entities shown through the entity display, the resource manager
+// loading through the same models, the tools' model IDs; attached to a
+// game logic.  Tests of what the display shows or holds use it.
+
+#include <memory>
+
+namespace ED {
+class CDisplay;
+class CEntityDisplaySetup;
+}  // namespace ED
+namespace EGL {
+class CGameLogic;
+}
+
+namespace MapWorldTest {
+
+class CHeadlessDisplay {
+public:
+    CHeadlessDisplay();
+    ~CHeadlessDisplay();
+    CHeadlessDisplay(const CHeadlessDisplay&) = delete;
+    CHeadlessDisplay& operator=(const CHeadlessDisplay&) = delete;
+
+    // The engine, the display and its entity display made and attached to
+    // the logic; a fatal failure when GL or the engine does not start.
+    void Start(EGL::CGameLogic& logic);
+    ED::CDisplay& Display();
+    ED::CEntityDisplaySetup& Entities();
+
+private:
+    struct SParts;
+    std::unique_ptr<SParts> m_Parts;
+};
+
+}  // namespace MapWorldTest
