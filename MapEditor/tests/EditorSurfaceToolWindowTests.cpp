@@ -14,7 +14,10 @@
 // - Terrain texture: a right click picks the type under the mouse, and
 //   "Draw Texture Preview" shows its texture in the view's corner.
 // - Terrain texture, water texture and clutter, one after the other: each
-//   click changes its part of the saved map, and undone it is as before.
+//   click changes its part of the saved map, and undone it is as before;
+//   the clutter painted shows in the view round the click (the editor has
+//   run long enough by then for the weather of the map's first month to
+//   have settled).
 // - Copy and paste: picked with Ctrl+F5, a drag copies a piece of the view
 //   and a right click pastes it: the terrain changes, and Undo after the
 //   paste changes nothing (a right-click paste forgets the history).
@@ -31,6 +34,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -174,13 +178,27 @@ TEST_F(EditorSurfaceToolWindow, TexturesAndClutterArePaintedIntoTheSavedMapAndUn
     ASSERT_NO_FATAL_FAILURE(session.Start());
     const int x = session.ViewX + session.ViewWidth / 2, y = session.ViewY + session.ViewHeight * 3 / 4;
     ASSERT_TRUE(session.Save("before")) << session.Program().Output();
+    // The frame twice before each second click and once after it, the
+    // pointer over the same place all the time, so the brush shows in all
+    // three; the first two differ only where the view moves by itself (the
+    // clutter sways in the wind).
+    struct SAround {
+        TwX11Test::SShot Before, StillBefore, After;
+    };
+    std::map<std::string, SAround> around;
     const auto clickUndoClick = [&](const std::string& folder, const char* picture, int x, int y) {
         session.User().ClickAt(x, y);
         session.User().Settle(1000);
         session.Undo();
         ASSERT_TRUE(session.Save(folder + "-undone")) << session.Program().Output();
+        session.User().MoveTo(x, y);
+        session.User().Settle(1500);
+        around[folder].Before = session.ShotOfFrame();
+        session.User().Settle(1500);
+        around[folder].StillBefore = session.ShotOfFrame();
         session.User().ClickAt(x, y);
         session.User().Settle(1500);
+        around[folder].After = session.ShotOfFrame();
         session.KeepScreen(picture);
         ASSERT_TRUE(session.Save(folder)) << session.Program().Output();
     };
@@ -197,9 +215,9 @@ TEST_F(EditorSurfaceToolWindow, TexturesAndClutterArePaintedIntoTheSavedMapAndUn
     ASSERT_NO_FATAL_FAILURE(clickUndoClick("water", "MapEditorWaterTexture.png", x, y));
 
     ASSERT_NO_FATAL_FAILURE(session.PickTool(XK_7, "Clutter"));
-    // Clutter grows on dry land only: the meadow right of the river.
-    ASSERT_NO_FATAL_FAILURE(clickUndoClick("clutter", "MapEditorClutter.png", session.ViewX + session.ViewWidth * 3 / 4,
-                                           session.ViewY + session.ViewHeight / 2));
+    // On the ground just painted, dry and bare of clutter.
+    const int clutterX = x, clutterY = y;
+    ASSERT_NO_FATAL_FAILURE(clickUndoClick("clutter", "MapEditorClutter.png", clutterX, clutterY));
     ASSERT_NO_FATAL_FAILURE(session.Finish());
 
     const std::string terrainData = "TerrainData.bin.gz";
@@ -215,6 +233,12 @@ TEST_F(EditorSurfaceToolWindow, TexturesAndClutterArePaintedIntoTheSavedMapAndUn
         EXPECT_NE(session.Read(step.Tool, step.File), session.Read(step.Before, step.File)) << step.Tool << " changed nothing";
     }
     EXPECT_EQ(session.Read("clutter", terrainData), session.Read("water", terrainData));
+    // The painted clutter shows round the click: the click changes more of
+    // the view there than the wind does.
+    const SAround& clutter = around["clutter"];
+    const double swaying = ChangedShare(clutter.Before, clutter.StillBefore, clutterX - 40, clutterY - 40, 80);
+    EXPECT_GT(ChangedShare(clutter.StillBefore, clutter.After, clutterX - 40, clutterY - 40, 80), swaying + 0.03)
+        << "no clutter shows";
     EXPECT_EQ(session.Read("clutter", "MapData.xml"), session.Read("before", "MapData.xml"));
 }
 
