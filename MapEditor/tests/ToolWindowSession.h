@@ -42,16 +42,12 @@ public:
         XFlush(m_Display);
         Settle(200);
     }
-    // The key with Ctrl held (and Alt, for the View menu's switches).
-    void ControlKey(KeySym key, bool alt = false) {
+    void ControlKey(KeySym key) {
         const KeyCode ctrl = XKeysymToKeycode(m_Display, XK_Control_L);
-        const KeyCode altCode = XKeysymToKeycode(m_Display, XK_Alt_L);
         const KeyCode code = XKeysymToKeycode(m_Display, key);
         XTestFakeKeyEvent(m_Display, ctrl, True, CurrentTime);
-        if (alt) XTestFakeKeyEvent(m_Display, altCode, True, CurrentTime);
         XTestFakeKeyEvent(m_Display, code, True, CurrentTime);
         XTestFakeKeyEvent(m_Display, code, False, CurrentTime);
-        if (alt) XTestFakeKeyEvent(m_Display, altCode, False, CurrentTime);
         XTestFakeKeyEvent(m_Display, ctrl, False, CurrentTime);
         XFlush(m_Display);
         Settle(300);
