@@ -895,6 +895,14 @@ TEST(EditorTerrainSelectionWindow, ADragShowsTheSelectedSquaresOnTheGroundUntilT
     const SPlace view = ViewPlace(program.Output());
     ASSERT_GT(view.Width, 0) << program.Output();
     XSetInputFocus(display, frame, RevertToParent, CurrentTime);
+    // The clutter out of the view (the View menu's Ctrl+Alt+C): it sways in
+    // the wind, and the view far from the selection is checked to stay.
+    const KeyCode modifiers[] = {XKeysymToKeycode(display, XK_Control_L), XKeysymToKeycode(display, XK_Alt_L)};
+    for (const KeyCode modifier : modifiers) XTestFakeKeyEvent(display, modifier, True, CurrentTime);
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_c), True, CurrentTime);
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_c), False, CurrentTime);
+    for (const KeyCode modifier : modifiers) XTestFakeKeyEvent(display, modifier, False, CurrentTime);
+    XFlush(display);
     // Past the season's first weather update, which recolours the land.
     user.Settle(15000);
 

@@ -606,6 +606,20 @@ TEST(EditorWindow, AUserOpensEveryMenuAndAMapThroughTheChoosers) {
     ASSERT_TRUE(viewDrawn()) << program.Output();
     ASSERT_TRUE(openAndClose(2)) << "after the load\n" << program.Output();
 
+    // The View menu's switches (Ctrl+Alt and the key) take a part out of
+    // the view or put it back.
+    const auto switchView = [&](KeySym key) {
+        focusFrame();
+        user.Key(XK_Control_L, true);
+        user.Key(XK_Alt_L, true);
+        user.Press(key);
+        user.Key(XK_Alt_L, false);
+        user.Key(XK_Control_L, false);
+    };
+    // The clutter out of the view (Ctrl+Alt+C) for the pictures below: it
+    // sways in the wind, and they compare the view with itself.
+    switchView(XK_c);
+
     // The tools toolbar lies over the view's left edge.
     constexpr uint32_t kToolsColumns = 40;
     // The view's picture once it has settled, with the lake's water.
@@ -616,14 +630,7 @@ TEST(EditorWindow, AUserOpensEveryMenuAndAMapThroughTheChoosers) {
     // The View menu's water switch (Ctrl+Alt+W) takes the water out of the
     // view, which then moves far less (the fire flickers on), and puts it
     // back as it was.
-    const auto switchWater = [&] {
-        focusFrame();
-        user.Key(XK_Control_L, true);
-        user.Key(XK_Alt_L, true);
-        user.Press(XK_w);
-        user.Key(XK_Alt_L, false);
-        user.Key(XK_Control_L, false);
-    };
+    const auto switchWater = [&] { switchView(XK_w); };
     switchWater();
     SViewPicture dry;
     // Until the view shows the switch (its first settled picture may be

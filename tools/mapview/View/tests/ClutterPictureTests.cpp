@@ -5,27 +5,39 @@
 // two pictures differ, on the ground far from every item they agree (a
 // mirrored picture moves that ground), and the picture is neither black
 // nor one colour.
+// The meadow once the weather has settled, as the editor's view runs it: in
+// a January that snows the snow covers the clutter a few seconds after the
+// first frame; the season the editor's script shows from its start (spring,
+// dry) keeps it, and winter chosen covers it again.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "Camera/Manager/CameraManager.h"
 #include "EDisplay/Services/Clutter/ClutterRegions.h"
+#include "EDisplay/Services/Display/Display.h"
+#include "EDisplay/Services/Display/GUIManager.h"
 #include "EDisplay/Services/Display/Globals.h"
+#include "EDisplay/Services/Environment/IWeather.h"
+#include "EDisplay/Services/Environment/WeatherOverride.h"
 #include "EDisplay/Services/Settings/RenderFlags.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/LogicNeighbours.h"
 #include "EGameLogic/Landscape/ClutterRegions.h"
+#include "EGameLogic/Seasons/SeasonsHandler.h"
 #include "Platform/Gfx/Backends/GL/GLDevice.h"
 #include "Platform/Gfx/Caps.h"
 #include "Platform/Gfx/Testing/GoldenTest.h"
+#include "Script/Lua/LuaState.h"
 #include "View/MapView.h"
 #include "View/tests/PictureProbes.h"
 
@@ -169,6 +181,84 @@ TEST(MapViewClutter, TheSampleMapsMeadowShowsItsClutter) {
     EXPECT_FALSE(ClutterProbeFailures(flat, bare, blades, empty).empty());
 
     Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_clutter", MapViewTest::PictureImage(picture));
+}
+
+// The pixels of the frame that the clutter pass changes, the session's
+// clock moved on by the seconds: the frame drawn with and without it, the
+// weather run on as the editor's view runs it (a session's frames keep the
+// weather as it was).
+size_t ClutterPixels(MapView::CMapSession& session, float& time, float seconds) {
+    MapView::SPicture with, without;
+    MapView::SError error;
+    ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
+    session.Advance(seconds);
+    time += seconds;
+    ED::GetDisplay()->Update(0, time, time, true);
+    if (!session.Frame(with, error)) return 0;
+    base->RenderSettings->SetFlag(ED::RenderFlagClutter, true);
+    const bool drawn = session.Frame(without, error);
+    base->RenderSettings->SetFlag(ED::RenderFlagClutter, false);
+    if (!drawn || with.Rgba.size() != without.Rgba.size()) return 0;
+    size_t changed = 0;
+    for (size_t at = 0; at + 3 < with.Rgba.size(); at += 4) {
+        for (int c = 0; c < 3; ++c) {
+            if (std::abs(int(with.Rgba[at + c]) - int(without.Rgba[at + c])) > 12) {
+                ++changed;
+                break;
+            }
+        }
+    }
+    return changed;
+}
+
+TEST(MapViewClutter, TheMeadowKeepsItsClutterInTheEditorsSeasonWhenTheWeatherHasSettled) {
+    Platform::Profile profile;
+    if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
+        GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
+    MapView::CMapSession session;
+    MapView::SError error;
+    ASSERT_TRUE(session.Open(TW_SAMPLE_MAP, kClutterPictureSize, error)) << error.File << ": " << error.Reason;
+    MapView::SStrategyView view;
+    view.LookAtX = 11000.0f;
+    view.LookAtY = 16000.0f;
+    view.Zoom = 0.1f;
+    session.PlaceStrategyCamera(view);
+    ED::CGlobalsLogicEx* logic = ED::GetGlobalsLogic();
+    ASSERT_TRUE(logic != nullptr && logic->Weather != nullptr && ED::GetGlobalsBase()->RenderSettings != nullptr);
+
+    // The map's January snows (the month's precipitation is drawn at random:
+    // the editor's sample map drew snow).  At the first frame the clutter
+    // shows; a minute on, the snow lies over it.
+    EGL::CSeasonsHandler* seasons = session.GetLogic()->GetSeasonsHandler();
+    ASSERT_NE(seasons, nullptr);
+    seasons->PrecipitationState = 2;
+    seasons->LastSnowStartTurn = 0;
+    float time = 0.0f;
+    EXPECT_GT(ClutterPixels(session, time, 0.0f), 1000u);
+    EXPECT_EQ(ClutterPixels(session, time, 60.0f), 0u);
+    EXPECT_FLOAT_EQ(logic->Weather->GetSnowStrength(), 1.0f);
+
+    // The editor's script, run as the editor starts: the view shows spring,
+    // dry, and after the season's blend and the snow's thaw the clutter
+    // shows again.
+    std::ifstream file(std::string(TW_SAMPLE_MAP) + "/../../script/mapeditor/mapeditor.lua", std::ios::binary);
+    const std::string script((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(script.empty());
+    EScr::CLuaState* lua = EScr::CreateLuaState(nullptr, 0);
+    ASSERT_NE(lua, nullptr);
+    ED::RegisterDisplayScriptTable(lua);
+    EXPECT_TRUE(lua->RunString(script.c_str()));
+    EXPECT_TRUE(lua->RunString("GameCallback_MapEditorInit()"));
+    const size_t spring = ClutterPixels(session, time, 60.0f);
+    EXPECT_EQ(logic->Weather->GetSnowStrength(), 0.0f);
+    EXPECT_EQ(logic->Weather->GetSeasonState().Next, ED::kSeasonSpring);
+    EXPECT_GT(spring, 1000u);
+    // Winter chosen brings the snow back over it.
+    EXPECT_TRUE(lua->RunString("InitWinter()"));
+    EXPECT_EQ(ClutterPixels(session, time, 60.0f), 0u);
+    ED::SetDisplayScriptState(nullptr);
+    EScr::CloseLuaState(lua);
+    ED::ResetWeatherOverride();
 }
 
 }  // namespace

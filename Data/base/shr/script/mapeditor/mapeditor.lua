@@ -69,3 +69,48 @@ if Display ~= nil and MapEditor ~= nil and MapEditor.RegisterFunction ~= nil the
         end
     end
 end
+
+-- The seasons of the main toolbar.  The view shows the map in the season
+-- chosen there, through the display's weather override, and not in the
+-- weather of the map's first month: a map starting in a snowy month would
+-- otherwise lie under snow a few seconds after it opens, and snow covers
+-- the ground clutter.  Winter brings its snow; the other seasons are dry.
+-- The choice holds over map changes (each map's display weather starts
+-- without the override) and starts as spring, the season the toolbar
+-- checks when the editor opens.
+local Editor_Season = 2 -- 1 winter, 2 spring, 3 summer, 4 fall
+
+local function Editor_ShowSeason(season)
+    Editor_Season = season
+    if Display == nil or Display.WeatherOverride_SetSeason == nil then
+        return
+    end
+    -- The override's blend runs from the season it is given to the one
+    -- after it, and stays there.
+    Display.WeatherOverride_SetSeason((season + 2) % 4 + 1)
+    Display.WeatherOverride_SetRainSnowIce(false, season == 1, false)
+end
+
+function InitWinter()
+    Editor_ShowSeason(1)
+end
+
+function InitSpring()
+    Editor_ShowSeason(2)
+end
+
+function InitSummer()
+    Editor_ShowSeason(3)
+end
+
+function InitFall()
+    Editor_ShowSeason(4)
+end
+
+function GameCallback_MapEditorInit()
+    Editor_ShowSeason(Editor_Season)
+end
+
+function GameCallback_MapChanged()
+    Editor_ShowSeason(Editor_Season)
+end
