@@ -545,13 +545,11 @@ void CCityBuilding::GetMainPosition(Kit::Vec3& out) const {
 }
 
 void CCityBuilding::PrepareAtomicForPass(Kit::Atomic* atomic, int32_t pass) {
-    if (pass != kCityMainPass || atomic == nullptr || atomic->GetParticleData() != nullptr || m_Props == nullptr) return;
+    if (pass != kCityMainPass || m_Props == nullptr) return;
+    TwRw::CEffect* effect = DayAtomicEffect(atomic);
+    if (effect == nullptr) return;
     Kit::Clump* clump = atomic->GetClump();
-    if (clump == nullptr || clump == GetNightClump()) return;
-    TwRw::CAtomData* atom = TwRw::GetAtomData(atomic);
-    if (atom == nullptr || atom->Effect.IsEmpty()) return;
-    TwRw::CEffect* effect = Tw::ResolveResourceProxy(atom->Effect);
-    if (effect == nullptr || (effect->GetFlags() & TwRw::EffectFlag_Decal) != 0) return;
+    if ((effect->GetFlags() & TwRw::EffectFlag_Decal) != 0) return;
     SCityColourInput in;
     in.Need = GetNeedValue();
     in.NeedCritical = GetNeedCriticalLevel();

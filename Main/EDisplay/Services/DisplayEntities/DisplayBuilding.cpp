@@ -439,11 +439,8 @@ void SwitchClumpEmitters(Kit::Clump* clump, bool on, bool all) {
 }
 
 void CDisplayBuilding::PrepareAtomicForPass(Kit::Atomic* atomic, int32_t pass) {
-    if (pass != kBuildingMainPass || atomic == nullptr || atomic->GetParticleData() != nullptr) return;
-    if (atomic->GetClump() == nullptr || atomic->GetClump() == m_NightClump) return;
-    TwRw::CAtomData* atom = TwRw::GetAtomData(atomic);
-    if (atom == nullptr || atom->Effect.IsEmpty()) return;
-    TwRw::CEffect* effect = Tw::ResolveResourceProxy(atom->Effect);
+    if (pass != kBuildingMainPass) return;
+    TwRw::CEffect* effect = DayAtomicEffect(atomic);
     if (effect == nullptr) return;
     Platform::Gfx::Fx::IEffect* fx = effect->GetD3DXEffect();
     if (fx == nullptr) return;
@@ -464,6 +461,14 @@ void CDisplayBuilding::PrepareAtomicForPass(Kit::Atomic* atomic, int32_t pass) {
         fx->SetVector(factor, &colour);
     }
     effect->CommitChanges();
+}
+
+TwRw::CEffect* CDisplayBuilding::DayAtomicEffect(Kit::Atomic* atomic) const {
+    if (atomic == nullptr || atomic->GetParticleData() != nullptr) return nullptr;
+    if (atomic->GetClump() == nullptr || atomic->GetClump() == m_NightClump) return nullptr;
+    TwRw::CAtomData* atom = TwRw::GetAtomData(atomic);
+    if (atom == nullptr || atom->Effect.IsEmpty()) return nullptr;
+    return Tw::ResolveResourceProxy(atom->Effect);
 }
 
 void CDisplayBuilding::SetDecalRoadTextures(TwRw::CEffect* effect, uint32_t kind) {

@@ -147,6 +147,9 @@ protected:
     // The ground decal takes the textures of a road kind (0 roads, 1
     // trails) so that it joins the roads around it.
     void SetDecalRoadTextures(TwRw::CEffect* effect, uint32_t kind);
+    // The effect a day atomic of the building is drawn with; null for
+    // particles, the night model and atomics without an effect.
+    TwRw::CEffect* DayAtomicEffect(Platform::Kit::Atomic* atomic) const;
     void StopFireParticles(bool fade) {
         StopParticles(m_Fire, fade);
         StopParticles(m_Damage, fade);

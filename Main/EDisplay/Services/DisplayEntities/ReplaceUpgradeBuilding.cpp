@@ -228,15 +228,11 @@ void CReplaceUpgradeBuilding::SetUpgradeLevel(uint32_t level) {
 }
 
 void CReplaceUpgradeBuilding::PrepareAtomicForPass(Kit::Atomic* atomic, int32_t pass) {
-    if (pass != kReplaceMainPass || atomic == nullptr || atomic->GetParticleData() != nullptr || m_Props == nullptr) {
-        return;
-    }
+    if (pass != kReplaceMainPass || m_Props == nullptr) return;
+    TwRw::CEffect* effect = DayAtomicEffect(atomic);
+    if (effect == nullptr) return;
     Kit::Clump* clump = atomic->GetClump();
-    if (clump == nullptr || clump == GetNightClump()) return;
-    TwRw::CAtomData* atom = TwRw::GetAtomData(atomic);
-    if (atom == nullptr || atom->Effect.IsEmpty()) return;
-    TwRw::CEffect* effect = Tw::ResolveResourceProxy(atom->Effect);
-    Platform::Gfx::Fx::IEffect* fx = effect != nullptr ? effect->GetD3DXEffect() : nullptr;
+    Platform::Gfx::Fx::IEffect* fx = effect->GetD3DXEffect();
     if (fx == nullptr) return;
     if ((effect->GetFlags() & TwRw::EffectFlag_Decal) != 0) {
         if (!effect->GetBoolByName("EffectProperty_ImpactDecal", false)) {
