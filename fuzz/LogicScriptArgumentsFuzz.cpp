@@ -37,7 +37,8 @@ struct SLogicArgumentsFuzzWorld {
 SLogicArgumentsFuzzWorld* g_LogicArgumentsFuzz = nullptr;
 
 const char* const kLogicArgumentsFuzzTypes[] = {"U_Woodcutter", "B_StoreHouse", "B_TradePost", "D_Rock",
-                                                 "A_Deer", "B_Marketplace", "U_MilitarySword", "R_StoneMine"};
+                                                 "A_Deer", "B_Marketplace", "U_MilitarySword", "R_StoneMine",
+                                                 "B_Woodcutter", "B_WallSegment_ME", "B_Castle", "B_HuntersHut"};
 const double kLogicArgumentsFuzzNumbers[] = {0, 1, -1, 2, 3, 4, 5, 7, 8, 9, 16, 30, 48, 100, 255, 256, 1000,
                                              3200, 65535, 65537, 2147483647.0, -2147483648.0, 4294967295.0};
 const char* const kLogicArgumentsFuzzTexts[] = {"", "Hut", "G_Wood", "TL_ANIMAL_IDLE", "../../x", "/tmp/x",
@@ -188,12 +189,21 @@ void LogicArgumentsFuzzWriteSeeds(const char* folder) {
                           "\x08\x10\x08\x10" + number + "\x10" + number + "\x0D");
     TwFuzz::WriteSeed(folder, "calls-2",
                       std::string("\x00", 1) + index("DEBUG_BlockSquareAtPosition") + "\x03\x08\x05\x08\x05\x07\x7F\xFF\xFF\xFF");
+    // Buildings: the woodcutter's workers and its alarms, the player's
+    // buildings.
+    const std::string building = std::string("\x03\x08", 2);
+    TwFuzz::WriteSeed(folder, "calls-3",
+                      std::string("\x00", 1) + index("GetWorkersAndSpousesForBuilding") + "\x01" + building +
+                          index("SetRepairAlarm") + "\x02" + building + "\x01\x01" + index("GetBuildingsByPlayer") +
+                          "\x02" + number + "\x01\x01\x01");
     // Scripts: an odd first byte; the sandbox's hostile scripts among them.
     int count = 0;
     const auto script = [&](const std::string& text) {
         TwFuzz::WriteSeed(folder, "script-" + std::to_string(count++), "--\n" + text);
     };
     script("for k, f in pairs(Logic) do f(1, 2, 3) f('Hut', -1, 1/0) f() end");
+    script("for i = 1, 300 do Logic.CreateConstructionSite(i * 97 % 3300, i * 31 % 3300, i * 45, Entities.B_Woodcutter, 1) end "
+           "x = {Logic.GetBuildingsByPlayer(1, true)} Logic.SetBuildingSubAnim(65545, 2^31, string.rep('a', 1e5))");
     script("local t = {} for i = 1, 200 do t[i] = Logic.CreateEntity(Entities.D_Rock, i * 10, i * 10, 0, 1) end "
            "n = Logic.GetNumberOfEntitiesOfType(Entities.D_Rock) Logic.GetEntities(Entities.D_Rock, 1e9)");
     std::ifstream hostile(TW_SOURCE_DIR "/Main/Script/Sandbox/tests/HostileScripts.txt");

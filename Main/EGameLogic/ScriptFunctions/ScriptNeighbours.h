@@ -150,6 +150,15 @@ public:
     virtual bool IsBored() const = 0;
 };
 
+// The optional huntables of a gatherer building (kinds 1 and 2): whether
+// its hunters also hunt the type's OptionalHuntableCategory1 or 2.
+class IOptionalHuntables {
+public:
+    virtual ~IOptionalHuntables() = default;
+    virtual bool IsActive(int32_t kind) const = 0;
+    virtual void SetActive(int32_t kind, bool active) = 0;
+};
+
 // A geologist's target: the geologist (0 for one still to be bought), the
 // object it is to refill and the player it works for.  The check fills in
 // where the geologist will stand at the object and what the refill costs.

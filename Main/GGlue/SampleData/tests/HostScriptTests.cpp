@@ -237,6 +237,7 @@ TEST_F(HostScriptTest, BadCallsAreReportedAFewTimesPerFunctionAndLogic) {
 TEST_F(HostScriptTest, EveryLogicFunctionAnswersHostileArgumentsWithoutAnError) {
     Make("U_Woodcutter", 2000, 2000, 1);
     Make("B_StoreHouse", 4000, 4000, 1);
+    const std::string woodcutter = std::to_string(Make("B_Woodcutter", 6000, 6000, 1));
     Run("Names = {} for name, f in pairs(Logic) do if type(f) == 'function' then Names[#Names + 1] = name end end "
         "table.sort(Names)");
     const std::vector<std::string> argumentLists = {
@@ -249,6 +250,8 @@ TEST_F(HostScriptTest, EveryLogicFunctionAnswersHostileArgumentsWithoutAnError) 
         "-2^31, 2^31, 2^53, -1e300, 1e300, -1, 9",
         "65537, 1, 2, 3, 4, 5, 6, 7",
         "true, false, true, false, true, false",
+        woodcutter + ", " + woodcutter + ", 1, 2, 3, 4, 5",
+        woodcutter + ", -1, 1e300, 0/0, '', {}, nil, 9",
     };
     const int count = std::stoi(Eval("#Names"));
     ASSERT_GT(count, 150);

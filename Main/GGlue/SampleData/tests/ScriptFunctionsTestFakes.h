@@ -318,4 +318,15 @@ private:
     EGL::IGeologistTargets* m_Previous;
 };
 
+// A gatherer building's two optional huntables.
+class CFakeOptionalHuntables : public EGL::CBehavior, public EGL::IOptionalHuntables {
+public:
+    static constexpr uint32_t kClassId = 0x5C41F00Cu;
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
+    bool IsActive(int32_t kind) const override { return Active[kind == 2 ? 1 : 0]; }
+    void SetActive(int32_t kind, bool active) override { Active[kind == 2 ? 1 : 0] = active; }
+    bool Active[2] = {false, true};
+};
+
 }  // namespace GGlue::SampleData
