@@ -54,7 +54,7 @@ public:
     // 0 when the manager was full (or there is none).
     uint32_t GetID() const { return m_ID; }
 
-    // The entity joins when the formation has an ID and room, it is no member yet,
+    // The entity joins when the formation has room, it is no member yet,
     // it exists, it belongs to the formation's player (any player for the
     // first member), it is in no formation (query 0x20104 answers 0) and it
     // can join (query 0x20103 answers true).  It is told 0x20105 with the
