@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the readers of the fight behaviors: the props of
-// a stationary fight behavior from an entity type file (ammunition,
-// construction delay, target categories with their attack modes, dice and
-// splash radii) and the stored state of the behavior in a saved game, each
+// a unit that walks from an entity type file (ammunition, construction
+// delay, target categories with their attack modes, dice and splash radii,
+// the walking task lists and the attack-move range) and the stored state of the behavior in a saved game, each
 // in its own block.  Whatever reads is written in the XML and the binary
 // form and must read back the same.  Bad input must end in Tw::CException,
 // never in a crash, a hang or unbounded memory.
@@ -15,6 +15,7 @@
 
 #include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/Military/StationaryFightBehavior.h"
+#include "EGameLogic/Military/FightBehaviorProps.h"
 #include "EGameLogic/Military/StationaryFightBehaviorProps.h"
 #include "EGameLogic/Props/EntityCategories.h"
 #include "EGameLogic/Props/EntityProps.h"
@@ -29,7 +30,7 @@
 namespace {
 
 struct SFightPropsFuzzState {
-    EGL::CStationaryFightBehaviorProps Props;
+    EGL::CFightBehaviorProps Props;
     EGL::CStationaryFightBehavior Fight;
 };
 
@@ -115,6 +116,8 @@ void WriteFightPropsFuzzSeeds() {
     state.Props.AmmunitionType = 1;
     state.Props.AmmunitionLimit = 20;
     state.Props.DefendTL = 1;
+    state.Props.MoveTaskList = 1;
+    state.Props.AttackMoveRange = 1500.0f;
     state.Props.OperatingSoldierCount = 2;
     state.Props.TargetCategoryList.resize(2);
     state.Props.TargetCategoryList[0].EntityCategoryList = {1, 2};

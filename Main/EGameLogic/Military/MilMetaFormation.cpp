@@ -169,6 +169,9 @@ bool CMilMetaFormation::GetMemberPlace(uint32_t entityId, C2DVector& place) cons
 }
 
 bool CMilMetaFormation::AddMember(uint32_t entityId) {
+    // A formation the full manager gave no ID can never be looked up: its
+    // members would be told they belong to formation 0, which is none.
+    if (m_ID == 0) return false;
     if (Members.size() >= kMaxMembers || IsMember(entityId) || !IsValidEntityId(entityId)) return false;
     CEntity* entity = LookupMember(static_cast<int32_t>(entityId));
     if (entity == nullptr || (!Members.empty() && entity->PlayerID != PlayerID)) return false;

@@ -149,6 +149,8 @@ TEST_F(CMilitaryMovementOnMap, AStraightMoveCrossesWhatAPathMoveWalksAround) {
 
 TEST_F(CMilitaryMovementOnMap, AStandingUnitInACorridorStopsTheMoveAsBlocked) {
     Corridor();
+    // Closed behind the unit: no way around the standing one.
+    for (int32_t y = 18; y <= 22; ++y) Block(14, y);
     EGL::CSettler* stander = NewUnit(C2DVector(3000, 2000));
     EGL::CSettler* unit = NewUnit(C2DVector(1800, 2000));
     ASSERT_NE(stander, nullptr);
@@ -169,6 +171,23 @@ TEST_F(CMilitaryMovementOnMap, AStandingUnitInACorridorStopsTheMoveAsBlocked) {
     Command(other, C2DVector(4300, 2000));
     Drive(other, 300);
     EXPECT_EQ(other->GetMovementState(), CMovingEntity::StateReached);
+}
+
+TEST_F(CMilitaryMovementOnMap, AUnitAvoidingCollisionsWalksAroundAStandingOne) {
+    // The corridor is open at both ends: once the standing unit blocks the
+    // way, the search that avoids units leads out and around it.
+    Corridor();
+    EGL::CSettler* stander = NewUnit(C2DVector(3000, 2000));
+    EGL::CSettler* unit = NewUnit(C2DVector(1800, 2000));
+    ASSERT_NE(stander, nullptr);
+    ASSERT_NE(unit, nullptr);
+    Command(unit, C2DVector(4300, 2000));
+    const std::vector<C2DVector> positions = Drive(unit, 600);
+    EXPECT_EQ(unit->GetMovementState(), CMovingEntity::StateReached);
+    EXPECT_EQ(unit->Position, C2DVector(4300, 2000));
+    bool outside = false;
+    for (const C2DVector& p : positions) outside = outside || p.Y < 1850.0f || p.Y > 2150.0f;
+    EXPECT_TRUE(outside);
 }
 
 // The distance from a point to a polyline.

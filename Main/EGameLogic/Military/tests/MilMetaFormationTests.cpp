@@ -142,6 +142,24 @@ TEST_F(CMetaFormationWorld, UnitsJoinOnlyWhenFreeOwnAndNotFightingUpTo128) {
     EXPECT_EQ(formation.DefaultMemberCount, 128);
 }
 
+// A full manager gives no ID: the formation it would hold is not kept, and
+// one made all the same takes no members, so that none is told it belongs
+// to formation 0.
+TEST_F(CMetaFormationWorld, AFullManagerGivesNoFormation) {
+    for (int32_t i = 0; i < 1024; ++i) ASSERT_NE(m_Formations->CreateMetaFormation(), 0u) << i;
+    EXPECT_EQ(m_Formations->CreateMetaFormation(), 0u);
+    EXPECT_EQ(m_Formations->GetNumberOfItems(), 1024);
+    CMilMetaFormation orphan;
+    EXPECT_EQ(orphan.GetID(), 0u);
+    CMovingEntity* unit = Unit();
+    EXPECT_FALSE(orphan.AddMember(ID(unit)));
+    EXPECT_EQ(unit->MetaFormationID, 0);
+    EXPECT_EQ(orphan.GetMemberCount(), 0u);
+    // Once one goes, the next formation takes its slot.
+    m_Formations->DestroyMetaFormation(0x10005u);
+    EXPECT_EQ(m_Formations->CreateMetaFormation(), 0x20005u);
+}
+
 // Five default members, two carts and an engine, facing east (0): rows of
 // centre, right and left, the carts right then left in row 2, the engine
 // behind them.  Members standing on their places keep them.

@@ -1,0 +1,82 @@
+#pragma once
+// EGL::CFightBehavior: the fight behavior of a military unit that walks
+// (leaders, thieves, siege towers).  Beyond fighting from where it stands it
+// takes the move, attack-move and stop orders and the pathless moves, and
+// walks with the path commands.  A unit with a flocking behavior is nudged
+// every tenth turn while it idles.
+
+#include <cstdint>
+
+#include "EGameLogic/Military/FightBehaviorProps.h"
+#include "EGameLogic/Military/StationaryFightBehavior.h"
+
+namespace EGL {
+
+class CQueuedEventMove;
+
+class CFightBehavior : public CStationaryFightBehavior {
+public:
+    static constexpr uint32_t kClassId = 0x7FF14C15u;
+    static constexpr uint32_t kOrderHalt = 0x30006;
+    static constexpr uint32_t kEventMoveWithoutPathing = 0x20004;
+    static constexpr uint32_t kOrderMove = 0x30007;
+    static constexpr uint32_t kOrderAttackMove = 0x30008;
+    static constexpr uint32_t kEventFlockingNudge = 0x200F4;
+    static constexpr uint32_t kFlockingBehaviorClassId = 0x12246915u;
+    static constexpr uint32_t kHeroCategory = 15;
+    // Tags of the orders kept in the military event queue.
+    static constexpr int32_t kTagAttackMove = 0;
+    static constexpr int32_t kTagMove = 1;
+    static constexpr int32_t kTagStop = 2;
+
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
+    void AttachToEntity(uint32_t entityId) override;
+    // Props of another class leave the behavior without props.
+    void InitFromProperties(CBehaviorProps* props) override;
+    void InitAfterLoad(CBehaviorProps* props) override;
+    void AfterCommandsOfTurn() override;
+
+    void OrderAttack(uint32_t target) override;
+    bool IsBusy() const override;
+    bool IsStationaryDefending() const override;
+    bool IsAttackingTarget(uint32_t id) const override;
+    uint32_t GetCurrentTarget() const override;
+    uint32_t GetMoveTaskList() const override;
+    bool QueueAlertPathToPosCommand(uint32_t taskList, const C2DVector& position, float range) override;
+
+    virtual void QueuePathToPosCommand(uint32_t taskList, const C2DVector& position);
+    // The target of a path to a target on top; 0 while none walks to one.
+    virtual uint32_t GetPathTargetID() const { return 0; }
+    virtual bool IsPathTarget(uint32_t /*entity*/) const { return false; }
+    virtual void OrderStop();
+    virtual void OrderMoveWithoutPathing(const C2DVector& position);
+    virtual void OrderMove(const CQueuedEventMove& order);
+    virtual void OrderAttackMove(const CQueuedEventMove& order);
+
+    const CFightBehaviorProps* GetFightBehaviorProps() const;
+
+    // Not stored: recomputed when the entity completes its initialisation.
+    bool HasFlockingBehavior = false;
+
+private:
+    void HandleOrderHalt(Tw::CEvent& event);
+    void HandleEventMoveWithoutPathing(Tw::CEvent& event);
+    void HandleOrderMove(Tw::CEvent& event);
+    void HandleOrderAttackMove(Tw::CEvent& event);
+    void HandleInitializationComplete(Tw::CEvent& event);
+    void HandleMoveOrder(CQueuedEventMove& order, bool attack);
+    // Inside a building, leaving one, blocking one as a thief, or standing
+    // on or blocking a wall segment or mountable building.
+    bool IsHeld() const;
+    // The unit answers that it may not take orders now (a cart under
+    // assembly, say).
+    bool RefusesOrders() const;
+    // The unit leaves its meta-formation (a formation left with fewer than
+    // two members is dissolved).
+    void LeaveMetaFormation();
+    int32_t GetMetaFormationID() const;
+    void SetMoveOrientation(const CQueuedEventMove& order);
+};
+
+}  // namespace EGL
