@@ -34,7 +34,7 @@ void CSystem::Create(int32_t side) {
 }
 
 void CSystem::ResetGrid(bool clear) {
-    EnsureTilings();
+    EnsureTilingsBeforeChange();
     if (clear) m_Grid.ClearWithBorder();
     m_RebuildNeeded = true;
 }
@@ -65,7 +65,9 @@ void CSystem::BuildTilings() {
 }
 
 void CSystem::BeginUpdate(bool clear) {
-    ResetGrid(clear);
+    // Owed tilings stay owed: the batch's end builds them from its grid.
+    if (clear) m_Grid.ClearWithBorder();
+    m_RebuildNeeded = true;
     m_BulkUpdate = true;
 }
 
@@ -80,6 +82,10 @@ void CSystem::EnsureTilings() const {
     if (m_TilingsPending) const_cast<CSystem*>(this)->BuildTilings();
 }
 
+void CSystem::EnsureTilingsBeforeChange() {
+    if (!m_BulkUpdate) EnsureTilings();
+}
+
 ITiling* CSystem::GetTiling(int32_t unitSize) const {
     if (unitSize < 1 || unitSize > kUnitSizeCount) return nullptr;
     EnsureTilings();
@@ -87,7 +93,7 @@ ITiling* CSystem::GetTiling(int32_t unitSize) const {
 }
 
 ITiling* const* CSystem::TilingPointers() {
-    EnsureTilings();
+    EnsureTilingsBeforeChange();
     for (int32_t i = 0; i < kUnitSizeCount; ++i) m_TilingPointers[i] = m_Tilings[i].get();
     return m_TilingPointers;
 }
@@ -102,7 +108,7 @@ CGridManipulator CSystem::MakeOwnerManipulator(uint32_t player) {
 
 void CSystem::MarkRoad(int32_t x, int32_t y, uint32_t roadMask) {
     if (!m_Grid.IsInside(x, y)) return;
-    EnsureTilings();
+    EnsureTilingsBeforeChange();
     uint32_t& cell = m_Grid.GetCells()[m_Grid.GetIndex(x, y)];
     if (cell & (CellRoad | CellTrail)) cell |= CellSharedRoad;
     cell |= roadMask;
@@ -111,7 +117,7 @@ void CSystem::MarkRoad(int32_t x, int32_t y, uint32_t roadMask) {
 
 bool CSystem::UnmarkRoad(int32_t x, int32_t y, uint32_t roadMask) {
     if (!m_Grid.IsInside(x, y)) return false;
-    EnsureTilings();
+    EnsureTilingsBeforeChange();
     uint32_t& cell = m_Grid.GetCells()[m_Grid.GetIndex(x, y)];
     const bool shared = (cell & CellSharedRoad) != 0;
     cell &= ~(roadMask | CellSharedRoad);

@@ -7,9 +7,12 @@
 //
 // A system read from a file builds its tilings only when they are first
 // needed: when a tiling is asked for, or before anything may change the
-// grids (a manipulator, a road mark, a grid handed out for writing, an
-// update).  Built then from the unchanged grids, they are the tilings the
-// read would have built.
+// grids (a manipulator, a road mark, a grid handed out for writing).  Built
+// then from the unchanged grids, they are the tilings the read would have
+// built.  A batch of changes (BeginUpdate .. EndUpdate) leaves them owed
+// until its end, which builds the tilings anyway; one asked for inside the
+// batch, where built tilings answer from before it, is built from the
+// grids as they are then.
 
 #include <cstdint>
 #include <memory>
@@ -62,17 +65,17 @@ public:
 
     // The grids for writing build the tilings still owed first.
     CGrid& GetGrid() {
-        EnsureTilings();
+        EnsureTilingsBeforeChange();
         return m_Grid;
     }
     const CGrid& GetGrid() const { return m_Grid; }
     CSquareGrid& GetRoadSquares() {
-        EnsureTilings();
+        EnsureTilingsBeforeChange();
         return m_RoadSquares;
     }
     const CSquareGrid& GetRoadSquares() const { return m_RoadSquares; }
     CGridMaxUnitSizes& GetMaxUnitSizes() {
-        EnsureTilings();
+        EnsureTilingsBeforeChange();
         return m_MaxUnitSizes;
     }
     const CGridMaxUnitSizes& GetMaxUnitSizes() const { return m_MaxUnitSizes; }
@@ -107,8 +110,10 @@ public:
 
 private:
     void BuildTilings();
-    // Builds the tilings a read owes, before they are used or the grids change.
+    // Builds the tilings a read owes, before they are used or the grids change
+    // (outside a batch of changes).
     void EnsureTilings() const;
+    void EnsureTilingsBeforeChange();
     ITiling* const* TilingPointers();
     // The side read from a file: at most 1024.
     static int32_t CheckedSide(int64_t side, const char* what);

@@ -223,8 +223,10 @@ TEST(PathfindingSystem, ReadSystemBuildsItsTilingsWhenFirstNeededWithTheSameAnsw
         {"grid for writing", [](CSystem& s) { s.GetGrid(); }},
         {"road squares for writing", [](CSystem& s) { s.GetRoadSquares(); }},
         {"unit sizes for writing", [](CSystem& s) { s.GetMaxUnitSizes(); }},
-        {"update", [](CSystem& s) {
+        {"batch", [](CSystem& s) {
              s.BeginUpdate(false);
+             s.MakeManipulator(CellBlocked).Clear(30, 20);
+             s.MarkRoad(41, 41, CellRoad);
              s.EndUpdate();
          }},
     };
@@ -249,6 +251,30 @@ TEST(PathfindingSystem, ReadSystemBuildsItsTilingsWhenFirstNeededWithTheSameAnsw
     lazy.MakeManipulator(CellBlocked).Clear(30, 20);
     const ITiling* tiling = lazy.GetTiling(1);
     EXPECT_EQ(tiling->GetSectorAt(lazy.GetGrid().GetIndex(15, 40)), tiling->GetSectorAt(lazy.GetGrid().GetIndex(45, 40)));
+}
+
+// A batch of changes on a read system (as when a loaded logic tears down)
+// builds the owed tilings once, at its end, from the grids it leaves.
+TEST(PathfindingSystem, ABatchOnAReadSystemBuildsItsTilingsOnceAtItsEnd) {
+    CRecordingTilingScope scope;
+    CSystem system;
+    system.Create(32);
+    system.ResetGrid(true);
+    system.Rebuild();
+    auto stream = SaveSystem(system);
+    CSystem loaded;
+    LoadSystem(loaded, *stream);
+    loaded.BeginUpdate(false);
+    loaded.MakeManipulator(CellBlocked).Set(10, 10);
+    loaded.MarkRoad(12, 12, CellRoad);
+    loaded.GetGrid();
+    EXPECT_TRUE(loaded.AreTilingsPending());
+    loaded.EndUpdate();
+    EXPECT_FALSE(loaded.AreTilingsPending());
+    auto* tiling = static_cast<EPathTest::CRecordingTiling*>(loaded.GetTiling(1));
+    ASSERT_NE(tiling, nullptr);
+    EXPECT_EQ(tiling->m_Builds, 1);
+    EXPECT_EQ(loaded.GetMaxUnitSizes().Get(10, 10), 0);
 }
 
 TEST(PathfindingSystem, ReadingRefusesBadSizesAndShortBlocks) {
