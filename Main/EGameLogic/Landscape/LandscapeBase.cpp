@@ -76,6 +76,7 @@ void CLandscapeBase::SetTilingUpdatesEnabled(bool enabled) {
 }
 
 void CLandscapeBase::FlushTilingUpdates() {
+    if (m_System->AreTilingsPending()) return;
     for (int32_t size = 1; size <= CSystem::kUnitSizeCount; ++size) {
         const ITiling* tiling = GetTiling(size);
         if (tiling == nullptr || !tiling->HasPendingChanges()) return;

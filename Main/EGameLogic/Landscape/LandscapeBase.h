@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 
 #include "EGameLogic/Core/2DVector.h"
 #include "EGameLogic/Landscape/CoordConverter.h"
@@ -63,9 +64,10 @@ public:
     // --- the pathfinding data ------------------------------------------------
     EPath::CSystem& GetPathfindingSystem() { return *m_System; }
     const EPath::CSystem& GetPathfindingSystem() const { return *m_System; }
-    const EPath::CGrid& GetGrid() const { return m_System->GetGrid(); }
-    const EPath::CSquareGrid& GetRoadSquares() const { return m_System->GetRoadSquares(); }
-    const EPath::CGridMaxUnitSizes& GetMaxUnitSizes() const { return m_System->GetMaxUnitSizes(); }
+    // Reading the grids builds no tilings (see EPath::CSystem).
+    const EPath::CGrid& GetGrid() const { return std::as_const(*m_System).GetGrid(); }
+    const EPath::CSquareGrid& GetRoadSquares() const { return std::as_const(*m_System).GetRoadSquares(); }
+    const EPath::CGridMaxUnitSizes& GetMaxUnitSizes() const { return std::as_const(*m_System).GetMaxUnitSizes(); }
     EPath::ITiling* GetTiling(int32_t unitSize) const { return m_System->GetTiling(unitSize); }
     EPath::ITiling* GetBaseTiling() const { return m_System->GetTiling(1); }
     bool IsInsideSquareGrid(int32_t x, int32_t y) const { return GetGrid().IsInside(x, y); }
@@ -84,7 +86,8 @@ public:
     // The unit-size-1 tiling's answer; false without tilings.
     bool ArePlayerSectorUpdatesEnabled() const;
     void SetTilingUpdatesEnabled(bool enabled);
-    // When all four tilings have pending changes, each processes them.
+    // When all four tilings have pending changes, each processes them
+    // (tilings not built yet have none).
     void FlushTilingUpdates();
 
     // --- marking areas ---------------------------------------------------------

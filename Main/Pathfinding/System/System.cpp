@@ -27,12 +27,14 @@ CSystem::~CSystem() {
 
 void CSystem::Create(int32_t side) {
     for (auto& tiling : m_Tilings) tiling.reset();
+    m_TilingsPending = false;
     m_Grid.Create(side);
     m_RoadSquares.Create(m_Grid.GetSide());
     m_MaxUnitSizes.Create(m_Grid.GetSide());
 }
 
 void CSystem::ResetGrid(bool clear) {
+    EnsureTilingsBeforeChange();
     if (clear) m_Grid.ClearWithBorder();
     m_RebuildNeeded = true;
 }
@@ -44,6 +46,7 @@ void CSystem::Rebuild() {
 }
 
 void CSystem::BuildTilings() {
+    m_TilingsPending = false;
     const TilingFactory& factory = GetTilingFactory();
     CTiling* own[kUnitSizeCount] = {};
     size_t owned = 0;
@@ -62,7 +65,9 @@ void CSystem::BuildTilings() {
 }
 
 void CSystem::BeginUpdate(bool clear) {
-    ResetGrid(clear);
+    // Owed tilings stay owed: the batch's end builds them from its grid.
+    if (clear) m_Grid.ClearWithBorder();
+    m_RebuildNeeded = true;
     m_BulkUpdate = true;
 }
 
@@ -71,12 +76,24 @@ void CSystem::EndUpdate() {
     m_BulkUpdate = false;
 }
 
+void CSystem::EnsureTilings() const {
+    // Only a system read from a file owes its tilings, and no const system
+    // is read.
+    if (m_TilingsPending) const_cast<CSystem*>(this)->BuildTilings();
+}
+
+void CSystem::EnsureTilingsBeforeChange() {
+    if (!m_BulkUpdate) EnsureTilings();
+}
+
 ITiling* CSystem::GetTiling(int32_t unitSize) const {
     if (unitSize < 1 || unitSize > kUnitSizeCount) return nullptr;
+    EnsureTilings();
     return m_Tilings[unitSize - 1].get();
 }
 
 ITiling* const* CSystem::TilingPointers() {
+    EnsureTilingsBeforeChange();
     for (int32_t i = 0; i < kUnitSizeCount; ++i) m_TilingPointers[i] = m_Tilings[i].get();
     return m_TilingPointers;
 }
@@ -91,6 +108,7 @@ CGridManipulator CSystem::MakeOwnerManipulator(uint32_t player) {
 
 void CSystem::MarkRoad(int32_t x, int32_t y, uint32_t roadMask) {
     if (!m_Grid.IsInside(x, y)) return;
+    EnsureTilingsBeforeChange();
     uint32_t& cell = m_Grid.GetCells()[m_Grid.GetIndex(x, y)];
     if (cell & (CellRoad | CellTrail)) cell |= CellSharedRoad;
     cell |= roadMask;
@@ -99,6 +117,7 @@ void CSystem::MarkRoad(int32_t x, int32_t y, uint32_t roadMask) {
 
 bool CSystem::UnmarkRoad(int32_t x, int32_t y, uint32_t roadMask) {
     if (!m_Grid.IsInside(x, y)) return false;
+    EnsureTilingsBeforeChange();
     uint32_t& cell = m_Grid.GetCells()[m_Grid.GetIndex(x, y)];
     const bool shared = (cell & CellSharedRoad) != 0;
     cell &= ~(roadMask | CellSharedRoad);
@@ -144,6 +163,7 @@ void CSystem::Serialize(Tw::ISerializer* serializer) {
     serializer->SerializeUInt32(size, "Size", 0);
     if (reading) {
         for (auto& tiling : m_Tilings) tiling.reset();
+        m_TilingsPending = false;
         m_Grid.Create(CheckedSide(size, "grid"));
         m_RoadSquares.Create(m_Grid.GetSide());
         m_MaxUnitSizes.Create(m_Grid.GetSide());
@@ -181,6 +201,7 @@ void CSystem::ReadFromStream(Tw::IStateReader& reader) {
 
     reader.BeginSection(kGridSectionTag, kGridSectionTag.Version);
     for (auto& tiling : m_Tilings) tiling.reset();
+    m_TilingsPending = false;
     m_Grid.Create(CheckedSide(reader.ReadInt32(), "grid"));
     m_RoadSquares.Create(m_Grid.GetSide());
     m_MaxUnitSizes.Create(m_Grid.GetSide());
@@ -211,7 +232,8 @@ void CSystem::FinishLoad() {
     // says; taken as they stand, a changed file could let units through a
     // wall.
     m_MaxUnitSizes.RebuildFrom(m_Grid);
-    BuildTilings();
+    // The tilings are built from these grids when first needed.
+    m_TilingsPending = true;
     m_RebuildNeeded = false;
 }
 

@@ -4,6 +4,15 @@
 // unit size 1 to 4.  The landscape creates it with the map, changes cells
 // through grid manipulators, brackets batches of changes with Begin/EndUpdate
 // and serializes it with the map.
+//
+// A system read from a file builds its tilings only when they are first
+// needed: when a tiling is asked for, or before anything may change the
+// grids (a manipulator, a road mark, a grid handed out for writing).  Built
+// then from the unchanged grids, they are the tilings the read would have
+// built.  A batch of changes (BeginUpdate .. EndUpdate) leaves them owed
+// until its end, which builds the tilings anyway; one asked for inside the
+// batch, where built tilings answer from before it, is built from the
+// grids as they are then.
 
 #include <cstdint>
 #include <memory>
@@ -33,7 +42,7 @@ public:
 
     // Reads the three grids from a sectioned stream ("EPath::CSystem" with
     // "CGrid", "CSquareGrid" and the largest-unit-size section), recomputes
-    // the largest unit sizes and builds the tilings.  A side above 1024 or sections of different sides throw
+    // the largest unit sizes; the tilings follow when first needed.  A side above 1024 or sections of different sides throw
     // CException.
     virtual void ReadFromStream(Tw::IStateReader& reader);
 
@@ -54,14 +63,27 @@ public:
     void EndUpdate();
     bool IsUpdating() const { return m_BulkUpdate; }
 
-    CGrid& GetGrid() { return m_Grid; }
+    // The grids for writing build the tilings still owed first.
+    CGrid& GetGrid() {
+        EnsureTilingsBeforeChange();
+        return m_Grid;
+    }
     const CGrid& GetGrid() const { return m_Grid; }
-    CSquareGrid& GetRoadSquares() { return m_RoadSquares; }
+    CSquareGrid& GetRoadSquares() {
+        EnsureTilingsBeforeChange();
+        return m_RoadSquares;
+    }
     const CSquareGrid& GetRoadSquares() const { return m_RoadSquares; }
-    CGridMaxUnitSizes& GetMaxUnitSizes() { return m_MaxUnitSizes; }
+    CGridMaxUnitSizes& GetMaxUnitSizes() {
+        EnsureTilingsBeforeChange();
+        return m_MaxUnitSizes;
+    }
     const CGridMaxUnitSizes& GetMaxUnitSizes() const { return m_MaxUnitSizes; }
     // Unit size 1 to 4; null outside or while the tiling does not exist.
+    // Builds the tilings a read still owes.
     ITiling* GetTiling(int32_t unitSize) const;
+    // The tilings a read owes are not built yet (none of them exists).
+    bool AreTilingsPending() const { return m_TilingsPending; }
 
     // A manipulator for one mask (raw while updating).
     CGridManipulator MakeManipulator(uint32_t mask);
@@ -88,13 +110,17 @@ public:
 
 private:
     void BuildTilings();
+    // Builds the tilings a read owes, before they are used or the grids change
+    // (outside a batch of changes).
+    void EnsureTilings() const;
+    void EnsureTilingsBeforeChange();
     ITiling* const* TilingPointers();
     // The side read from a file: at most 1024.
     static int32_t CheckedSide(int64_t side, const char* what);
     // Every loaded road count and largest unit size within its range.
     void CheckLoadedValues() const;
     // After reading: the checks, the largest unit sizes recomputed from the
-    // grid, the tilings built.
+    // grid, the tilings owed.
     void FinishLoad();
 
     CGrid m_Grid;
@@ -104,6 +130,7 @@ private:
     CGridMaxUnitSizes m_MaxUnitSizes;
     bool m_RebuildNeeded = false;
     bool m_BulkUpdate = false;
+    bool m_TilingsPending = false;
 };
 
 }  // namespace EPath

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Pathfinding/Grid/CellTests.h"
@@ -173,6 +174,107 @@ TEST(PathfindingSystem, XmlAndBinaryRoundTripsGiveEqualGridsAndWorkingTilings) {
             EXPECT_NE(west, east) << size;
         }
     }
+}
+
+// Every answer of the tilings of each unit size, cell by cell.
+std::vector<uint32_t> TilingAnswers(const CSystem& system) {
+    std::vector<uint32_t> answers;
+    for (int32_t size = 1; size <= CSystem::kUnitSizeCount; ++size) {
+        const ITiling* tiling = system.GetTiling(size);
+        if (tiling == nullptr) return {};
+        for (int32_t cell = 0; cell < system.GetGrid().GetCellCount(); ++cell) {
+            answers.push_back(tiling->GetTileAt(cell));
+            answers.push_back(tiling->GetSectorAt(cell));
+            answers.push_back(tiling->GetPlayerSectorAt(3, 1, cell));
+        }
+    }
+    return answers;
+}
+
+// A read system builds its tilings when first needed, from the grids as
+// read: after the same changes its tilings answer as those of a system
+// that built them at once.
+TEST(PathfindingSystem, ReadSystemBuildsItsTilingsWhenFirstNeededWithTheSameAnswers) {
+    CSystem system;
+    system.Create(64);
+    system.ResetGrid(true);
+    system.Rebuild();
+    CGridManipulator wall = system.MakeManipulator(CellBlocked);
+    for (int32_t y = 1; y < 63; ++y) wall.Set(30, y);
+    for (int32_t x = 8; x < 20; ++x) system.MakeOwnerManipulator(3).Set(x, 12);
+    system.MarkRoad(40, 41, CellTrail);
+    auto stream = SaveSystem(system);
+
+    CSystem eager;
+    LoadSystem(eager, *stream);
+    ASSERT_TRUE(eager.AreTilingsPending());
+    ASSERT_NE(eager.GetTiling(2), nullptr);
+    EXPECT_FALSE(eager.AreTilingsPending());
+    const std::vector<uint32_t> asRead = TilingAnswers(eager);
+    ASSERT_FALSE(asRead.empty());
+
+    // Each way of changing the grids builds the owed tilings before the
+    // change; reading the grids builds none.
+    const std::vector<std::pair<const char*, std::function<void(CSystem&)>>> changes = {
+        {"manipulator", [](CSystem& s) { s.MakeManipulator(CellBlocked).Clear(30, 20); }},
+        {"owner", [](CSystem& s) { s.MakeOwnerManipulator(5).Set(40, 40); }},
+        {"road", [](CSystem& s) { s.MarkRoad(41, 41, CellRoad); }},
+        {"unmark road", [](CSystem& s) { s.UnmarkRoad(40, 41, CellTrail); }},
+        {"grid for writing", [](CSystem& s) { s.GetGrid(); }},
+        {"road squares for writing", [](CSystem& s) { s.GetRoadSquares(); }},
+        {"unit sizes for writing", [](CSystem& s) { s.GetMaxUnitSizes(); }},
+        {"batch", [](CSystem& s) {
+             s.BeginUpdate(false);
+             s.MakeManipulator(CellBlocked).Clear(30, 20);
+             s.MarkRoad(41, 41, CellRoad);
+             s.EndUpdate();
+         }},
+    };
+    for (const auto& [name, change] : changes) {
+        CSystem built;
+        LoadSystem(built, *stream);
+        ASSERT_EQ(TilingAnswers(built), asRead) << name;
+        change(built);
+        CSystem lazy;
+        LoadSystem(lazy, *stream);
+        const CSystem& reading = lazy;
+        EXPECT_EQ(reading.GetGrid().GetCell(30, 20), system.GetGrid().GetCell(30, 20)) << name;
+        EXPECT_EQ(reading.GetMaxUnitSizes().Get(15, 40), system.GetMaxUnitSizes().Get(15, 40)) << name;
+        EXPECT_TRUE(lazy.AreTilingsPending()) << name;
+        change(lazy);
+        EXPECT_FALSE(lazy.AreTilingsPending()) << name;
+        EXPECT_EQ(TilingAnswers(lazy), TilingAnswers(built)) << name;
+    }
+    // The opened wall joins the two halves in both.
+    CSystem lazy;
+    LoadSystem(lazy, *stream);
+    lazy.MakeManipulator(CellBlocked).Clear(30, 20);
+    const ITiling* tiling = lazy.GetTiling(1);
+    EXPECT_EQ(tiling->GetSectorAt(lazy.GetGrid().GetIndex(15, 40)), tiling->GetSectorAt(lazy.GetGrid().GetIndex(45, 40)));
+}
+
+// A batch of changes on a read system (as when a loaded logic tears down)
+// builds the owed tilings once, at its end, from the grids it leaves.
+TEST(PathfindingSystem, ABatchOnAReadSystemBuildsItsTilingsOnceAtItsEnd) {
+    CRecordingTilingScope scope;
+    CSystem system;
+    system.Create(32);
+    system.ResetGrid(true);
+    system.Rebuild();
+    auto stream = SaveSystem(system);
+    CSystem loaded;
+    LoadSystem(loaded, *stream);
+    loaded.BeginUpdate(false);
+    loaded.MakeManipulator(CellBlocked).Set(10, 10);
+    loaded.MarkRoad(12, 12, CellRoad);
+    loaded.GetGrid();
+    EXPECT_TRUE(loaded.AreTilingsPending());
+    loaded.EndUpdate();
+    EXPECT_FALSE(loaded.AreTilingsPending());
+    auto* tiling = static_cast<EPathTest::CRecordingTiling*>(loaded.GetTiling(1));
+    ASSERT_NE(tiling, nullptr);
+    EXPECT_EQ(tiling->m_Builds, 1);
+    EXPECT_EQ(loaded.GetMaxUnitSizes().Get(10, 10), 0);
 }
 
 TEST(PathfindingSystem, ReadingRefusesBadSizesAndShortBlocks) {
