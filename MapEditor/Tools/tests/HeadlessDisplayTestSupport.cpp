@@ -145,7 +145,9 @@ std::vector<void*> CHeadlessDisplay::FrameOver(float x, float y, float z) {
 const char* PreviewEffectName(Platform::Kit::Atomic* atomic) {
     TwRw::CEngine* engine = TwRw::GetEngine();
     if (atomic == nullptr || engine == nullptr || engine->m_Effects == nullptr) return "";
-    TwRw::CEffect* effect = Tw::ResolveResourceProxy(TwRw::GetAtomData(atomic)->Effect);
+    const TwRw::CAtomData* atom = TwRw::GetAtomData(atomic);
+    if (atom == nullptr) return "";
+    TwRw::CEffect* effect = Tw::ResolveResourceProxy(atom->Effect);
     for (const char* name : {"Placement", "WallPlacement"}) {
         if (effect != nullptr && effect == Tw::ResolveResourceProxy(engine->m_Effects->GetProxyByName(name))) {
             return name;

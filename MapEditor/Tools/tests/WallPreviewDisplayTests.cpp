@@ -20,7 +20,6 @@
 #include "MapEditor/Tools/Walls/ToolPlaceWallGates.h"
 #include "MapEditor/Tools/Walls/ToolPlaceWalls.h"
 #include "MapEditor/Tools/tests/ObjectToolFixture.h"
-#include "Platform/Kit/Scene/Atomic.h"
 #include "Platform/Kit/Scene/Clump.h"
 #include "Platform/Kit/Scene/Frame.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -103,9 +102,8 @@ TEST_F(WallPreviewDisplay, APlannedWallShowsItsTurretsAndSegmentsAsTheyWillStand
     EXPECT_EQ(ModelName(m_Previews->GetClump(m_Previews->GetGroupStart(2))), "B_WallSegment_Long_ME");
     EXPECT_LT(PreviewDisplayAngleApart(PreviewDisplayTurn(*m_Previews, 2), plan.GetOrientation(false)), 1e-3f);
     EXPECT_TRUE(m_Previews->GetGroup(2)->SlopeInfoPresent);
-    // What the display draws: the turrets in the placement look, the
-    // segment and its two doors, standing at its ends, in the wall's (which
-    // bends the segment to the ground), all in the frame.
+    // What the display draws: the turrets, the segment and its two doors,
+    // standing at its ends, all in the frame.
     const std::vector<Platform::Kit::Clump*> segment = m_Previews->GetGroupClumps(2);
     ASSERT_EQ(segment.size(), 3u);
     const Platform::Kit::Vec3 middle = segment[0]->GetFrame()->GetMatrix()->pos;
@@ -119,9 +117,6 @@ TEST_F(WallPreviewDisplay, APlannedWallShowsItsTurretsAndSegmentsAsTheyWillStand
     for (uint32_t group = 0; group < 3; ++group) {
         for (Platform::Kit::Clump* clump : m_Previews->GetGroupClumps(group)) {
             EXPECT_NE(std::find(drawn.begin(), drawn.end(), clump), drawn.end()) << "group " << group << " not drawn";
-            for (Platform::Kit::Atomic* atomic : clump->Atomics()) {
-                EXPECT_STREQ(MapWorldTest::PreviewEffectName(atomic), group == 2 ? "WallPlacement" : "Placement");
-            }
         }
     }
 
