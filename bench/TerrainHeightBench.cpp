@@ -96,6 +96,12 @@ void BM_TerrainHeightDab(benchmark::State& state) {
         const float middle = static_cast<float>(kHeightMapSize) * 50.0f;
         std::vector<double> dabRatios, strokeRatios;
         for (int i = 0; i < 5; ++i) frame.OnIdle(frameHost);
+        // One dab before the rounds: the first of a run pays for memory
+        // that every later one reuses.
+        HeightMouseOver(middle, middle);
+        send(Tw::EventMouseButtonDown);
+        send(Tw::EventMouseButtonUp);
+        frame.OnIdle(frameHost);
         for (auto _ : state) {
             ClearUndoHistory();
             const double idle = TwBench::TimeOnce([&] { frame.OnIdle(frameHost); });
@@ -136,6 +142,6 @@ void BM_TerrainHeightDab(benchmark::State& state) {
     fs::remove_all(scripts);
 }
 // The time reported is one dab's extra time over an idle pass.
-BENCHMARK(BM_TerrainHeightDab)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(12);
+BENCHMARK(BM_TerrainHeightDab)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(40);
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -129,7 +130,14 @@ void BlockEntityTerrainArea(CLandscape& landscape, const CEntity& entity) {
 }  // namespace
 
 CGameLogicLandscape* CGameLogic::GetMapLandscape() const {
-    return dynamic_cast<CGameLogicLandscape*>(m_Landscape.get());
+    // Asked for every square an editing tool reads or writes: the map's
+    // own landscape class (final) is told by its type alone, which a
+    // dynamic cast through the bases takes far longer to learn.
+    ILogicLandscape* landscape = m_Landscape.get();
+    if (landscape != nullptr && typeid(*landscape) == typeid(CGameLogicLandscape)) {
+        return static_cast<CGameLogicLandscape*>(landscape);
+    }
+    return dynamic_cast<CGameLogicLandscape*>(landscape);
 }
 
 void CGameLogic::InstallLandscape(std::unique_ptr<CGameLogicLandscape> landscape) {

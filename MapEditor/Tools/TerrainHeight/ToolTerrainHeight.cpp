@@ -6,6 +6,8 @@
 #include <string>
 
 #include "EGameLogic/Editing/SurfaceEditing.h"
+#include "EGameLogic/Landscape/Landscape.h"
+#include "EGameLogic/Landscape/TerrainHiRes.h"
 #include "MapEditor/Display/EditorDisplay.h"
 #include "MapEditor/Settings/ConfigManager.h"
 #include "MapEditor/Shell/ShellServices.h"
@@ -254,6 +256,8 @@ void CTool_TerrainHeight::ApplyStep(int32_t keyData) {
     const bool alt = (keyData & Tw::kKeyDataAlt) != 0;
     m_StepWrap = HeightWrapBrush();
     m_StepGrid = GetHiResGridSize();
+    const EGL::CLandscape* landscape = EditedTerrain() != nullptr ? EditedMapLandscape() : nullptr;
+    m_StepHeights = landscape != nullptr ? landscape->GetTerrainHiRes() : nullptr;
     uint32_t changed = 0;
     if (left && shift) {
         changed = Smooth();
@@ -277,7 +281,8 @@ void CTool_TerrainHeight::ApplyStep(int32_t keyData) {
 
 int32_t CTool_TerrainHeight::ReadHeight(int32_t x, int32_t y) const {
     if (m_StepWrap) x = HeightWrap(x, m_StepGrid.X), y = HeightWrap(y, m_StepGrid.Y);
-    return GetTerrainHeight(x, y);
+    if (m_StepHeights == nullptr) return GetTerrainHeight(x, y);
+    return m_StepGrid.Contains(x, y) ? m_StepHeights->GetHeight(x, y) : -1;
 }
 
 bool CTool_TerrainHeight::WriteHeight(int32_t x, int32_t y, int32_t height) {

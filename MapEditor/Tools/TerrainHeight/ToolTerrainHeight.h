@@ -13,6 +13,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace EGL {
+class CTerrainHiRes;
+}
+
 #include "MapEditor/Tools/Editing/EditingAccess.h"
 #include "MapEditor/Tools/ToolDialogWindow.h"
 
@@ -102,4 +106,7 @@ private:
     // WrapBrush and the map's size, read once a step.
     bool m_StepWrap = false;
     SGridSize m_StepGrid;
+    // The map's heights as the step found them, read directly (a square
+    // at a time through the editing facade costs more than the idle pass).
+    const EGL::CTerrainHiRes* m_StepHeights = nullptr;
 };

@@ -33,9 +33,9 @@ void CActionHeightRect::Save(int32_t sizeX, int32_t sizeY) {
     ReadRect(m_Heights.data());
 }
 
-void CActionHeightRect::ReadRect(int32_t* heights) {
+void CActionHeightRect::ReadRect(uint16_t* heights) {
     for (int32_t y = m_MinY; y <= m_MaxY; ++y) {
-        for (int32_t x = m_MinX; x <= m_MaxX; ++x) *heights++ = Read(x, y);
+        for (int32_t x = m_MinX; x <= m_MaxX; ++x) *heights++ = static_cast<uint16_t>(Read(x, y));
     }
 }
 
@@ -46,7 +46,7 @@ void CActionHeightRect::Swap() {
         for (int32_t x = m_MinX; x <= m_MaxX; ++x) {
             const int32_t current = Read(x, y);
             Write(x, y, m_Heights[index]);
-            m_Heights[index++] = current;
+            m_Heights[index++] = static_cast<uint16_t>(current);
         }
     }
     Rebuild();
@@ -71,7 +71,7 @@ int32_t CActionTerrainHeight::Read(int32_t x, int32_t y) {
     return terrain != nullptr ? terrain->GetHeight(x, y) : 0;
 }
 
-void CActionTerrainHeight::ReadRect(int32_t* heights) {
+void CActionTerrainHeight::ReadRect(uint16_t* heights) {
     const EGL::CLandscape* landscape = EditedMapLandscape();
     const EGL::CTerrainHiRes* hiRes = landscape != nullptr ? landscape->GetTerrainHiRes() : nullptr;
     if (hiRes == nullptr || !hiRes->IsNodeInside(m_MinX, m_MinY) || !hiRes->IsNodeInside(m_MaxX, m_MaxY)) {

@@ -74,7 +74,7 @@ protected:
     virtual int32_t Read(int32_t x, int32_t y) = 0;
     // The whole rectangle (inside the grid), row by row from the bottom;
     // by default one Read a position.
-    virtual void ReadRect(int32_t* heights);
+    virtual void ReadRect(uint16_t* heights);
     virtual void Write(int32_t x, int32_t y, int32_t height) = 0;
     virtual void Rebuild() = 0;
 
@@ -82,7 +82,9 @@ protected:
 
 private:
     void Swap();
-    std::vector<int32_t> m_Heights;
+    // The grid's 16-bit heights (half the memory of wider values, and
+    // half the time to copy: a stroke's first dab makes one).
+    std::vector<uint16_t> m_Heights;
 };
 
 class CActionTerrainHeight final : public CActionHeightRect {
@@ -95,7 +97,7 @@ protected:
     int32_t Read(int32_t x, int32_t y) override;
     // Straight from the map's hi-res grid: a dab's first height saves a
     // rectangle of 129 x 129.
-    void ReadRect(int32_t* heights) override;
+    void ReadRect(uint16_t* heights) override;
     void Write(int32_t x, int32_t y, int32_t height) override;
     void Rebuild() override;
 };

@@ -7,6 +7,8 @@
 
 #include "EDisplay/Services/Display/Display.h"
 #include "EDisplay/Services/Display/DisplayOptions.h"
+#include "EDisplay/Services/Display/Cameras.h"
+#include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/Display/GameLogicDisplay.h"
 #include "EDisplay/Services/DisplayEntities/EntityDisplaySetup.h"
 #include "EDisplay/Services/Landscape/DisplayLandscape.h"
@@ -20,10 +22,16 @@
 #include "GGlue/Terrain/TerrainPropsMgr.h"
 #include "GGlue/Water/GlueWaterPropsMgr.h"
 #include "MapEditor/Display/DisplayServices.h"
+#include "MapEditor/Tools/SupportSelectionMark.h"
 #include "MapEditor/Document/tests/MapWorldTestSupport.h"
 #include "MapEditor/Tools/ToolDisplay.h"
 #include "Platform/Gfx/Backends/GL/GLDevice.h"
 #include "Platform/Kit/Core/Engine.h"
+#include "Platform/Kit/Scene/Atomic.h"
+#include "Platform/Kit/Scene/Camera.h"
+#include "Platform/Kit/Scene/Frame.h"
+#include "TwRwExt/Engine/AtomData.h"
+#include "TwRwExt/Effects/Effects.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwRwExt/Engine/Engine.h"
 
@@ -109,5 +117,43 @@ void CHeadlessDisplay::Start(EGL::CGameLogic& logic) {
 ED::CDisplay& CHeadlessDisplay::Display() { return *m_Parts->Display; }
 
 ED::CEntityDisplaySetup& CHeadlessDisplay::Entities() { return *m_Parts->Entities; }
+
+std::vector<void*> CHeadlessDisplay::FrameOver(float x, float y, float z) {
+    ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
+    Platform::Kit::Camera* camera =
+        base != nullptr && base->MainCamera != nullptr ? base->MainCamera->GetKitCamera() : nullptr;
+    if (camera == nullptr || camera->GetFrame() == nullptr) {
+        ADD_FAILURE() << "the display has no main camera";
+        return {};
+    }
+    // Looking down (at -z) with north up: right is up x at.
+    Platform::Kit::Matrix look = Platform::Kit::MatrixIdentityKit();
+    look.right = {-1.0f, 0.0f, 0.0f};
+    look.up = {0.0f, 1.0f, 0.0f};
+    look.at = {0.0f, 0.0f, -1.0f};
+    look.pos = {x, y, z + 3000.0f};
+    camera->GetFrame()->Transform(look, Platform::Kit::Combine::Replace);
+    camera->GetFrame()->UpdateObjects();
+    GetSelectionMark().UpdateSelectionDisplay();
+    m_Time += 0.1f;
+    m_Parts->Display->Update(0, m_Time, m_Time, false);
+    m_Parts->Display->RenderMainView(m_Time);
+    const ED::CGlobalsLogicEx* logic = ED::GetGlobalsLogic();
+    return logic != nullptr && logic->VisibleClumps != nullptr ? *logic->VisibleClumps : std::vector<void*>{};
+}
+
+const char* PreviewEffectName(Platform::Kit::Atomic* atomic) {
+    TwRw::CEngine* engine = TwRw::GetEngine();
+    if (atomic == nullptr || engine == nullptr || engine->m_Effects == nullptr) return "";
+    const TwRw::CAtomData* atom = TwRw::GetAtomData(atomic);
+    if (atom == nullptr) return "";
+    TwRw::CEffect* effect = Tw::ResolveResourceProxy(atom->Effect);
+    for (const char* name : {"Placement", "WallPlacement"}) {
+        if (effect != nullptr && effect == Tw::ResolveResourceProxy(engine->m_Effects->GetProxyByName(name))) {
+            return name;
+        }
+    }
+    return "";
+}
 
 }  // namespace MapWorldTest

@@ -6,6 +6,7 @@
 // game logic.  Tests of what the display shows or holds use it.
 
 #include <memory>
+#include <vector>
 
 namespace ED {
 class CDisplay;
@@ -13,6 +14,9 @@ class CEntityDisplaySetup;
 }  // namespace ED
 namespace EGL {
 class CGameLogic;
+}
+namespace Platform::Kit {
+class Atomic;
 }
 
 namespace MapWorldTest {
@@ -29,10 +33,20 @@ public:
     void Start(EGL::CGameLogic& logic);
     ED::CDisplay& Display();
     ED::CEntityDisplaySetup& Entities();
+    // One frame of the display, as the editor's loop runs it (the tools'
+    // selection handed to the display first), its main camera straight
+    // above the world point, 3000 up, looking down; the clumps the frame
+    // drew.
+    std::vector<void*> FrameOver(float x, float y, float z);
 
 private:
     struct SParts;
+    float m_Time = 0.0f;
     std::unique_ptr<SParts> m_Parts;
 };
+
+// The name of the display's preview effect the atomic draws with
+// ("Placement", "WallPlacement"), else "".
+const char* PreviewEffectName(Platform::Kit::Atomic* atomic);
 
 }  // namespace MapWorldTest

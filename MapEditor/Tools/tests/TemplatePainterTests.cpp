@@ -16,6 +16,7 @@
 #include "EGameLogic/Props/ClimateZoneModels.h"
 #include "MapEditor/Tools/CopyPaste/CopyBuffer.h"
 #include "MapEditor/Tools/Editing/EditingAccess.h"
+#include "MapEditor/Tools/Editing/EditingForwards.h"
 #include "MapEditor/Tools/Editing/EntityPlacement.h"
 #include "MapEditor/Tools/Editing/MapSurfaceData.h"
 #include "MapEditor/Tools/EntityTypeEditorData.h"

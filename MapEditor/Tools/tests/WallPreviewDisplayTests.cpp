@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "EDisplay/Props/WallProps.h"
 #include "EDisplay/Services/Overlays/EntityPreview.h"
@@ -100,6 +102,23 @@ TEST_F(WallPreviewDisplay, APlannedWallShowsItsTurretsAndSegmentsAsTheyWillStand
     EXPECT_EQ(ModelName(m_Previews->GetClump(m_Previews->GetGroupStart(2))), "B_WallSegment_Long_ME");
     EXPECT_LT(PreviewDisplayAngleApart(PreviewDisplayTurn(*m_Previews, 2), plan.GetOrientation(false)), 1e-3f);
     EXPECT_TRUE(m_Previews->GetGroup(2)->SlopeInfoPresent);
+    // What the display draws: the turrets, the segment and its two doors,
+    // standing at its ends, all in the frame.
+    const std::vector<Platform::Kit::Clump*> segment = m_Previews->GetGroupClumps(2);
+    ASSERT_EQ(segment.size(), 3u);
+    const Platform::Kit::Vec3 middle = segment[0]->GetFrame()->GetMatrix()->pos;
+    for (size_t door = 1; door < 3; ++door) {
+        EXPECT_EQ(ModelName(segment[door]), "B_WallDoor_ME");
+        EXPECT_NE(segment[door]->GetWorld(), nullptr) << "the door is not in the world";
+        const Platform::Kit::Vec3 at = segment[door]->GetFrame()->GetMatrix()->pos;
+        EXPECT_NEAR(std::hypot(at.x - middle.x, at.y - middle.y), 1400.0f, 60.0f) << door;
+    }
+    const std::vector<void*> drawn = m_Display.FrameOver(middle.x, middle.y, middle.z);
+    for (uint32_t group = 0; group < 3; ++group) {
+        for (Platform::Kit::Clump* clump : m_Previews->GetGroupClumps(group)) {
+            EXPECT_NE(std::find(drawn.begin(), drawn.end(), clump), drawn.end()) << "group " << group << " not drawn";
+        }
+    }
 
     // Flipped, the segment faces the other way and the turrets turn with it.
     Key(tool, Tw::EventKeyDown, CTool_PlaceWalls::kShiftKey | Tw::kKeyDataShift);
@@ -113,6 +132,14 @@ TEST_F(WallPreviewDisplay, APlannedWallShowsItsTurretsAndSegmentsAsTheyWillStand
     ASSERT_TRUE(tool.GetPreview().Invalid);
     for (uint32_t group = 0; group < m_Previews->GetGroupCount(); ++group) {
         EXPECT_EQ(m_Previews->GetGroup(group)->State, ED::kPreviewInvalid) << group;
+    }
+    // A short wall shows no doors (as built, the display shows none).
+    Over(20800.0f, 6900.0f);
+    Mouse(tool, Tw::EventMouseMove, 0);
+    ASSERT_EQ(tool.GetPlan().GetSegmentCount(), 1u);
+    ASSERT_LT(2.0f * tool.GetPlan().GetSegmentHalfLength(0), 1000.0f);
+    for (Platform::Kit::Clump* clump : m_Previews->GetGroupClumps(2)) {
+        EXPECT_EQ(clump->GetWorld() != nullptr, ModelName(clump) != "B_WallDoor_ME") << ModelName(clump);
     }
     // Cancelled: the display shows nothing.
     Mouse(tool, Tw::EventMouseButtonDown, Tw::kMouseButtonRight);

@@ -144,6 +144,17 @@ public:
         (void)column;
         (void)what;
     }
+    // Where a windowed backend shows the tree's item (its row, or its label
+    // with textOnly), in the tree's client coordinates; false when it does
+    // not show it (the item folded away, or no widget), and the model's own
+    // layout answers.
+    virtual bool ShownTreeItemRect(HWND tree, HTREEITEM item, bool textOnly, RECT* rect) {
+        (void)tree;
+        (void)item;
+        (void)textOnly;
+        (void)rect;
+        return false;
+    }
     // Drawing on the window ended (EndPaint, or ReleaseDC of its DC): a
     // windowed backend shows what was drawn before the call returns.
     virtual void WindowPainted(HWND window) { (void)window; }

@@ -1,10 +1,12 @@
 #include "EDisplay/Services/Overlays/EntityPreview.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "EDisplay/Config/DisplayProps.h"
 #include "EDisplay/Props/CityBuildingProps.h"
 #include "EDisplay/Props/EntityProps.h"
+#include "EDisplay/Props/WallProps.h"
 #include "EDisplay/Services/Display/Cameras.h"
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/DisplayEntities/DisplayEntityFactory.h"
@@ -230,6 +232,20 @@ void CEntityPreviewManager::AddPreview(const CEntityProps& props, bool keepExist
         m_Clumps.push_back(clump);
         m_ClumpModels.push_back(model);
     }
+    // A wall's doors, as the wall display makes them: out of the world
+    // until a segment is long enough.
+    const auto* wallProps = wall ? dynamic_cast<const CWallProps*>(&props) : nullptr;
+    if (wallProps != nullptr && wallProps->DoorModel != 0 && m_Clumps.size() > start) {
+        for (Kit::Clump*& door : group.Doors) {
+            door = MakePreviewClump(wallProps->DoorModel, m_WallPlacementEffect);
+            if (door == nullptr) continue;
+            if (Kit::World* world = door->GetWorld()) world->RemoveClump(door);
+            m_Clumps.push_back(door);
+            m_ClumpModels.push_back(wallProps->DoorModel);
+        }
+        group.DoorsForLengthGreaterThan = static_cast<float>(wallProps->ShowDoorsForLengthGreaterThan);
+        group.TurretRadius = wallProps->TurretRadius;
+    }
     switch (props.Class) {
         case kPreviewClassDisplayBuilding:
         case kPreviewClassCityBuilding:
@@ -298,6 +314,7 @@ void CEntityPreviewManager::SetGroupTransformOnSlope(float halfLength, float ang
     SGroup& record = *m_Groups[group];
     for (uint32_t i = m_GroupStarts[group]; i < GroupEnd(group); ++i) {
         Kit::Clump* clump = m_Clumps[i];
+        if (std::find(record.Doors.begin(), record.Doors.end(), clump) != record.Doors.end()) continue;
         float minX = 0.0f, maxX = 0.0f;
         SWallSlopeFit fit;
         if (m_Services.ModelSpan && m_Services.ModelSpan(clump, minX, maxX)) {
@@ -309,6 +326,43 @@ void CEntityPreviewManager::SetGroupTransformOnSlope(float halfLength, float ang
         if (frame == nullptr || frame->GetParent() != nullptr) continue;
         PreviewTransformFrame(frame, {fit.XScale, 1.0f, 1.0f}, angle, position);
     }
+    const bool doors = 2.0f * halfLength > record.DoorsForLengthGreaterThan;
+    for (int side = 0; side < 2; ++side) {
+        Kit::Clump* door = record.Doors[static_cast<size_t>(side)];
+        if (door == nullptr) continue;
+        Kit::World* world = door->GetWorld();
+        if (!doors) {
+            if (world != nullptr) world->RemoveClump(door);
+            continue;
+        }
+        if (world == nullptr && PreviewWorld() != nullptr) PreviewWorld()->AddClump(door);
+        PlaceWallDoor(record, side, halfLength, angle, position);
+    }
+}
+
+void CEntityPreviewManager::PlaceWallDoor(const SGroup& group, int side, float halfLength, float angle,
+                                          const Kit::Vec3& position) {
+    Kit::Clump* door = group.Doors[static_cast<size_t>(side)];
+    const int32_t index = FindGroup(door);
+    Kit::Clump* main = index >= 0 ? GetClump(GetGroupStart(static_cast<uint32_t>(index))) : nullptr;
+    Kit::Frame* node = main != nullptr ? FindNodeFrame(main, side == 1 ? CWall::kLeftDoorNode : CWall::kRightDoorNode)
+                                       : nullptr;
+    if (door == nullptr || door->GetFrame() == nullptr || node == nullptr) return;
+    // Along the wall from its middle towards the node, at the segment's end.
+    const Kit::Vec3 local = node->GetMatrix()->pos;
+    const Kit::Vec3 world = node->GetLTM()->pos;
+    float ex = world.x - position.x, ey = world.y - position.y;
+    const float e = std::sqrt(ex * ex + ey * ey);
+    ex = e > 0.0f ? ex / e : 0.0f;
+    ey = e > 0.0f ? ey / e : 0.0f;
+    const float px = position.x + ex * halfLength, py = position.y + ey * halfLength;
+    float pz = (m_Services.TerrainHeight ? m_Services.TerrainHeight(px, py) : 0.0f) + local.z;
+    if (halfLength > 0.0f) {
+        const float rise = group.TurretRadius / (2.0f * halfLength) * group.SlopeInfo[2];
+        pz += side == 1 ? rise : -rise;
+    }
+    PreviewTransformFrame(door->GetFrame(), {1.0f, 1.0f, 1.0f},
+                          angle - (side == 1 ? 0.0f : 3.14159265358979f), {px, py, pz});
 }
 
 void CEntityPreviewManager::SetGroupState(uint8_t state, uint32_t group) {
@@ -385,7 +439,11 @@ void CEntityPreviewManager::ApplyPreviewLook(Kit::Clump* clump) {
         TwRw::CEffect* effect = atom != nullptr ? Tw::ResolveResourceProxy(atom->Effect) : nullptr;
         if (effect == nullptr) continue;
         if (group != nullptr && group->SlopeInfoPresent) {
-            TwRw::SetEffectVectorByName(m_SlopeInfo, effect, "g_SlopeInfo", group->SlopeInfo.data());
+            // The doors stand upright on the ground.
+            const std::array<float, 4> upright{};
+            const bool door = std::find(group->Doors.begin(), group->Doors.end(), clump) != group->Doors.end();
+            TwRw::SetEffectVectorByName(m_SlopeInfo, effect, "g_SlopeInfo",
+                                        door ? upright.data() : group->SlopeInfo.data());
         }
         TwRw::SetEffectVectorByName(m_BaseColour, effect, "g_BaseColor", colour.data());
         effect->CommitChanges();

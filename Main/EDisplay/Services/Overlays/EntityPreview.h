@@ -81,6 +81,13 @@ public:
         bool SlopeInfoPresent = false;
         std::array<float, 4> SlopeInfo{};
         std::unique_ptr<CBuildAidDecal> BuildAid;
+        // A wall's doors (the right one, then the left one at the model's
+        // node 210; among the group's clumps),
+        // shown at its ends while a segment is longer than the length, not
+        // bent to the slope.
+        std::array<Platform::Kit::Clump*, 2> Doors{};
+        float DoorsForLengthGreaterThan = 0.0f;
+        float TurretRadius = 0.0f;
     };
 
     explicit CEntityPreviewManager(SEntityPreviewServices services = {});
@@ -105,7 +112,8 @@ public:
     // position: each clump's model stretched along its x axis to the
     // segment and its slope (g_SlopeInfo) fitted to the ground at both
     // ends, the way the display fits a wall (half length 0: the model's
-    // own length).
+    // own length); the doors stand at the segment's ends on the ground
+    // when it is long enough for them, else leave the world.
     void SetGroupTransformOnSlope(float halfLength, float angle, const Platform::Kit::Vec3& position, uint32_t group);
     void SetGroupState(uint8_t state, uint32_t group);
     void SetAllGroupStates(uint8_t state);
@@ -146,6 +154,9 @@ private:
     void PrepareClump(Platform::Kit::Clump* clump, Platform::Kit::World* world);
     void DestroyClump(Platform::Kit::Clump* clump);
     Platform::Kit::World* PreviewWorld() const;
+    // The door of the side (1 the left, 0 the right) at its node of the
+    // wall's main clump, at the segment's end.
+    void PlaceWallDoor(const SGroup& group, int side, float halfLength, float angle, const Platform::Kit::Vec3& position);
     uint32_t GroupEnd(uint32_t group) const;
 
     SEntityPreviewServices m_Services;

@@ -428,6 +428,11 @@ public:
         if (SMirror* mirror = Find(control)) ShowControlState(control, mirror->widget);
     }
 
+    bool ShownTreeItemRect(HWND tree, HTREEITEM item, bool textOnly, RECT* rect) override {
+        SMirror* mirror = Find(tree);
+        return mirror != nullptr && rect != nullptr && ShownTreeItemPlace(mirror->widget, item, textOnly, *rect);
+    }
+
     void MenuChanged(HMENU menu, int position, uint32_t what) override {
         for (auto& [window, mirror] : m_Mirrors) {
             if (mirror.menuBar != nullptr && mirror.menuBar->MenuChanged(menu, position, what)) return;

@@ -114,6 +114,19 @@ public:
 
     void ShowModel() override { ShowState(); }
 
+    // Where the item shows (client coordinates, the positions brought up
+    // to date first); false when it is folded away.
+    bool ShownPlace(HTREEITEM item, bool textOnly, wxRect& rect) {
+        const wxTreeItemId id = IdOf(item);
+        if (!id.IsOk()) return false;
+        for (wxTreeItemId parent = GetItemParent(id); parent.IsOk() && parent != GetRootItem();
+             parent = GetItemParent(parent)) {
+            if (!IsExpanded(parent)) return false;
+        }
+        if (m_dirty) CalculatePositions();
+        return GetBoundingRect(id, rect, textOnly);
+    }
+
     wxTreeItemId IdOf(HTREEITEM item) const {
         const auto found = m_Ids.find(reinterpret_cast<uintptr_t>(item));
         return found != m_Ids.end() ? found->second : wxTreeItemId();
@@ -443,6 +456,14 @@ wxWindow* MakeViewWidget(HWND control, wxWindow* parent) {
 wxTreeItemId ShownTreeItem(wxWindow* widget, HTREEITEM item) {
     auto* tree = dynamic_cast<CTreeView*>(widget);
     return tree != nullptr ? tree->IdOf(item) : wxTreeItemId();
+}
+
+bool ShownTreeItemPlace(wxWindow* widget, HTREEITEM item, bool textOnly, RECT& rect) {
+    auto* tree = dynamic_cast<CTreeView*>(widget);
+    wxRect shown;
+    if (tree == nullptr || !tree->ShownPlace(item, textOnly, shown)) return false;
+    rect = RECT{shown.x, shown.y, shown.x + shown.width, shown.y + shown.height};
+    return true;
 }
 
 void PaintListWidget(wxWindow* widget) {

@@ -42,6 +42,10 @@ private:
 
 // The tree widget's item for the model's item (not ok when not shown).
 wxTreeItemId ShownTreeItem(wxWindow* widget, HTREEITEM item);
+// Where the tree widget shows the model's item (its row, or its label with
+// textOnly), in the widget's client coordinates; false when it does not
+// show it.
+bool ShownTreeItemPlace(wxWindow* widget, HTREEITEM item, bool textOnly, RECT& rect);
 // Runs a list view's paint pass in the model, as a paint of its widget does.
 void PaintListWidget(wxWindow* widget);
 

@@ -331,6 +331,8 @@ BOOL CTreeViewCtrl::GetItemRect(HTREEITEM item, RECT* rect, BOOL textOnly) const
     const auto shown = VisibleTreeItems(*tree);
     for (size_t row = 0; row < shown.size(); ++row) {
         if (shown[row].first != item) continue;
+        // Where the screen shows it, when a backend shows the tree.
+        if (GetBackend().ShownTreeItemRect(m_hWnd, item, textOnly != FALSE, rect)) return TRUE;
         const int top = static_cast<int>(row) * kTreeRowHeight;
         const int left = textOnly ? (shown[row].second + 1) * kTreeIndent + 16 : 0;
         *rect = RECT{left, top, client.right, top + kTreeRowHeight};
@@ -344,11 +346,26 @@ HTREEITEM CTreeViewCtrl::HitTest(POINT point, UINT* flags) const {
     if (flags != nullptr) *flags = TVHT_NOWHERE;
     if (tree == nullptr || point.y < 0 || point.x < 0) return nullptr;
     const auto shown = VisibleTreeItems(*tree);
-    const size_t row = static_cast<size_t>(point.y / kTreeRowHeight);
-    if (row >= shown.size()) return nullptr;
-    const int labelLeft = (shown[row].second + 1) * kTreeIndent;
+    // The rows as the screen shows them, when a backend shows the tree.
+    RECT row{}, label{};
+    if (!shown.empty() && GetBackend().ShownTreeItemRect(m_hWnd, shown.front().first, false, &row)) {
+        for (const auto& [item, depth] : shown) {
+            (void)depth;
+            if (!GetBackend().ShownTreeItemRect(m_hWnd, item, false, &row) || point.y < row.top ||
+                point.y >= row.bottom) {
+                continue;
+            }
+            const bool onLabel = GetBackend().ShownTreeItemRect(m_hWnd, item, true, &label) && point.x >= label.left;
+            if (flags != nullptr) *flags = onLabel ? TVHT_ONITEM : TVHT_ONITEMINDENT;
+            return onLabel ? item : nullptr;
+        }
+        return nullptr;
+    }
+    const size_t at = static_cast<size_t>(point.y / kTreeRowHeight);
+    if (at >= shown.size()) return nullptr;
+    const int labelLeft = (shown[at].second + 1) * kTreeIndent;
     if (flags != nullptr) *flags = point.x < labelLeft ? TVHT_ONITEMINDENT : TVHT_ONITEM;
-    return point.x < labelLeft ? nullptr : shown[row].first;
+    return point.x < labelLeft ? nullptr : shown[at].first;
 }
 
 HWND CTreeViewCtrl::EditLabel(HTREEITEM item) {

@@ -166,6 +166,45 @@ TEST_F(WxViews, TreesShowItemsExpansionAndSelectionAndTakeUsersChoices) {
     EXPECT_EQ(parent.notes, (std::vector<int>{NM_RCLICK}));
 }
 
+// The model's item rectangles are where the widget shows the items (a
+// test or a tool that clicks an item finds it there), and a hit test at a
+// label names its item; a folded item has none.
+TEST_F(WxViews, TreeItemRectanglesAreWhereTheWidgetShowsThem) {
+    const HWND handle = Make(WC_TREEVIEW, TVS_HASBUTTONS | TVS_LINESATROOT, RECT{10, 10, 210, 310}, 1);
+    CTreeViewCtrl tree(handle);
+    const HTREEITEM a = tree.InsertItem(u"Alpha");
+    const HTREEITEM a1 = tree.InsertItem(u"Alpha one", a);
+    const HTREEITEM b = tree.InsertItem(u"Beta");
+    tree.Expand(a);
+    auto* widget = dynamic_cast<wxTreeCtrl*>(Wx::MirrorWidget(handle));
+    ASSERT_NE(widget, nullptr);
+    int bottom = -1;
+    for (const HTREEITEM item : {a, a1, b}) {
+        RECT label{}, row{};
+        ASSERT_TRUE(tree.GetItemRect(item, &label, TRUE));
+        ASSERT_TRUE(tree.GetItemRect(item, &row, FALSE));
+        wxRect shown;
+        ASSERT_TRUE(widget->GetBoundingRect(Wx::ShownTreeItem(widget, item), shown, true));
+        EXPECT_EQ(label.left, shown.x);
+        EXPECT_EQ(label.top, shown.y);
+        EXPECT_EQ(label.Height(), shown.height);
+        EXPECT_GE(row.top, bottom) << "rows overlap";
+        bottom = row.bottom;
+        UINT flags = 0;
+        EXPECT_EQ(tree.HitTest(POINT{label.left + 2, (label.top + label.bottom) / 2}, &flags), item);
+        EXPECT_EQ(flags, static_cast<UINT>(TVHT_ONITEM));
+    }
+    // The child sits right of its parent's label.
+    RECT parentLabel{}, childLabel{};
+    tree.GetItemRect(a, &parentLabel, TRUE);
+    tree.GetItemRect(a1, &childLabel, TRUE);
+    EXPECT_GT(childLabel.left, parentLabel.left);
+    tree.Expand(a, TVE_COLLAPSE);
+    ASSERT_TRUE(PumpUntil([&] { return !widget->IsExpanded(Wx::ShownTreeItem(widget, a)); }));
+    RECT folded{};
+    EXPECT_FALSE(tree.GetItemRect(a1, &folded, TRUE));
+}
+
 // The tree's image list (the tree images, bitmap 207, magenta masked) shows
 // on the widget: each item with its image and selected image, each image
 // cut from the generated strip; images added later show too.
