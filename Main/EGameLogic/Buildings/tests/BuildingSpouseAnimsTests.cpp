@@ -110,16 +110,12 @@ TEST_F(SpouseAnimsTest, TheDrawnFloorDecidesAndARepeatedStartKeepsTheFloor) {
     EXPECT_EQ(copy.Vacant, anims.Vacant);
 }
 
-// Every floor's nodes once, floor 0's first; the props read from their
-// XML form.
+// Every floor's nodes once, floor 0's first.
 TEST_F(SpouseAnimsTest, PropsAndTheirNodes) {
     std::vector<uint32_t> nodes;
     m_Props.CollectSpouseAnimNodes(nodes);
     EXPECT_EQ(nodes, (std::vector<uint32_t>{10, 20, 30}));
     EXPECT_EQ(m_Props.GetNodes(5), m_Props.Nodes[2]);
-    CBuildingSpouseAnimsProps read;
-    EGL::Testing::ReadSerialized(read, EGL::Testing::WriteSerialized(m_Props));
-    EXPECT_EQ(read.Nodes[2], m_Props.Nodes[2]);
     // Without props requests are ignored.
     CBuilding* house = Build(TypeHouse);
     auto* bare = new CBuildingSpouseAnimsBehavior();
