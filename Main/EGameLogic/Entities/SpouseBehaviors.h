@@ -1,11 +1,13 @@
 #pragma once
 // The two behaviors whose presence the entity's random task-list choice
 // asks about: the settler's spouse behavior and the building's spouse
-// animations with the task lists they allow.
+// animations (BuildingSpouseAnimsBehavior.h) with the task lists they
+// allow.
 
 #include <cstdint>
 #include <vector>
 
+#include "EGameLogic/Buildings/BuildingSpouseAnimsBehavior.h"
 #include "EGameLogic/Entities/Behavior.h"
 
 namespace EGL {
@@ -19,16 +21,6 @@ public:
     virtual void SetFestivalBachloretteIndex(uint32_t index) { FestivalBachloretteIndex = index; }
 
     uint32_t FestivalBachloretteIndex = 0;
-};
-
-class CBuildingSpouseAnimsBehavior : public CBehavior {
-public:
-    static constexpr uint32_t kClassId = 0x8699ED05u;
-    uint32_t GetClassIdentifier() const override { return kClassId; }
-    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
-
-    // May be empty.
-    std::vector<uint32_t> AllowedTaskLists;
 };
 
 }  // namespace EGL

@@ -101,6 +101,31 @@ int SetBuildingOnFireScript(lua_State* L) {
     return 0;
 }
 
+// DEBUG_DoesPathExist(player, kind, x1, y1, x2, y2 [, size]): whether the
+// player's civil (kind 0) or military (kind 1) units of the size (1 to 4,
+// else 1) get from the first position to the second.  False for positions
+// outside the world and for a player outside 0 to 8 (a negative one would
+// reach past the player-sector tables).
+int DoesPathExistScript(lua_State* L) {
+    CScriptCall call(L, "DEBUG_DoesPathExist");
+    const int32_t player = call.Int(1);
+    const int32_t kind = call.Int(2);
+    C2DVector from;
+    C2DVector to;
+    const bool numbers = call.FiniteNumber(3, from.X) && call.FiniteNumber(4, from.Y) &&
+                         call.FiniteNumber(5, to.X) && call.FiniteNumber(6, to.Y);
+    int32_t size = call.IsAbsent(7) ? 1 : call.Int(7);
+    if (size < 1 || size > 4) size = 1;
+    const CLandscape* landscape = GetScriptLandscape();
+    if (!numbers || landscape == nullptr || player < 0 || player > 8 || (kind != 0 && kind != 1) ||
+        !landscape->IsPositionInWorld(from) || !landscape->IsPositionInWorld(to)) {
+        return call.PushBool(false);
+    }
+    const uint32_t type = kind == 0 ? 1u : 2u;
+    return call.PushBool(
+        landscape->ArePositionsConnected(static_cast<uint32_t>(player), type, from, to, size));
+}
+
 // DEBUG_GoToTheRight(id, distance): walks to the nearest free square the
 // distance to its right.
 int GoToTheRightScript(lua_State* L) {
@@ -356,6 +381,7 @@ int OnAvalancheLaunchedScript(lua_State* L) {
 }
 
 ESCR_SCRIPT_BINDING(EScr::GetScriptTableRegistry, "Logic", "ToggleDebugMode", ToggleDebugModeScript);
+ESCR_SCRIPT_BINDING(EScr::GetScriptTableRegistry, "Logic", "DEBUG_DoesPathExist", DoesPathExistScript);
 ESCR_SCRIPT_BINDING(EScr::GetScriptTableRegistry, "Logic", "VTuneLogicTurns", VTuneLogicTurnsScript);
 ESCR_SCRIPT_BINDING(EScr::GetScriptTableRegistry, "Logic", "DebugDumpSettlersToAttract",
                     DebugDumpSettlersToAttractScript);

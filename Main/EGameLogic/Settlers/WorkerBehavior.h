@@ -96,6 +96,9 @@ public:
 
     // The worker's own operations.
     void Restart() { ReturnToFramework(); }
+    // Starts the workplace's free work task list (nothing when the
+    // workplace is missing or stopped).
+    void StartWork();
     bool HasVariableCart() const;
     void FeedbackAddMissingGood();
     void FeedbackRemoveMissingGood();

@@ -178,7 +178,9 @@ bool CWorkerBehavior::TryDeliverToDepot(CBuilding& building, bool ignoreGatherer
 
 // ---- entering and starting work ------------------------------------------------------------
 
-void CWorkerBehavior::HandleTaskStartWork(CTaskArgs& /*task*/) {
+void CWorkerBehavior::HandleTaskStartWork(CTaskArgs& /*task*/) { StartWork(); }
+
+void CWorkerBehavior::StartWork() {
     CEntity* entity = GetEntity();
     CBuilding* workplace = GetWorkplace();
     if (entity == nullptr || workplace == nullptr || workplace->IsBuildingStopped()) return;

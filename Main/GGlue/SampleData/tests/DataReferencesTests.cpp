@@ -275,6 +275,8 @@ const SReferenceRule kReferenceRules[] = {
     {"PreLoadModels/Folder", "free"},
     {"Class", "free"},
     {"Attachment/Type", "free"},  // the logic's own attachment types
+    {"Task/TargetType", "free"},  // the logic's own attachment types
+    {"Task/Reason", "free"},      // a move reason's word
     {"AccessCategory", "free"},
     {"MilMetaFormationMemberType", "free"},
     {"PlayerSectorType", "free"},
@@ -482,7 +484,7 @@ const SReferenceTypo kReferenceTypos[] = {
     {"logic.xml", "<TaxCollectorType>U_TaxCollector<", "<TaxCollectorType>U_TaxColector<", true},
     {"buildingupgradecategoriesex1.xml", "<FirstBuilding>B_Tavern<", "<FirstBuilding>B_Tavren<", true},
     {"entities/b_bakery.xml", "<Worker>U_Baker<", "<Worker>U_Bakr<", true},
-    {"entities/u_baker.xml", "<WorkBuilding>B_Bakery<", "<WorkBuilding>B_Bakrey<", false},
+    {"entities/u_baker.xml", "<WorkBuilding>B_Bakery<", "<WorkBuilding>B_Bakrey<", true},
     {"entities/u_baker.xml", "<AnimSet>AS_Worker<", "<AnimSet>AS_Wroker<", true},
     {"entities/b_bakery.xml", "<RepairBuildingTL>TL_REPAIR_BUILDING<", "<RepairBuildingTL>TL_REPAIR_BULDING<",
      true},

@@ -55,7 +55,21 @@ TEST_F(DebugScriptTest, FunctionsAreRegisteredInTheirStates) {
                   {"Extra1_SetResourceAmount", false},
                   {"Extra1_BreakWell", false},
                   {"Extra1_RepairWell", false},
-                  {"OnAvalancheLaunched", false}});
+                  {"OnAvalancheLaunched", false},
+                  {"DEBUG_DoesPathExist", true}});
+}
+
+// The open map connects any two squares for a player's units; a player
+// outside 0 to 8, another kind or a position outside the world answers
+// false; a size outside 1 to 4 counts as 1.
+TEST_F(DebugScriptTest, APathExistsOnlyForPlayersZeroToEight) {
+    ExpectCases({{"Logic.DEBUG_DoesPathExist(1, 1, 1000, 1000, 8000, 7000)", "true"},
+                 {"Logic.DEBUG_DoesPathExist(8, 1, 1000, 1000, 8000, 7000, 2)", "true"},
+                 {"Logic.DEBUG_DoesPathExist(1, 1, 1000, 1000, 8000, 7000, 9)", "true"},
+                 {"Logic.DEBUG_DoesPathExist(-1, 1, 1000, 1000, 8000, 7000)", "false"},
+                 {"Logic.DEBUG_DoesPathExist(9, 1, 1000, 1000, 8000, 7000)", "false"},
+                 {"Logic.DEBUG_DoesPathExist(1, 2, 1000, 1000, 8000, 7000)", "false"},
+                 {"Logic.DEBUG_DoesPathExist(1, 1, 1000, 1000, 80000, 7000)", "false"}});
 }
 
 TEST_F(DebugScriptTest, SwitchesToggleAndANewLogicStartsThemAfresh) {

@@ -67,7 +67,6 @@ const SNotYetLiving kNotYetLiving[] = {
     {"EGL::CMilitarySoldierMovementBehavior", "the soldiers', big units' and knights' movement"},
     {"EGL::CNeedProviderBehavior", "the need providers"},
     {"EGL::CPasture", "the farm animals and pastures"},
-    {"EGL::CProcessorBehavior", "the processor behavior"},
     {"EGL::CResourceMerchantBehavior", "the storehouse's resource merchants"},
     {"EGL::CSettlerMerchantBehavior", "the settler merchant"},
     {"EGL::CSiegeCartBehavior", "the siege carts"},

@@ -1,0 +1,92 @@
+// The sample broom maker on the running logic: he fetches wood from a
+// woodcutter's hut into his workshop's in-stock and makes brooms into its
+// out-stock; a small settlement with him resumes the same after a save and
+// load halfway.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "EGameLogic/Buildings/Building.h"
+#include "EGameLogic/Civil/StockBehavior.h"
+#include "EGameLogic/Props/GoodAmounts.h"
+#include "EGameLogic/Settlers/ProcessorBehavior.h"
+#include "EGameLogic/StaticIDs/StaticID.h"
+#include "GGlue/SampleData/tests/SampleLogicWorld.h"
+#include "TwLib/Testing/TestSupport.h"
+
+namespace GGlue::SampleData {
+namespace {
+
+EGL::CStaticGoodTypeID s_Wood("G_Wood");
+EGL::CStaticGoodTypeID s_Broom("G_Broom");
+
+class ProcessorsOnSampleDataTest : public CSampleLogicWorld {
+protected:
+    // The storehouse, a woodcutter's hut holding wood, the broom maker's
+    // workshop and the broom maker at work there.
+    void MakeSettlement() {
+        ASSERT_NE(Make("B_StoreHouse", 1500.0f, 4500.0f), 0u);
+        m_Hut = Make("B_Woodcutter", 3000.0f, 4500.0f);
+        m_Workshop = Make("B_BroomMaker", 5200.0f, 4500.0f);
+        m_Maker = Make("U_BroomMaker", 5200.0f, 5600.0f);
+        ASSERT_NE(m_Hut, 0u);
+        ASSERT_NE(m_Workshop, 0u);
+        ASSERT_NE(m_Maker, 0u);
+        EGL::CStockBehavior* wood = EGL::GetOutStockBehavior(*Entity(m_Hut));
+        ASSERT_NE(wood, nullptr);
+        ASSERT_TRUE(wood->AddGood(EGL::CGoodAmount(s_Wood.GetID(), 3), true, false, false));
+        EntityAs<EGL::CBuilding>(m_Workshop)->AddWorker(*Entity(m_Maker));
+        EGL::CProcessorBehavior* maker = Entity(m_Maker)->GetBehavior<EGL::CProcessorBehavior>();
+        ASSERT_NE(maker, nullptr);
+        maker->ReturnToFramework();
+    }
+    uint32_t Stored(uint32_t building, uint32_t good) {
+        EGL::CStockBehavior* stock = EGL::GetOutStockBehavior(*Entity(building));
+        return stock != nullptr ? stock->GetStoredAmount(good) : 0;
+    }
+    static void Remove(const std::string& path) {
+        std::error_code error;
+        std::filesystem::remove(path, error);
+    }
+
+    uint32_t m_Hut = 0;
+    uint32_t m_Workshop = 0;
+    uint32_t m_Maker = 0;
+};
+
+}  // namespace
+
+// Over 3,000 turns the broom maker brings wood from the hut and fills his
+// out-stock with brooms; stored and read back halfway, the settlement ends
+// in the same state, byte for byte.
+TEST_F(ProcessorsOnSampleDataTest, TheBroomMakerFetchesWoodAndMakesBroomsAcrossASaveAndLoad) {
+    MakeSettlement();
+    Turns(20);
+    const std::string start = WriteSnapshot("brooms-start");
+    ASSERT_FALSE(start.empty());
+    Turns(3000);
+    const std::string straight = WriteSnapshot("brooms-straight");
+    const uint32_t brooms = Stored(m_Workshop, s_Broom.GetID());
+    const uint32_t wood = Stored(m_Hut, s_Wood.GetID());
+    const uint32_t made = static_cast<uint32_t>(Entity(m_Maker)->GetBehavior<EGL::CProcessorBehavior>()->ProducedGoods);
+    EXPECT_GE(brooms, 2u);
+    EXPECT_EQ(made, brooms);
+    EXPECT_LE(wood + brooms, 3u);
+    Restore(start);
+    Turns(1500);
+    Reload();
+    Turns(1500);
+    const std::string resumed = WriteSnapshot("brooms-resumed");
+    ASSERT_FALSE(straight.empty());
+    ASSERT_FALSE(resumed.empty());
+    EXPECT_TRUE(Tw::Testing::ReadFileBytes(straight) == Tw::Testing::ReadFileBytes(resumed)) << "the saved states differ";
+    EXPECT_EQ(Stored(m_Workshop, s_Broom.GetID()), brooms);
+    Remove(start);
+    Remove(straight);
+    Remove(resumed);
+}
+
+}  // namespace GGlue::SampleData
