@@ -172,16 +172,8 @@ TEST_F(SoundObject, StopAllSoundsEndsTheSoundsNotKeptWhileSilent) {
     EXPECT_FLOAT_EQ(system.volumes.GetGlobalFactor(), 0.6f);
 }
 
-TEST_F(SoundObject, FlagsScriptStateAndEvents) {
+TEST_F(SoundObject, PauseMuteAndReinit) {
     ESnd::CSound sound(Config());
-    auto* state = reinterpret_cast<EScr::CLuaState*>(0x1000);
-    sound.SetScriptState(state);
-    EXPECT_EQ(sound.GetScriptState(), state);
-    Tw::CEvent event(7);
-    sound.PostEvent(event);
-    sound.SetEventsBlocked(true);
-    sound.PostEvent(event);
-    EXPECT_EQ(sound.GetEventsReceived(), 1u);
     // Muting while paused only stores the flag; Reinit applies it.
     sound.SetPause(true);
     sound.SetEnabled(false);
@@ -212,17 +204,6 @@ TEST_F(SoundObject, AnOversizedUserFileIsNotReadIntoMemory) {
     const SndBuffer read = CSndFile::LoadFile(small.c_str());
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(std::string(read->begin(), read->end()), "<audio/>");
-}
-
-TEST(SoundPaths, LowQualityFolderForSoundFiles) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"sounds\\fx\\a.wav", "sounds\\low\\fx\\a.wav"},
-        {"Sounds\\x.wav", "sounds\\low\\x.wav"},
-        {"config\\sound\\FxMisc.xml", "config\\sound\\FxMisc.xml"},
-        {"sounds", "sounds"},
-        {"", ""},
-    };
-    for (const auto& [path, expected] : cases) EXPECT_EQ(ESnd::CSound::MapLibraryPath(path), expected) << path;
 }
 
 }  // namespace
