@@ -131,7 +131,11 @@ void CSound::RestartLoopedSounds() {
 void CSound::SerializeLoopedSounds(Tw::ISerializer* serializer) {
     const uint32_t count =
         serializer->BeginOfCollection("LoopedSoundMap", static_cast<uint32_t>(m_LoopedSounds.size()), 1);
-    const auto members = [serializer](SLoopedSound& record) {
+    // The block of one record: its key, then the record's members.
+    const auto block = [serializer](uint32_t& key, SLoopedSound& record) {
+        serializer->BeginOfBlock("LoopSound", 1, 1, 0);
+        serializer->SerializeUInt32(key, "UniqueID", 0);
+        serializer->BeginOfBlock("Sound", 1, 1, 0);
         serializer->SerializeUInt32(record.UniqueID, "UniqueID", 0);
         serializer->SerializeFloat(record.X, "X", 0);
         serializer->SerializeFloat(record.Y, "Y", 0);
@@ -139,6 +143,8 @@ void CSound::SerializeLoopedSounds(Tw::ISerializer* serializer) {
         Tw::CStr name(record.Name.c_str());
         serializer->SerializeStr(name, "Name", 0);
         record.Name = name.c_str();
+        serializer->EndOfBlock();
+        serializer->EndOfBlock();
     };
     if (serializer->IsReading()) {
         // The loops playing now end before the saved ones take their place
@@ -148,12 +154,7 @@ void CSound::SerializeLoopedSounds(Tw::ISerializer* serializer) {
         for (uint32_t i = 0; i < count; ++i) {
             SLoopedSound record;
             uint32_t key = 0;
-            serializer->BeginOfBlock("LoopSound", 1, 1, 0);
-            serializer->SerializeUInt32(key, "UniqueID", 0);
-            serializer->BeginOfBlock("Sound", 1, 1, 0);
-            members(record);
-            serializer->EndOfBlock();
-            serializer->EndOfBlock();
+            block(key, record);
             record.Handle = 0;
             m_LoopedSounds[key] = record;
         }
@@ -161,12 +162,7 @@ void CSound::SerializeLoopedSounds(Tw::ISerializer* serializer) {
         for (auto& [emitter, record] : m_LoopedSounds) {
             uint32_t key = emitter;
             SLoopedSound copy = record;
-            serializer->BeginOfBlock("LoopSound", 1, 1, 0);
-            serializer->SerializeUInt32(key, "UniqueID", 0);
-            serializer->BeginOfBlock("Sound", 1, 1, 0);
-            members(copy);
-            serializer->EndOfBlock();
-            serializer->EndOfBlock();
+            block(key, copy);
         }
     }
     serializer->EndOfCollection();
