@@ -1,5 +1,6 @@
 #include "StartUp.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +68,7 @@
 #include "Platform/Win/Resources/Resources.h"
 #include "Platform/Win/Ui/MessageLoop.h"
 #include "TwRwExt/Engine/Engine.h"
+#include "Sound/Object/DisplaySoundBridge.h"
 #include "Sound/Object/Sound.h"
 #include "SoundOutput.h"
 #include "MapEditor/Document/CameraCallbacks.h"
@@ -498,8 +500,14 @@ class CSoundListener final : public Editor::ISoundListener {
 public:
     explicit CSoundListener(ESnd::ISound* sound) : m_Sound(sound) {}
     void UpdateListener(const float (&values)[15]) override { m_Sound->UpdateListener(values); }
-    void Update(int32_t flags, float secondsSinceStart) override {
-        m_Sound->Update(static_cast<uint32_t>(flags), secondsSinceStart);
+    // The sound's turn-driven steps (forest points, the ambient mix) run
+    // once per tenth of a second, the game's turn: the editor's logic runs
+    // no turns, and a turn that never changed would never mix the ambience.
+    void Update(int32_t, float secondsSinceStart) override {
+        const double tenths = std::isfinite(secondsSinceStart) && secondsSinceStart > 0
+                                  ? std::min(double(secondsSinceStart) * 10.0, 4.0e9)
+                                  : 0.0;
+        m_Sound->Update(static_cast<uint32_t>(tenths) + 1, secondsSinceStart);
     }
 
 private:
@@ -647,6 +655,7 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
     CEditorHost host;
     std::unique_ptr<Editor::MapEditorDocument> document;
     std::unique_ptr<ESnd::CSound> sound;
+    std::unique_ptr<ESnd::CDisplaySoundBridge> displaySound;
     Tw::CStr typeDataText;
     Tw::SLanguageChoice language;
     // The main window's rectangle, as the settings file keeps it (there is no
@@ -693,6 +702,9 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
         soundConfig.Disabled = commandLine.NoSound;
         sound = std::make_unique<ESnd::CSound>(soundConfig);
         host.SoundListener = std::make_unique<CSoundListener>(sound.get());
+        // The display's animation sounds play (and preload) through it.
+        displaySound = std::make_unique<ESnd::CDisplaySoundBridge>(*sound);
+        ED::SetDisplaySound(displaySound.get());
         Tw::LogPrintf("Sound object created%s.\n", soundConfig.Disabled ? " without sound" : "");
         status("Init Map Editor...");
     } catch (const Tw::CException& e) {
@@ -903,6 +915,8 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
     display.reset();
     // The sound object goes last, before the closing lines.
     host.SoundListener.reset();
+    ED::SetDisplaySound(nullptr);
+    displaySound.reset();
     sound.reset();
     Tw::LogWrite("Sound object deleted.\n");
     Tw::WriteLocalTime();

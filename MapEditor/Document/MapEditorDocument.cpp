@@ -171,6 +171,12 @@ void MapEditorDocument::AttachDisplay() {
     }
 }
 
+// The map's music, sound points and ambience: its folder (no folder for a
+// new map) and its description.
+void MapEditorDocument::LoadMapSound() {
+    if (ESnd::ISound* sound = ESnd::GetSound()) sound->LoadAtmoSet(m_MapPath.c_str(), m_MapInfo);
+}
+
 Tw::CStr MapEditorDocument::GetClimateZoneName() const {
     const Tw::CIDManager* zones = Tw::GetIDManagerByKey(EGL::kClimateZonesIDManagerKey);
     if (zones == nullptr || !zones->IsValidID(m_MapInfo.ClimateZone)) return Tw::CStr();
@@ -193,6 +199,7 @@ bool MapEditorDocument::NewMap(int32_t size, uint32_t climateZone) {
     m_MapPath = Tw::CStr();
     ECam::SetScriptMapFolder(m_MapPath);
     SwitchOnScriptCallbacks();
+    LoadMapSound();
     m_Host.ClearCutscenes();
     m_Host.ResetMapState();
     UpdateTitle();
@@ -234,6 +241,7 @@ bool MapEditorDocument::LoadMap(const Tw::CStr& path, bool skipCutscenes) {
     if (m_LocalMapScript.IsEmpty()) m_LocalMapScript = LoadScriptText(kDefaultLocalMapScript);
     m_Modified = false;
     m_MapPath = path;
+    LoadMapSound();
     m_Host.ResetMapState();
     UpdateTitle();
     CentreCamera();

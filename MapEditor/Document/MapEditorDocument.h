@@ -147,6 +147,7 @@ private:
     void RunQuestScript();
     void RunOverwriteScripts();
     void AttachDisplay();
+    void LoadMapSound();
     void DetachDisplay();
     void ApplyViewingPlayer();
     // The preview rebuilt from the landscape; null when there is none.

@@ -1,5 +1,7 @@
 #include "Sound/Object/Sound.h"
+#include "Sound/Object/SoundKeys.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -8,9 +10,12 @@
 #include "SoundLibrary/Config/SndConfig.h"
 #include "SoundLibrary/Config/SndFile.h"
 #include "SoundLibrary/Config/SndUserConfig.h"
+#include "SoundLibrary/Manager/SndManager.h"
 #include "SoundLibrary/Manager/SndSystem.h"
+#include "Sound/Script/SoundScriptTable.h"
 #include "SoundLibrary/Util/SndDiag.h"
 #include "TwLib/Errors/Exception.h"
+#include "TwLib/IDManager/IDManager.h"
 #include "TwLib/FileSystem/DiskPath.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/FileSystem/PathUtils.h"
@@ -22,6 +27,8 @@ namespace ESnd {
 namespace {
 
 CSound* g_Sound = nullptr;
+// No data path is longer.
+constexpr size_t kMaxDataPath = 1024;
 
 using Buffer = std::shared_ptr<const std::vector<uint8_t>>;
 
@@ -49,8 +56,38 @@ CSound* GetSound() { return g_Sound; }
 
 std::string CSound::MapLibraryPath(const char* path) {
     std::string mapped = path != nullptr ? path : "";
-    if (mapped.size() > 6 && (mapped[0] == 's' || mapped[0] == 'S')) mapped = "sounds\\low" + mapped.substr(6);
+    // Only the "sounds" folder has a low-quality copy: "speech\...",
+    // "scripts\..." and the like are read as they are.
+    if (mapped.size() > 7 && (mapped[6] == '\\' || mapped[6] == '/') && SndUpper(mapped.substr(0, 6)) == "SOUNDS")
+        mapped = "sounds\\low" + mapped.substr(6);
     return mapped;
+}
+
+std::string CSound::SoundName(uint32_t soundId) {
+    const Tw::CIDManager* sounds = Tw::GetIDManagerByKey(kLogicSoundsKey);
+    if (sounds == nullptr || soundId == 0 || !sounds->IsValidID(soundId)) return std::string();
+    return SndUpper(sounds->GetName(soundId).c_str());
+}
+
+std::string CSound::ConfinedDataPath(const std::string& path) {
+    if (path.empty() || path.size() > kMaxDataPath) return std::string();
+    if (path[0] == '\\' || path[0] == '/' || path.find(':') != std::string::npos) return std::string();
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find_first_of("\\/", start);
+        if (end == std::string::npos) end = path.size();
+        if (path.compare(start, end - start, "..") == 0) return std::string();
+        start = end + 1;
+    }
+    return path;
+}
+
+std::string CSound::UserSettingsPath(const std::string& path) const {
+    const std::string confined = ConfinedDataPath(path);
+    if (confined.empty() || m_Config.UserConfigPath.empty()) return std::string();
+    std::string relative = confined;
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    return (std::filesystem::path(m_Config.UserConfigPath).parent_path() / relative).string();
 }
 
 CSound::CSound(const SSoundConfig& config) : m_Config(config) {
@@ -107,6 +144,8 @@ void CSound::InitSoundLibrary() {
     load(system->speechManager, "config\\sound\\FxSpeech.xml", false);
     load(system->atmoSetManager, "config\\sound\\FxAtmoSetGeneric.xml", false);
     load(system->groupManager, "config\\sound\\FxSoundgroups.xml", false);
+    m_Music.LoadDefaultPlayLists();
+    system->music.PlayPlayList(PLAYLIST_UI);
     system->Update();
 }
 
@@ -163,19 +202,26 @@ void CSound::CloseStream(int handle) {
     Tw::CloseRawFile(handle);
 }
 
-void CSound::PostEvent(Tw::CEvent&) {
-    if (m_Config.Disabled || m_EventsBlocked) return;
-    ++m_EventsReceived;
-}
 
 void CSound::SetGameLogic(EGL::ISoundInterface* logic) {
     if (m_Config.Disabled) return;
-    if (CSndSystem* system = GetSndSystem()) {
+    CSndSystem* system = GetSndSystem();
+    if (system != nullptr) {
         system->atmo.Clear();
         system->speech.Clear();
     }
     m_Logic = logic;
+    if (logic != nullptr) LoadCrossTable("config\\sound\\CrossTable.xml");
+    // Menu music plays while no logic runs.
+    if (system != nullptr) {
+        if (logic == nullptr)
+            system->music.PlayPlayList(PLAYLIST_UI);
+        else
+            system->music.RemovePlayList(PLAYLIST_UI);
+    }
 }
+
+void CSound::LoadCrossTable(const std::string& path) { m_CrossTable.Load(path); }
 
 void CSound::SetDisplaySoundInterface(ED::ISoundInterface* display) {
     if (m_Config.Disabled) return;
@@ -185,6 +231,7 @@ void CSound::SetDisplaySoundInterface(ED::ISoundInterface* display) {
 void CSound::SetControllingPlayer(uint32_t player) {
     if (m_Config.Disabled) return;
     m_ControllingPlayer = player;
+    m_Music.ControllingPlayerID = static_cast<int32_t>(player);
 }
 
 void CSound::UpdateListener(const float (&p)[15]) {
@@ -221,24 +268,152 @@ void CSound::SetPause(bool pause) {
         system->channelHandler.PauseAll(pause);
 }
 
-void CSound::Update(uint32_t, float) {
+void CSound::Update(uint32_t turn, float time) {
     m_EffectsThisFrame.clear();
     if (m_Config.Disabled || m_Paused) return;
     CSndSystem* system = GetSndSystem();
     if (system == nullptr) return;
+    const bool winter = m_Logic != nullptr && m_Logic->IsWinter();
+    m_Music.Update(turn, time, winter);
+    if (turn != m_LastForestTurn) {
+        m_LastForestTurn = turn;
+        UpdateForestSoundPoints(turn);
+    }
+    if (turn != m_LastAmbientTurn) {
+        m_LastAmbientTurn = turn;
+        UpdateAmbientMix(winter);
+    }
+    UpdateMusicLocations();
+    RestartLoopedSounds();
     system->Update();
 }
 
 void CSound::Reinit() {
     if (m_Config.Disabled) return;
+    m_LastForestTurn = m_LastAmbientTurn = 0;
+    m_ForestSoundPoints.clear();
+    m_FreezableSoundPoints.clear();
+    RemoveAllSoundPoints();
+    m_MusicLocations.clear();
     ShutdownSoundSystem();
     InitSoundLibrary();
+    // The new library knows no handle of the old one.
+    m_Atmospheres.fill(0);
+    m_Unique2DHandle = 0;
+    m_Unique2DSoundID = 0;
+    for (auto& [emitter, record] : m_LoopedSounds) record.Handle = 0;
+    LoadAtmoSet(m_MapFolder, m_MapDescription);
     m_EffectsThisFrame.clear();
     SetPause(false);
     if (CSndSystem* system = GetSndSystem()) system->volumes.SetMute(!m_Enabled);
 }
 
-void CSound::SetScriptState(EScr::CLuaState* state) { m_ScriptState = state; }
+void CSound::PlayUnique2DSound(uint32_t soundId) {
+    if (m_Config.Disabled) return;
+    CSndSystem* system = GetSndSystem();
+    if (system == nullptr) return;
+    if (m_Unique2DSoundID != 0 && system->fx2D.GetElementState(m_Unique2DHandle) != SND_ELEMENT_PLAYING)
+        m_Unique2DSoundID = 0;
+    if (soundId == m_Unique2DSoundID) return;
+    system->fx2D.StopElement(m_Unique2DHandle);
+    m_Unique2DHandle = system->fx2D.Add(SoundName(soundId), 0.5f, 0, 0, "");
+    if (const CSndFXElementBase* element = system->fx2D.GetElement(m_Unique2DHandle))
+        system->channelHandler.SetChannelPriority(element->channel, 255);
+    m_Unique2DSoundID = soundId;
+}
+
+bool CSound::IsUnique2DSoundPlaying() {
+    if (m_Config.Disabled) return false;
+    CSndSystem* system = GetSndSystem();
+    return system != nullptr && system->fx2D.GetElementState(m_Unique2DHandle) == SND_ELEMENT_PLAYING;
+}
+
+void CSound::PlaySpeech(const std::string& categoryName, const std::string& filePath) {
+    CSndSystem* system = GetSndSystem();
+    if (m_Config.Disabled || system == nullptr) return;
+    std::string category = categoryName;
+    const bool important = !system->fx2D.FindByOwner("ImportantStuff").empty();
+    if (category == "MinimapFeedbackSpeech") {
+        if (important) return;
+    } else if (category == "SettlersFeedbackVoice") {
+        if (important || !system->fx2D.FindByOwner("SettlersFeedbackVoice").empty()) return;
+    } else {
+        category = "ImportantStuff";
+    }
+    if (!CSndFile::FileExists(filePath.c_str())) return;
+    const std::string name = SndUpper(filePath);
+    if (system->fx2DManager.FindRes(name) == nullptr) {
+        auto resource = std::make_unique<CSndResFx2D>();
+        resource->name = name;
+        resource->volume = 100;
+        resource->priority = 255;
+        resource->category = "DEFAULT";
+        resource->files.push_back(name);
+        system->fx2DManager.AddFx(std::move(resource));
+    }
+    StopVoice(category);
+    system->fx2D.Add(name, 0.5f, 0, 0, category);
+}
+
+void CSound::StopVoice(const std::string& category) {
+    CSndSystem* system = GetSndSystem();
+    if (m_Config.Disabled || system == nullptr) return;
+    for (uint32_t number : system->fx2D.FindByOwner(category)) system->fx2D.StopElement(number);
+}
+
+void CSound::SetScriptState(EScr::CLuaState* state) {
+    m_ScriptState = state;
+    if (state != nullptr) RegisterSoundScriptTable(state);
+}
+
+void* CSound::GetDigitalDriver() {
+    CSndManager* manager = GetSndSystem() != nullptr ? CSndManager::Get() : nullptr;
+    return manager != nullptr ? static_cast<void*>(manager->GetDriver()) : nullptr;
+}
+
+float CSound::GetSpeechOutputVolume() {
+    CSndSystem* system = GetSndSystem();
+    if (system == nullptr || system->volumes.IsMuted()) return 0.0f;
+    return system->speech.GetVolume() * system->volumes.GetGlobalFactor();
+}
+
+int32_t CSound::Player(int32_t player) const {
+    return player < 0 ? static_cast<int32_t>(m_ControllingPlayer) : player;
+}
+
+uint32_t CSound::PlayFX3DByName(const char* name, float x, float y, float z, bool absoluteHeight, bool loop,
+                                int32_t player) {
+    // A null name is no effect; a name plays at most once per frame, and a
+    // repeat is told it played nothing (handle 0), so that no script stops
+    // another sound with the handle it got.
+    if (name == nullptr || m_Config.Disabled) return 0;
+    if (!m_EffectsThisFrame.insert(name).second) return 0;
+    player = Player(player);
+    if (!absoluteHeight && m_Logic != nullptr) z += m_Logic->GetGroundHeight(x, y);
+    if (player > 0) {
+        if (m_Logic == nullptr || m_Logic->IsPositionHidden(x, y, player)) return 0;
+    }
+    CSndSystem* system = GetSndSystem();
+    if (system == nullptr) return 0;
+    return system->fx.Add(SndUpper(name), {x, z, y}, loop ? 1 : 0, 0, "");
+}
+
+uint32_t CSound::PlayFX3DByID(uint32_t soundId, float x, float y, float z, bool absoluteHeight, bool loop,
+                              int32_t player) {
+    if (m_Config.Disabled) return 0;
+    return PlayFX3DByName(SoundName(soundId).c_str(), x, y, z, absoluteHeight, loop, player);
+}
+
+bool CSound::IsHidden(float x, float y) {
+    return m_ControllingPlayer > 0 && m_Logic != nullptr &&
+           m_Logic->IsPositionHidden(x, y, static_cast<int32_t>(m_ControllingPlayer));
+}
+
+bool CSound::IsAudible(float x, float y) {
+    if (m_Logic == nullptr || m_Display == nullptr) return false;
+    if (IsHidden(x, y)) return false;
+    return m_Display->IsInView(x, y, m_Logic->GetGroundHeight(x, y));
+}
 
 void CSound::StopAllSounds() {
     CSndSystem* system = GetSndSystem();

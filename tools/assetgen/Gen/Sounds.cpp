@@ -181,12 +181,15 @@ void MakeSounds(CAssetSet& set) {
     set.Add(ambient + "water.wav", SnWav(SnNoiseBurst(2.0, 0.3, 0.6, 0, 22)));
     set.Add(ambient + "bird.wav", SnWav(SnChirp(0.25, 2500, 4200, 0.35)));
     set.Add(ambient + "wind.wav", SnWav(SnNoiseBurst(1.5, 0.3, 0.98, 0.5, 23)));
+    set.Add(ambient + "rain.wav", SnWav(SnNoiseBurst(2.0, 0.35, 0.2, 0, 24)));
+    set.Add(ambient + "town.wav", SnWav(SnNoiseBurst(2.0, 0.3, 0.8, 0.5, 25)));
     set.Add(speech + "hello.wav", SnWav(SnMelody({220, 247, 196}, 0.2)));
     const Samples theme = SnMelody({262, 330, 392, 330, 294, 349, 440, 349}, 0.35);
     std::vector<uint8_t> mp3 = SnMp3(theme);
     set.Add(music + "theme.mp3", mp3.empty() ? SnWav(theme) : std::move(mp3));
     set.Add(music + "opener.wav", SnWav(SnMelody({392, 523, 659, 784}, 0.3)));
     set.Add(music + "combat.wav", SnWav(SnMelody({196, 196, 233, 196, 175, 196}, 0.25)));
+    set.Add(music + "winter.wav", SnWav(SnMelody({330, 294, 262, 247}, 0.4)));
 }
 
 }  // namespace AssetGen

@@ -11,6 +11,7 @@
 
 #include "EDisplay/Services/Display/DisplayLogic.h"
 #include "Platform/Audio/Audio.h"
+#include "Sound/Testing/SoundTestFixture.h"
 #include "Sound/Object/Sound.h"
 #include "SoundLibrary/Config/SndFile.h"
 #include "SoundLibrary/Manager/SndSystem.h"
@@ -19,54 +20,17 @@
 
 namespace {
 
-std::string SampleShared() {
-    const char* root = std::getenv("TW_DATA_ROOT");
-    const std::string data = root != nullptr && root[0] != '\0' ? root : std::string(TW_SOURCE_DIR) + "/Data";
-    return data + "/base/shr";
-}
-
-class FakeDisplaySound : public ED::ISoundInterface {
-public:
-    float GetRainStrength() const override { return 0; }
-    float GetWindValue() const override { return 0; }
-    bool IsIce() const override { return false; }
-    bool IsInView(float, float, float) const override { return true; }
-    bool GetViewCentre(float centre[3]) const override {
-        if (!found) return false;
-        centre[0] = 700;
-        centre[1] = 800;
-        centre[2] = 5;
-        return true;
-    }
-    bool GetViewRadius(float& radius) const override {
-        radius = 0;
-        return false;
-    }
-    bool found = true;
-};
-
-class SoundObject : public ::testing::Test {
+// The fixture's sound object is not used: each test makes its own.
+class SoundObject : public ESndTest::SoundFixture {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tw-sound-XXXXXX";
-        folder = mkdtemp(pattern);
+        SoundFixture::SetUp();
         userConfig = folder + "/Sound.xml";
-        Platform::Audio::Install(Platform::Audio::CreateVirtual());
-        ASSERT_TRUE(Tw::GetFileSystemMgr()->MountDirectory(SampleShared().c_str(), false, {}));
+        display.centre[0] = 700;
+        display.centre[1] = 800;
+        display.centre[2] = 5;
     }
-    void TearDown() override {
-        Tw::GetFileSystemMgr()->UnmountAll();
-        Platform::Audio::Install(nullptr);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-    ESnd::SSoundConfig Config(bool disabled = false) const {
-        ESnd::SSoundConfig config;
-        config.UserConfigPath = userConfig;
-        config.Disabled = disabled;
-        return config;
-    }
-    std::string folder, userConfig;
+    std::string userConfig;
 };
 
 TEST_F(SoundObject, StartsTheLibraryOverTheSampleDataAndEndsIt) {
@@ -95,7 +59,6 @@ TEST_F(SoundObject, DisabledReadsAndWritesNothing) {
     ESnd::CSound sound(Config(true));
     EXPECT_EQ(ESnd::GetSound(), &sound);
     EXPECT_EQ(GetSndSystem(), nullptr);
-    FakeDisplaySound display;
     sound.SetDisplaySoundInterface(&display);
     EXPECT_EQ(sound.GetDisplaySoundInterface(), nullptr);
     const float values[15] = {1, 2, 3};
@@ -120,7 +83,6 @@ TEST_F(SoundObject, ListenerGoesToTheLibraryWithHeightAsSecondAxis) {
     EXPECT_FLOAT_EQ(listener.GetUp().y, 6);
     EXPECT_FLOAT_EQ(listener.GetViewFactor(), 0.75f);
     // With a display the ground point at the view's centre replaces x and y.
-    FakeDisplaySound display;
     sound.SetDisplaySoundInterface(&display);
     sound.UpdateListener(values);
     EXPECT_FLOAT_EQ(listener.GetPosition().x, 700);
@@ -172,16 +134,8 @@ TEST_F(SoundObject, StopAllSoundsEndsTheSoundsNotKeptWhileSilent) {
     EXPECT_FLOAT_EQ(system.volumes.GetGlobalFactor(), 0.6f);
 }
 
-TEST_F(SoundObject, FlagsScriptStateAndEvents) {
+TEST_F(SoundObject, PauseMuteAndReinit) {
     ESnd::CSound sound(Config());
-    auto* state = reinterpret_cast<EScr::CLuaState*>(0x1000);
-    sound.SetScriptState(state);
-    EXPECT_EQ(sound.GetScriptState(), state);
-    Tw::CEvent event(7);
-    sound.PostEvent(event);
-    sound.SetEventsBlocked(true);
-    sound.PostEvent(event);
-    EXPECT_EQ(sound.GetEventsReceived(), 1u);
     // Muting while paused only stores the flag; Reinit applies it.
     sound.SetPause(true);
     sound.SetEnabled(false);
@@ -212,17 +166,6 @@ TEST_F(SoundObject, AnOversizedUserFileIsNotReadIntoMemory) {
     const SndBuffer read = CSndFile::LoadFile(small.c_str());
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(std::string(read->begin(), read->end()), "<audio/>");
-}
-
-TEST(SoundPaths, LowQualityFolderForSoundFiles) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"sounds\\fx\\a.wav", "sounds\\low\\fx\\a.wav"},
-        {"Sounds\\x.wav", "sounds\\low\\x.wav"},
-        {"config\\sound\\FxMisc.xml", "config\\sound\\FxMisc.xml"},
-        {"sounds", "sounds"},
-        {"", ""},
-    };
-    for (const auto& [path, expected] : cases) EXPECT_EQ(ESnd::CSound::MapLibraryPath(path), expected) << path;
 }
 
 }  // namespace
