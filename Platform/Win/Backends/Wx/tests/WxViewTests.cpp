@@ -195,6 +195,24 @@ TEST_F(WxViews, KeysTypedInATreeReachItsOwner) {
     EXPECT_NE(tree.GetSelectedItem(), c);
 }
 
+// A click into a tree with no items gives it the keyboard, as a click on
+// an item does (the groups tool's tree starts empty on a "Generic" map).
+TEST_F(WxViews, AClickIntoAnEmptyTreeGivesItTheKeyboard) {
+    const HWND list = Make(WC_LISTBOX, 0, RECT{220, 10, 400, 100}, 2);
+    const HWND handle = Make(WC_TREEVIEW, TVS_HASBUTTONS | TVS_LINESATROOT, RECT{10, 10, 210, 310}, 1);
+    auto* widget = dynamic_cast<wxTreeCtrl*>(Wx::MirrorWidget(handle));
+    ASSERT_NE(widget, nullptr);
+    widget->GetParent()->Raise();
+    Wx::MirrorWidget(list)->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == Wx::MirrorWidget(list); }));
+    wxUIActionSimulator input;
+    const wxPoint inside = widget->ClientToScreen(wxPoint(60, 150));
+    input.MouseMove(inside);
+    input.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == widget; }));
+    EXPECT_EQ(GetFocus(), handle);
+}
+
 // The tree's image list (the tree images, bitmap 207, magenta masked) shows
 // on the widget: each item with its image and selected image, each image
 // cut from the generated strip; images added later show too.
