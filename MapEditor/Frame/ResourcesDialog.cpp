@@ -86,6 +86,7 @@ const int kResourceFieldIds[11] = {kResourcesQuad1FieldId,         kResourcesQua
 
 std::vector<SResourceEntry> CollectResources(IResourceMap& map) {
     CResourceCounter entries;
+    map.BeginCollect();
     const int32_t width = map.GridWidth();
     const int32_t height = map.GridHeight();
     for (int32_t y = 0; y < height; ++y) {

@@ -72,6 +72,9 @@ struct SResourceStatistics {
 class IResourceMap {
 public:
     virtual ~IResourceMap() = default;
+    // Before the list is collected anew: what the map keeps between the
+    // calls below is counted again.
+    virtual void BeginCollect() {}
     virtual int32_t GridWidth() = 0;
     virtual int32_t GridHeight() = 0;
     virtual int32_t TerrainTypeAt(int32_t x, int32_t y) = 0;
@@ -83,7 +86,7 @@ public:
     virtual std::string TerrainTypeName(int32_t type) = 0;
     virtual std::string WaterTypeName(int32_t type) = 0;
     virtual std::string EntityTypeName(int32_t type) = 0;
-    // Landscape quads that use the terrain type.
+    // The landscape quads the display draws with the terrain type.
     virtual int32_t TerrainQuads(int32_t type) = 0;
     virtual bool EntityTypeExecutesTurns(int32_t type) = 0;
     virtual bool EntityTypeIsOrnamental(int32_t type) = 0;

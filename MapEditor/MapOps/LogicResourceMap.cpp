@@ -1,6 +1,7 @@
 #include "MapEditor/MapOps/LogicResourceMap.h"
 
 #include <algorithm>
+#include <set>
 
 #include "EDisplay/Services/Resources/ModelMemory.h"
 
@@ -73,6 +74,13 @@ void RemakeEntitiesOfType(int32_t type, int32_t newType) {
 
 bool IsPlayerEntityTypeName(const std::string& name) { return name.size() >= 3 && name[0] == 'P' && name[2] == '_'; }
 
+void CLogicResourceMap::BeginCollect() { m_Quads = ED::GetTerrainTypeQuadCounts(); }
+
+int32_t CLogicResourceMap::TerrainQuads(int32_t type) {
+    return type >= 0 && static_cast<size_t>(type) < m_Quads.size() ? static_cast<int32_t>(m_Quads[static_cast<size_t>(type)])
+                                                                      : 0;
+}
+
 int32_t CLogicResourceMap::GridWidth() { return MapGridWidth(); }
 int32_t CLogicResourceMap::GridHeight() { return MapGridHeight(); }
 
@@ -132,10 +140,18 @@ SResourceStatistics CLogicResourceMap::Statistics(const std::vector<SResourceEnt
     // loaded them, and the textures of those models and of the terrain
     // types in use, each texture counted once.
     std::vector<Platform::Kit::Texture*> entityTextures, playerTextures, terrainTextures;
+    std::set<uint32_t> quadTextures[3];
     for (const SResourceEntry& entry : entries) {
         if (entry.Kind == ResourceWaterLevel) ++statistics.WaterLevels;
         if (entry.Kind == ResourceTerrain && entry.Id > 0) {
             ResourceMapAddTextures(ED::GetTerrainTypeTextures(static_cast<uint32_t>(entry.Id)), terrainTextures);
+            // The types of quad size 1, 2 and 4 and their base textures.
+            const ED::STerrainTypeTiling tiling = ED::GetTerrainTypeTiling(static_cast<uint32_t>(entry.Id));
+            const int slot = tiling.Quads == 1 ? 0 : tiling.Quads == 2 ? 1 : tiling.Quads == 4 ? 2 : -1;
+            if (slot >= 0) {
+                ++statistics.QuadTypes[slot];
+                quadTextures[slot].insert(tiling.BaseTexture);
+            }
         }
         if (entry.Kind != ResourceEntity) continue;
         ++statistics.EntityTypes;
@@ -152,6 +168,7 @@ SResourceStatistics CLogicResourceMap::Statistics(const std::vector<SResourceEnt
     statistics.EntityTextureBytes = ResourceMapTextureBytes(entityTextures);
     statistics.PlayerEntityTextureBytes = ResourceMapTextureBytes(playerTextures);
     statistics.TerrainTextureBytes = ResourceMapTextureBytes(terrainTextures);
+    for (int slot = 0; slot < 3; ++slot) statistics.QuadTextures[slot] = static_cast<int32_t>(quadTextures[slot].size());
     EGL::IEntitiesEditing* editing = GetEntitiesEditing();
     if (editing == nullptr) return statistics;
     for (const uint32_t id : AllEntities()) {

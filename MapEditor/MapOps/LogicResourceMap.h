@@ -6,7 +6,11 @@
 // models as far as the display has loaded them, and the textures of the
 // terrain types in use (each texture counted once).  The dialog's changes
 // are recorded editing operations (one undo group each) and mark the
-// document changed; the landscape quads are not counted and stay 0.
+// document changed.  The landscape quads of each terrain type are the
+// display's, counted over the whole map whenever the list is collected;
+// the quad sizes (1, 2, 4) are the display's terrain types' `Quads`.
+
+#include <vector>
 
 #include "Platform/Win/Ui/Dialog.h"
 
@@ -24,6 +28,7 @@ bool IsPlayerEntityTypeName(const std::string& name);
 
 class CLogicResourceMap final : public IResourceMap {
 public:
+    void BeginCollect() override;
     int32_t GridWidth() override;
     int32_t GridHeight() override;
     int32_t TerrainTypeAt(int32_t x, int32_t y) override;
@@ -34,7 +39,7 @@ public:
     std::string TerrainTypeName(int32_t type) override;
     std::string WaterTypeName(int32_t type) override;
     std::string EntityTypeName(int32_t type) override;
-    int32_t TerrainQuads(int32_t) override { return 0; }
+    int32_t TerrainQuads(int32_t type) override;
     bool EntityTypeExecutesTurns(int32_t type) override;
     bool EntityTypeIsOrnamental(int32_t type) override;
     SResourceStatistics Statistics(const std::vector<SResourceEntry>& entries) override;
@@ -45,6 +50,10 @@ public:
     void ReplaceEntityType(int32_t from, int32_t to) override;
     void DeleteEntitiesOfType(int32_t type) override;
     void FocusCamera(int32_t x, int32_t y) override;
+
+private:
+    // By terrain type, as the last collection found them.
+    std::vector<uint32_t> m_Quads;
 };
 
 }  // namespace Editor

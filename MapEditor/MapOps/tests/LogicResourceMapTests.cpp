@@ -26,6 +26,7 @@
 #include "EGameLogic/MapInfo/MapInfo.h"
 #include "MapEditor/Tools/tests/HeadlessDisplayTestSupport.h"
 #include "MapEditor/Document/tests/MapWorldTestSupport.h"
+#include "MapEditor/Tools/Editing/EditingAccess.h"
 #include "MapEditor/Tools/Editing/EditingForwards.h"
 #include "MapEditor/MapOps/LogicResourceMap.h"
 #include "MapEditor/MapOps/MapOperations.h"
@@ -223,6 +224,18 @@ TEST_F(ResourceMemoryTest, TheDisplaysModelsAndTexturesCountAndGrowWithALoadedMo
     const std::vector<std::string> fields = Editor::FormatResourceStatistics(before);
     EXPECT_NE(fields[8], "0.0k / 0.0k");
     EXPECT_NE(fields[10], "0.00 mb");
+    // Every terrain type of the sample tiles its texture over 2 or 4 cells
+    // (4 where it names none): each counts under its quad size, and each
+    // size's base textures once.
+    const auto terrainTypes = std::count_if(entries.begin(), entries.end(),
+                                            [](const Editor::SResourceEntry& e) { return e.Kind == Editor::ResourceTerrain; });
+    EXPECT_EQ(before.QuadTypes[0] + before.QuadTypes[1] + before.QuadTypes[2], terrainTypes);
+    EXPECT_GT(before.QuadTypes[2], 0);
+    for (int size = 0; size < 3; ++size) {
+        EXPECT_LE(before.QuadTextures[size], before.QuadTypes[size]) << size;
+        EXPECT_EQ(before.QuadTextures[size] > 0, before.QuadTypes[size] > 0) << size;
+    }
+    EXPECT_NE(fields[2], "0 / 0");
 
     // A type whose models the display has not loaded, placed: it counts
     // nothing until its models are loaded.  (Some types' models have no
@@ -250,5 +263,53 @@ TEST_F(ResourceMemoryTest, TheDisplaysModelsAndTexturesCountAndGrowWithALoadedMo
     EXPECT_EQ(loaded.TerrainTextureBytes, before.TerrainTextureBytes);
 }
 
+
+// The Info column's quads are those the display draws with each terrain
+// type over the whole map: one low-res node of a new type in the middle of
+// one type's ground draws it on the four cells (4 x 4 squares each) that
+// share the node, and the ground's type, still at their other corners,
+// keeps its count.
+TEST_F(ResourceMemoryTest, TerrainTypesCountTheQuadsTheDisplayDrawsThemOn) {
+    EGL::ISurfaceEditing* terrain = GetTerrainEditing();
+    ASSERT_NE(terrain, nullptr);
+    const SGridSize nodes = GetLowResGridSize();
+    int32_t x = -1, y = -1;
+    const auto plain = [&](int32_t cx, int32_t cy) {
+        for (int32_t dy = -1; dy <= 1; ++dy)
+            for (int32_t dx = -1; dx <= 1; ++dx)
+                if (terrain->GetType(cx + dx, cy + dy) != terrain->GetType(cx, cy)) return false;
+        return true;
+    };
+    for (int32_t cy = nodes.Y / 2; cy < nodes.Y - 2 && x < 0; ++cy)
+        for (int32_t cx = nodes.X / 2; cx < nodes.X - 2 && x < 0; ++cx)
+            if (plain(cx, cy)) x = cx, y = cy;
+    ASSERT_GE(x, 0) << "no plain ground";
+    const int32_t ground = static_cast<int32_t>(terrain->GetType(x, y));
+    std::vector<Editor::SResourceEntry> entries = Editor::CollectResources(m_Map);
+    const auto Find = [&](const std::vector<Editor::SResourceEntry>& list, const std::string& name) {
+        const auto found = std::find_if(list.begin(), list.end(), [&](const Editor::SResourceEntry& e) {
+            return e.Kind == Editor::ResourceTerrain && m_Map.TerrainTypeName(e.Id) == name;
+        });
+        return found != list.end() ? &*found : nullptr;
+    };
+    const int32_t groundQuads = m_Map.TerrainQuads(ground);
+    EXPECT_GT(groundQuads, 0);
+    // A type the map does not use yet draws nothing.
+    int32_t added = 0;
+    const Tw::CIDManager* names = EGL::GetLogicPointers().TerrainProps->GetTerrainTypeIDManager();
+    for (uint32_t type = 1; type < names->GetNumberOfIDs() && added == 0; ++type) {
+        const std::string name = m_Map.TerrainTypeName(static_cast<int32_t>(type));
+        if (name.empty() || name.find("InternalUse") != std::string::npos || Find(entries, name) != nullptr) continue;
+        EXPECT_EQ(m_Map.TerrainQuads(static_cast<int32_t>(type)), 0) << name;
+        if (terrain->SetType(x, y, type)) added = static_cast<int32_t>(type);
+    }
+    ASSERT_NE(added, 0) << "no unused terrain type could be set";
+    entries = Editor::CollectResources(m_Map);
+    EXPECT_EQ(m_Map.TerrainQuads(added), 4 * 16);
+    EXPECT_EQ(m_Map.TerrainQuads(ground), groundQuads);
+    const Editor::SResourceEntry* entry = Find(entries, m_Map.TerrainTypeName(added));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(Editor::ResourceEntryInfo(m_Map, *entry), "Quads 64");
+}
 }  // namespace
 }  // namespace MapOpsTest

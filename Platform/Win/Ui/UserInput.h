@@ -28,6 +28,9 @@ void SelectTreeItem(HWND tree, HTREEITEM item);
 void ClickTreeItem(HWND tree, HTREEITEM item, bool right);
 // The second click of a double click on an item: NM_DBLCLK.
 void DoubleClickTreeItem(HWND tree, HTREEITEM item);
+// A key pressed in a native tree, which walks its items itself: only
+// TVN_KEYDOWN with the virtual key.
+void PressTreeKey(HWND tree, int virtualKey);
 // Ends a label edit (starting one on the item first when none runs):
 // TVN_ENDLABELEDIT with the text, or with none for an empty text (cancelled).
 // Answers whether the new label was taken.

@@ -13,6 +13,8 @@
 #include "EDisplay/Services/Landscape/TerrainCache.h"
 #include "EDisplay/Services/Landscape/TerrainDynamicColors.h"
 #include "EDisplay/Services/Landscape/TerrainRegion.h"
+#include "EDisplay/Services/Landscape/TerrainRegionGeometry.h"
+#include "EDisplay/Services/Landscape/TerrainTextures.h"
 #include "EDisplay/Services/Settings/RenderFlags.h"
 #include "EGameLogic/Landscape/RegionChangeFlags.h"
 #include "EGameLogic/Landscape/TerrainHiRes.h"
@@ -118,6 +120,27 @@ void CLandscapeRegions::DestroyRegions() {
 
 CTerrainCache* CLandscapeRegions::Cache() const {
     return m_Params.Cache != nullptr ? m_Params.Cache : GetTerrainCache();
+}
+
+std::vector<uint32_t> CLandscapeRegions::CountTerrainQuads() const {
+    std::vector<uint32_t> quads;
+    if (m_Params.HiRes == nullptr || m_Params.LowRes == nullptr || m_Params.Resources == nullptr) return quads;
+    const CTerrainTextures& textures = m_Params.Resources->GetTerrainTextures();
+    quads.assign(textures.GetRecordCount(), 0);
+    for (int32_t row = 0; row < m_CountY; ++row) {
+        for (int32_t column = 0; column < m_CountX; ++column) {
+            // The layers as the region builds them for drawing.
+            CTerrainRegionGeometry geometry(column * CTerrainRegionGeometry::kSquares, row * CTerrainRegionGeometry::kSquares);
+            geometry.BuildLayers(*m_Params.HiRes, *m_Params.LowRes, textures);
+            for (const SRegionLayer& layer : geometry.GetLayers()) {
+                if (layer.Texture >= quads.size()) continue;
+                const uint32_t triangles =
+                    layer.Base.TriangleCount() + layer.Standard.TriangleCount() + layer.Own.TriangleCount();
+                quads[layer.Texture] += triangles / 2;
+            }
+        }
+    }
+    return quads;
 }
 
 ITerrainRegion* CLandscapeRegions::GetTerrainRegion(int32_t column, int32_t row) const {

@@ -168,6 +168,12 @@ public:
     // next frames.  Screenshots always bake all at once.
     static void SetFineBakesPerFrame(int32_t count);
 
+    // The quads (squares of two triangles) the terrain layers draw with
+    // each texture record over the whole map, whether its regions were
+    // shown yet or not, by record: a square blended from several
+    // textures counts for each of them; a hole counts for none.
+    std::vector<uint32_t> CountTerrainQuads() const;
+
     int32_t GetRegionCountX() const { return m_CountX; }
     int32_t GetRegionCountY() const { return m_CountY; }
     ITerrainRegion* GetTerrainRegion(int32_t column, int32_t row) const;

@@ -4,10 +4,12 @@
 #include <set>
 
 #include "EDisplay/Props/EntityProps.h"
+#include "EDisplay/Props/TerrainDisplayProps.h"
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/DisplayEntities/DisplayEntityFactory.h"
 #include "EDisplay/Services/Entities/VisibleEntityManager.h"
 #include "EDisplay/Services/Landscape/DisplayLandscape.h"
+#include "EDisplay/Services/Landscape/LandscapeRegions.h"
 #include "EDisplay/Services/Landscape/LandscapeResources.h"
 #include "EDisplay/Services/Landscape/TerrainTextures.h"
 #include "EDisplay/Services/Resources/ResourceManager.h"
@@ -106,6 +108,29 @@ std::vector<Kit::Texture*> GetTerrainTypeTextures(uint32_t terrainType) {
         ModelMemoryAddTexture(table.GetTexture(id), textures);
     }
     return textures;
+}
+
+std::vector<uint32_t> GetTerrainTypeQuadCounts() {
+    std::vector<uint32_t> counts;
+    CGlobalsLogicEx* logic = GetGlobalsLogic();
+    auto* landscape = logic != nullptr ? dynamic_cast<CDisplayLandscape*>(logic->LandscapeParts.get()) : nullptr;
+    if (landscape == nullptr) return counts;
+    const std::vector<uint32_t> quads = landscape->GetLandscapeRegions().CountTerrainQuads();
+    const std::vector<uint32_t>& remap = landscape->GetResources().GetTerrainTextures().GetRemap();
+    counts.resize(remap.size(), 0);
+    for (size_t type = 0; type < remap.size(); ++type) {
+        if (remap[type] < quads.size()) counts[type] = quads[remap[type]];
+    }
+    return counts;
+}
+
+STerrainTypeTiling GetTerrainTypeTiling(uint32_t terrainType) {
+    CGlobalsLogicEx* logic = GetGlobalsLogic();
+    auto* landscape = logic != nullptr ? dynamic_cast<CDisplayLandscape*>(logic->LandscapeParts.get()) : nullptr;
+    const CTerrainProps* props = landscape != nullptr ? landscape->GetSource().Terrain : nullptr;
+    if (props == nullptr || terrainType >= props->GetTerrainTypes().size()) return {};
+    const CTerrainTypeProps& type = props->GetTerrainTypes()[terrainType];
+    return STerrainTypeTiling{type.Quads < 1 ? 4 : type.Quads, type.BaseTexture};
 }
 
 }  // namespace ED

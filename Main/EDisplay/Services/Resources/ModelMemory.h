@@ -3,7 +3,8 @@
 // editor's statistics: the vertices and textures of an entity type's
 // models as far as the resource manager has loaded them (a model it has
 // not loaded counts nothing), the textures a terrain type is drawn with,
-// and the bytes a texture takes.
+// the bytes a texture takes, and how many landscape quads each terrain
+// type is drawn on.
 
 #include <cstdint>
 #include <vector>
@@ -38,5 +39,17 @@ uint64_t GetTextureMemory(Platform::Kit::Texture* texture);
 // The base, bump and transitions textures of the terrain type, read first
 // when they are not yet; none without the display's landscape.
 std::vector<Platform::Kit::Texture*> GetTerrainTypeTextures(uint32_t terrainType);
+// By terrain type: the landscape quads the display draws with the type's
+// texture over the whole map (CLandscapeRegions::CountTerrainQuads); empty
+// without the display's landscape.
+std::vector<uint32_t> GetTerrainTypeQuadCounts();
+// The type's quad size (its `Quads`, 4 when it gives none) and its base
+// texture; 0 and 0 without the display's landscape or for a type beyond
+// its table.
+struct STerrainTypeTiling {
+    int32_t Quads = 0;
+    uint32_t BaseTexture = 0;
+};
+STerrainTypeTiling GetTerrainTypeTiling(uint32_t terrainType);
 
 }  // namespace ED

@@ -19,6 +19,7 @@
 
 #include "Platform/Win/Backends/Wx/WxControls.h"
 #include "Platform/Win/Backends/Wx/WxImages.h"
+#include "Platform/Win/Backends/Wx/WxInput.h"
 #include "Platform/Win/Backends/Wx/WxText.h"
 #include "Platform/Win/Backends/Wx/WxViews.h"
 #include "Platform/Win/Ui/ControlStates.h"
@@ -110,6 +111,21 @@ public:
         };
         Bind(wxEVT_LEFT_UP, clicked);
         Bind(wxEVT_LEFT_DCLICK, clicked);
+        // A click anywhere in the tree, on an item or not (an empty tree
+        // too), gives it the keyboard.
+        const auto focus = [this](wxMouseEvent& event) {
+            event.Skip();
+            if (!HasFocus()) SetFocus();
+        };
+        Bind(wxEVT_LEFT_DOWN, focus);
+        Bind(wxEVT_RIGHT_DOWN, focus);
+        // The tree's keys reach its owner as TVN_KEYDOWN (Insert, Delete,
+        // F2 and the like); the widget still walks its items itself.
+        Bind(wxEVT_TREE_KEY_DOWN, [this](wxTreeEvent& event) {
+            event.Skip();
+            const int key = VirtualKeyOf(event.GetKeyCode());
+            if (key != 0) InEvent([&] { UserInput::PressTreeKey(m_Tree, key); });
+        });
     }
 
     void ShowModel() override { ShowState(); }

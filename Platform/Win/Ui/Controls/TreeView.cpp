@@ -448,6 +448,14 @@ void UserInput::DoubleClickTreeItem(HWND tree, HTREEITEM item) {
     NotifyParent(tree, click);
 }
 
+void UserInput::PressTreeKey(HWND tree, int virtualKey) {
+    if (TreeState(tree) == nullptr) return;
+    NMTVKEYDOWN key;
+    key.hdr.code = TVN_KEYDOWN;
+    key.wVKey = static_cast<WORD>(virtualKey);
+    NotifyParent(tree, key.hdr);
+}
+
 bool UserInput::EditTreeLabel(HWND tree, HTREEITEM item, std::u16string_view text) {
     STreeState* state = TreeState(tree);
     if (state == nullptr || FindTreeItem(*state, item) == nullptr) return false;

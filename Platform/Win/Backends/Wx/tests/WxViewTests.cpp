@@ -56,6 +56,7 @@ class CViewParent : public CWindowImpl<CViewParent> {
 public:
     std::vector<int> notes;
     std::vector<int> commands;
+    std::vector<int> keys;  // of TVN_KEYDOWN
     bool refuseSelection = false;
     bool refuseProperty = false;
     BEGIN_MSG_MAP(CViewParent)
@@ -76,6 +77,7 @@ public:
             return CDRF_DODEFAULT;
         }
         notes.push_back(header->code);
+        if (header->code == TVN_KEYDOWN) keys.push_back(reinterpret_cast<const NMTVKEYDOWN*>(lParam)->wVKey);
         const bool refuse = (header->code == TVN_SELCHANGING && refuseSelection) ||
                             (header->code == PIN_ITEMCHANGING && refuseProperty);
         return refuse ? TRUE : 0;
@@ -203,6 +205,51 @@ TEST_F(WxViews, TreeItemRectanglesAreWhereTheWidgetShowsThem) {
     ASSERT_TRUE(PumpUntil([&] { return !widget->IsExpanded(Wx::ShownTreeItem(widget, a)); }));
     RECT folded{};
     EXPECT_FALSE(tree.GetItemRect(a1, &folded, TRUE));
+}
+
+// Keys typed in the tree reach its owner as TVN_KEYDOWN, once each, with
+// their virtual keys (the groups tool inserts on Insert); the widget still
+// walks its items with the arrows, and the model follows it once.
+TEST_F(WxViews, KeysTypedInATreeReachItsOwner) {
+    const HWND handle = Make(WC_TREEVIEW, TVS_HASBUTTONS | TVS_LINESATROOT, RECT{10, 10, 210, 310}, 1);
+    CTreeViewCtrl tree(handle);
+    const HTREEITEM a = tree.InsertItem(u"Alpha");
+    const HTREEITEM b = tree.InsertItem(u"Beta");
+    const HTREEITEM c = tree.InsertItem(u"Gamma");
+    tree.SelectItem(a);
+    auto* widget = dynamic_cast<wxTreeCtrl*>(Wx::MirrorWidget(handle));
+    ASSERT_NE(widget, nullptr);
+    widget->GetParent()->Raise();
+    widget->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == widget; }));
+    parent.keys.clear();
+    wxUIActionSimulator input;
+    for (const int key : {WXK_INSERT, WXK_F2, WXK_DELETE, WXK_DOWN}) input.Char(key);
+    // The widget walks down by itself, after the other keys.
+    ASSERT_TRUE(PumpUntil([&] { return widget->GetSelection() == Wx::ShownTreeItem(widget, b); }));
+    ASSERT_TRUE(PumpUntil([&] { return !HasPendingMessages(); }));
+    EXPECT_EQ(parent.keys, (std::vector<int>{VK_INSERT, VK_F1 + 1, VK_DELETE, VK_DOWN}));
+    // One step down, not two.
+    EXPECT_EQ(tree.GetSelectedItem(), b);
+    EXPECT_NE(tree.GetSelectedItem(), c);
+}
+
+// A click into a tree with no items gives it the keyboard, as a click on
+// an item does (the groups tool's tree starts empty on a "Generic" map).
+TEST_F(WxViews, AClickIntoAnEmptyTreeGivesItTheKeyboard) {
+    const HWND list = Make(WC_LISTBOX, 0, RECT{220, 10, 400, 100}, 2);
+    const HWND handle = Make(WC_TREEVIEW, TVS_HASBUTTONS | TVS_LINESATROOT, RECT{10, 10, 210, 310}, 1);
+    auto* widget = dynamic_cast<wxTreeCtrl*>(Wx::MirrorWidget(handle));
+    ASSERT_NE(widget, nullptr);
+    widget->GetParent()->Raise();
+    Wx::MirrorWidget(list)->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == Wx::MirrorWidget(list); }));
+    wxUIActionSimulator input;
+    const wxPoint inside = widget->ClientToScreen(wxPoint(60, 150));
+    input.MouseMove(inside);
+    input.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == widget; }));
+    EXPECT_EQ(GetFocus(), handle);
 }
 
 // The tree's image list (the tree images, bitmap 207, magenta masked) shows
