@@ -9,6 +9,7 @@
 // mirrored, black or one-colour picture fails them.
 
 #include <gtest/gtest.h>
+#include <strings.h>
 
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "Camera/Manager/CameraManager.h"
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/DisplayEntities/ReplaceUpgradeBuilding.h"
+#include "EDisplay/Services/DisplayEntities/Well.h"
 #include "EDisplay/Services/Entities/VisibleEntityManager.h"
 #include "EDisplay/Services/Models/LoadedModel.h"
 #include "EGameLogic/Buildings/UpgradableBuilding.h"
@@ -26,8 +28,13 @@
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Players/PlayerStatus.h"
 #include "Platform/Gfx/Backends/GL/GLDevice.h"
+#include "Platform/Gfx/Fx/EffectInterfaces.h"
+#include "Platform/Kit/Scene/Atomic.h"
+#include "Platform/Kit/Scene/Clump.h"
 #include "Platform/Gfx/Testing/GoldenTest.h"
 #include "TwLib/IDManager/IDManager.h"
+#include "TwRwExt/Effects/Effect.h"
+#include "TwRwExt/Engine/AtomData.h"
 #include "View/MapView.h"
 #include "View/tests/PictureProbes.h"
 
@@ -148,6 +155,31 @@ TEST(MapViewReplaceUpgrade, TheCathedralShowsTheModelFlagAndKnightsStandardOfIts
                                          [&spots](const MapView::SPicture& p) { return ReplaceProbeFailures(p, spots); });
     Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_replace_upgrade",
                                          MapViewTest::PictureImage(picture));
+
+    // The sample's cistern is a well: the water in its shaft is drawn by
+    // the well's effect, which the frame hands the logic's water and
+    // capacity (a new cistern is full).
+    const uint32_t cistern = create("B_Cistern", 1650.0f, kReplaceRow - 900.0f);
+    ASSERT_NE(cistern, 0u);
+    session.NextTurn();
+    ASSERT_TRUE(session.Frame(picture, error)) << error.Reason;
+    auto* well = dynamic_cast<ED::CWell*>(visible->GetDisplayEntity(cistern));
+    ASSERT_NE(well, nullptr);
+    EXPECT_EQ(ReplaceShown(well->GetMainClump()), "B_Cistern");
+    ASSERT_GT(well->GetWaterCapacity(), 0u);
+    EXPECT_FLOAT_EQ(well->GetWaterAmount(), float(well->GetWaterCapacity()));
+    Platform::Gfx::Fx::IEffect* water = nullptr;
+    for (Platform::Kit::Atomic* atomic : well->GetMainClump()->Atomics()) {
+        TwRw::CAtomData* atom = TwRw::GetAtomData(atomic);
+        TwRw::CEffect* effect = atom != nullptr ? Tw::ResolveResourceProxy(atom->Effect) : nullptr;
+        if (effect != nullptr && strcasecmp(effect->GetName(), "Well") == 0) water = effect->GetD3DXEffect();
+    }
+    ASSERT_NE(water, nullptr) << "the cistern's water has the well's effect";
+    Platform::Gfx::Vec4 level{};
+    ASSERT_EQ(water->GetVector(water->GetParameterByName(nullptr, "g_WaterLevel"), &level), Platform::S_OK);
+    EXPECT_FLOAT_EQ(level.x, well->GetWaterAmount());
+    EXPECT_FLOAT_EQ(level.y, float(well->GetWaterCapacity()));
+    EXPECT_FLOAT_EQ(level.w, 1.0f);
 }
 
 }  // namespace
