@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,9 @@
 #include "EDisplay/Services/Entities/VisibleEntityManager.h"
 #include "EDisplay/Services/Models/LoadedModel.h"
 #include "EGameLogic/Buildings/UpgradableBuilding.h"
+#include "EGameLogic/Buildings/WellBehavior.h"
 #include "EGameLogic/Entities/EntityCreator.h"
+#include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Players/PlayerManager.h"
@@ -158,16 +161,21 @@ TEST(MapViewReplaceUpgrade, TheCathedralShowsTheModelFlagAndKnightsStandardOfIts
 
     // The sample's cistern is a well: the water in its shaft is drawn by
     // the well's effect, which the frame hands the logic's water and
-    // capacity (a new cistern is full).
+    // capacity.
     const uint32_t cistern = create("B_Cistern", 1650.0f, kReplaceRow - 900.0f);
     ASSERT_NE(cistern, 0u);
+    auto* logicWell = EGL::GetEntityManager()->LookupEntityByID(cistern)->GetBehavior<EGL::CWellBehavior>();
+    ASSERT_NE(logicWell, nullptr);
+    const uint32_t capacity = logicWell->GetMaxWater();
+    ASSERT_GE(capacity, 4u);
+    logicWell->SetWater(capacity / 2);
     session.NextTurn();
     ASSERT_TRUE(session.Frame(picture, error)) << error.Reason;
     auto* well = dynamic_cast<ED::CWell*>(visible->GetDisplayEntity(cistern));
     ASSERT_NE(well, nullptr);
     EXPECT_EQ(ReplaceShown(well->GetMainClump()), "B_Cistern");
-    ASSERT_GT(well->GetWaterCapacity(), 0u);
-    EXPECT_FLOAT_EQ(well->GetWaterAmount(), float(well->GetWaterCapacity()));
+    EXPECT_EQ(well->GetWaterCapacity(), capacity);
+    EXPECT_FLOAT_EQ(well->GetWaterAmount(), float(capacity / 2));
     Platform::Gfx::Fx::IEffect* water = nullptr;
     for (Platform::Kit::Atomic* atomic : well->GetMainClump()->Atomics()) {
         TwRw::CAtomData* atom = TwRw::GetAtomData(atomic);
@@ -179,7 +187,9 @@ TEST(MapViewReplaceUpgrade, TheCathedralShowsTheModelFlagAndKnightsStandardOfIts
     ASSERT_EQ(water->GetVector(water->GetParameterByName(nullptr, "g_WaterLevel"), &level), Platform::S_OK);
     EXPECT_FLOAT_EQ(level.x, well->GetWaterAmount());
     EXPECT_FLOAT_EQ(level.y, float(well->GetWaterCapacity()));
-    EXPECT_FLOAT_EQ(level.w, 1.0f);
+    const float c = float(capacity), a = float(capacity / 2);
+    EXPECT_FLOAT_EQ(level.w, std::clamp((a - c * 0.25f) / (c * 0.5f), 0.0f, 1.0f));
+    EXPECT_GT(level.w, 0.0f);
 }
 
 }  // namespace
