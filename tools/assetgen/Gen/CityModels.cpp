@@ -17,13 +17,19 @@
 // with a spire, at the third with two chapels), "B_Cathedral_UpgradeSite"
 // is the scaffold around it, "B_Cathedral_Destroyed" the ruin, and
 // "B_Cathedral_Banner" the pole with its flag (a hierarchy node on the
-// cloth).  The standards "B_Cathedral_Standard_<knight>" stand at the
-// door in the colour of the owner's knight.
+// cloth below a sway node, 250, at the top of the pole).  The standards
+// "B_Cathedral_Standard_<knight>" stand at the door in the colour of the
+// owner's knight.
+//
+// "B_Bakery_Light01" .. "03" are the bakery's night models for one to
+// three floors: lit window panes just outside its walls.
 //
 // A house's luxury items stand on its plot, made about the house's origin:
 // "<house>_Luxury1" a lantern post by the door (the candles a wealthy
 // house burns), "<house>_Luxury2" a banner on the front wall, and
 // "<house>_Luxury3" a jewel casket on a stand.
+//
+// "B_Cistern" is the well: a stone shaft with its water, under a roof.
 //
 // "B_RallyPointFlag" is the flag a barracks' owner sees at its rally point:
 // a short pole with a pennant, standing on its origin.
@@ -66,7 +72,7 @@ Clump* CityClump(const std::string& name, Frame*& root) {
 
 void CityBody(Clump* clump, Frame* root, const CMeshBuilder& mesh) {
     Frame* body = MakeFrame("Body", 1, root, {0, 0, 0});
-    SetUserProperties(body, {"effect=SimpleObject", "alphablendmode=building"});
+    SetUserProperties(body, {"effect=Building", "alphablendmode=building"});
     AddAtomic(clump, body, mesh.Build());
 }
 
@@ -268,7 +274,10 @@ Clump* CathedralBanner() {
     CMeshBuilder pole;
     pole.AddCylinder({300, -200, 0}, 6, 4, 520, 6, SUVRect{0, 0, 1, 4}, pole.AddMaterial("XD_DummyTree_Bark"));
     AddAtomic(clump, root, pole.Build());
-    Frame* flag = MakeFrame("Flag", 1, root, {300, -200, 510});
+    // The cloth hangs below a sway node at the top of the pole: without an
+    // animation the display swings it in the wind about the pole.
+    Frame* sway = MakeFrame("Sway", 250, root, {300, -200, 510});
+    Frame* flag = MakeFrame("Flag", 1, sway, {0, 0, 0});
     CMeshBuilder cloth;
     const int material = cloth.AddMaterial("Banner_Cloth");
     cloth.AddQuad({6, 0, -160}, {130, 0, -160}, {130, 0, 0}, {6, 0, 0}, SUVRect{0, 0, 1, 1}, material);
@@ -287,6 +296,36 @@ Clump* CathedralStandard(const std::string& name) {
     standard.AddCylinder({-120, -235, 0}, 8, 6, 360, 6, SUVRect{0, 0, 1, 4}, standard.AddMaterial("XD_DummyTree_Bark"));
     standard.AddBox({-160, -241, 170}, {-80, -229, 350}, SUVRect{0, 0, 1, 1}, standard.AddMaterial(name));
     CityBody(clump, root, standard);
+    AttachHierarchy(root);
+    return clump;
+}
+
+// The lit windows of a house at night with `floors` floors: two panes on
+// each wall of every floor, a hand's breadth outside the wall, standing on
+// the house's origin as the yard does.
+Clump* CityNight(const SCityHouse& h, int floors) {
+    Frame* root = nullptr;
+    Clump* clump = CityClump(std::string(h.name) + "_Light0" + std::to_string(floors), root);
+    CMeshBuilder panes;
+    const int glow = panes.AddMaterial("B_Luxury_Gold");
+    for (int floor = 1; floor <= floors; ++floor) {
+        const float bottom = floor == 1 ? 40.0f : h.ground + h.upper * float(floor - 2);
+        const float top = floor == 1 ? h.ground : bottom + h.upper;
+        const float grow = floor == 1 ? 0.0f : 8.0f;
+        const float x = h.halfX - 4 + grow + 2, y = h.halfY - 4 + grow + 2;
+        const float z0 = bottom + (top - bottom) * 0.35f, z1 = bottom + (top - bottom) * 0.75f;
+        for (const float u : {-0.45f, 0.45f}) {
+            const float px = h.halfX * u, py = h.halfY * u;
+            // South (y -), north (y +), west (x -), east (x +), each facing out.
+            panes.AddQuad({px - 22, -y, z0}, {px + 22, -y, z0}, {px + 22, -y, z1}, {px - 22, -y, z1}, SUVRect{}, glow);
+            panes.AddQuad({px + 22, y, z0}, {px - 22, y, z0}, {px - 22, y, z1}, {px + 22, y, z1}, SUVRect{}, glow);
+            panes.AddQuad({-x, py + 22, z0}, {-x, py - 22, z0}, {-x, py - 22, z1}, {-x, py + 22, z1}, SUVRect{}, glow);
+            panes.AddQuad({x, py - 22, z0}, {x, py + 22, z0}, {x, py + 22, z1}, {x, py - 22, z1}, SUVRect{}, glow);
+        }
+    }
+    Frame* body = MakeFrame("Body", 1, root, {0, 0, 0});
+    SetUserProperties(body, {"effect=SimpleObject"});
+    AddAtomic(clump, body, panes.Build());
     AttachHierarchy(root);
     return clump;
 }
@@ -313,6 +352,32 @@ Clump* CityLuxury(const SCityHouse& h, int item) {
         luxury.AddBox({h.halfX + 45, front - 55, 70}, {h.halfX + 95, front - 5, 110}, SUVRect{}, gold);
     }
     CityBody(clump, root, luxury);
+    AttachHierarchy(root);
+    return clump;
+}
+
+// The cistern: a stone shaft under a little roof on two posts, and the
+// water in the shaft, drawn by the well's effect (it sinks as the well
+// runs dry and is gone when it is empty).
+Clump* CisternModel() {
+    Frame* root = nullptr;
+    Clump* clump = CityClump("B_Cistern", root);
+    CMeshBuilder stone;
+    const int wall = stone.AddMaterial("B_Castle");
+    const int wood = stone.AddMaterial("XD_DummyTree_Bark");
+    stone.AddBox({-80, -80, 0}, {80, -64, 70}, kCityWalls, wall, false);
+    stone.AddBox({-80, 64, 0}, {80, 80, 70}, kCityWalls, wall, false);
+    stone.AddBox({-80, -64, 0}, {-64, 64, 70}, kCityWalls, wall, false);
+    stone.AddBox({64, -64, 0}, {80, 64, 70}, kCityWalls, wall, false);
+    for (const float x : {-74.0f, 74.0f}) stone.AddBox({x - 6, -6, 70}, {x + 6, 6, 200}, SUVRect{0, 0, 1, 4}, wood);
+    stone.AddGableRoof({-110, -70, 200}, {110, 70, 0}, 250, false, kCityRoof, kCityWalls, wall);
+    CityBody(clump, root, stone);
+    CMeshBuilder water;
+    water.AddQuad({-64, -64, 60}, {64, -64, 60}, {64, 64, 60}, {-64, 64, 60}, SUVRect{}, water.AddMaterial("B_Cistern_Water"));
+    Frame* surface = MakeFrame("Water", 2, root, {0, 0, 0});
+    SetUserProperties(surface, {"effect=Well"});
+    AddAtomic(clump, surface, water.Build());
+    MakeFrame("Fire1", 300, root, {0, 0, 230});
     AttachHierarchy(root);
     return clump;
 }
@@ -363,6 +428,7 @@ void MakeCityModels(CAssetSet& set) {
         AddModel(set, name + "_UpgradeSite", CityUpgradeSite(h));
     }
     AddTexture(set, "B_Luxury_Gold", Canvas(8, 8, Rgba8{230, 180, 40, 255}), FMT_DXT1);
+    for (int floors = 1; floors <= 3; ++floors) AddModel(set, "B_Bakery_Light0" + std::to_string(floors), CityNight(houses[1], floors));
     for (int item = 1; item <= 3; ++item) AddModel(set, "B_Bakery_Luxury" + std::to_string(item), CityLuxury(houses[1], item));
     for (int level = 0; level < 4; ++level) AddModel(set, "B_Castle_Keep0" + std::to_string(level + 1), CastleKeep(level));
     AddModel(set, "B_Castle_Depot01", CastleAnnex("B_Castle_Depot01", -380.0f, 180.0f));
@@ -378,6 +444,8 @@ void MakeCityModels(CAssetSet& set) {
     }
     AddModel(set, "B_Cathedral_UpgradeSite", CityUpgradeSite(SCityHouse{"B_Cathedral", 300, 170, 0, 420, 0, false}));
     AddModel(set, "B_Cathedral_Destroyed", CathedralRuin());
+    AddTexture(set, "B_Cistern_Water", Canvas(8, 8, Rgba8{50, 90, 130, 255}), FMT_DXT1);
+    AddModel(set, "B_Cistern", CisternModel());
     AddModel(set, "B_Cathedral_Banner", CathedralBanner());
     for (const auto& [name, colour] : {std::pair{"B_Cathedral_Standard_Chivalry", Rgba8{50, 80, 220, 255}},
                                        std::pair{"B_Cathedral_Standard_RedPrince", Rgba8{220, 50, 40, 255}}}) {

@@ -342,7 +342,7 @@ Clump* MdBuilding(const SMdBuilding& b) {
                       b.ridge, b.ridgeAlongY, kMdRoof, kMdWalls, material);
     for (const Vec3& c : b.chimneys) body.AddBox({c.x - 22, c.y - 22, c.z}, {c.x + 22, c.y + 22, b.ridge + 60}, kMdBase, material);
     Frame* bodyFrame = MakeFrame("Body", 1, root, {0, 0, 0});
-    SetUserProperties(bodyFrame, {"effect=SimpleObject", "alphablendmode=building"});
+    SetUserProperties(bodyFrame, {"effect=Building", "alphablendmode=building"});
     AddAtomic(clump, bodyFrame, body.Build());
 
     CMeshBuilder decal;

@@ -36,7 +36,7 @@ Clump* RimClump(const std::string& name, Frame*& root) {
 
 void RimBody(Clump* clump, Frame* root, const CMeshBuilder& mesh) {
     Frame* body = MakeFrame("Body", 1, root, {0, 0, 0});
-    SetUserProperties(body, {"effect=SimpleObject", "alphablendmode=building"});
+    SetUserProperties(body, {"effect=Building", "alphablendmode=building"});
     AddAtomic(clump, body, mesh.Build());
 }
 

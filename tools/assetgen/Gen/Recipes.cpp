@@ -19,6 +19,7 @@ const std::vector<SRecipe>& Recipes() {
         {"resources", &MakeResourceImages},
         {"models", &MakeModels},
         {"citymodels", &MakeCityModels},
+        {"goodsmodels", &MakeGoodsModels},
         {"doodadmodels", &MakeDoodadModels},
         {"trees", &MakeTrees},
         {"animations", &MakeAnimations},

@@ -37,6 +37,8 @@ void MakeWallModels(CAssetSet& set);
 // scaffolds) and the castle's keep levels, depot and treasury; runs
 // MakeOuterRimModels.
 void MakeCityModels(CAssetSet& set);
+// The goods' models ("Goods_<good>"), each with its texture.
+void MakeGoodsModels(CAssetSet& set);
 // The woodcutter's hut, its two annexes, their scaffold and rubble, with
 // their texture.
 void MakeOuterRimModels(CAssetSet& set);

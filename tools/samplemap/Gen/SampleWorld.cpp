@@ -114,6 +114,7 @@ public:
         PlaceFlowerMeadow();
         // Last, on ground the roads keep free: nothing placed before moves.
         PlaceWoodcutters();
+        PlaceCistern();
     }
 
 private:
@@ -273,6 +274,20 @@ private:
         };
         woodcutter(1, kWestWoodcutter, 0.0f, kSampleWestWoodcutterLevel, kWestWoodcutterName);
         woodcutter(2, kEastWoodcutter, 0.0f, kSampleEastWoodcutterLevel, kEastWoodcutterName);
+    }
+
+    // A cistern beside the west's woodcutter, on the first open ground
+    // around it; the water in its shaft shows how full it is.
+    void PlaceCistern() {
+        for (const SPoint offset : {SPoint{0.0f, -1000.0f}, SPoint{1000.0f, 0.0f}, SPoint{-1000.0f, 0.0f},
+                                    SPoint{0.0f, 1000.0f}, SPoint{1000.0f, -1000.0f}, SPoint{-1000.0f, -1000.0f}}) {
+            const SPoint at{kWestWoodcutter.X + offset.X, kWestWoodcutter.Y + offset.Y};
+            if (!IsFree(at.X, at.Y)) continue;
+            if (TryPlace("B_Cistern", at.X, at.Y, 0.0f, 1, kWestCisternName) == 0) continue;
+            Keep(at, 400.0f);
+            return;
+        }
+        Tw::ThrowFormattedError("Sample map: no open ground for the cistern beside the west's woodcutter");
     }
 
     // Deer and wolves in the territories that the markers give them, sheep

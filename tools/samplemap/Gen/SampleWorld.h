@@ -3,7 +3,7 @@
 // player (headquarters, storehouse, the baths with their bath
 // attendant, city buildings) joined by streets and a road over the river,
 // the east's town wall with its turrets and a gate, a woodcutter beside
-// each town's road to the river, forests, stone and iron
+// each town's road to the river (the west's with a cistern), forests, stone and iron
 // deposits, herbs and fish, rocks, flowers, fences, rock barriers under the
 // cliff, a row of the static entities with a pit cut into the ground, a
 // campfire, the east's AI markers, ambient sound points, and herds of
@@ -49,5 +49,7 @@ constexpr SPoint kWestWoodcutter{10800.0f, 8950.0f};
 constexpr SPoint kEastWoodcutter{14840.0f, 9480.0f};
 constexpr int32_t kSampleWestWoodcutterLevel = 2;
 constexpr int32_t kSampleEastWoodcutterLevel = 1;
+// The west's cistern beside its woodcutter.
+constexpr const char* kWestCisternName = "WestCistern";
 
 }  // namespace SampleMap

@@ -13,6 +13,7 @@
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/Display/Synchronizer.h"
 #include "EDisplay/Services/DisplayEntities/Entity.h"
+#include "EDisplay/Services/DisplayEntities/EntityDisplaySetup.h"
 #include "EDisplay/Services/Entities/VisibleEntityManager.h"
 #include "EDisplay/Services/Resources/ResourceManager.h"
 #include "EDisplay/Services/Script/DisplayScriptBindings.h"
@@ -177,6 +178,13 @@ int GetTerrainHeight(lua_State* L) {
     return 1;
 }
 
+// Every settler shown with its LOD model, or again with its own, from its
+// next update on.
+int DbgToggleForceLod(lua_State*) {
+    ToggleForceLod();
+    return 0;
+}
+
 int NoEffect(lua_State*) { return 0; }
 
 }  // namespace
@@ -220,6 +228,7 @@ ED_DISPLAY_SCRIPT_FUNCTION("SetEffectOption", SetEffectOption);
 ED_DISPLAY_SCRIPT_FUNCTION("GetFaceFxDuration", GetFaceFxDuration);
 ED_DISPLAY_SCRIPT_FUNCTION("ModifySharedBoolEffectParameterByName", ModifySharedBoolEffectParameterByName);
 ED_DISPLAY_SCRIPT_FUNCTION("GetTerrainHeight", GetTerrainHeight);
+ED_DISPLAY_SCRIPT_FUNCTION("DbgToggleForceLod", DbgToggleForceLod);
 ED_DISPLAY_SCRIPT_FUNCTION("GfxSetCloneSkyBox", NoEffect);
 ED_DISPLAY_SCRIPT_FUNCTION("GfxSetSetSkyBox", NoEffect);
 ED_DISPLAY_SCRIPT_FUNCTION("VTuneDisplayUpdates", NoEffect);

@@ -42,9 +42,17 @@ Kit::Im3DVertex CPathVisualizer::MakeVertex(float x, float y, uint32_t colour) c
 }
 
 void CPathVisualizer::AddPath(float x, float y, const std::vector<std::pair<float, float>>& points, uint32_t colour) {
-    std::vector<Kit::Im3DVertex>& path = m_Paths.emplace_back();
+    std::vector<Kit::Im3DVertex> path;
     if (x > 0.0f && y > 0.0f) path.push_back(MakeVertex(x, y, colour));
     for (const auto& [px, py] : points) path.push_back(MakeVertex(px, py, colour));
+    // Entities hand in their paths every frame, and in the editor the turn
+    // stands still: a path already kept is not kept twice.
+    const auto same = [&](const std::vector<Kit::Im3DVertex>& kept) {
+        return std::equal(kept.begin(), kept.end(), path.begin(), path.end(), [](const auto& a, const auto& b) {
+            return a.pos.x == b.pos.x && a.pos.y == b.pos.y && a.pos.z == b.pos.z && a.argb == b.argb;
+        });
+    };
+    if (std::find_if(m_Paths.begin(), m_Paths.end(), same) == m_Paths.end()) m_Paths.push_back(std::move(path));
 }
 
 void CPathVisualizer::Render() {

@@ -66,7 +66,8 @@ public:
     // depth-write states are restored after.
     void Render() override;
     // The path starts at (x, y) when both are above 0, then one vertex per
-    // point, 25 units above the ground.
+    // point, 25 units above the ground.  A path the owner already has is
+    // not added again.
     void AddPath(float x, float y, const std::vector<std::pair<float, float>>& points, uint32_t colour) override;
 
     const std::vector<std::vector<Platform::Kit::Im3DVertex>>& GetPaths() const { return m_Paths; }

@@ -6,6 +6,7 @@
 #include "EDisplay/Props/CityBuildingProps.h"
 #include "EDisplay/Services/Behaviours/RallyPointBehavior.h"
 #include "EDisplay/Services/Behaviours/WealthBehavior.h"
+#include "EDisplay/Services/DisplayEntities/BuildingPartParameters.h"
 #include "EDisplay/Services/DisplayEntities/CityBuildingColour.h"
 #include "EDisplay/Services/DisplayEntities/EntityContext.h"
 #include "EDisplay/Services/Effects/ParticleEffectSlot.h"
@@ -566,8 +567,9 @@ void CCityBuilding::PrepareAtomicForPass(Kit::Atomic* atomic, int32_t pass) {
         if (clump == GetFloorClump(i)) in.Floor = static_cast<int32_t>(i);
     }
     in.Highlighted = IsHighlighted();
+    const SEntityDisplayContext* context = GetContext();
+    in.ColourDirt = context != nullptr && context->ColourDirt && context->ColourDirt();
     SCityColourOutput out = ComputeCityBuildingColour(*m_Props, in);
-    if (clump != GetConstructionSiteClump()) m_DirtFactor = out.Dirt;
     float fade = 1.0f;
     if (m_Wealth != nullptr && m_Wealth->FindItemFade(clump, fade)) {
         // A luxury item fades in and out; its lights burn at night only.
@@ -577,12 +579,13 @@ void CCityBuilding::PrepareAtomicForPass(Kit::Atomic* atomic, int32_t pass) {
             out.Colour[3] = IsNightModelShown() ? 1.0f : 0.0f;
         }
     }
-    Platform::Gfx::Fx::IEffect* fx = effect->GetD3DXEffect();
-    const Platform::Gfx::Fx::Handle factor = effect->m_Handles[TwRw::EffectHandle_MultiplyColor];
-    if (fx == nullptr || factor == nullptr) return;
+    // Without the colour-dirt option the effect draws the dirt itself; the
+    // construction site keeps what it has.
+    const bool dirtParameter = !in.ColourDirt && clump != GetConstructionSiteClump();
+    if (dirtParameter) m_DirtFactor = out.Dirt;
+    const Platform::Gfx::Vec4 dirt{m_Props->DirtColor.Red, m_Props->DirtColor.Green, m_Props->DirtColor.Blue, out.Dirt};
     const Platform::Gfx::Vec4 colour{out.Colour[0], out.Colour[1], out.Colour[2], out.Colour[3]};
-    fx->SetVector(factor, &colour);
-    effect->CommitChanges();
+    SetBuildingPartParameters(effect, colour, dirtParameter ? &dirt : nullptr, m_Props->SnowFactor);
 }
 
 TW_REGISTER_CLASS(ED::CCityBuilding, CCityBuilding::kClassId);

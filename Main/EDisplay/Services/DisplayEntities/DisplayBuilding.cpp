@@ -455,6 +455,12 @@ void CDisplayBuilding::PrepareAtomicForPass(Kit::Atomic* atomic, int32_t pass) {
             fx->SetFloat(snow, props->SnowFactor);
         }
     }
+    if (const Platform::Gfx::Fx::Handle hygiene = effect->m_Handles[TwRw::EffectHandle_HygieneValues]) {
+        // A plain building gathers no dirt: none stays from the last
+        // building drawn with the effect.
+        const Platform::Gfx::Vec4 clean{0.0f, 0.0f, 0.0f, 0.0f};
+        fx->SetVector(hygiene, &clean);
+    }
     if (const Platform::Gfx::Fx::Handle factor = effect->m_Handles[TwRw::EffectHandle_MultiplyColor]) {
         const Platform::Gfx::Vec4 colour =
             IsHighlighted() ? Platform::Gfx::Vec4{2.0f, 0.5f, 0.5f, 1.0f} : Platform::Gfx::Vec4{1.0f, 1.0f, 1.0f, 1.0f};

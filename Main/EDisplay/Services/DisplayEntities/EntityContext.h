@@ -33,6 +33,8 @@ class CGoodsProps;
 class CLoadedModel;
 class IBuildingParticles;
 class IEmbeddedGroundServices;
+class IPathVisualizer;
+class IWeather;
 
 // A ground decal registered with the terrain decals for a model's doodad;
 // deleting it takes it off the ground.
@@ -76,11 +78,19 @@ struct SEntityDisplayContext {
     std::function<bool()> IsMonsoon;
     // The effective value of a named environment setting (0 without).
     std::function<float(const char* name)> EnvironmentValue;
+    // The display's weather (null: none), which sways the flags of models.
+    std::function<IWeather*()> Weather;
     // The wind the weather blows at a display time (0 calm; about 1 for a
     // strong wind).
     std::function<float(float time)> WindStrength;
     // The entity type of a player's knight (0: none or no such player).
     std::function<uint32_t(int32_t player)> PlayerKnightType;
+    // The display's path visualizer, which draws the debug lines of moving
+    // entities' paths (null: none drawn).
+    std::function<IPathVisualizer*()> PathVisualizer;
+    // The display's colour-dirt option: buildings blend their dirt into
+    // their colour instead of handing it to their effects.
+    std::function<bool()> ColourDirt;
     // The debug switch that shows every settler with its LOD model.
     std::function<bool()> ForceLod;
     // Registers a ground decal of a kind for the model's doodad at (x, y);

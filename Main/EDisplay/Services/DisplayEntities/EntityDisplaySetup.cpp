@@ -32,6 +32,7 @@
 #include "EGameLogic/Landscape/TerrainVertexColors.h"
 #include "EDisplay/Services/Quality/RenderQualityOptions.h"
 #include "EDisplay/Services/Resources/ResourceManager.h"
+#include "EDisplay/Services/Settings/RenderSettings.h"
 #include "Platform/Kit/Particles/Particles.h"
 #include "Platform/Kit/Raster/Texture.h"
 #include "Platform/Kit/Scene/Camera.h"
@@ -134,6 +135,17 @@ private:
 };
 
 }  // namespace
+
+namespace {
+bool g_ForceLod = false;
+}  // namespace
+
+bool IsForceLodOn() { return g_ForceLod; }
+
+bool ToggleForceLod() {
+    g_ForceLod = !g_ForceLod;
+    return g_ForceLod;
+}
 
 std::vector<SEntityTypeDisplayFlags> MakeEntityTypeDisplayFlags(const CEntitiesProps& props) {
     std::vector<SEntityTypeDisplayFlags> flags(props.GetCount());
@@ -250,6 +262,19 @@ CEntityDisplaySetup::CEntityDisplaySetup(const SEntityDisplaySetupInit& init) : 
         const uint32_t id = GetEnvironmentSettingNames().GetIDByName(name);
         return id != 0 ? logic->EnvironmentSettings->GetEffectiveEnvironmentSettings().FindFloatByID(id) : 0.0f;
     };
+    context.ColourDirt = [] {
+        const CGlobalsBaseEx* base = GetGlobalsBase();
+        return base != nullptr && base->RenderSettings != nullptr && base->RenderSettings->m_ColourDirt;
+    };
+    context.ForceLod = [] { return IsForceLodOn(); };
+    context.PathVisualizer = []() -> IPathVisualizer* {
+        const CGlobalsLogicEx* logic = GetGlobalsLogic();
+        return logic != nullptr ? logic->PathVisualizer.get() : nullptr;
+    };
+    context.Weather = []() -> IWeather* {
+        const CGlobalsLogicEx* logic = GetGlobalsLogic();
+        return logic != nullptr ? logic->Weather : nullptr;
+    };
     context.WindStrength = [](float time) {
         const CGlobalsLogicEx* logic = GetGlobalsLogic();
         return logic != nullptr && logic->Weather != nullptr ? logic->Weather->GetWindScaledAt(time) : 0.0f;
@@ -264,6 +289,13 @@ CEntityDisplaySetup::CEntityDisplaySetup(const SEntityDisplaySetupInit& init) : 
         width = landscape->GetQueries().GetWorldWidth();
         height = landscape->GetQueries().GetWorldHeight();
         return true;
+    };
+    // The monsoon is the season in which the logic floods the shallow water.
+    context.IsMonsoon = [] {
+        const CGlobalsLogicEx* logic = GetGlobalsLogic();
+        const EGL::ISeasonsDisplay* seasons =
+            logic != nullptr && logic->GameLogic != nullptr ? logic->GameLogic->GetSeasonsDisplay() : nullptr;
+        return seasons != nullptr && seasons->IsShallowWaterFlooded();
     };
     context.CurrentClimateZone = []() -> uint32_t {
         const CGlobalsLogicEx* logic = GetGlobalsLogic();

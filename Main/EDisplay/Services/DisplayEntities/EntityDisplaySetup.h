@@ -45,6 +45,12 @@ class IEmbeddedGroundServices;
 // quality only as its props say.
 std::vector<SEntityTypeDisplayFlags> MakeEntityTypeDisplayFlags(const CEntitiesProps& props);
 
+// The process-wide debug switch that shows every settler with its LOD
+// model ("DbgToggleForceLod"); off at start.  Toggling answers the new
+// state.
+bool IsForceLodOn();
+bool ToggleForceLod();
+
 struct SEntityDisplaySetupInit {
     Tw::IFileSystem* FileSystem = nullptr;
     Tw::CIDManager* Models = nullptr;  // the models ID manager

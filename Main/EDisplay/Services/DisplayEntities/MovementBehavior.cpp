@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "EDisplay/Services/Display/SmallServices.h"
 #include "EDisplay/Services/DisplayEntities/DisplayStaticEntity.h"
+#include "EDisplay/Services/DisplayEntities/EntityContext.h"
 #include "EGameLogic/Entities/EntityDisplay.h"
 #include "EGameLogic/Movement/MovementBehavior.h"
 #include "TwLib/Core/ClassFactory.h"
@@ -22,7 +24,26 @@ float MovementWrap(float angle) {
     return angle >= kMovementFullTurn ? 0.0f : angle;
 }
 
+// The path colours of the debug lines.
+constexpr uint32_t kPlannedPathColour = 0xFFFF0000u;
+constexpr uint32_t kFinePathColour = 0xFF0000FFu;
+constexpr uint32_t kMarkedPathColour = 0xFF00FF00u;
+
+std::vector<std::pair<float, float>> PathPoints(const std::vector<EGL::C2DVector>& points) {
+    std::vector<std::pair<float, float>> out;
+    out.reserve(points.size());
+    for (const EGL::C2DVector& point : points) out.emplace_back(point.X, point.Y);
+    return out;
+}
+
 }  // namespace
+
+void DrawMovementPaths(IPathVisualizer& visualizer, float x, float y, const EGL::SSlotArgsMovingEntity& args) {
+    if (args.FineWaypoints.empty()) return;
+    visualizer.AddPath(x, y, PathPoints(args.CoarseWaypoints), kPlannedPathColour);
+    visualizer.AddPath(0.0f, 0.0f, PathPoints(args.FineWaypoints), kFinePathColour);
+    visualizer.AddPath(0.0f, 0.0f, PathPoints(args.MarkedWaypoints), kMarkedPathColour);
+}
 
 float InterpolateOrientation(float previous, float current, float fraction) {
     if (previous == current) return MovementWrap(current);
@@ -54,6 +75,11 @@ bool CDisplayBehaviorMovement::MoveEntity(uint32_t turn, float time) {
     m_Entity->GetLogicPlacement(placement);
     EGL::SSlotArgsMovingEntity previous;
     m_Slot->CopyArgs(previous);
+    // The logic hands out its path lists only while it prints paths.
+    const SEntityDisplayContext* context = m_Entity->GetContext();
+    if (IPathVisualizer* paths = context != nullptr && context->PathVisualizer ? context->PathVisualizer() : nullptr) {
+        DrawMovementPaths(*paths, placement.X, placement.Y, previous);
+    }
     // The share of the turn that has passed; where the display's clock runs
     // on without turns (the editor), the entity stands where the logic has
     // it rather than beyond.

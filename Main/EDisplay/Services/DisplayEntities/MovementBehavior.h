@@ -20,6 +20,13 @@ struct SSlotArgsMovingEntity;
 namespace ED {
 
 class CDisplayStaticEntity;
+class IPathVisualizer;
+
+// The debug lines of a moving entity's paths, drawn while the logic hands
+// out its path lists (its second list not empty): the planned path in red
+// from (x, y), the second list in blue and the third in green.
+void DrawMovementPaths(IPathVisualizer& visualizer, float x, float y, const EGL::SSlotArgsMovingEntity& args);
+
 // The orientation `fraction` of the way from `previous` to `current` (both
 // radians), the shorter way round, in [0, 2 pi).
 float InterpolateOrientation(float previous, float current, float fraction);

@@ -7,6 +7,7 @@
 #include "EDisplay/Services/DisplayEntities/BuildingPartParameters.h"
 #include "EDisplay/Services/DisplayEntities/CityBuilding.h"
 #include "EDisplay/Services/DisplayEntities/CityBuildingColour.h"
+#include "EDisplay/Services/DisplayEntities/EntityContext.h"
 #include "EDisplay/Services/Effects/ParticleEffectSlot.h"
 #include "EDisplay/Services/Models/LoadedModel.h"
 #include "Platform/Gfx/Fx/EffectInterfaces.h"
@@ -478,6 +479,8 @@ void COuterRimBuilding::PrepareAtomicForPass(Kit::Atomic* atomic, int32_t pass) 
     SOuterRimColourInput in;
     in.Highlighted = IsHighlighted();
     in.KnockedDown = IsKnockedDown();
+    const SEntityDisplayContext* context = GetContext();
+    in.ColourDirt = context != nullptr && context->ColourDirt && context->ColourDirt();
     in.Dirt = CityBuildingDirt(GetNeedValue(), GetNeedCriticalLevel(), GetNeedAttentionLevel());
     std::copy(std::begin(m_DirtColour), std::end(m_DirtColour), in.DirtColour);
     in.Health = GetHealthFraction();
@@ -487,9 +490,11 @@ void COuterRimBuilding::PrepareAtomicForPass(Kit::Atomic* atomic, int32_t pass) 
     in.MaxDarkness = m_Props->MaxDarknessFactor;
     const Platform::Gfx::Vec4 colour = OuterRimPartColour(in);
     Platform::Gfx::Vec4 dirt{m_DirtColour[0], m_DirtColour[1], m_DirtColour[2], in.Dirt};
-    const bool site = clump == GetConstructionSiteClump();
-    if (!site) m_DirtFactor = in.Dirt;
-    SetBuildingPartParameters(effect, colour, site ? nullptr : &dirt, m_Props->SnowFactor);
+    // Without the colour-dirt option the effect draws the dirt itself; the
+    // construction site keeps what it has.
+    const bool dirtParameter = !in.ColourDirt && clump != GetConstructionSiteClump();
+    if (dirtParameter) m_DirtFactor = in.Dirt;
+    SetBuildingPartParameters(effect, colour, dirtParameter ? &dirt : nullptr, m_Props->SnowFactor);
 }
 
 TW_REGISTER_CLASS(ED::COuterRimBuilding, COuterRimBuilding::kClassId);

@@ -1,6 +1,7 @@
 #include "EDisplay/Services/DisplayEntities/ReplaceUpgradeBuilding.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "EDisplay/Props/BehaviorProps.h"
 #include "EDisplay/Props/ReplaceUpgradeBuildingProps.h"
@@ -8,6 +9,7 @@
 #include "EDisplay/Services/Animation/AnimationDriver.h"
 #include "EDisplay/Services/DisplayEntities/EntityContext.h"
 #include "EDisplay/Services/Effects/ParticleEffectSlot.h"
+#include "EDisplay/Services/Models/ModelSway.h"
 #include "EGameLogic/Entities/EntityDisplay.h"
 #include "Platform/Gfx/Fx/EffectInterfaces.h"
 #include "Platform/Kit/Particles/Particles.h"
@@ -75,9 +77,12 @@ void CReplaceUpgradeBuilding::CreateModel(uint32_t modelOverride) {
 
 void CReplaceUpgradeBuilding::Update(uint32_t turn, float time) {
     CUpgradeableBuilding::Update(turn, time);
-    if (m_BannerDriver == nullptr) return;
-    m_BannerDriver->Advance(time);
-    UpdateBannerHierarchy(time);
+    if (m_BannerDriver != nullptr) {
+        m_BannerDriver->Advance(time);
+        UpdateBannerHierarchy(time);
+    } else if (m_BannerHierarchy != nullptr) {
+        UpdateBannerHierarchy(time);
+    }
 }
 
 void CReplaceUpgradeBuilding::OnConstructionFinished(uint32_t turn, float time) {
@@ -135,6 +140,8 @@ void CReplaceUpgradeBuilding::TakeDownBanner() {
     m_BannerDriver.reset();
     m_BannerHierarchy = nullptr;
     m_BannerAnimation = 0;
+    m_BannerSway = 0.0f;
+    m_BannerSwayed = false;
     DestroyClump(m_Banner);
 }
 
@@ -155,6 +162,8 @@ void CReplaceUpgradeBuilding::UpdateBanner(uint32_t turn, float time, bool destr
             // The driver plays on the old clump's frames: it goes first.
             m_BannerDriver.reset();
             m_BannerHierarchy = nullptr;
+            m_BannerSway = 0.0f;
+            m_BannerSwayed = false;
             changed = ReplaceModelClump(model, m_Banner, kReplaceNoOffset);
         }
         if (changed) {
@@ -183,9 +192,19 @@ void CReplaceUpgradeBuilding::UpdateBanner(uint32_t turn, float time, bool destr
 void CReplaceUpgradeBuilding::UpdateBannerHierarchy(float time) {
     if (m_BannerDriver != nullptr) {
         m_BannerDriver->Advance(time);
-    } else if (m_BannerHierarchy != nullptr) {
-        m_BannerHierarchy->UpdateMatrices();
+        return;
     }
+    if (m_BannerHierarchy == nullptr || m_Banner == nullptr) return;
+    // No animation: the banner's sway nodes swing in the wind, turned
+    // against the building's orientation so that the cloth follows the
+    // wind; the sway is kept for the next frame.
+    const SEntityDisplayContext* context = GetContext();
+    IWeather* weather = context != nullptr && context->Weather ? context->Weather() : nullptr;
+    SLogicPlacement placement;
+    GetLogicPlacement(placement);
+    const float base = -(placement.Orientation * 57.29578f);
+    m_BannerSway = SwayFrames(weather, m_BannerHierarchy, m_Banner->GetFrame(), base, time, m_BannerSway, m_BannerSwayed);
+    m_BannerSwayed = true;
 }
 
 float CReplaceUpgradeBuilding::GetClipHeight(Kit::Clump* clump) const {

@@ -63,6 +63,9 @@ public:
     Platform::Kit::Clump* GetBannerClump() const { return m_Banner; }
     const CAnimationDriver* GetBannerDriver() const { return m_BannerDriver.get(); }
     uint32_t GetBannerAnimation() const { return m_BannerAnimation; }
+    // The sway the banner's sway nodes were last turned by (degrees; 0 with
+    // an animation).
+    float GetBannerSway() const { return m_BannerSway; }
 
 private:
     void UpdateBanner(uint32_t turn, float time, bool destroyedShown);
@@ -77,6 +80,10 @@ private:
     std::unique_ptr<CAnimationDriver> m_BannerDriver;
     Platform::Kit::HAnimHierarchy* m_BannerHierarchy = nullptr;
     uint32_t m_BannerAnimation = 0;
+    // A banner without an animation sways in the wind: the sway its nodes
+    // were last turned by, and whether they were turned at all.
+    float m_BannerSway = 0.0f;
+    bool m_BannerSwayed = false;
     bool m_ScaffoldShown = false;
     // The health fraction of the previous turn's model choice.
     float m_LastHealth = 1.0f;

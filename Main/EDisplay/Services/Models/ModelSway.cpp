@@ -39,7 +39,8 @@ void SwayTurnChildren(Kit::HAnimHierarchy* hierarchy, Kit::Frame* frame, const K
     }
 }
 
-void SwayWalk(Kit::HAnimHierarchy* hierarchy, Kit::Frame* frame, float base, float sway, float previous, int depth) {
+void SwayWalk(Kit::HAnimHierarchy* hierarchy, Kit::Frame* frame, float base, float sway, float previous, bool turned,
+              int depth) {
     if (depth > Kit::kMaxHAnimNodes) return;
     for (Kit::Frame* child : frame->Children()) {
         const int32_t id = child->GetHAnimNodeID();
@@ -48,10 +49,10 @@ void SwayWalk(Kit::HAnimHierarchy* hierarchy, Kit::Frame* frame, float base, flo
         } else if (id >= 266 && id <= 270) {
             SwayTurnChildren(hierarchy, child, {0, 1, 0}, -previous, sway, depth + 1);
         } else if (id >= 250 && id <= 259) {
-            const float back = previous != 0.0f ? -(base + 2.0f * previous) : 0.0f;
+            const float back = turned ? -(base + 2.0f * previous) : 0.0f;
             SwayTurnChildren(hierarchy, child, {0, 0, 1}, back, 2.0f * sway + base, depth + 1);
         } else {
-            SwayWalk(hierarchy, child, base, sway, previous, depth + 1);
+            SwayWalk(hierarchy, child, base, sway, previous, turned, depth + 1);
         }
     }
 }
@@ -68,9 +69,14 @@ float SwayAngle(IWeather* weather, float t) {
 
 float SwayFrames(IWeather* weather, Kit::HAnimHierarchy* hierarchy, Kit::Frame* root, float base, float t,
                  float previous) {
+    return SwayFrames(weather, hierarchy, root, base, t, previous, previous != 0.0f);
+}
+
+float SwayFrames(IWeather* weather, Kit::HAnimHierarchy* hierarchy, Kit::Frame* root, float base, float t,
+                 float previous, bool turnedBefore) {
     const float sway = SwayAngle(weather, t);
     if (root != nullptr) {
-        SwayWalk(hierarchy, root, base, sway, previous, 0);
+        SwayWalk(hierarchy, root, base, sway, previous, turnedBefore, 0);
         root->UpdateObjects();
     }
     return sway;

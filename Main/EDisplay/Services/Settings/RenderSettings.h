@@ -79,6 +79,9 @@ public:
     float m_FogStart = 5000.0f;
     float m_FogEnd = 15000.0f;
     float m_SkyBoxZOffset = 2000.0f;
+    // Buildings blend their dirt into their colour instead of handing it to
+    // their effects (kept through resets).
+    bool m_ColourDirt = false;
     Tw::TSignal1<const CGfxSetTransitionStatus&> m_TransitionSignal;
 
 protected:

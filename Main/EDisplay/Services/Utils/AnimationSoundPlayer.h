@@ -17,7 +17,11 @@ public:
     virtual void PreloadSound(uint32_t soundID) = 0;
 };
 
-// Borrowed; null: nothing plays.
+// Borrowed; null: nothing plays and nothing is preloaded.  This is where
+// the game's sound object joins the display: whoever owns the sound object
+// installs an IDisplaySound over it once both exist (before models are
+// preloaded, so that their animations' sounds load too) and takes it out
+// again before the sound object goes.
 void SetDisplaySound(IDisplaySound* sound);
 IDisplaySound* GetDisplaySound();
 

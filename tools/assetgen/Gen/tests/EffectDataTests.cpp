@@ -282,6 +282,13 @@ TEST(EffectData, TheEnginesEffectsDeclareWhatTheEngineSetsAndReads) {
           "+MaterialEmissive", "+TextureCoordinateMultiplyer", "=PlayerColor", "=BoundingSphere", "-Bones",
           "-TextureTransform0", "-PrtConstantColor"},
          false, true, false, "Fallback"},
+        // Buildings take their dirt, snow and colour (the colour's alpha
+        // fades their luxury items) from the main pass.
+        {"Building",
+         {"+World", "+WorldViewProjection", "+Diffuse0", "+MultiplyColor", "+HygieneValues", "+SnowFactor", "-Bones"},
+         false, true, false, "Fallback"},
+        {"Well", {"+WorldViewProjection", "+Diffuse0", "+MultiplyColor", "-HygieneValues", "-Bones"}, false, false, false,
+         "Fallback"},
         {"SimpleObjectUVAnim",
          {"+WorldViewProjection", "+Diffuse0", "+TextureTransform0", "+TextureCoordinateMultiplyer", "-Bones"},
          false, false, false, "Fallback"},
@@ -351,6 +358,17 @@ TEST(EffectData, TheEnginesEffectsDeclareWhatTheEngineSetsAndReads) {
             const char* ps13Name = nullptr;
             e->GetString(e->GetParameterByName(nullptr, "EffectProperty_PS13Effect"), &ps13Name);
             EXPECT_STREQ(ps13Name, row.effect);
+        }
+        // Buildings receive snow; the well's water reads its level.
+        {
+            IEffect* building = run.Get("Building").effect.Get();
+            bool snow = false;
+            EXPECT_EQ(building->GetBool(building->GetParameterByName(nullptr, "EffectProperty_SnowReciever"), &snow), S_OK);
+            EXPECT_TRUE(snow);
+            const Compiled& well = run.Get("Well");
+            const Handle level = well.effect->GetParameterByName(nullptr, "g_WaterLevel");
+            ASSERT_NE(level, nullptr);
+            EXPECT_TRUE(well.effect->IsParameterUsed(level, well.technique));
         }
         // The two particle effects blend differently: over the scene, and
         // adding light.

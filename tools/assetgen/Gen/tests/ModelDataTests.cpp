@@ -3,6 +3,8 @@
 // spheres, normals and textures; and kitdump on each.
 
 #include <gtest/gtest.h>
+
+#include <regex>
 #include <sys/wait.h>
 
 #include <cmath>
@@ -199,7 +201,7 @@ TEST_F(ModelData, BuildingsCarryTheirNodesAndPropertyLines) {
                 lines[frame->GetName()] = a->strings;
             }
         }
-        EXPECT_EQ(lines["Body"], (std::vector<std::string>{"effect=SimpleObject", "alphablendmode=building"}));
+        EXPECT_EQ(lines["Body"], (std::vector<std::string>{"effect=Building", "alphablendmode=building"}));
         EXPECT_EQ(lines["Decal"],
                   (std::vector<std::string>{"decal=doodad", "alphablendmode = onepass", "effect = SimpleObject"}));
         // The decal lies flat on the ground.
@@ -267,6 +269,32 @@ TEST_F(ModelData, EveryNamedTextureIsInTheDataAndKitdumpReadsEveryModel) {
     }
     EXPECT_EQ(formats.count(Platform::Gfx::FMT_DXT1), 1u);
     EXPECT_EQ(formats.count(Platform::Gfx::FMT_DXT5), 1u);
+}
+
+// Every model the goods' display props name is in the data, standing on
+// its origin small enough for a carrier's hands or a cart's bed.
+TEST_F(ModelData, EveryGoodsModelIsGenerated) {
+    const std::regex model("<Model>(Goods_[A-Za-z]+)</Model>");
+    int goods = 0;
+    for (const char* file : {"base/shr/config/goods.xml", "base/shr/config/goodsex.xml"}) {
+        const std::vector<uint8_t> bytes = AssetGen::ReadWholeFile(DataPath(file));
+        const std::string text(bytes.begin(), bytes.end());
+        for (std::sregex_iterator it(text.begin(), text.end(), model), end; it != end; ++it) {
+            const std::string name = (*it)[1];
+            SCOPED_TRACE(name);
+            ++goods;
+            ASSERT_TRUE(fs::exists(DataPath(ModelFile(name))));
+            Clump* clump = Read(name);
+            ASSERT_NE(clump, nullptr);
+            ASSERT_EQ(clump->Atomics().size(), 1u);
+            const Sphere& bounds = clump->Atomics()[0]->GetGeometry()->GetMorphTarget(0)->boundingSphere;
+            EXPECT_LT(bounds.radius, 60.0f);
+            EXPECT_GE(bounds.center.z, 0.0f);
+            Clump::Destroy(clump);
+            m_Clump = nullptr;
+        }
+    }
+    EXPECT_GE(goods, 31);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "EDisplay/Services/Display/Cameras.h"
 #include "EDisplay/Services/Entities/BuildingPicker.h"
 #include "EDisplay/Services/Entities/VisibleEntityManager.h"
+#include "EDisplay/Services/Environment/EnvironmentSettingsMgr.h"
 #include "EDisplay/Services/Models/LoadedModel.h"
 #include "EGameLogic/Buildings/UpgradableBuilding.h"
 #include "EGameLogic/Entities/EntityCreator.h"
@@ -191,6 +192,19 @@ TEST(MapViewCityBuildings, CityHousesAndTheCastleShowTheirLevels) {
     EXPECT_FALSE(CityProbeFailures(spoilt.Black, spots).empty());
     EXPECT_FALSE(CityProbeFailures(spoilt.Flat, spots).empty());
     Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_city_buildings", MapViewTest::PictureImage(picture));
+
+    // At night the bakery lights the windows of its three floors; the
+    // tavern has no night model.
+    ED::CEnvironmentSettingsMgr* environment = ED::GetGlobalsLogic()->EnvironmentSettings.get();
+    ASSERT_NE(environment, nullptr);
+    EXPECT_EQ(house(bakery)->GetNightClump(), nullptr) << "day";
+    environment->UseExplicitSettings(true);
+    environment->SetExplicitFloat("LightsEnable", 1.0f);
+    session.NextTurn();
+    ASSERT_TRUE(session.Frame(picture, error)) << error.Reason;
+    EXPECT_EQ(CityShown(house(bakery)->GetNightClump()), "B_Bakery_Light03");
+    EXPECT_EQ(house(tavern)->GetNightClump(), nullptr);
+    environment->StopUsingExplicitSettings();
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 // mirrored, black or one-colour picture fails them.
 
 #include <gtest/gtest.h>
+#include <strings.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,17 +19,25 @@
 #include "Camera/Manager/CameraManager.h"
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/DisplayEntities/ReplaceUpgradeBuilding.h"
+#include "EDisplay/Services/DisplayEntities/Well.h"
 #include "EDisplay/Services/Entities/VisibleEntityManager.h"
 #include "EDisplay/Services/Models/LoadedModel.h"
 #include "EGameLogic/Buildings/UpgradableBuilding.h"
+#include "EGameLogic/Buildings/WellBehavior.h"
 #include "EGameLogic/Entities/EntityCreator.h"
+#include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Players/PlayerStatus.h"
 #include "Platform/Gfx/Backends/GL/GLDevice.h"
+#include "Platform/Gfx/Fx/EffectInterfaces.h"
+#include "Platform/Kit/Scene/Atomic.h"
+#include "Platform/Kit/Scene/Clump.h"
 #include "Platform/Gfx/Testing/GoldenTest.h"
 #include "TwLib/IDManager/IDManager.h"
+#include "TwRwExt/Effects/Effect.h"
+#include "TwRwExt/Engine/AtomData.h"
 #include "View/MapView.h"
 #include "View/tests/PictureProbes.h"
 
@@ -148,6 +158,38 @@ TEST(MapViewReplaceUpgrade, TheCathedralShowsTheModelFlagAndKnightsStandardOfIts
                                          [&spots](const MapView::SPicture& p) { return ReplaceProbeFailures(p, spots); });
     Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_replace_upgrade",
                                          MapViewTest::PictureImage(picture));
+
+    // The sample's cistern is a well: the water in its shaft is drawn by
+    // the well's effect, which the frame hands the logic's water and
+    // capacity.
+    const uint32_t cistern = create("B_Cistern", 1650.0f, kReplaceRow - 900.0f);
+    ASSERT_NE(cistern, 0u);
+    auto* logicWell = EGL::GetEntityManager()->LookupEntityByID(cistern)->GetBehavior<EGL::CWellBehavior>();
+    ASSERT_NE(logicWell, nullptr);
+    const uint32_t capacity = logicWell->GetMaxWater();
+    ASSERT_GE(capacity, 4u);
+    logicWell->SetWater(capacity / 2);
+    session.NextTurn();
+    ASSERT_TRUE(session.Frame(picture, error)) << error.Reason;
+    auto* well = dynamic_cast<ED::CWell*>(visible->GetDisplayEntity(cistern));
+    ASSERT_NE(well, nullptr);
+    EXPECT_EQ(ReplaceShown(well->GetMainClump()), "B_Cistern");
+    EXPECT_EQ(well->GetWaterCapacity(), capacity);
+    EXPECT_FLOAT_EQ(well->GetWaterAmount(), float(capacity / 2));
+    Platform::Gfx::Fx::IEffect* water = nullptr;
+    for (Platform::Kit::Atomic* atomic : well->GetMainClump()->Atomics()) {
+        TwRw::CAtomData* atom = TwRw::GetAtomData(atomic);
+        TwRw::CEffect* effect = atom != nullptr ? Tw::ResolveResourceProxy(atom->Effect) : nullptr;
+        if (effect != nullptr && strcasecmp(effect->GetName(), "Well") == 0) water = effect->GetD3DXEffect();
+    }
+    ASSERT_NE(water, nullptr) << "the cistern's water has the well's effect";
+    Platform::Gfx::Vec4 level{};
+    ASSERT_EQ(water->GetVector(water->GetParameterByName(nullptr, "g_WaterLevel"), &level), Platform::S_OK);
+    EXPECT_FLOAT_EQ(level.x, well->GetWaterAmount());
+    EXPECT_FLOAT_EQ(level.y, float(well->GetWaterCapacity()));
+    const float c = float(capacity), a = float(capacity / 2);
+    EXPECT_FLOAT_EQ(level.w, std::clamp((a - c * 0.25f) / (c * 0.5f), 0.0f, 1.0f));
+    EXPECT_GT(level.w, 0.0f);
 }
 
 }  // namespace

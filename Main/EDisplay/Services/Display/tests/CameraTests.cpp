@@ -137,6 +137,8 @@ TEST_F(CameraTest, ThePathVisualizerKeepsOneOwnersPathsAndDrawsThemAdditively) {
     paths.AddPath(100.0f, 200.0f, {{300.0f, 400.0f}}, 0xFF00FF00u);
     paths.AddPath(0.0f, 200.0f, {{500.0f, 600.0f}, {700.0f, 800.0f}}, 0xFFFF0000u);
     paths.AddPath(0.0f, 0.0f, {{10.0f, 10.0f}}, 0xFFFFFFFFu);
+    // Handed in again (the next frame of the same turn): kept once.
+    paths.AddPath(100.0f, 200.0f, {{300.0f, 400.0f}}, 0xFF00FF00u);
     ASSERT_EQ(paths.GetPaths().size(), 3u);
     ASSERT_EQ(paths.GetPaths()[0].size(), 2u);
     EXPECT_EQ(paths.GetPaths()[0][0].pos.x, 100.0f);

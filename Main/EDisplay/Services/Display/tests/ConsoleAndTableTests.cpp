@@ -9,6 +9,7 @@
 #include "EDisplay/Services/Display/tests/DisplayTestSupport.h"
 #include "EDisplay/Services/Script/DisplayScriptBindings.h"
 #include "EDisplay/Services/Display/Cameras.h"
+#include "EDisplay/Services/DisplayEntities/EntityDisplaySetup.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
 #include "Platform/Kit/Raster/Image.h"
 #include "Platform/Kit/Core/Engine.h"
@@ -248,7 +249,7 @@ TEST_F(DisplayTableTest, EveryBuiltFunctionLandsInTheTableInItsFixedOrder) {
     // Functions whose own code is not part of the display yet (and only
     // those: a name here that is registered fails below).
     const std::set<std::string> notBuilt = {
-        "DbgSetModelTerrainColorPortions", "DbgToggleForceLod", "GetEntityHeight"};
+        "DbgSetModelTerrainColorPortions", "GetEntityHeight"};
     std::set<std::string> registered;
     for (const EScr::SScriptBindingNode* node = ED::GetDisplayScriptBindingList(); node != nullptr;
          node = node->m_Next) {
@@ -276,6 +277,12 @@ TEST_F(DisplayTableTest, EveryBuiltFunctionLandsInTheTableInItsFixedOrder) {
     EXPECT_TRUE(state->RunString("assert(select('#', Display.GfxSetCloneSkyBox(1, 'x', {})) == 0)"));
     EXPECT_TRUE(state->RunString("assert(select('#', Display.DbgShadowMapGetLightBBox()) == 0)"));
     EXPECT_TRUE(state->RunString("Display.SaveScreenshot() Display.ToggleScriptConsole() Display.DbgDumpLoopCounters()"));
+    // The forced-LOD switch is the process's, display or not.
+    ASSERT_FALSE(ED::IsForceLodOn());
+    EXPECT_TRUE(state->RunString("Display.DbgToggleForceLod()"));
+    EXPECT_TRUE(ED::IsForceLodOn());
+    EXPECT_TRUE(state->RunString("Display.DbgToggleForceLod()"));
+    EXPECT_FALSE(ED::IsForceLodOn());
     MakeDisplay();
     Display->AttachLogic(&Logic);
     Display->RenderMainView(1.0f);

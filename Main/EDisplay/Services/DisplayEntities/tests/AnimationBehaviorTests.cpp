@@ -12,6 +12,7 @@
 
 #include "EDisplay/Props/EntityProps.h"
 #include "EDisplay/Services/Animation/AnimationDriver.h"
+#include "EDisplay/Services/Display/SmallServices.h"
 #include "EDisplay/Services/DisplayEntities/AnimationBehaviors.h"
 #include "EDisplay/Services/DisplayEntities/DisplayEntityFactory.h"
 #include "EDisplay/Services/DisplayEntities/DisplaySettler.h"
@@ -39,8 +40,12 @@ public:
 
 class CMovingSlotStandIn final : public EGL::CMovingEntitySlot {
 public:
-    void CopyArgs(EGL::SSlotArgsMovingEntity& args) const override { args.X = X, args.Y = Y, args.Orientation = Orientation; }
+    void CopyArgs(EGL::SSlotArgsMovingEntity& args) const override {
+        args.X = X, args.Y = Y, args.Orientation = Orientation;
+        args.CoarseWaypoints = Coarse, args.FineWaypoints = Fine, args.MarkedWaypoints = Marked;
+    }
     float X = 0.0f, Y = 0.0f, Orientation = 0.0f;
+    std::vector<EGL::C2DVector> Coarse, Fine, Marked;
 };
 
 // A settler whose animation behaviour is entry 0 and movement entry 1.
@@ -225,6 +230,33 @@ TEST_F(AnimationBehaviorTest, TheModelMovesThePassedShareOfTheTurn) {
     settler->Update(10, 1.05f);
     const Kit::Matrix* m = settler->GetMainClump()->GetFrame()->GetLTM();
     EXPECT_NEAR(std::atan2(m->right.y, m->right.x), 1.5f, 1e-4f);
+}
+
+TEST_F(AnimationBehaviorTest, AMovingEntityDrawsItsPathsWhileTheLogicHandsThemOut) {
+    ED::CPathVisualizer paths(nullptr);
+    m_Context.PathVisualizer = [&paths]() -> ED::IPathVisualizer* { return &paths; };
+    m_Logic.X = 1100.0f, m_Logic.Y = 2000.0f;
+    m_Logic.Moving.X = 1000.0f, m_Logic.Moving.Y = 2000.0f;
+    m_Logic.Moving.Coarse = {{1500.0f, 2500.0f}};
+    auto settler = Make(ED::CDisplaySettler::kClassId, ED::CDisplayBehaviorAnimation::kClassId);
+    settler->Update(10, 1.05f);
+    EXPECT_TRUE(paths.GetPaths().empty()) << "no second list: the logic prints no paths";
+    m_Logic.Moving.Fine = {{1200.0f, 2100.0f}, {1300.0f, 2200.0f}};
+    m_Logic.Moving.Marked = {{1250.0f, 2150.0f}};
+    settler->Update(10, 1.06f);
+    settler->Update(10, 1.07f);  // every frame: kept once
+    const auto& drawn = paths.GetPaths();
+    ASSERT_EQ(drawn.size(), 3u);
+    // The planned path from where the logic has the entity, in red.
+    ASSERT_EQ(drawn[0].size(), 2u);
+    EXPECT_EQ(drawn[0][0].pos.x, 1100.0f);
+    EXPECT_EQ(drawn[0][1].pos.x, 1500.0f);
+    EXPECT_EQ(drawn[0][0].argb, 0xFFFF0000u);
+    ASSERT_EQ(drawn[1].size(), 2u);
+    EXPECT_EQ(drawn[1][0].pos.x, 1200.0f);
+    EXPECT_EQ(drawn[1][0].argb, 0xFF0000FFu);
+    ASSERT_EQ(drawn[2].size(), 1u);
+    EXPECT_EQ(drawn[2][0].argb, 0xFF00FF00u);
 }
 
 }  // namespace

@@ -9,8 +9,17 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <string>
 
+#include "EDisplay/Props/CityBuildingProps.h"
+#include "EDisplay/Services/Behaviours/WealthBehavior.h"
+#include "EDisplay/Services/DisplayEntities/CityBuilding.h"
+#include "EDisplay/Services/DisplayEntities/CityBuildingColour.h"
+#include "EDisplay/Services/DisplayEntities/tests/BuildingStandIns.h"
+#include "EGameLogic/Buildings/UpgradableBuilding.h"
+#include "EGameLogic/Entities/DisplaySlots.h"
 #include "EDisplay/Props/OuterRimBuildingProps.h"
 #include "EDisplay/Props/ReplaceUpgradeBuildingProps.h"
 #include "EDisplay/Services/DisplayEntities/DisplayBuilding.h"
@@ -265,6 +274,118 @@ TEST_F(DisplayBuildingPass, TheUpgradeFamiliesDecalsTakeTheirOwnRoadKind) {
     EXPECT_FLOAT_EQ(colour.x, 2.0f);
     EXPECT_FLOAT_EQ(colour.y, 0.5f);
     outer.reset();
+    m_All.SetProps(4, &m_Props);
+}
+
+// A city house over the data's own building effect: its dirt, the snow it
+// takes and the fade of its luxury items reach the compiled effect; with
+// the display's colour-dirt option the dirt goes into the colour instead.
+class CPassWealthSlot final : public EGL::CBuildingWealthSlot {
+public:
+    void CopyArgs(EGL::SSlotArgsBuildingWealth& args) const override { args = Value; }
+    EGL::SSlotArgsBuildingWealth Value;
+};
+
+TEST_F(DisplayBuildingPass, ACityHousesDirtSnowAndItemFadesReachTheDataBuildingEffect) {
+    const std::string folder = "Data/base/shr/graphics/effects/";
+    Add("Building.fx", TwRwTest::ReadSourceFile(folder + "building.fx"));
+    Add("Object.fxh", TwRwTest::ReadSourceFile(folder + "object.fxh"));
+    Add("Properties.fxh", TwRwTest::ReadSourceFile(folder + "properties.fxh"));
+    Fx::IEffect* fx = Compiled("Building");
+    ASSERT_NE(fx, nullptr);
+    // A one-atomic model drawn with it: the floor (10) and the item (11).
+    std::map<uint32_t, ED::CLoadedModel> models;
+    for (uint32_t id : {10u, 11u}) {
+        ED::CLoadedModel& model = models[id];
+        model.Name = id == 10 ? "Floor" : "Item";
+        model.Height = 100.0f;
+        model.Clump = Kit::Clump::Create();
+        model.Clump->SetFrame(Kit::Frame::Create());
+        Kit::Geometry* g = Kit::Geometry::Create(3, 0, 0, 0);
+        Kit::Atomic* atomic = Kit::Atomic::Create();
+        atomic->SetGeometry(g, 0)->SetFrame(model.Clump->GetFrame());
+        model.Clump->AddAtomic(atomic);
+        Kit::Geometry::Destroy(g);
+        TwRw::GetAtomData(atomic)->Effect = m_Effects->GetProxyByName("Building");
+    }
+    m_Context.GetModel = [&models](uint32_t id) { return models.count(id) != 0 ? &models[id] : nullptr; };
+    ED::CCityBuildingProps city;
+    city.Model = 10;
+    city.Floor[0] = 10;
+    for (uint32_t level = 0; level < 3; ++level) city.LuxuryModel[0][level] = 11;
+    city.DirtColor = {0.2f, 0.3f, 0.4f, 0.0f};
+    city.SnowFactor = 0.5f;
+    city.Class = ED::CCityBuilding::kClassId;
+    ED::CBehaviorProps wealth;
+    wealth.Class = ED::CWealthBehavior::kClassId;
+    wealth.BehaviorIndex = 2;
+    city.Behaviors = {&wealth};
+    m_All.SetProps(4, &city);
+    EGL::CUpgradableBuilding upgradable;
+    EGL::IUpgradableBuildingDisplay upgrade{upgradable};
+    EDEntityTest::CBuildingLogic logic;
+    logic.Upgrade = &upgrade;
+    logic.Part.Need = 0.45f;  // between the critical and the attention level: some dirt
+    CPassWealthSlot slot;
+    slot.Value.Slots[0] = true;
+    logic.Slot = &slot;
+    const auto make = [&] {
+        m_Factory = std::make_unique<ED::CDisplayEntityFactory>(m_Context);
+        std::unique_ptr<ED::IVisibleDisplayEntity> made = m_Factory->CreateDisplayEntity(city.Class, logic);
+        return std::unique_ptr<ED::CCityBuilding>(dynamic_cast<ED::CCityBuilding*>(made.release()));
+    };
+    const auto vector = [fx](const char* name) {
+        Platform::Gfx::Vec4 value{};
+        fx->GetVector(fx->GetParameterBySemantic(nullptr, name), &value);
+        return value;
+    };
+    auto house = make();
+    ASSERT_NE(house, nullptr);
+    house->Update(1, 1.5f);  // the item is half faded in
+    const float expected =
+        ED::CityBuildingDirt(house->GetNeedValue(), house->GetNeedCriticalLevel(), house->GetNeedAttentionLevel());
+    ASSERT_GT(expected, 0.1f);
+    ASSERT_LT(expected, 0.9f);
+    const ED::CWealthBehavior* items = house->GetWealthBehavior();
+    ASSERT_TRUE(items != nullptr && items->GetItemClump(0) != nullptr);
+    house->PrepareAtomicForPass(house->GetMainClump()->Atomics()[0], 2);
+    const Platform::Gfx::Vec4 dirt = vector("HygieneValues");
+    EXPECT_FLOAT_EQ(dirt.x, 0.2f);
+    EXPECT_FLOAT_EQ(dirt.y, 0.3f);
+    EXPECT_FLOAT_EQ(dirt.z, 0.4f);
+    EXPECT_NEAR(dirt.w, expected, 1e-5f);
+    EXPECT_NEAR(house->GetDirtFactor(), expected, 1e-5f);
+    float snow = -1.0f;
+    fx->GetFloat(fx->GetParameterBySemantic(nullptr, "SnowFactor"), &snow);
+    EXPECT_FLOAT_EQ(snow, 0.5f);
+    EXPECT_FLOAT_EQ(vector("MultiplyColor").x, 1.0f);
+    EXPECT_FLOAT_EQ(vector("MultiplyColor").w, 1.0f);
+    // The item's fade is its colour's alpha.
+    house->PrepareAtomicForPass(items->GetItemClump(0)->Atomics()[0], 2);
+    EXPECT_FLOAT_EQ(vector("MultiplyColor").w, 0.5f);
+    house->Update(1, 4.5f);
+    house->Update(1, 4.6f);  // the first frame past the fade may carry more than 1
+    house->PrepareAtomicForPass(items->GetItemClump(0)->Atomics()[0], 2);
+    EXPECT_FLOAT_EQ(vector("MultiplyColor").w, 1.0f);
+    house.reset();
+
+    // The colour-dirt option: the colour takes 40 % of the way to the dirt
+    // colour at full dirt, and the effect's dirt is left alone.
+    m_Context.ColourDirt = [] { return true; };
+    house = make();
+    house->Update(1, 1.5f);
+    const Platform::Gfx::Vec4 marker{9.0f, 9.0f, 9.0f, 9.0f};
+    fx->SetVector(fx->GetParameterBySemantic(nullptr, "HygieneValues"), &marker);
+    house->PrepareAtomicForPass(house->GetMainClump()->Atomics()[0], 2);
+    EXPECT_FLOAT_EQ(vector("HygieneValues").w, 9.0f);
+    EXPECT_NEAR(vector("MultiplyColor").x, 1.0f + (0.2f - 1.0f) * expected * 0.4f, 1e-5f);
+    EXPECT_NEAR(vector("MultiplyColor").z, 1.0f + (0.4f - 1.0f) * expected * 0.4f, 1e-5f);
+    house.reset();
+    m_Factory.reset();
+    for (auto& [id, model] : models) {
+        Kit::Clump::Destroy(model.Clump);
+        model.Clump = nullptr;
+    }
     m_All.SetProps(4, &m_Props);
 }
 

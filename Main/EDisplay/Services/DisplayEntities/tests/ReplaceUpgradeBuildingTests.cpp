@@ -6,14 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "EDisplay/Props/ReplaceUpgradeBuildingProps.h"
 #include "EDisplay/Services/DisplayEntities/DisplayEntityFactory.h"
 #include "EDisplay/Services/DisplayEntities/EntityContext.h"
 #include "EDisplay/Services/DisplayEntities/ReplaceUpgradeBuilding.h"
+#include "EDisplay/Services/Models/ModelSway.h"
+#include "EDisplay/Services/Models/tests/SwayWeather.h"
 #include "EDisplay/Services/Animation/AnimationDriver.h"
 #include "EDisplay/Services/Behaviours/WellBehavior.h"
 #include "EDisplay/Services/DisplayEntities/Well.h"
@@ -263,6 +269,41 @@ TEST_F(ReplaceUpgradeBuildingTest, TheBannerOfTheLevelChangesItsAnimationOnlyWhe
     EXPECT_EQ(building->GetBannerClump(), nullptr);
     EXPECT_EQ(building->GetBannerDriver(), nullptr);
     EXPECT_EQ(building->GetBannerAnimation(), 0u);
+}
+
+TEST_F(ReplaceUpgradeBuildingTest, ABannerWithoutAnimationSwaysInTheWind) {
+    auto banner = std::make_unique<ED::CBannerProps>();
+    banner->Model = kReplaceBanner0;
+    m_Props.Banners.push_back(std::move(banner));
+    // The cloth hangs below the banner's sway node.
+    m_Models[kReplaceBanner0] = EDEntityTest::MakeNodeModel("Banner0", 50.0f, {250}, {});
+    Kit::Frame* pole = m_Models[kReplaceBanner0]->Clump->GetFrame()->Children().front();
+    Kit::Frame* cloth = Kit::Frame::Create();
+    cloth->SetHAnimNodeID(1);
+    pole->AddChild(cloth);
+    EDSwayTest::CSwayWeather weather(0.3f, 1.0f);
+    m_Context.Weather = [&weather]() -> ED::IWeather* { return &weather; };
+    SetLevel(0);
+    auto building = Make();
+    const auto clothAngle = [&building] {
+        Kit::Frame* shown = building->GetBannerClump()->GetFrame()->Children().front()->Children().front();
+        return std::atan2(shown->GetMatrix()->right.y, shown->GetMatrix()->right.x) * 57.29578f;
+    };
+    for (const float time : {2.0f, 2.0f, 30.0f, 31.5f}) {
+        SCOPED_TRACE(time);
+        building->Update(1, time);
+        ASSERT_EQ(Shown(building->GetBannerClump()), "Banner0");
+        EXPECT_EQ(building->GetBannerDriver(), nullptr);
+        // Twice the sway of the wind now, whatever it was the frame before.
+        const float sway = ED::SwayAngle(&weather, time);
+        EXPECT_NEAR(building->GetBannerSway(), sway, 1e-5f);
+        EXPECT_NEAR(clothAngle(), 2.0f * sway, 1e-3f);
+    }
+    // A taken-down banner comes back at rest before it sways again.
+    m_Logic.Part.Health = m_Props.ShowDestroyedModelAt;
+    building->Update(2, 32.0f);
+    EXPECT_EQ(building->GetBannerClump(), nullptr);
+    EXPECT_EQ(building->GetBannerSway(), 0.0f);
 }
 
 TEST(ReplaceUpgradeColour, DamageDarkensUpToTheTypesLimitAndKnockDownAndHighlightTint) {

@@ -17,6 +17,7 @@
 #include "EDisplay/Services/DisplayEntities/DisplaySettler.h"
 #include "EDisplay/Services/DisplayEntities/DisplayWaterfall.h"
 #include "EDisplay/Services/DisplayEntities/EntityContext.h"
+#include "EDisplay/Services/DisplayEntities/EntityDisplaySetup.h"
 #include "EDisplay/Services/DisplayEntities/Knight.h"
 #include "EDisplay/Services/DisplayEntities/SwitchEntities.h"
 #include "EDisplay/Services/DisplayEntities/WaterfallAnimationBehavior.h"
@@ -177,6 +178,7 @@ TEST_F(SpecialEntities, ASettlerShowsItsLodModelBeyondItsLodDistance) {
         const char* model;
     } cases[] = {{3000.0f, "M5"}, {3001.0f, "M6"}, {65536.0f, "M6"}, {100.0f, "M5"}};
     CameraAt(0.0f);
+    m_Context.ForceLod = ED::IsForceLodOn;  // off until toggled below
     auto settler = Make(props, ED::CDisplaySettler::kClassId);
     ASSERT_NE(settler, nullptr);
     for (const auto& c : cases) {
@@ -184,6 +186,15 @@ TEST_F(SpecialEntities, ASettlerShowsItsLodModelBeyondItsLodDistance) {
         settler->Update(1, 0.1f);
         EXPECT_STREQ(settler->GetModelName(), c.model) << c.distance;
     }
+    // The display's forced-LOD switch shows the LOD model near the camera
+    // too, until it is switched off again.
+    ASSERT_FALSE(ED::IsForceLodOn());
+    EXPECT_TRUE(ED::ToggleForceLod());
+    settler->Update(1, 0.1f);
+    EXPECT_STREQ(settler->GetModelName(), "M6");
+    EXPECT_FALSE(ED::ToggleForceLod());
+    settler->Update(1, 0.1f);
+    EXPECT_STREQ(settler->GetModelName(), "M5");
     // A settler answers where its model is drawn, not where the logic has
     // moved on to since.
     m_Logic.X += 50.0f;
@@ -301,6 +312,35 @@ TEST_F(SpecialEntities, ASeasonEntityFadesInAndOutOverItsFadeTime) {
     made.reset();  // the clump outside the world goes with it
     EXPECT_TRUE(m_World->Clumps().empty());
     EXPECT_THROW(ED::CSeasonEntity().Serialize(nullptr, 1), Tw::CException);
+}
+
+TEST_F(SpecialEntities, AMonsoonEntityFollowsTheMonsoonOrInScreenshotsTheMonsoonWater) {
+    ED::CSeasonEntityProps props;
+    props.Model = 5;
+    props.MonsoonDependent = true;
+    bool monsoon = false, screenshot = false;
+    float water = 0.0f;
+    m_Context.IsMonsoon = [&] { return monsoon; };
+    m_Context.ScreenshotMode = [&] { return screenshot; };
+    m_Context.EnvironmentValue = [&](const char* name) { return std::string(name) == "MonsunWater" ? water : 0.0f; };
+    m_Month = 7;  // any month: the months do not count
+    auto made = Make(props, ED::CSeasonEntity::kClassId);
+    auto* entity = dynamic_cast<ED::CSeasonEntity*>(made.get());
+    ASSERT_NE(entity, nullptr);
+    EXPECT_FALSE(entity->IsShownInSeason());
+    monsoon = true;
+    entity->Update(1, 1.0f);
+    EXPECT_EQ(entity->GetMainClump()->GetWorld(), m_World);
+    // A screenshot shows what the environment's monsoon water says.
+    screenshot = true;
+    entity->Update(2, 2.0f);
+    entity->Update(3, 30.0f);
+    EXPECT_FALSE(entity->IsShownInSeason());
+    water = 0.6f;
+    entity->Update(4, 31.0f);
+    entity->Update(5, 60.0f);
+    EXPECT_TRUE(entity->IsShownInSeason());
+    EXPECT_EQ(entity->GetMainClump()->GetWorld(), m_World);
 }
 
 TEST(ResourceClamp, LevelsStepFromFullToEmpty) {

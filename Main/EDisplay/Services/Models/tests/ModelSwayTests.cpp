@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "EDisplay/Services/Environment/IWeather.h"
 #include "EDisplay/Services/Models/ModelSway.h"
+#include "EDisplay/Services/Models/tests/SwayWeather.h"
 #include "Platform/Kit/Scene/Atomic.h"
 #include "Platform/Kit/Scene/Frame.h"
 #include "Platform/Kit/Scene/Geometry.h"
@@ -19,42 +19,13 @@ namespace {
 
 namespace Kit = Platform::Kit;
 
-class CSwayWeather final : public ED::IWeather {
-public:
-    CSwayWeather(float scaled, float strength) : m_Scaled(scaled), m_Strength(strength) {}
-    void Release() override {}
-    void UpdateWeather(float) override {}
-    float GetWindAt(float) override { return m_Scaled * 20.0f; }
-    float GetWindScaledAt(float time) override { return m_Scaled + 0.01f * time; }
-    float GetWindStrength() override { return m_Strength; }
-    TwRw::CRwV3d GetParticleHazeCoefficient() override { return {}; }
-    TwRw::CRwV3d GetAirHazeCoefficient() override { return {}; }
-    TwRw::CRwV3d GetSunColor(float) override { return {}; }
-    float GetPhaseAsymmetry() override { return 0.0f; }
-    float GetDistanceFactor() override { return 0.0f; }
-    TwRw::CRwV3d GetScatterLightDirection() override { return {}; }
-    bool IsIce() const override { return false; }
-    float GetRainStrength() const override { return 0.0f; }
-    float GetSnowStrength() const override { return 0.0f; }
-    float GetIceStrength() const override { return 0.0f; }
-    ED::SSeasonState GetSeasonState() const override { return {}; }
-    void EnableCloseUpSettings() override {}
-    void DisableCloseUpSettings() override {}
-    bool IsCloseUpSettings() const override { return false; }
-    void StartSettingsTransition(int32_t, float) override {}
-    void StopSettingsTransitions() override {}
-
-private:
-    float m_Scaled, m_Strength;
-};
-
 TEST(ModelSway, TheSwayAngleFollowsTheWind) {
     EXPECT_EQ(ED::SwayAngle(nullptr, 3.0f), 0.0f);
     const struct {
         float Scaled, Strength, Angle;
     } cases[] = {{0.0f, 0.0f, 0.0f}, {0.0f, 2.0f, 0.0f}, {1.0f, 2.0f, -10.0f}, {0.5f, 0.5f, 5.0f}, {0.4f, 0.0f, 4.0f}};
     for (const auto& c : cases) {
-        CSwayWeather weather(c.Scaled, c.Strength);
+        EDSwayTest::CSwayWeather weather(c.Scaled, c.Strength);
         EXPECT_NEAR(ED::SwayAngle(&weather, 0.0f), c.Angle, 1e-4f) << c.Scaled << " " << c.Strength;
     }
 }
@@ -98,7 +69,7 @@ void ExpectSameMatrix(Kit::Frame* a, const Kit::Matrix& b, const char* what) {
 
 TEST(ModelSway, FramesTurnByTheChangeOnly) {
     SSwayModel model;
-    CSwayWeather weather(0.3f, 1.0f);
+    EDSwayTest::CSwayWeather weather(0.3f, 1.0f);
     const float sway = ED::SwayFrames(&weather, model.Hierarchy, model.Root, -30.0f, 2.0f, 0.0f);
     EXPECT_NEAR(sway, ED::SwayAngle(&weather, 2.0f), 1e-6f);
     ASSERT_NE(sway, 0.0f);
@@ -116,6 +87,18 @@ TEST(ModelSway, FramesTurnByTheChangeOnly) {
     EXPECT_NEAR(ED::SwayFrames(&weather, model.Hierarchy, model.Root, -30.0f, 2.0f, sway), sway, 1e-6f);
     ExpectSameMatrix(model.Pennant, pennant, "pennant");
     ExpectSameMatrix(model.Banner, banner, "banner");
+}
+
+TEST(ModelSway, FramesTurnedBeforeKeepTheBaseOnceInACalm) {
+    SSwayModel model;
+    EDSwayTest::CSwayWeather calm(0.0f, 1.0f);  // no wind at time 0: no sway
+    float sway = ED::SwayFrames(&calm, model.Hierarchy, model.Root, -30.0f, 0.0f, 0.0f, false);
+    for (int frame = 0; frame < 3; ++frame) {
+        sway = ED::SwayFrames(&calm, model.Hierarchy, model.Root, -30.0f, 0.0f, sway, true);
+        EXPECT_EQ(sway, 0.0f);
+    }
+    EXPECT_NEAR(std::atan2(model.Banner->GetMatrix()->right.y, model.Banner->GetMatrix()->right.x) * 57.29578f, -30.0f,
+                1e-3f);
 }
 
 TEST(ModelSway, DoodadExtentCountsWholeSquares) {

@@ -10,6 +10,11 @@
 //                  height over the centre's, the rise from the left end to
 //                  the right one, one over the model's length) so that the
 //                  wall follows the ground from end to end
+//   TW_BUILDING    a building's part: the dirt its inhabitants' unmet needs
+//                  bring (HygieneValues) and the snow that stays on its
+//                  upward faces (SnowFactor times the falling snow)
+//   TW_WELL        a well's water: the surface sinks with the water left
+//                  (g_WaterLevel) and is gone when the well is empty
 //   TW_PREVIEW     the placement preview: tinted by g_BaseColor, see-through
 //                  unless g_BaseColor's alpha is 1, blended over the scene
 // The reduced set for pixel-shader 1.3 cards (and for anyone who chooses
@@ -40,6 +45,21 @@ float4 g_BaseColor = {1, 1, 1, 0};
 
 #ifdef TW_WALL_SLOPE
 float4 g_SlopeInfo = {0, 0, 0, 0};
+#endif
+
+#ifdef TW_BUILDING
+// Set by the buildings' main pass for each part: the dirt's colour (rgb)
+// and how dirty the part is (w, 0 clean .. 1), and how much of the falling
+// snow stays on it.
+float4 HygieneValues : HygieneValues = {0.4, 0.5, 0.3, 0};
+float SnowFactor : SnowFactor = 0;
+bool EffectProperty_SnowReciever = true;
+#endif
+
+#ifdef TW_WELL
+// Set by the well for each of its atomics: (water, capacity, how full the
+// lowest part is, how full the upper part is), the last two 0 .. 1.
+float4 g_WaterLevel = {0, 0, 0, 0};
 #endif
 
 #ifdef TW_UV_ANIM
@@ -88,6 +108,11 @@ TwObjectVertex tw_ObjectVertex(vec3 position, vec3 normal, vec2 uv, vec4 weights
 #ifdef TW_WALL_SLOPE
     p.z += g_SlopeInfo.y + (position.x - g_SlopeInfo.x) * g_SlopeInfo.z * g_SlopeInfo.w;
 #endif
+#ifdef TW_WELL
+    // The surface stands at its full height when the upper part is full
+    // and sinks to a fifth of it as the well runs dry.
+    p.z *= 0.2 + 0.8 * g_WaterLevel.w;
+#endif
 #ifdef TW_SKINNED
     vec4 w = weights.zyxw;
     int i0 = int(BoneLodOffset.x);
@@ -128,13 +153,32 @@ vec3 tw_ObjectLight(vec3 normal) {
     return tw_Lighting(normal) * MaterialDiffuseAmbient.rgb + MaterialEmissive.rgb;
 }
 
+#ifdef TW_BUILDING
+// The part's own colour under its dirt and, on faces turned up by `up`
+// (the normal's z), the snow.
+vec3 tw_BuildingSurface(vec3 colour, float up) {
+    colour *= mix(vec3(1.0), HygieneValues.rgb, clamp(HygieneValues.w, 0.0, 1.0) * 0.4);
+    float snow = clamp(g_WeatherValues.z * SnowFactor, 0.0, 1.0) * smoothstep(0.3, 0.8, up);
+    return mix(colour, vec3(0.92, 0.94, 0.98), snow);
+}
+#endif
+
 vec4 tw_ObjectColour(vec4 texel, vec3 light, float fog) {
     vec3 colour = texel.rgb * light * MultiplyColor.rgb * Luminance;
+    float alpha = texel.a * MaterialDiffuseAmbient.a;
+#ifdef TW_BUILDING
+    // The colour's alpha fades a part in and out (a house's luxury items).
+    alpha *= MultiplyColor.a;
+#endif
+#ifdef TW_WELL
+    // An empty well shows no water.
+    alpha *= step(0.001, g_WaterLevel.z);
+#endif
 #ifdef TW_PREVIEW
     colour *= g_BaseColor.rgb;
-    return vec4(tw_ApplyFog(colour, fog), texel.a * MaterialDiffuseAmbient.a * mix(0.6, 1.0, g_BaseColor.a));
+    return vec4(tw_ApplyFog(colour, fog), alpha * mix(0.6, 1.0, g_BaseColor.a));
 #else
-    return vec4(tw_ApplyFog(colour, fog), texel.a * MaterialDiffuseAmbient.a);
+    return vec4(tw_ApplyFog(colour, fog), alpha);
 #endif
 }
 }}
@@ -149,10 +193,16 @@ layout(location = TW_LOC_BLENDINDICES) in vec4 inIndices;
 out vec2 vUV;
 out vec3 vLight;
 out float vFog;
+#ifdef TW_BUILDING
+out float vUp;
+#endif
 void main() {
     TwObjectVertex v = tw_ObjectVertex(inPosition, inNormal, inUV, inWeights, inIndices);
     vUV = v.uv;
     vLight = tw_ObjectLight(v.normal);
+#ifdef TW_BUILDING
+    vUp = normalize(v.normal + vec3(0.0, 0.0, 1e-6)).z;
+#endif
     vFog = v.fog;
     tw_Output(v.clip);
 }
@@ -162,8 +212,15 @@ glsl_fragment ObjectPSLow {{
 in vec2 vUV;
 in vec3 vLight;
 in float vFog;
+#ifdef TW_BUILDING
+in float vUp;
+#endif
 void main() {
-    tw_FragColor = tw_Fragment(tw_ObjectColour(tw_ObjectTexel(vUV), vLight, vFog));
+    vec4 texel = tw_ObjectTexel(vUV);
+#ifdef TW_BUILDING
+    texel.rgb = tw_BuildingSurface(texel.rgb, vUp);
+#endif
+    tw_FragColor = tw_Fragment(tw_ObjectColour(texel, vLight, vFog));
 }
 }}
 
