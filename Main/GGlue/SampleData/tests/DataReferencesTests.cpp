@@ -336,6 +336,10 @@ const SReferenceRule kReferenceRules[] = {
     {"FXSpeech/Name", "free"},
     {"FXAtmoSet/Name", "free"},
     {"PlayListEntry/Type", "free"},
+    // The cross table names its own impact and projectile types, and effects.
+    {"Projectile/Type", "free"},
+    {"Impact/Type", "free"},
+    {"Impact/SoundName", "free"},
     // The editor's group files: the tree's own kinds, and names of groups or
     // of entity and terrain types by the kind beside them.
     {"root/Type", "free"},
