@@ -21,8 +21,6 @@
 #include "EGameLogic/Military/FightBehavior.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/MovingEntities/OccupationGrid.h"
-#include "EGameLogic/Players/DiplomacyState.h"
-#include "EGameLogic/Players/PlayerManager.h"
 #include "GGlue/SampleData/tests/SampleLogicWorld.h"
 
 namespace GGlue::SampleData {
@@ -42,10 +40,7 @@ class MobileFightOnSampleDataTest : public CSampleLogicWorld {
 protected:
     void SetUp() override {
         CSampleLogicWorld::SetUp();
-        auto* players = dynamic_cast<EGL::CPlayerManager*>(Logic().GetPlayerManager());
-        ASSERT_NE(players, nullptr);
-        players->SetDiplomacyState(1, 2, EGL::DiplomacyStateHostile);
-        players->SetDiplomacyState(2, 1, EGL::DiplomacyStateHostile);
+        MakeHostile(1, 2);
     }
     // Four mercenaries of each player, 2,400 apart, each side sent to
     // where the other stands.

@@ -10,6 +10,8 @@
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/LogicSnapshot.h"
+#include "EGameLogic/Players/DiplomacyState.h"
+#include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "GGlue/Loading/tests/TypeDataTestSupport.h"
 #include "GGlue/PropsMgr/GluePropsMgr.h"
@@ -91,6 +93,13 @@ EGL::CEntity* CSampleLogicWorld::Entity(uint32_t id) {
     EGL::CEntityManager* entities = EGL::GetEntityManager();
     EGL::CEntity* entity = entities != nullptr && id != 0 ? entities->LookupEntityByID(id) : nullptr;
     return entity != nullptr && !entity->IsRemoved() ? entity : nullptr;
+}
+
+void CSampleLogicWorld::MakeHostile(int32_t first, int32_t second) {
+    auto* players = dynamic_cast<EGL::CPlayerManager*>(Logic().GetPlayerManager());
+    ASSERT_NE(players, nullptr);
+    players->SetDiplomacyState(first, second, EGL::DiplomacyStateHostile);
+    players->SetDiplomacyState(second, first, EGL::DiplomacyStateHostile);
 }
 
 void CSampleLogicWorld::Turns(int32_t count) {

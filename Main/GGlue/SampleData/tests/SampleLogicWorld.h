@@ -56,6 +56,9 @@ protected:
         return dynamic_cast<T*>(Entity(id));
     }
     void Turns(int32_t count);
+    // Makes the two players hostile to each other (fails the test when the
+    // logic has no player manager).
+    void MakeHostile(int32_t first, int32_t second);
     // The logic's state written into a snapshot and read back into a new
     // logic, which takes the old one's place.
     void Reload();

@@ -20,8 +20,6 @@
 #include "EGameLogic/Military/MilitaryLeader.h"
 #include "EGameLogic/Military/StationaryFightBehavior.h"
 #include "EGameLogic/Military/StationaryFightBehaviorProps.h"
-#include "EGameLogic/Players/DiplomacyState.h"
-#include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "GGlue/SampleData/tests/SampleLogicWorld.h"
 
@@ -32,10 +30,7 @@ class StationaryFightOnSampleDataTest : public CSampleLogicWorld {
 protected:
     void SetUp() override {
         CSampleLogicWorld::SetUp();
-        auto* players = dynamic_cast<EGL::CPlayerManager*>(Logic().GetPlayerManager());
-        ASSERT_NE(players, nullptr);
-        players->SetDiplomacyState(1, 2, EGL::DiplomacyStateHostile);
-        players->SetDiplomacyState(2, 1, EGL::DiplomacyStateHostile);
+        MakeHostile(1, 2);
     }
     static EGL::CStationaryFightBehavior* FightOf(uint32_t id) {
         EGL::CEntity* entity = Entity(id);
