@@ -70,15 +70,7 @@ std::string CSound::SoundName(uint32_t soundId) {
 }
 
 std::string CSound::ConfinedDataPath(const std::string& path) {
-    if (path.empty() || path.size() > kMaxDataPath) return std::string();
-    if (path[0] == '\\' || path[0] == '/' || path.find(':') != std::string::npos) return std::string();
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find_first_of("\\/", start);
-        if (end == std::string::npos) end = path.size();
-        if (path.compare(start, end - start, "..") == 0) return std::string();
-        start = end + 1;
-    }
+    if (path.empty() || path.size() > kMaxDataPath || !Tw::IsContainedRelativePath(path)) return std::string();
     return path;
 }
 

@@ -68,11 +68,6 @@ float SwayAngle(IWeather* weather, float t) {
 }
 
 float SwayFrames(IWeather* weather, Kit::HAnimHierarchy* hierarchy, Kit::Frame* root, float base, float t,
-                 float previous) {
-    return SwayFrames(weather, hierarchy, root, base, t, previous, previous != 0.0f);
-}
-
-float SwayFrames(IWeather* weather, Kit::HAnimHierarchy* hierarchy, Kit::Frame* root, float base, float t,
                  float previous, bool turnedBefore) {
     const float sway = SwayAngle(weather, t);
     if (root != nullptr) {

@@ -30,12 +30,10 @@ float SwayAngle(IWeather* weather, float t);
 // sway plus the base angle); a child whose hierarchy node has flag 4 passes
 // the turn on to its own children.  Callers keep the answer and pass it as
 // `previous` next time; the base is the entity's orientation negated.
-float SwayFrames(IWeather* weather, Platform::Kit::HAnimHierarchy* hierarchy, Platform::Kit::Frame* root, float base,
-                 float t, float previous);
-// The same, told whether an earlier call turned these frames: the nodes
-// about z then always turn back by what that call gave them, also when its
-// sway was 0 (the base angle alone), so a calm wind does not add the base
-// again every frame.
+// `turnedBefore` says whether an earlier call turned these frames: the
+// nodes about z then always turn back by what that call gave them, also
+// when its sway was 0 (the base angle alone), so a calm wind does not add
+// the base again every frame.
 float SwayFrames(IWeather* weather, Platform::Kit::HAnimHierarchy* hierarchy, Platform::Kit::Frame* root, float base,
                  float t, float previous, bool turnedBefore);
 

@@ -70,7 +70,7 @@ void ExpectSameMatrix(Kit::Frame* a, const Kit::Matrix& b, const char* what) {
 TEST(ModelSway, FramesTurnByTheChangeOnly) {
     SSwayModel model;
     EDSwayTest::CSwayWeather weather(0.3f, 1.0f);
-    const float sway = ED::SwayFrames(&weather, model.Hierarchy, model.Root, -30.0f, 2.0f, 0.0f);
+    const float sway = ED::SwayFrames(&weather, model.Hierarchy, model.Root, -30.0f, 2.0f, 0.0f, false);
     EXPECT_NEAR(sway, ED::SwayAngle(&weather, 2.0f), 1e-6f);
     ASSERT_NE(sway, 0.0f);
     // The pennant turned about x by the sway; the banner (through the
@@ -84,7 +84,7 @@ TEST(ModelSway, FramesTurnByTheChangeOnly) {
 
     // The same time again, with the sway kept: nothing moves.
     const Kit::Matrix pennant = *model.Pennant->GetMatrix(), banner = *model.Banner->GetMatrix();
-    EXPECT_NEAR(ED::SwayFrames(&weather, model.Hierarchy, model.Root, -30.0f, 2.0f, sway), sway, 1e-6f);
+    EXPECT_NEAR(ED::SwayFrames(&weather, model.Hierarchy, model.Root, -30.0f, 2.0f, sway, true), sway, 1e-6f);
     ExpectSameMatrix(model.Pennant, pennant, "pennant");
     ExpectSameMatrix(model.Banner, banner, "banner");
 }
