@@ -5,6 +5,7 @@
 
 #include "EDisplay/Props/BehaviorProps.h"
 #include "EDisplay/Props/BuildingBannerStates.h"
+#include "EDisplay/Props/FaceFXBehaviorProps.h"
 #include "EGameLogic/Props/BehaviorProps.h"
 #include "EGameLogic/Props/EntityCategories.h"
 #include "EGameLogic/Props/EntityProps.h"
@@ -132,6 +133,8 @@ CEntitiesPropsMgr::CEntitiesPropsMgr() {
             {m_SoundImpactTypes.get(), kSoundImpactTypesIDManagerKey},
             {m_SoundProjectileTypes.get(), kSoundProjectileTypesIDManagerKey}};
         for (const auto& [manager, key] : afterArmorClasses) manager->RegisterGlobally(key);
+        // The talking heads' behaviours name their actors.
+        ED::RegisterFacialActorNames();
     } catch (...) {
         EGL::DestroyEntityCategoriesManager();
         throw;

@@ -320,17 +320,19 @@ bool CSound::IsUnique2DSoundPlaying() {
     return system != nullptr && system->fx2D.GetElementState(m_Unique2DHandle) == SND_ELEMENT_PLAYING;
 }
 
+std::string CSound::SpeechCategory(const std::string& category) {
+    return category == "MinimapFeedbackSpeech" || category == "SettlersFeedbackVoice" ? category : "ImportantStuff";
+}
+
 void CSound::PlaySpeech(const std::string& categoryName, const std::string& filePath) {
     CSndSystem* system = GetSndSystem();
     if (m_Config.Disabled || system == nullptr) return;
-    std::string category = categoryName;
+    const std::string category = SpeechCategory(categoryName);
     const bool important = !system->fx2D.FindByOwner("ImportantStuff").empty();
     if (category == "MinimapFeedbackSpeech") {
         if (important) return;
     } else if (category == "SettlersFeedbackVoice") {
         if (important || !system->fx2D.FindByOwner("SettlersFeedbackVoice").empty()) return;
-    } else {
-        category = "ImportantStuff";
     }
     if (!CSndFile::FileExists(filePath.c_str())) return;
     const std::string name = SndUpper(filePath);

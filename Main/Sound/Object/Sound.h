@@ -114,6 +114,9 @@ public:
     bool IsUnique2DSoundPlaying() override;
     void PlaySpeech(const std::string& category, const std::string& filePath) override;
     void StopVoice(const std::string& category) override;
+    // The category a speech line of the category plays under: the two
+    // feedback categories keep theirs, every other is "ImportantStuff".
+    static std::string SpeechCategory(const std::string& category);
     void SetScriptState(EScr::CLuaState* state) override;
     void* GetDigitalDriver() override;
     void SetEventsBlocked(bool blocked) override { m_EventsBlocked = blocked; }

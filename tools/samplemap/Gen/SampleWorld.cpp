@@ -357,8 +357,9 @@ private:
 
     // In the south-west, on the open ground below the west's hills, a row of
     // the static entities in their kinds (a rock barrier, the two mines,
-    // herbs, a dead deer), east of it a pit cut into the ground and below it
-    // a campfire; the east's AI has its home and one area beside its town.
+    // herbs, a dead deer), east of it a pit cut into the ground, below it a
+    // campfire and north of it a talking head; the east's AI has its home
+    // and one area beside its town.
     void PlaceStaticRow() {
         Place("D_AS_RockBarrier_Full", 5600.0f, 5200.0f, 20.0f, 0);
         Place("R_StoneMine", 6200.0f, 5200.0f, 0.0f, 0);
@@ -372,6 +373,9 @@ private:
         // type's decorational particle effect.
         Place("D_Campfire", 6600.0f, 4300.0f, 0.0f, 0, kCampfireName);
         Keep({6600.0f, 4300.0f}, 400.0f);
+        // The talking head on its plinth, facing south.
+        Place("D_TalkingHead", kTalkingHead.X, kTalkingHead.Y, 0.0f, 0, kTalkingHeadName);
+        Keep(kTalkingHead, 300.0f);
         Place("S_AIHomePosition", kEastHome.X, kEastHome.Y + 1900.0f, 0.0f, 2, kAIHomeName);
         Place("S_AIAreaDefinition", kEastHome.X - 1800.0f, kEastHome.Y + 1900.0f, 0.0f, 2);
     }

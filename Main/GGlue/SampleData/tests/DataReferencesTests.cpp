@@ -303,6 +303,8 @@ const SReferenceRule kReferenceRules[] = {
     {"SettlerUpgrade/Category", "free"},
     {"SoldierCategory", "free"},
     {"LeaderCategory", "free"},
+    {"Display/Actor", "free"},  // a facial actor: its file is the model's
+    {"Display/DefaultAnimGroup", "free"},
     {"Display/BaseTexture", "free"},
     {"Display/BaseBumpTexture", "free"},
     {"Display/TransitionsTexture", "free"},
