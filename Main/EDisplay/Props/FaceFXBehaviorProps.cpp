@@ -1,18 +1,10 @@
 #include "EDisplay/Props/FaceFXBehaviorProps.h"
 
 #include "TwLib/Core/ClassFactory.h"
-#include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
 
 namespace ED {
-
-void RegisterFacialActorNames() {
-    if (Tw::GetIDManagerByKey(kFacialActorsIDManagerKey) != nullptr) return;
-    static Tw::CIDManager* s_Actors = new Tw::CIDManager();
-    s_Actors->RegisterGlobally(kFacialActorsIDManagerKey);
-}
-
 namespace {
 
 Tw::CMemberTable& FaceFXPropsTable() {

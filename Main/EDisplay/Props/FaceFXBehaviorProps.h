@@ -12,10 +12,6 @@ namespace ED {
 
 // The facial-animation actors' names.
 constexpr uint32_t kFacialActorsIDManagerKey = 0x74797E65u;
-// Registers the process's actor names when no manager has the key yet (the
-// type files name actors before any display exists); they stay for the
-// process.
-void RegisterFacialActorNames();
 
 class CFaceFXBehaviorProps : public CBehaviorProps {
 public:

@@ -26,15 +26,12 @@ constexpr float kWaPi = 3.14159265358979f;
 // A soft six-armed white flake on a clear ground.
 Image WaSnowflake() {
     Image image = Canvas(16, 16, Rgba8{255, 255, 255, 0});
-    for (uint32_t y = 0; y < 16; ++y) {
-        for (uint32_t x = 0; x < 16; ++x) {
-            const float dx = (x + 0.5f) / 8.0f - 1.0f, dy = (y + 0.5f) / 8.0f - 1.0f;
-            const float r = std::sqrt(dx * dx + dy * dy);
-            const float arms = 0.5f + 0.5f * std::cos(6.0f * std::atan2(dy, dx));
-            const float a = Clamp01(1.0f - r) * (0.55f + 0.45f * arms) + Clamp01(1.0f - 3.0f * r);
-            Put(image, x, y, WithAlpha(Rgba8{255, 255, 255, 255}, Clamp01(a)));
-        }
-    }
+    PaintSquare(image, 0, 16, [](float dx, float dy) {
+        const float r = std::sqrt(dx * dx + dy * dy);
+        const float arms = 0.5f + 0.5f * std::cos(6.0f * std::atan2(dy, dx));
+        const float a = Clamp01(1.0f - r) * (0.55f + 0.45f * arms) + Clamp01(1.0f - 3.0f * r);
+        return WithAlpha(Rgba8{255, 255, 255, 255}, Clamp01(a));
+    });
     return image;
 }
 
@@ -92,25 +89,22 @@ Image WaRainStreaks() {
 // The splash sheet: a ring on the left half, a crown of rising drops on the
 // right half (v = 1 at its foot).
 Image WaRainDrops() {
-    Image image = Canvas(128, 64, Rgba8{215, 225, 240, 0});
-    for (uint32_t y = 0; y < 64; ++y) {
-        for (uint32_t x = 0; x < 64; ++x) {
-            const float dx = (x + 0.5f) / 32.0f - 1.0f, dy = (y + 0.5f) / 32.0f - 1.0f;
-            const float r = std::sqrt(dx * dx + dy * dy);
-            const float ring = Clamp01(1.0f - std::fabs(r - 0.75f) / 0.15f);
-            Put(image, x, y, WithAlpha(Rgba8{215, 225, 240, 255}, 0.9f * ring));
+    const Rgba8 drop{215, 225, 240, 255};
+    Image image = Canvas(128, 64, WithAlpha(drop, 0.0f));
+    PaintSquare(image, 0, 64, [&](float dx, float dy) {
+        const float ring = Clamp01(1.0f - std::fabs(std::sqrt(dx * dx + dy * dy) - 0.75f) / 0.15f);
+        return WithAlpha(drop, 0.9f * ring);
+    });
+    // Five sprays fanning out from the foot (dy = 1) upwards.
+    PaintSquare(image, 64, 64, [&](float dx, float dy) {
+        const float up = (1.0f - dy) / 2.0f;
+        float a = 0.0f;
+        for (int spray = -2; spray <= 2; ++spray) {
+            const float across = dx - std::sin(static_cast<float>(spray) * kWaPi / 10.0f) * up;
+            a = std::max(a, Clamp01(1.0f - std::fabs(across) / 0.12f) * Clamp01(1.0f - up));
         }
-        for (uint32_t x = 0; x < 64; ++x) {
-            const float u = (x + 0.5f) / 32.0f - 1.0f, up = 1.0f - (y + 0.5f) / 64.0f;
-            float a = 0.0f;
-            for (int spray = -2; spray <= 2; ++spray) {
-                const float angle = static_cast<float>(spray) * kWaPi / 10.0f;
-                const float along = up, across = u - std::sin(angle) * along;
-                a = std::max(a, Clamp01(1.0f - std::fabs(across) / 0.12f) * Clamp01(1.0f - along));
-            }
-            Put(image, 64 + x, y, WithAlpha(Rgba8{215, 225, 240, 255}, a));
-        }
-    }
+        return WithAlpha(drop, a);
+    });
     return image;
 }
 

@@ -8,7 +8,6 @@
 #include "EDisplay/Config/DisplayProps.h"
 #include "EDisplay/Config/ClutterTypes.h"
 #include "EDisplay/Config/ModelProperties.h"
-#include "EDisplay/Props/FaceFXBehaviorProps.h"
 #include "EDisplay/Services/Display/Cameras.h"
 #include "EDisplay/Services/Display/DisplayNeighbours.h"
 #include "EDisplay/Services/Display/GUIManager.h"
@@ -391,7 +390,10 @@ void RegisterDisplayIDManagers() {
         static Tw::CIDManager* s_ColorSets = new Tw::CIDManager();
         s_ColorSets->RegisterGlobally(kColorSetIDManagerKey);
     }
-    RegisterFacialActorNames();
+    if (Tw::GetIDManagerByKey(kFacialActorIDManagerKey) == nullptr) {
+        static Tw::CIDManager* s_Actors = new Tw::CIDManager();
+        s_Actors->RegisterGlobally(kFacialActorIDManagerKey);
+    }
 }
 
 }  // namespace ED
