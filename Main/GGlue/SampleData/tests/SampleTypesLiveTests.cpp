@@ -55,8 +55,6 @@ const SNotYetLiving kNotYetLiving[] = {
     {"EGL::CFarmerBehavior", "the farmer behavior"},
     {"EGL::CFarmerBuilding", "the farmer and gatherer buildings"},
     {"EGL::CFlockingBehavior", "the flocking behavior"},
-    {"EGL::CGathererBehavior", "the gatherer behavior"},
-    {"EGL::CGathererBuilding", "the farmer and gatherer buildings"},
     {"EGL::CGrowFoodBehavior", "the growing of food"},
     {"EGL::CHerbivoreTerritoryBehavior", "the herd territories"},
     {"EGL::CHeroBehavior", "the knights"},
