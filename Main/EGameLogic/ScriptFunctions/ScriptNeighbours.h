@@ -1,6 +1,6 @@
 #pragma once
 // What the "Logic" script functions ask of behaviors that other parts of
-// the logic own: trade posts, the worker's flight, tax collectors,
+// the logic own: trade posts, theatres, the worker's flight, tax collectors,
 // entertainers, farm animals, refillable wells, respawning resources, the
 // herds' territories, the workers' needs and the geologists' targets.  Each
 // behavior implements its interface beside its own class; the script
@@ -71,6 +71,17 @@ public:
     virtual ~IEntertainerBehavior() = default;
     virtual void SetPositionAndPlayer(const C2DVector& position, int32_t player) = 0;
     virtual void Start() = 0;
+};
+
+// The theatre behavior of a building: its plays.
+class ITheatreBehavior {
+public:
+    virtual ~ITheatreBehavior() = default;
+    virtual bool CanStartPlay() const = 0;
+    // Nothing when no play can start.
+    virtual void StartPlay() = 0;
+    // 0 when no play runs, rising towards 1 over the play.
+    virtual float GetPlayProgress() const = 0;
 };
 
 // A farm animal's behavior.
