@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EGameLogic/Buildings/Castle.h"
@@ -18,10 +19,12 @@
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Predicates/EntityConditions.h"
 #include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/Events/MilitaryEvents.h"
 #include "EGameLogic/Events/GoodsEvents.h"
 #include "EGameLogic/Events/NetEvents.h"
 #include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/Military/WeaponSlotBehavior.h"
 #include "EGameLogic/ScriptFunctions/ScriptNeighbours.h"
 #include "EGameLogic/ScriptFunctions/TradePostTurn.h"
 
@@ -345,6 +348,69 @@ public:
     bool Playing = false;
     int Starts = 0;
     float Progress = 0.25f;
+};
+
+// Weapon slots holding the given entities (0 for an empty slot), each
+// accepting the given types; they answer the slot queries as the real
+// behavior does.  A trap-slot variant takes the trap-slot class identifier.
+class CFakeWeaponSlots : public EGL::IWeaponSlotBehavior {
+public:
+    CFakeWeaponSlots(std::vector<uint32_t> weapons, std::vector<uint32_t> types, uint32_t classId = kClassId)
+        : Weapons(std::move(weapons)), Types(std::move(types)), m_ClassId(classId) {}
+    uint32_t GetClassIdentifier() const override { return m_ClassId; }
+    void AttachToEntity(uint32_t entityId) override {
+        EntityID = static_cast<int32_t>(entityId);
+        EGL::CEntity* entity = GetEntity();
+        entity->AddEventHandler(0x2007E, EGL::NewHandler<Tw::CEvent>(this, &CFakeWeaponSlots::HasSlots));
+        entity->AddEventHandler(0x2007F, EGL::NewHandler<Tw::CEvent>(this, &CFakeWeaponSlots::IsValid));
+        entity->AddEventHandler(0x20081, EGL::NewHandler<Tw::CEvent>(this, &CFakeWeaponSlots::Weapon));
+        entity->AddEventHandler(0x20085, EGL::NewHandler<Tw::CEvent>(this, &CFakeWeaponSlots::Delivered));
+    }
+    int32_t GetSlotCount() const override { return static_cast<int32_t>(Weapons.size()); }
+    uint32_t GetWeapon(int32_t slot) const override {
+        return slot >= 0 && slot < GetSlotCount() ? Weapons[static_cast<size_t>(slot)] : 0u;
+    }
+    void GetWeaponTypes(int32_t slot, std::vector<uint32_t>& types) const override {
+        if (slot >= 0 && slot < GetSlotCount()) types = Types;
+    }
+    void ResetSlots() override { Weapons.clear(); }
+    std::vector<uint32_t> Weapons;
+    std::vector<uint32_t> Types;
+    int32_t DeliveredSlot = -1;
+
+private:
+    void HasSlots(Tw::CEvent& event) { static_cast<EGL::CEventGetValueBool&>(event).Result = true; }
+    void IsValid(Tw::CEvent& event) {
+        auto& query = static_cast<EGL::CEventWeaponSlotGetBool&>(event);
+        query.Value = query.SlotIdx >= 0 && query.SlotIdx < GetSlotCount();
+    }
+    void Weapon(Tw::CEvent& event) {
+        auto& query = static_cast<EGL::CEventWeaponSlotGetInt&>(event);
+        query.Value = static_cast<int32_t>(GetWeapon(query.SlotIdx));
+    }
+    void Delivered(Tw::CEvent& event) {
+        auto& query = static_cast<EGL::CEventWeaponSlotGetBool&>(event);
+        query.Value = query.SlotIdx == DeliveredSlot;
+    }
+    uint32_t m_ClassId;
+};
+
+// Answers one boolean query with a fixed answer (a trap's "is a trap", a
+// unit's "is fighting").
+class CFakeBoolAnswer : public EGL::CBehavior {
+public:
+    static constexpr uint32_t kClassId = 0x5C41F00Eu;
+    CFakeBoolAnswer(uint32_t eventId, bool answer) : m_EventId(eventId), m_Answer(answer) {}
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void AttachToEntity(uint32_t entityId) override {
+        EntityID = static_cast<int32_t>(entityId);
+        GetEntity()->AddEventHandler(m_EventId, EGL::NewHandler<Tw::CEvent>(this, &CFakeBoolAnswer::Answer));
+    }
+
+private:
+    void Answer(Tw::CEvent& event) { static_cast<EGL::CEventGetValueBool&>(event).Result = m_Answer; }
+    uint32_t m_EventId;
+    bool m_Answer;
 };
 
 }  // namespace GGlue::SampleData
