@@ -55,6 +55,9 @@ public:
     virtual void OrderAttackMove(const CQueuedEventMove& order);
 
     const CFightBehaviorProps* GetFightBehaviorProps() const;
+    // The unit answers that it may not take orders now (a cart under
+    // assembly, say).
+    bool RefusesOrders() const;
 
     // Not stored: recomputed when the entity completes its initialisation.
     bool HasFlockingBehavior = false;
@@ -69,9 +72,6 @@ private:
     // Inside a building, leaving one, blocking one as a thief, or standing
     // on or blocking a wall segment or mountable building.
     bool IsHeld() const;
-    // The unit answers that it may not take orders now (a cart under
-    // assembly, say).
-    bool RefusesOrders() const;
     // The unit leaves its meta-formation (a formation left with fewer than
     // two members is dissolved).
     void LeaveMetaFormation();

@@ -413,4 +413,51 @@ private:
     bool m_Answer;
 };
 
+// Writes down the orders and events of the given ids its entity receives,
+// one line each: the id in hex and the event's fields.
+class CFakeOrderRecorder : public EGL::CBehavior {
+public:
+    static constexpr uint32_t kClassId = 0x5C41F00Fu;
+    explicit CFakeOrderRecorder(std::vector<uint32_t> ids) : m_Ids(std::move(ids)) {}
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void AttachToEntity(uint32_t entityId) override {
+        EntityID = static_cast<int32_t>(entityId);
+        for (const uint32_t id : m_Ids) {
+            GetEntity()->AddEventHandler(id, EGL::NewHandler<Tw::CEvent>(this, &CFakeOrderRecorder::Record));
+        }
+    }
+    std::vector<std::string> Orders;
+
+private:
+    void Record(Tw::CEvent& event) {
+        char line[160];
+        const unsigned id = event.GetEventId();
+        if (auto* move = dynamic_cast<EGL::CQueuedEventMove*>(&event)) {
+            snprintf(line, sizeof line, "%x flag %d at %g,%g turned %d %g", id, move->ProcessingFlag,
+                     static_cast<double>(move->Position.X), static_cast<double>(move->Position.Y),
+                     move->IsOrientationUsed ? 1 : 0, static_cast<double>(move->Orientation));
+        } else if (auto* position = dynamic_cast<EGL::CQueuedEventPosition*>(&event)) {
+            snprintf(line, sizeof line, "%x flag %d at %g,%g", id, position->ProcessingFlag,
+                     static_cast<double>(position->Position.X), static_cast<double>(position->Position.Y));
+        } else if (auto* attack = dynamic_cast<EGL::CQueuedEventAttack*>(&event)) {
+            snprintf(line, sizeof line, "%x flag %d target %d", id, attack->ProcessingFlag, attack->TargetID);
+        } else if (auto* order = dynamic_cast<EGL::CQueuedEventEntityID*>(&event)) {
+            snprintf(line, sizeof line, "%x flag %d entity %d", id, order->ProcessingFlag, order->EntityID);
+        } else if (auto* queued = dynamic_cast<EGL::CQueuedEvent*>(&event)) {
+            snprintf(line, sizeof line, "%x flag %d", id, queued->ProcessingFlag);
+        } else if (auto* one = dynamic_cast<EGL::CEvent1Entity*>(&event)) {
+            snprintf(line, sizeof line, "%x entity %d", id, one->EntityID);
+        } else if (auto* point = dynamic_cast<EGL::CEventPosition*>(&event)) {
+            snprintf(line, sizeof line, "%x at %g,%g", id, static_cast<double>(point->Position.X),
+                     static_cast<double>(point->Position.Y));
+        } else if (auto* value = dynamic_cast<EGL::CEventValueFloat*>(&event)) {
+            snprintf(line, sizeof line, "%x value %g", id, static_cast<double>(value->Value));
+        } else {
+            snprintf(line, sizeof line, "%x", id);
+        }
+        Orders.emplace_back(line);
+    }
+    std::vector<uint32_t> m_Ids;
+};
+
 }  // namespace GGlue::SampleData
