@@ -1,8 +1,9 @@
 #pragma once
 // What the "Logic" script functions ask of behaviors that other parts of
-// the logic own: trade posts, theatres, the worker's flight, tax collectors,
-// entertainers, farm animals, refillable wells, respawning resources, the
-// herds' territories, the workers' needs and the geologists' targets.  Each
+// the logic own: trade posts, theatres, thieves' loot, the worker's flight,
+// tax collectors, entertainers, farm animals, refillable wells, respawning
+// resources, the herds' territories, the workers' needs and the geologists'
+// targets.  Each
 // behavior implements its interface beside its own class; the script
 // functions find it among the entity's behaviors (FindBehaviorInterface),
 // and an entity without it gives the functions' neutral answers.  The
@@ -71,6 +72,16 @@ public:
     virtual ~IEntertainerBehavior() = default;
     virtual void SetPositionAndPlayer(const C2DVector& position, int32_t player) = 0;
     virtual void Start() = 0;
+};
+
+// What a thief carries: the gold it has stolen, the most it can carry
+// (its props' MaxGoldAmount) and the kind of its loot.
+class IThiefLoot {
+public:
+    virtual ~IThiefLoot() = default;
+    virtual int32_t GetGoldAmount() const = 0;
+    virtual int32_t GetMaxGoldAmount() const = 0;
+    virtual int32_t GetLootType() const = 0;
 };
 
 // The theatre behavior of a building: its plays.

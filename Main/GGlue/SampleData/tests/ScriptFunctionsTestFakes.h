@@ -396,12 +396,13 @@ private:
 };
 
 // Answers one boolean query with a fixed answer (a trap's "is a trap", a
-// unit's "is fighting").
+// cart's "under construction"); one class identifier per query, so that an
+// entity can carry several.
 class CFakeBoolAnswer : public EGL::CBehavior {
 public:
-    static constexpr uint32_t kClassId = 0x5C41F00Eu;
+    static constexpr uint32_t kClassId = 0x5C400000u;
     CFakeBoolAnswer(uint32_t eventId, bool answer) : m_EventId(eventId), m_Answer(answer) {}
-    uint32_t GetClassIdentifier() const override { return kClassId; }
+    uint32_t GetClassIdentifier() const override { return kClassId ^ m_EventId; }
     void AttachToEntity(uint32_t entityId) override {
         EntityID = static_cast<int32_t>(entityId);
         GetEntity()->AddEventHandler(m_EventId, EGL::NewHandler<Tw::CEvent>(this, &CFakeBoolAnswer::Answer));
@@ -445,6 +446,9 @@ private:
             snprintf(line, sizeof line, "%x flag %d entity %d", id, order->ProcessingFlag, order->EntityID);
         } else if (auto* queued = dynamic_cast<EGL::CQueuedEvent*>(&event)) {
             snprintf(line, sizeof line, "%x flag %d", id, queued->ProcessingFlag);
+        } else if (auto* kidnap = dynamic_cast<EGL::CEventPositionAndEntity*>(&event)) {
+            snprintf(line, sizeof line, "%x at %g,%g entity %d", id, static_cast<double>(kidnap->Position.X),
+                     static_cast<double>(kidnap->Position.Y), kidnap->EntityID);
         } else if (auto* one = dynamic_cast<EGL::CEvent1Entity*>(&event)) {
             snprintf(line, sizeof line, "%x entity %d", id, one->EntityID);
         } else if (auto* point = dynamic_cast<EGL::CEventPosition*>(&event)) {
@@ -458,6 +462,20 @@ private:
         Orders.emplace_back(line);
     }
     std::vector<uint32_t> m_Ids;
+};
+
+// A thief's loot as the test sets it.
+class CFakeThiefLoot : public EGL::CBehavior, public EGL::IThiefLoot {
+public:
+    static constexpr uint32_t kClassId = 0x5C41F010u;
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
+    int32_t GetGoldAmount() const override { return Gold; }
+    int32_t GetMaxGoldAmount() const override { return MaxGold; }
+    int32_t GetLootType() const override { return Loot; }
+    int32_t Gold = 40;
+    int32_t MaxGold = 100;
+    int32_t Loot = 2;
 };
 
 }  // namespace GGlue::SampleData
