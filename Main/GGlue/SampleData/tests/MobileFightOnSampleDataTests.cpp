@@ -28,6 +28,7 @@
 #include "EGameLogic/Military/Commands/MilCommandTargetAttack.h"
 #include "EGameLogic/Military/FightBehavior.h"
 #include "EGameLogic/Military/StationaryFightBehavior.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/MovingEntities/OccupationGrid.h"
 #include "GGlue/SampleData/tests/SampleLogicWorld.h"
@@ -210,6 +211,82 @@ TEST_F(MobileFightOnSampleDataTest, AnOrderedAttackWalksToAPlaceInReachAndFights
     Turns(100);
     foe = Entity(target);
     EXPECT_TRUE(foe == nullptr || foe->Health < health);
+}
+
+TEST_F(MobileFightOnSampleDataTest, AnAttackerPlansAnewWhenItsTargetWalksOffAtAnAngle) {
+    const uint32_t attacker = Make("U_MilitaryMercenary", 3000.0f, 4000.0f, 1);
+    const uint32_t target = Make("U_MilitaryMercenary", 4700.0f, 4000.0f, 2);
+    ASSERT_TRUE(attacker != 0 && target != 0);
+    Turns(2);
+    EGL::CQueuedEventAttack order(EGL::CStationaryFightBehavior::kOrderAttack, 0, static_cast<int32_t>(target));
+    Entity(attacker)->HandleEvent(order);
+    Turns(1);
+    EGL::CFightBehavior* fight = FightOf(attacker);
+    auto* walk = dynamic_cast<EGL::CMilCommandPathToTarget*>(fight->CommandStack.GetTop());
+    ASSERT_NE(walk, nullptr);
+    const EGL::C2DVector planned = walk->TargetPos;
+    EXPECT_LT(planned.Y, 4200.0f);
+
+    // The target walks off northwards, across the attacker's way.
+    EGL::CQueuedEventMove away(EGL::CFightBehavior::kOrderMove, 0, EGL::C2DVector(4700.0f, 8000.0f), 0.0f, false,
+                               true);
+    Entity(target)->HandleEvent(away);
+    Turns(40);
+    walk = dynamic_cast<EGL::CMilCommandPathToTarget*>(fight->CommandStack.GetTop());
+    ASSERT_NE(walk, nullptr);
+    EXPECT_GT(walk->TargetPos.Y, planned.Y + 500.0f);
+    EXPECT_EQ(walk->MarkerPos.Y > 4500.0f, true);
+}
+
+TEST_F(MobileFightOnSampleDataTest, AnAttackMoveChasesAnEnemyOutOfReachAndWaits) {
+    const uint32_t unit = Make("U_MilitaryMercenary", 3000.0f, 4000.0f, 1);
+    const uint32_t enemy = Make("U_MilitaryMercenary", 4800.0f, 5000.0f, 2);
+    ASSERT_TRUE(unit != 0 && enemy != 0);
+    Turns(2);
+    EGL::CQueuedEventMove order(EGL::CFightBehavior::kOrderAttackMove, 0, EGL::C2DVector(7000.0f, 4000.0f), 0.0f,
+                                false, true);
+    Entity(unit)->HandleEvent(order);
+    EGL::CFightBehavior* fight = FightOf(unit);
+    int32_t turns = 0;
+    while (dynamic_cast<EGL::CMilCommandAlertPathToTarget*>(fight->CommandStack.GetTop()) == nullptr && turns < 200) {
+        Turns(1);
+        ++turns;
+    }
+    ASSERT_LT(turns, 200);
+    EXPECT_EQ(fight->GetPathTargetID(), enemy);
+    const EGL::CMilCommand* below = fight->CommandStack.GetBottom();
+    ASSERT_NE(dynamic_cast<const EGL::CMilCommandAlertPathToPos*>(below), nullptr);
+    EXPECT_EQ(below->State, EGL::CMilCommand::StateSuspended);
+}
+
+TEST_F(MobileFightOnSampleDataTest, ADefendWalkGivesUpATargetOutsideTheDefendRangeUnlessItAttacks) {
+    struct SCase {
+        const char* What;
+        float TargetX;
+        bool Attacking;
+        bool Kept;
+    };
+    // The defend range is 1500 around (3000, 4000).
+    const SCase cases[] = {
+        {"within the range", 4000.0f, false, true},
+        {"outside", 5500.0f, false, false},
+        {"outside but attacking the unit", 5500.0f, true, true},
+    };
+    for (const SCase& c : cases) {
+        const uint32_t unit = Make("U_MilitaryMercenary", 3000.0f, 4000.0f, 1);
+        const uint32_t target = Make("U_MilitaryMercenary", c.TargetX, 4000.0f, 2);
+        ASSERT_TRUE(unit != 0 && target != 0) << c.What;
+        Turns(1);
+        if (c.Attacking) Entity(target)->AttachEntity(EGL::ATTACHMENT_ATTACKER_TARGET, unit, 0, 0);
+        EGL::CFightBehavior* fight = FightOf(unit);
+        fight->SetCommand(new EGL::CMilCommandDefendPathToTarget(fight, fight->GetMoveTaskList(), target, 0, 0,
+                                                                 EGL::C2DVector(3000.0f, 4000.0f), 1500.0f));
+        Turns(1);
+        EXPECT_EQ(fight->GetPathTargetID() == target, c.Kept) << c.What;
+        Entity(unit)->Delete(false);
+        Entity(target)->Delete(false);
+        Turns(1);
+    }
 }
 
 TEST_F(MobileFightOnSampleDataTest, ADefendingUnitDrawnAwayWalksBackToItsPlace) {
