@@ -1,0 +1,55 @@
+// tw-effect 1
+// Tree trunks and branches into the depth shadow map, up to 30 trees a
+// draw: the branch effect's placement and wind, depth only, with the
+// caster bias of the other shadow casters.
+#include "Common.fxh"
+#include "SpeedTree.fxh"
+
+string EffectProperty_PS13Effect = "";
+string EffectProperty_FallbackEffect = "";
+
+texture Diffuse0 : Diffuse0;
+
+sampler2D TreeSampler {
+    Texture = <Diffuse0>;
+    MinFilter = Point; MagFilter = Point; MipFilter = None;
+    AddressU = Wrap; AddressV = Wrap;
+}
+
+glsl_vertex TreeStripCasterVS {{
+layout(location = TW_LOC_POSITION) in vec3 inPosition;
+layout(location = TW_LOC_TEXCOORD0) in vec4 inUV;
+layout(location = TW_LOC_TEXCOORD1) in vec3 inWind;
+out vec2 vUV;
+void main() {
+    vec4 tree = g_vTreePosition[tw_TreeCopy(inWind.z)];
+    vec3 local = tw_TreeWind(inPosition, inWind.x, inWind.y) * TW_TREE_SCALE * tree.w;
+    vUV = inUV.xy;
+    tw_Output(ViewProjection * vec4(tree.xyz + local, 1.0));
+}
+}}
+
+glsl_fragment TreeStripCasterPS {{
+in vec2 vUV;
+void main() {
+    tw_FragColor = tw_Fragment(vec4(0.0, 0.0, 0.0, texture(TreeSampler, vUV).a));
+}
+}}
+
+technique Shader20 requires(vs >= 2.0, ps >= 2.0) {
+    pass P0 {
+        VertexShader = TreeStripCasterVS; PixelShader = TreeStripCasterPS;
+        ZEnable = true; ZWriteEnable = true; ZFunc = LessEqual; CullMode = None;
+        AlphaBlendEnable = false; AlphaTestEnable = true; AlphaFunc = Greater;
+        DepthBias = 0.0005; SlopeScaleDepthBias = 2.0;
+    }
+}
+
+technique Shader13 requires(vs >= 1.1, ps >= 1.3) {
+    pass P0 {
+        VertexShader = TreeStripCasterVS; PixelShader = TreeStripCasterPS;
+        ZEnable = true; ZWriteEnable = true; ZFunc = LessEqual; CullMode = None;
+        AlphaBlendEnable = false; AlphaTestEnable = true; AlphaFunc = Greater;
+        DepthBias = 0.0005; SlopeScaleDepthBias = 2.0;
+    }
+}
