@@ -683,14 +683,6 @@ bool CDisplayLogic::ShadowPass(bool batching) {
         Trace("ShadowBatches");
         batches->Render(kBatchPassShadow, *cells);
     }
-    // The trees through their shadow effects, their leaves turned towards
-    // the shadow map's camera.
-    if (trees != nullptr) {
-        Trace("ShadowTrees");
-        trees->SetCamera(Kit::Camera::GetCurrentCamera());
-        trees->RenderLeaves(true);
-        trees->RenderBranches(true);
-    }
     SetState(Gfx::RS_ALPHAREF, 0);
     map->EndRender();
     return true;

@@ -6,7 +6,7 @@
 
 string EffectProperty_PS13Effect = "";
 string EffectProperty_FallbackEffect = "";
-string EffectProperty_ShadowMapEffect = "SpeedTreeBranchShadow";
+string EffectProperty_ShadowMapEffect = "";
 string EffectProperty_PlanarShadowEffect = "";
 string EffectProperty_FoWEffect = "";
 

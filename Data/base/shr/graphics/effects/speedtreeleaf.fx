@@ -10,7 +10,7 @@
 
 string EffectProperty_PS13Effect = "";
 string EffectProperty_FallbackEffect = "";
-string EffectProperty_ShadowMapEffect = "SpeedTreeLeafShadow";
+string EffectProperty_ShadowMapEffect = "";
 string EffectProperty_PlanarShadowEffect = "";
 string EffectProperty_FoWEffect = "";
 
