@@ -100,11 +100,11 @@ void MapWorld::NewWorld(int32_t size) {
 }
 
 bool MapWorld::ReadMap(const Tw::CStr& path, EGL::CMapInfo& info, Tw::CStr& mapScript, Tw::CStr& localMapScript,
-                       Tw::CStr& questScript) {
+                       Tw::CStr& questScript, const MapMountedCallback& mounted) {
     Tw::SetFpuSinglePrecision();
     RecreateLogic();
     SMapScripts scripts{mapScript, localMapScript, questScript};
-    if (::ReadMap(*m_Logic, path, m_AddOn, m_Keys, info, scripts) == EMapReadResult::Refused) {
+    if (::ReadMap(*m_Logic, path, m_AddOn, m_Keys, info, scripts, mounted) == EMapReadResult::Refused) {
         // Nothing of a refused map stays behind.
         RecreateLogic();
         return false;

@@ -9,6 +9,7 @@
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/Entities/SoundEntities.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/GameLogicLandscape.h"
 #include "EGameLogic/Landscape/Landscape.h"
@@ -34,8 +35,11 @@ constexpr float kSoundPointMatchDistance = 1.0f;
 // A file of more records than this is no sound-point file.
 constexpr uint32_t kMaxSoundPoints = 65535;
 
+// Of the entities of the sound category, the sound points (not the ambient
+// sounds nor the music locations).
 bool IsSoundPoint(const EGL::CEntity& entity) {
-    return entity.GetAccessCategory() == EGL::AccessCategorySound;
+    return entity.GetAccessCategory() == EGL::AccessCategorySound &&
+           dynamic_cast<const EGL::CSoundPointEntity*>(&entity) != nullptr;
 }
 
 Tw::CIDManager* EntityTypeNames() {
@@ -85,8 +89,9 @@ std::vector<SMapSoundPoint> MapSoundPoints() {
 SoundPointRecord SoundPointRecord::FromEntity(uint32_t entityId) {
     SoundPointRecord record;
     EGL::CEntityManager* entities = EGL::GetEntityManager();
-    const EGL::CEntity* entity = entities != nullptr ? entities->LookupEntityByID(entityId) : nullptr;
-    if (entity == nullptr || !IsSoundPoint(*entity)) return record;
+    EGL::CEntity* entity = entities != nullptr ? entities->LookupEntityByID(entityId) : nullptr;
+    auto* point = dynamic_cast<EGL::CSoundPointEntity*>(entity);
+    if (point == nullptr || !IsSoundPoint(*point)) return record;
     if (Tw::CIDManager* names = EntityTypeNames(); names != nullptr && names->IsValidID(entity->EntityType)) {
         record.Name = names->GetName(entity->EntityType);
     }
@@ -96,8 +101,7 @@ SoundPointRecord SoundPointRecord::FromEntity(uint32_t entityId) {
     EGL::CGameLogic* logic = EGL::GetGameLogic();
     EGL::CGameLogicLandscape* map = logic != nullptr ? logic->GetMapLandscape() : nullptr;
     if (map != nullptr) record.Z = static_cast<float>(map->Get().GetHeightAtPosition(position));
-    // The sound name comes with the sound-point props class, which no type
-    // data has yet: the tag stays empty.
+    record.Tag = point->GetTag();
     return record;
 }
 
