@@ -35,11 +35,14 @@ constexpr float kSoundPointMatchDistance = 1.0f;
 // A file of more records than this is no sound-point file.
 constexpr uint32_t kMaxSoundPoints = 65535;
 
+bool IsOfSoundCategory(const EGL::CEntity& entity) {
+    return entity.GetAccessCategory() == EGL::AccessCategorySound;
+}
+
 // Of the entities of the sound category, the sound points (not the ambient
 // sounds nor the music locations).
 bool IsSoundPoint(const EGL::CEntity& entity) {
-    return entity.GetAccessCategory() == EGL::AccessCategorySound &&
-           dynamic_cast<const EGL::CSoundPointEntity*>(&entity) != nullptr;
+    return IsOfSoundCategory(entity) && dynamic_cast<const EGL::CSoundPointEntity*>(&entity) != nullptr;
 }
 
 Tw::CIDManager* EntityTypeNames() {
@@ -76,8 +79,10 @@ std::vector<SMapSoundPoint> MapSoundPoints() {
     EGL::CEntityManager* entities = EGL::GetEntityManager();
     if (entities == nullptr) return points;
     for (int32_t slot = 1; slot <= entities->GetHighestUsedSlot(); ++slot) {
+        // Any entity of the sound category takes its record: files written
+        // before held the map's ambient sounds too.
         const EGL::CEntity* entity = entities->GetSlot(slot).Item;
-        if (entity == nullptr || !IsSoundPoint(*entity)) continue;
+        if (entity == nullptr || !IsOfSoundCategory(*entity)) continue;
         const EGL::C2DVector position = entity->GetPosition();
         points.push_back({entity->EntityType, position.X, position.Y, false});
     }

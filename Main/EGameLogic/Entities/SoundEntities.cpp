@@ -70,6 +70,11 @@ void CSoundPointEntity::InitEntityFromProperties() {
     PostSoundPointEvent(true);
 }
 
+void CSoundPointEntity::InitEntityAfterLoad() {
+    CEntity::InitEntityAfterLoad();
+    PostSoundPointEvent(true);
+}
+
 void CSoundPointEntity::Delete(bool /*keepEffect*/) {
     CEntity::Delete(false);
     PostSoundPointEvent(false);

@@ -51,6 +51,8 @@ public:
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
     // The entity's, then its sound point starts.
     void InitEntityFromProperties() override;
+    // The same for a loaded entity: a loaded map state sounds as a new one.
+    void InitEntityAfterLoad() override;
     // The entity's (never keeping an effect), then its sound point stops.
     void Delete(bool keepEffect) override;
     int32_t GetIdleUntil(int32_t turn) const override { return GetTaskIdleUntil(turn); }

@@ -763,6 +763,13 @@ TEST_F(MapEditorDocumentTest, TheMapsSoundPointsAreHeardFromItsFolderAndItsArchi
         ASSERT_TRUE(m_Document->SaveMap(archive.c_str(), true));
         ASSERT_TRUE(m_Document->LoadMap(archive.c_str()));
         heard("archive");
+        // The cutscene preview's snapshot: the old logic's sound points stop
+        // with it, the restored ones start again.
+        const std::string snapshot = Folder("snapshot") + "/Logic";
+        ASSERT_TRUE(m_Document->SaveLogicSnapshot(snapshot.c_str()));
+        m_Document->RestoreLogicSnapshot(snapshot.c_str());
+        EXPECT_EQ(sound.GetEventSoundPoints(), soundPoints());
+        EXPECT_EQ(sound.GetEventSoundPoints().size(), 3u);
 
         // A deleted sound point stops; a new map keeps none of the old ones.
         const int32_t gone = *soundPoints().begin();

@@ -104,13 +104,21 @@ TEST_F(SoundPointsTest, ReadingMakesTheMissingSoundPointsOnceAndSkipsUnknownType
     EXPECT_EQ(list.Created, 1u);
     EXPECT_EQ(Count(), before + 2);
 
+    // A file written before held the ambient sounds too: the map's own
+    // ambient sound takes its record.
+    ASSERT_NE(Place("XS_Ambient", 900.0f, 900.0f), 0u);
+    Read(list, File(Record("XS_Ambient", "900", "900")));
+    EXPECT_EQ(list.Matched, 1u);
+    EXPECT_EQ(list.Created, 0u);
+    EXPECT_EQ(Count(), before + 3);
+
     // A bad record makes nothing at all.
     for (const std::string& bad : {File(Record(m_Type, "700", "700") + Record(m_Type, "x", "700")),
                                    File(Record(m_Type, "700", "1e300")), std::string("<root><SoundPoints>"),
                                    std::string("<?xml version=\"1.0\"?><MapInfo><SoundPoints>") +
                                        Record(m_Type, "700", "700") + "</SoundPoints></MapInfo>"}) {
         EXPECT_THROW(Read(list, bad), Tw::CException);
-        EXPECT_EQ(Count(), before + 2);
+        EXPECT_EQ(Count(), before + 3);
     }
 }
 

@@ -224,5 +224,50 @@ TEST_F(EffectScriptTest, ALightningIgnitesNothingAndEndsAfterItsDelays) {
     reloaded->IgniteDelay = 1;
 }
 
+// Two thousand turns of scripted weather (strikes every 50 turns, rain and
+// snow started and stopped) leave the same effects whether the logic runs
+// straight through or is saved and loaded half-way.
+TEST_F(EffectScriptTest, WeatherRunsTheSameThroughASaveAndLoad) {
+    const auto fingerprint = [&]() {
+        std::string text = "rain " + std::to_string(Precipitation());
+        const EGL::CEffectManager& effects = *EGL::GetEffectManager();
+        for (int32_t slot = 1; slot <= effects.GetHighestUsedSlot(); ++slot) {
+            const EGL::CEffect* effect = effects.GetSlot(slot).Item;
+            if (effect == nullptr || effect->IsRemovedFromLogic()) continue;
+            const auto* lightning = dynamic_cast<const EGL::CEffectLightning*>(effect);
+            text += "; " + std::to_string(effect->GetID()) + " " + std::to_string(effect->EffectType) + " " +
+                    std::to_string(effect->StartTurn) + " " + std::to_string(effect->Duration) +
+                    (lightning != nullptr && lightning->HasSpawnedFire ? " ignited" : "");
+        }
+        return text;
+    };
+    const auto run = [&](bool reloadHalfWay) {
+        std::string trace;
+        for (int turn = 1; turn <= 2000; ++turn) {
+            if (turn % 50 == 0) {
+                Run("Logic.Lightning(" + std::to_string(1000 + (turn * 37) % 7000) + ", " +
+                    std::to_string(1000 + (turn * 53) % 7000) + ")");
+            }
+            if (turn % 700 == 0) Run("Logic.StartSnow()");
+            else if (turn % 300 == 0) Run("Logic.StartRain()");
+            else if (turn % 300 == 150) Run("Logic.StopPrecipitation()");
+            Turns(1);
+            if (reloadHalfWay && turn == 1000) Reload();
+            // Three turns after a strike: it has ignited and is still there.
+            if (turn % 250 == 3) trace += fingerprint() + "\n";
+        }
+        return trace;
+    };
+    const std::string start = WriteSnapshot("weather");
+    ASSERT_FALSE(start.empty());
+    const std::string straight = run(false);
+    Restore(start);
+    std::remove(start.c_str());
+    const std::string reloaded = run(true);
+    EXPECT_EQ(reloaded, straight);
+    EXPECT_NE(straight.find("ignited"), std::string::npos);
+    EXPECT_NE(Precipitation(), 0u);
+}
+
 }  // namespace
 }  // namespace GGlue::SampleData
