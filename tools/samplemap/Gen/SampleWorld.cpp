@@ -120,6 +120,7 @@ public:
         PlaceWoodcutters();
         PlaceCistern();
         PlaceStoneField();
+        PlaceSoundEntities();
     }
 
 private:
@@ -390,6 +391,17 @@ private:
         for (const SPoint at : points) {
             Place("XS_Ambient", at.X, at.Y, 0.0f, 0);
         }
+    }
+
+    // Sound points that the sound switches by what is around them: birds in
+    // two woods (heard while trees stand there), a stream by the river
+    // (silent while the water is frozen); and the tavern's music in the west
+    // town.  Last, so that no other entity changes its number.
+    void PlaceSoundEntities() {
+        Place("XS_ForestBirds", 16000.0f, 14200.0f, 0.0f, 0);
+        Place("XS_ForestBirds", 8600.0f, 5200.0f, 0.0f, 0);
+        Place("XS_Stream", RiverPoint(1).X + 600.0f, RiverPoint(1).Y, 0.0f, 0);
+        Place("XS_MusicTavern", kWestHome.X - 1400.0f, kWestHome.Y - 2000.0f, 0.0f, 0);
     }
 
     // Rock barriers at the foot of the cliff (one rock there is the

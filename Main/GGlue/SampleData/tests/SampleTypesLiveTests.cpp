@@ -44,7 +44,6 @@ struct SNotYetLiving {
 };
 
 const SNotYetLiving kNotYetLiving[] = {
-    {"EGL::CAmbientSoundEntity", "the sound entities"},
     {"EGL::CAmmunitionCartBehavior", "the ammunition supply"},
     {"EGL::CAnimalMovementBehavior", "the animals' movement (with the flocking behavior)"},
     {"EGL::CAutomaticWeaponBehavior", "the siege weapons' fight behavior"},
