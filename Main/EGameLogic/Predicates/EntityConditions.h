@@ -6,6 +6,8 @@
 // without it answers the neutral value.
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "EGameLogic/Core/2DVector.h"
 
@@ -55,6 +57,21 @@ public:
     virtual bool IsWorkerIll() const { return false; }
     // Whether the critical need can be met in the worker's home building.
     virtual bool CanMeetCriticalNeedAtHome() const { return false; }
+    // Whether a need wants to be served now.
+    virtual bool NeedsAttention() const { return false; }
+    // From now on only critical needs interrupt the work.
+    virtual void SetHandleCriticalOnly(bool /*value*/) {}
+};
+
+// The behavior that holds a settler back until the storehouse has room for
+// the goods it brings.
+class IStorageCapacityWait {
+public:
+    virtual ~IStorageCapacityWait() = default;
+    // The goods the settler is to store (an empty list: nothing).
+    virtual void SetGoodsToStore(const std::vector<std::pair<uint32_t, uint32_t>>& goods) = 0;
+    // A good was put into the carrying hand.
+    virtual void OnGoodPutIntoHand(uint32_t goodType, uint32_t amount) = 0;
 };
 
 // A stock behavior.
@@ -83,6 +100,7 @@ constexpr uint32_t kBuildingMerchantBehaviorClassId = 0x8D87CCB3u;
 constexpr uint32_t kStockInOutBehaviorClassId = 0x254783FDu;
 constexpr uint32_t kStockInBehaviorClassId = 0x59793B9Du;
 constexpr uint32_t kWorkerNeedsBehaviorClassId = 0xD190440Du;
+constexpr uint32_t kWaitForStorageCapacityBehaviorClassId = 0x6D3E8D95u;
 
 // The entity's out-stock (the stock-out behavior, else the stock-in-out
 // one) or in-stock (the stock-in behavior, else the stock-in-out one) as

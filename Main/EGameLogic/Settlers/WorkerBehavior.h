@@ -155,6 +155,9 @@ public:
     // The goods the worker takes for a construction site (its gold entry
     // left out).
     void TakeConstructionMaterial(const CGoodAmounts& material);
+    // Whether another worker of the workplace is delivering (its newest
+    // task-history entry).
+    bool HasFellowDeliverer() const;
     // The worker knocks the building down: at once when it builds it, else
     // it brings the material it carries back.
     void TakeOverKnockDown(CBuilding& building);
@@ -259,6 +262,17 @@ private:
     void HandleTaskStartRepair(CTaskArgs& task);
     void HandleTaskStopRepair(CTaskArgs& task);
     void HandleTaskUpgradeWorkBuildingIfNeeded(CTaskArgs& task);
+    void HandleTaskRestartFrameworkIfWorkCanContinue(CTaskArgs& task);
+    void HandleTaskCarryOutStock(CTaskArgs& task);
+    void HandleTaskCheckReservation(CTaskArgs& task);
+    void HandleTaskValidateWeaponDestination(CTaskArgs& task);
+    // Starts the framework task list, forced.
+    void RestartFramework();
+    // A need wants serving now and no fellow worker of the workplace is
+    // delivering.
+    bool NeedsAttentionAndNoFellowDeliverer() const;
+    // Tells the settler's storage wait, when it has one, what it is to store.
+    void TellStorageWait(const CGoodAmounts& goods) const;
 
     // While the events are updated, cleared events wait here: the one being
     // updated must outlive its own call.

@@ -19,6 +19,7 @@
 #include "EGameLogic/Events/MilitaryEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/Players/PlayerStatus.h"
+#include "EGameLogic/Predicates/EntityConditions.h"
 #include "EGameLogic/Search/EntitySearchPredicates.h"
 #include "EGameLogic/Settlers/Settler.h"
 #include "EGameLogic/Settlers/TaskHistory.h"
@@ -77,6 +78,29 @@ public:
 class CTwoPerTrip final : public CWorkerBehavior {
 public:
     uint32_t GetGatheredAmountPerTrip() const override { return 2; }
+};
+
+// The worker's needs as the delivery decisions see them.
+class CNeedsFake final : public CBehavior, public IWorkerNeedsConditions {
+public:
+    uint32_t GetClassIdentifier() const override { return kWorkerNeedsBehaviorClassId; }
+    void AttachToEntity(uint32_t id) override { EntityID = static_cast<int32_t>(id); }
+    bool IsUnfit() const override { return false; }
+    bool NeedsAttention() const override { return Attention; }
+    void SetHandleCriticalOnly(bool value) override { CriticalOnly = value; }
+    bool Attention = false;
+    bool CriticalOnly = false;
+};
+
+// The storage wait as the worker tells it what it carries.
+class CStorageWaitFake final : public CBehavior, public IStorageCapacityWait {
+public:
+    uint32_t GetClassIdentifier() const override { return kWaitForStorageCapacityBehaviorClassId; }
+    void AttachToEntity(uint32_t id) override { EntityID = static_cast<int32_t>(id); }
+    void SetGoodsToStore(const std::vector<std::pair<uint32_t, uint32_t>>& goods) override { Lists.push_back(goods); }
+    void OnGoodPutIntoHand(uint32_t good, uint32_t amount) override { InHand.emplace_back(good, amount); }
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> Lists;
+    std::vector<std::pair<uint32_t, uint32_t>> InHand;
 };
 
 class WorkerTasksTest : public CUpgradeWorld {
@@ -153,6 +177,13 @@ protected:
         return settler;
     }
     bool Alive(uint32_t id) { return m_Manager->LookupEntityByID(id) != nullptr; }
+    template <class T>
+    static T* Give(CEntity* entity) {
+        auto* behavior = new T();
+        entity->AddBehavior(behavior);
+        behavior->AttachToEntity(entity->GetID());
+        return behavior;
+    }
 
     CStoreHouse* m_Store = nullptr;
     std::map<uint32_t, std::vector<C2DVector>> m_Walks;
@@ -707,6 +738,148 @@ TEST_F(WorkerTasksTest, ABuilderWhoseSlotIsBlockedWalksToTheEntranceInstead) {
     CEventPosition blocked(0x20116, slot);
     builder->HandleEvent(blocked);
     EXPECT_EQ(builder->TargetPos, house->GetEntrancePosition());
+}
+
+// A level collapse left the out-stock holding more than its capacity: the
+// carried goods are lost, nothing is logged as made.
+TEST_F(WorkerTasksTest, AnOutStockAboveItsCapacityTakesNothingAndLogsNothing) {
+    Props(TypeHouse).ProducedGood = CGoodAmount(GoodWood, 1);
+    auto* house = Make<CBuilding>(TypeHouse, C2DVector(5000, 5000), true);
+    COutStockFake* stock = StockOf(house);
+    stock->SetCapacity(10);
+    stock->Stored[GoodWood] = 14;
+    CSettler* worker = Worker();
+    house->AddWorker(*worker);
+    Behavior(worker).SetCarriedGood(CGoodAmount(GoodWood, 5), CCivilUnitBehavior::kRightHand);
+    Run(worker, TASK_ADD_CARRIED_GOOD_TO_WORKPLACE_OUTSTOCK);
+    EXPECT_EQ(stock->Stored[GoodWood], 14u);
+    EXPECT_EQ(house->GetProductionStatistics(GoodWood), nullptr);
+    EXPECT_EQ(Behavior(worker).GetCarriedGood(CCivilUnitBehavior::kRightHand).Amount, 0u);
+}
+
+// The decisions at the end of a work step: carry the reserved goods off,
+// deliver for a need, or go back to the framework (list 101).
+TEST_F(WorkerTasksTest, AWorkerCarriesReservedGoodsOrGoesBackToItsFramework) {
+    Props(TypeHouse).ProducedGood = CGoodAmount(GoodWood, 1);
+    auto* house = Make<CBuilding>(TypeHouse, C2DVector(12500, 9000), true);
+    COutStockFake* stock = StockOf(house);
+    stock->SetCapacity(10);
+    CSettler* worker = Worker(C2DVector(12400, 9000));
+    house->AddWorker(*worker);
+    CWorkerBehavior& behavior = Behavior(worker);
+    CNeedsFake* needs = Give<CNeedsFake>(worker);
+    CStorageWaitFake* wait = Give<CStorageWaitFake>(worker);
+    CBuildingInhabitantAspect* aspect = house->GetInhabitantAspect();
+    ASSERT_NE(aspect, nullptr);
+
+    struct SCase {
+        const char* Name;
+        uint32_t Stored;
+        bool Reserved;  // a depot reservation of 6 stands
+        bool Attention;
+        bool FellowDelivers;
+        bool GoesOn;  // the task list goes on (no framework restart)
+        uint32_t ReservedAfter;
+    };
+    // TASK_CHECK_RESERVATION.
+    const SCase checks[] = {
+        {"reserved and there", 6, true, false, false, true, 6},
+        {"reserved, short, no need", 4, true, false, false, false, 6},
+        {"reserved, short, a need", 4, true, true, false, true, 4},
+        {"reserved, short, a need, a fellow delivers", 4, true, true, true, false, 6},
+        {"reserved, nothing there, a need", 0, true, true, false, false, 6},
+        {"nothing made", 0, false, true, false, false, 0},
+        {"room left, no need", 5, false, false, false, false, 0},
+        {"room left, a need", 5, false, true, false, true, 5},
+        {"over full (a worker brings nothing a trip)", 11, false, false, false, true, 11},
+    };
+    CSettler* fellow = Worker(C2DVector(12300, 9000));
+    house->AddWorker(*fellow);
+    for (const SCase& c : checks) {
+        SCOPED_TRACE(c.Name);
+        aspect->ClearReservedGood();
+        if (c.Reserved) {
+            aspect->ReservedGood = CGoodAmount(GoodWood, 6);
+            house->AttachEntity(ATTACHMENT_SUPPLIER_BUILDING_DEPOT, m_Store->GetID(), 0, 0x20074);
+        }
+        stock->Stored[GoodWood] = c.Stored;
+        needs->Attention = c.Attention;
+        STaskHistoryEntry entry;
+        entry.TaskType = c.FellowDelivers ? 13 : 3;
+        fellow->GetTaskHistory()->AddEntry(entry, true);
+        worker->SetTaskList(kTlOther, true, true);
+        Run(worker, TASK_CHECK_RESERVATION);
+        EXPECT_EQ(ListOf(worker) == kTlOther, c.GoesOn);
+        EXPECT_EQ(aspect->ReservedGood.Amount, c.ReservedAfter);
+    }
+
+    // TASK_RESTART_FRAMEWORK_IF_WORK_CAN_CONTINUE: a full stock with the
+    // reservation there goes on to carry it.
+    stock->SetCapacity(8);
+    aspect->ReservedGood = CGoodAmount(GoodWood, 10);
+    stock->Stored[GoodWood] = 10;
+    needs->Attention = false;
+    worker->SetTaskList(kTlOther, true, true);
+    Run(worker, TASK_RESTART_FRAMEWORK_IF_WORK_CAN_CONTINUE);
+    EXPECT_EQ(ListOf(worker), kTlOther);
+    EXPECT_FALSE(needs->CriticalOnly);
+    stock->Stored[GoodWood] = 7;
+    needs->Attention = true;
+    Run(worker, TASK_RESTART_FRAMEWORK_IF_WORK_CAN_CONTINUE);
+    EXPECT_EQ(ListOf(worker), kTlOther);
+    needs->Attention = false;
+    Run(worker, TASK_RESTART_FRAMEWORK_IF_WORK_CAN_CONTINUE);
+    EXPECT_EQ(ListOf(worker), 101u);
+    EXPECT_TRUE(needs->CriticalOnly);
+
+    // TASK_CARRY_OUTSTOCK: the reservation goes into the hand, out of the
+    // stock, and the worker is linked to the depot.
+    stock->Stored[GoodWood] = 8;
+    aspect->ClearReservedGood();
+    ASSERT_TRUE(behavior.TryDeliverToDepot(*house, true));
+    Run(worker, TASK_CARRY_OUTSTOCK);
+    EXPECT_EQ(behavior.GetCarriedGood(CCivilUnitBehavior::kRightHand), CGoodAmount(GoodWood, 8));
+    EXPECT_EQ(stock->Stored[GoodWood], 0u);
+    EXPECT_EQ(wait->InHand, (std::vector<std::pair<uint32_t, uint32_t>>{{GoodWood, 8}}));
+    EXPECT_EQ(aspect->ReservedGood.Amount, 0u);
+    EXPECT_FALSE(CWorkerBehavior::HasSupplierDepotAttachment(*house));
+    EXPECT_EQ(worker->GetAttachedEntityOfType(ATTACHMENT_SUPPLIER_DEPOT), m_Store->GetID());
+    // Without a storehouse the reservation check sends the worker back.
+    worker->SetTaskList(kTlOther, true, true);
+    m_Store->Delete(false);
+    Run(worker, TASK_CHECK_RESERVATION);
+    EXPECT_EQ(ListOf(worker), 101u);
+}
+
+TEST_F(WorkerTasksTest, TheStorageWaitHearsOfTheMaterialTheWorkerCarries) {
+    CSettler* worker = Worker();
+    CStorageWaitFake* wait = Give<CStorageWaitFake>(worker);
+    Behavior(worker).TakeConstructionMaterial(CGoodAmounts{{{GoodGold, 5}, {GoodWood, 3}}});
+    Run(worker, TASK_DEPLOY_CONSTRUCTION_MATERIAL);
+    using List = std::vector<std::pair<uint32_t, uint32_t>>;
+    EXPECT_EQ(wait->Lists, (std::vector<List>{List{{GoodWood, 3}}, List{}}));
+}
+
+TEST_F(WorkerTasksTest, AWeaponDestinationInAnotherSectorIsWalkedToOnlyWhenReachable) {
+    CStraightWalks walks;
+    const IWalkDistanceService* previous = SetWalkDistanceService(&walks);
+    // The test landscape's sectors are columns 1000 wide.
+    auto* house = Make<CBuilding>(TypeHouse, C2DVector(5000, 5000));
+    CSettler* near = Worker(C2DVector(5100, 3000));
+    near->AttachEntity(ATTACHMENT_WORKER_BUILDING_TO_APPROACH_TO_INSTALL_WEAPON, house->GetID(), 0, 0);
+    Run(near, TASK_VALIDATE_WEAPON_DESTINATION);
+    EXPECT_TRUE(m_Walks[near->GetID()].empty());
+    CSettler* far = Worker(C2DVector(2500, 3000));
+    far->AttachEntity(ATTACHMENT_WORKER_BUILDING_TO_APPROACH_TO_INSTALL_WEAPON, house->GetID(), 0, 0);
+    Run(far, TASK_VALIDATE_WEAPON_DESTINATION);
+    EXPECT_EQ(m_Walks[far->GetID()], (std::vector<C2DVector>{house->GetEntrancePosition()}));
+    // A destination that is no building sends the worker home.
+    CEntity* post = Settler(C2DVector(6000, 6000));
+    CSettler* lost = Worker(C2DVector(2500, 3000));
+    lost->AttachEntity(ATTACHMENT_WORKER_BUILDING_TO_APPROACH_TO_INSTALL_WEAPON, post->GetID(), 0, 0);
+    Run(lost, TASK_VALIDATE_WEAPON_DESTINATION);
+    EXPECT_EQ(ListOf(lost), kTlLeave);
+    SetWalkDistanceService(previous);
 }
 
 }  // namespace
