@@ -63,6 +63,13 @@ public:
     virtual void SetHandleCriticalOnly(bool /*value*/) {}
 };
 
+// A settler's need behavior whose state can be set (1.0 fulfils it).
+class ISettlerNeedState {
+public:
+    virtual ~ISettlerNeedState() = default;
+    virtual void SetNeedState(float value) = 0;
+};
+
 // The behavior that holds a settler back until the storehouse has room for
 // the goods it brings.
 class IStorageCapacityWait {
@@ -101,6 +108,7 @@ constexpr uint32_t kStockInOutBehaviorClassId = 0x254783FDu;
 constexpr uint32_t kStockInBehaviorClassId = 0x59793B9Du;
 constexpr uint32_t kWorkerNeedsBehaviorClassId = 0xD190440Du;
 constexpr uint32_t kWaitForStorageCapacityBehaviorClassId = 0x6D3E8D95u;
+constexpr uint32_t kSettlerNeedEntertainmentClassId = 0xE495662Du;
 
 // The entity's out-stock (the stock-out behavior, else the stock-in-out
 // one) or in-stock (the stock-in behavior, else the stock-in-out one) as

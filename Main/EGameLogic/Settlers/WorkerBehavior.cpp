@@ -123,6 +123,7 @@ const std::vector<CWorkerBehavior::STaskRegistration>& CWorkerBehavior::GetTaskR
         rows.push_back({TASK_WORK_WAIT_UNTIL, &W::HandleTaskWorkWaitUntil});
         AddConstructionTaskRegistrations(rows);
         AddProductionTaskRegistrations(rows);
+        AddFamilyTaskRegistrations(rows);
         return rows;
     }();
     return table;
@@ -133,9 +134,9 @@ const std::vector<CWorkerBehavior::SEventRegistration>& CWorkerBehavior::GetEven
     static const std::vector<SEventRegistration> table = {
         {0x13002, &W::HandleEventRelease},
         {0x1300D, &W::HandleEventIsWorkplaceBurning},
-        {0x1300E, &W::HandleEventNotYetBuilt},  // spouse: create
-        {0x1300F, &W::HandleEventNotYetBuilt},  // spouse: let go
-        {0x13010, &W::HandleEventNotYetBuilt},  // spouse: gone
+        {0x1300E, &W::HandleEventCreateSpouse},
+        {0x1300F, &W::HandleEventLetSpouseGo},
+        {0x13010, &W::HandleEventSpouseGone},
         {0x1900D, &W::HandleEventGeologistObjectGone},
         {0x20023, &W::HandleEventSectorOfNearestFreeSquare},
         {0x2005D, &W::HandleEventRestart},
@@ -179,6 +180,8 @@ void CWorkerBehavior::AttachToEntity(uint32_t entityId) {
         auto function = state == kStateWorkWaitUntil        ? &CWorkerBehavior::HandleStateWorkWaitUntil
                         : state == kStateFreeConstructionSite ? &CWorkerBehavior::HandleStateFreeConstructionSite
                         : state == kStateWeaponSlot           ? &CWorkerBehavior::HandleStateWeaponSlot
+                        : state == kStateSermon               ? &CWorkerBehavior::HandleStateSermon
+                        : state == kStatePayCollect           ? &CWorkerBehavior::HandleStatePayCollect
                                                               : &CWorkerBehavior::HandleStateNotYetBuilt;
         entity->SetStateHandler(state, new TStateHandler<CWorkerBehavior>(this, function));
     }
@@ -579,8 +582,6 @@ void CWorkerBehavior::HandleEventIsWorkplaceBurning(Tw::CEvent& event) {
     const CBuilding* workplace = GetWorkplace();
     if (query != nullptr && workplace != nullptr && workplace->GetFireSize() > 0.0f) query->Result = true;
 }
-
-void CWorkerBehavior::HandleEventNotYetBuilt(Tw::CEvent& /*event*/) {}
 
 void CWorkerBehavior::HandleEventGeologistObjectGone(Tw::CEvent& /*event*/) {
     CEntity* entity = GetEntity();

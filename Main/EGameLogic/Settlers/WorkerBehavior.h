@@ -20,6 +20,7 @@
 namespace EGL {
 
 class CBuilding;
+class CCathedral;
 class CTaskArgsStateWorkWaitUntil;
 class IBuildingOutStock;
 
@@ -128,7 +129,19 @@ public:
     // when nothing was arranged.
     bool TryDeliverToDepot(CBuilding& building, bool ignoreGatherers) const;
     virtual bool AcceptsInputGoods() const { return false; }
-    virtual void OnFireDuringSermon() {}
+    // Event 0x20067: an attendee leaves for the cathedral's fire list; any
+    // other worker starts over.
+    virtual void OnFireDuringSermon();
+    // The spouse type the logic's random source picks from the rules.
+    uint32_t GetSpouseType() const;
+    bool HasSpouse() const;
+    // The spouse belongs to the worker and its home from now on.
+    void LinkSpouse(CEntity& spouse, CEntity& home);
+    // The attendee leaves the sermon (flags, links and the count).
+    void LeaveSermon();
+    // Task states 32 and 33: waiting while the sermon runs, and to pay.
+    int32_t HandleStateSermon(int32_t budget);
+    int32_t HandleStatePayCollect(int32_t budget);
     virtual const char* GetAddMissingGoodCallbackName() const;
     virtual const char* GetRemoveMissingGoodCallbackName() const;
 
@@ -195,7 +208,6 @@ private:
     void HandleTaskNotYetBuilt(CTaskArgs& task);
     void HandleEventRelease(Tw::CEvent& event);
     void HandleEventIsWorkplaceBurning(Tw::CEvent& event);
-    void HandleEventNotYetBuilt(Tw::CEvent& event);
     void HandleEventGeologistObjectGone(Tw::CEvent& event);
     void HandleEventSectorOfNearestFreeSquare(Tw::CEvent& event);
     void HandleEventRestart(Tw::CEvent& event);
@@ -212,6 +224,7 @@ private:
     // Construction, knock-down and special-upgrade tasks.
     static void AddConstructionTaskRegistrations(std::vector<STaskRegistration>& rows);
     static void AddProductionTaskRegistrations(std::vector<STaskRegistration>& rows);
+    static void AddFamilyTaskRegistrations(std::vector<STaskRegistration>& rows);
     // Each row replaces the handler of its task type, or is added.
     static void ReplaceTaskRegistrations(std::vector<STaskRegistration>& rows, const STaskRegistration* built,
                                          size_t count);
@@ -243,6 +256,24 @@ private:
     void HandleTaskDeliverWeapon(CTaskArgs& task);
     void HandleTaskPushDeliverWeaponOnTaskHistory(CTaskArgs& task);
     void HandleTaskConstructDefenseWeapon(CTaskArgs& task);
+
+    // Family and sermon tasks.
+    CCathedral* GetSermonCathedral() const;
+    void HandleEventCreateSpouse(Tw::CEvent& event);
+    void HandleEventLetSpouseGo(Tw::CEvent& event);
+    void HandleEventSpouseGone(Tw::CEvent& event);
+    void HandleTaskGoToSermonIfInProgress(CTaskArgs& task);
+    void HandleTaskEnterSermon(CTaskArgs& task);
+    void HandleTaskObservePriest(CTaskArgs& task);
+    void HandleTaskGoToCollectPosition(CTaskArgs& task);
+    void HandleTaskPayCollect(CTaskArgs& task);
+    void HandleTaskPushPayCollectOnTaskHistory(CTaskArgs& task);
+    void HandleTaskStartFrameworkIfSermonDone(CTaskArgs& task);
+    void HandleTaskSermonAttendeeCleanup(CTaskArgs& task);
+    void HandleTaskSermonNonAttendeeCleanup(CTaskArgs& task);
+    void HandleTaskWaitForSermon(CTaskArgs& task);
+    void HandleTaskStackTLIfGoingToPayIntoCollect(CTaskArgs& task);
+    void HandleTaskWaitToPayCollect(CTaskArgs& task);
 
     // Production and delivery tasks.
     void AddCarriedGoodToPlayerBuilding(bool headquarters);

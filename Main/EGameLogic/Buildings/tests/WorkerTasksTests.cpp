@@ -19,6 +19,10 @@
 #include "EGameLogic/Events/MilitaryEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/Players/PlayerStatus.h"
+#include "EGameLogic/Buildings/BuildingSupport.h"
+#include "EGameLogic/Buildings/Cathedral.h"
+#include "EGameLogic/Core/RandomSource.h"
+#include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/Predicates/EntityConditions.h"
 #include "EGameLogic/Search/EntitySearchPredicates.h"
 #include "EGameLogic/Settlers/Settler.h"
@@ -90,6 +94,25 @@ public:
     void SetHandleCriticalOnly(bool value) override { CriticalOnly = value; }
     bool Attention = false;
     bool CriticalOnly = false;
+};
+
+// A worker's needs that make it unfit, ill or not.
+class CUnfitFake final : public CBehavior, public IWorkerNeedsConditions {
+public:
+    uint32_t GetClassIdentifier() const override { return kWorkerNeedsBehaviorClassId; }
+    void AttachToEntity(uint32_t id) override { EntityID = static_cast<int32_t>(id); }
+    bool IsUnfit() const override { return true; }
+    bool IsWorkerIll() const override { return Ill; }
+    bool Ill = false;
+};
+
+// The entertainment need as the sermon fulfils it.
+class CEntertainmentFake final : public CBehavior, public ISettlerNeedState {
+public:
+    uint32_t GetClassIdentifier() const override { return kSettlerNeedEntertainmentClassId; }
+    void AttachToEntity(uint32_t id) override { EntityID = static_cast<int32_t>(id); }
+    void SetNeedState(float value) override { State = value; }
+    float State = 0.0f;
 };
 
 // The storage wait as the worker tells it what it carries.
@@ -880,6 +903,179 @@ TEST_F(WorkerTasksTest, AWeaponDestinationInAnotherSectorIsWalkedToOnlyWhenReach
     Run(lost, TASK_VALIDATE_WEAPON_DESTINATION);
     EXPECT_EQ(ListOf(lost), kTlLeave);
     SetWalkDistanceService(previous);
+}
+
+class WorkerSermonTest : public WorkerTasksTest {
+protected:
+    void SetUp() override {
+        WorkerTasksTest::SetUp();
+        SetCategories(TypeChapel, {CEntityManager::kCategoryCathedrals});
+        m_Manager->BuildEntityTypesByCategory(m_EntitiesProps);
+        m_Chapel = Make<CCathedral>(TypeChapel, C2DVector(5500, 5000));
+        m_Priest = Settler(C2DVector(5500, 4800));
+        m_Priest->AttachEntity(ATTACHMENT_WORKER_WORKPLACE, m_Chapel->GetID(), 0, 0);
+        m_Priest->AddEventHandler(0x2004B, new CEventAnswer([this](Tw::CEvent& e) {
+            m_Paid.push_back(dynamic_cast<CEventValueUnsigned&>(e).Value);
+        }));
+    }
+    // A worker in the chapel's sector (columns 1000 wide) that tries to go.
+    CSettler* Goer(float x = 5200.0f) {
+        CSettler* worker = Worker(C2DVector(x, 3000));
+        Run(worker, TASK_GO_TO_SERMON_IF_IN_PROGRESS, kTlOther);
+        return worker;
+    }
+    static bool Goes(CEntity* worker) { return ListOf(worker) == kTlOther; }
+
+    CCathedral* m_Chapel = nullptr;
+    CEntity* m_Priest = nullptr;
+    std::vector<uint32_t> m_Paid;
+};
+
+TEST_F(WorkerSermonTest, WorkersGoToARunningSermonWhileItHasRoom) {
+    ASSERT_EQ(m_Manager->GetCathedralID(1), m_Chapel->GetID());
+    EXPECT_FALSE(Goes(Goer()));  // no sermon
+    m_Chapel->SermonActive = true;
+    CSettler* first = Goer();
+    EXPECT_TRUE(Goes(first));
+    EXPECT_EQ(first->GetAttachedEntityOfType(ATTACHMENT_WORKER_CATHEDRAL_SERMON), m_Chapel->GetID());
+    EXPECT_EQ(NewestHistoryType(first), 25u);
+    EXPECT_FALSE(Goes(Goer(2500.0f)));  // another sector
+
+    // Carrying, leaving, unfit: they stay; the ill go.
+    CSettler* carrier = Worker(C2DVector(5200, 3000));
+    Behavior(carrier).SetCarriedGood(CGoodAmount(GoodWood, 1), CCivilUnitBehavior::kRightHand);
+    Run(carrier, TASK_GO_TO_SERMON_IF_IN_PROGRESS, kTlOther);
+    EXPECT_FALSE(Goes(carrier));
+    for (const bool ill : {false, true}) {
+        CSettler* worker = Worker(C2DVector(5200, 3000));
+        Give<CUnfitFake>(worker)->Ill = ill;
+        Run(worker, TASK_GO_TO_SERMON_IF_IN_PROGRESS, kTlOther);
+        EXPECT_EQ(Goes(worker), ill);
+    }
+    // Below the top level limit + 5 may be on their way (limit 10: two
+    // went, 13 more go); at the top level exactly the limit.
+    for (int i = 0; i < 13; ++i) EXPECT_TRUE(Goes(Goer())) << i;
+    EXPECT_FALSE(Goes(Goer()));
+    m_Chapel->SetUpgradeLevel(m_Chapel->GetMaxUpgradeLevel());  // limit 20
+    ASSERT_TRUE(m_Chapel->IsAtMaxUpgradeLevel());
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(Goes(Goer())) << i;
+    EXPECT_FALSE(Goes(Goer()));
+    // A full sermon takes nobody, however few are on their way.
+    m_Chapel->SetUpgradeLevel(0);
+    m_Chapel->SettlersInSermon = 10;
+    CSettler* again = Worker(C2DVector(5200, 3000));
+    for (const uint32_t id : BuildingSupport::LinkedTo(m_Chapel->ObserverEntities, ATTACHMENT_WORKER_ON_WAY_TO_SERMON)) {
+        m_Manager->LookupEntityByID(id)->DetachEntity(ATTACHMENT_WORKER_ON_WAY_TO_SERMON, m_Chapel->GetID(), false);
+    }
+    Run(again, TASK_GO_TO_SERMON_IF_IN_PROGRESS, kTlOther);
+    EXPECT_FALSE(Goes(again));
+}
+
+TEST_F(WorkerSermonTest, AnAttendeeHearsTheSermonPaysTheCollectAndLeaves) {
+    m_Chapel->SermonActive = true;
+    CSettler* worker = Goer();
+    ASSERT_TRUE(Goes(worker));
+    CWorkerBehavior& behavior = Behavior(worker);
+    CEntertainmentFake* need = Give<CEntertainmentFake>(worker);
+    Run(worker, TASK_ENTER_SERMON, kTlOtherB);
+    EXPECT_EQ(m_Chapel->SettlersInSermon, 1u);
+    EXPECT_TRUE(behavior.CurrentlyAttendingSermon);
+    EXPECT_TRUE(behavior.WaitingToPayCollect);
+    EXPECT_EQ(need->State, 1.0f);
+    Run(worker, TASK_OBSERVE_PRIEST);
+    EXPECT_EQ(worker->GetAttachedEntityOfType(ATTACHMENT_WORKER_PRIEST_SERMON), m_Priest->GetID());
+    Run(worker, TASK_WAIT_FOR_SERMON);
+    EXPECT_EQ(worker->CurrentTaskState, CWorkerBehavior::kStateSermon);
+    EXPECT_EQ(behavior.HandleStateSermon(1000), -1);
+
+    // Paying: the collect list is pushed while the worker waits to pay; the
+    // wait lasts while the priest is linked.
+    Run(worker, TASK_STACK_TL_IF_GOING_TO_PAY_INTO_COLLECT, kTlOtherB);
+    EXPECT_EQ(ListOf(worker), kTlOtherB);
+    EXPECT_EQ(worker->GetTaskListStackDepth(), 1u);
+    Run(worker, TASK_WAIT_TO_PAY_COLLECT);
+    EXPECT_EQ(behavior.HandleStatePayCollect(1000), -1);
+    Run(worker, TASK_PAY_COLLECT);
+    EXPECT_EQ(m_Paid, (std::vector<uint32_t>{GetLogicPropertiesOrDefaults().GetCollectAmount()}));
+    EXPECT_FALSE(worker->ObservesEntityOfType(ATTACHMENT_WORKER_PRIEST_SERMON));
+    EXPECT_EQ(behavior.HandleStatePayCollect(1000), -2);
+    EXPECT_FALSE(behavior.WaitingToPayCollect);
+    Run(worker, TASK_PUSH_PAY_COLLECT_ON_TASK_HISTORY);
+    EXPECT_EQ(NewestHistoryType(worker), 45u);
+    EXPECT_EQ(worker->GetTaskHistory()->GetEntry(0).GoodType, static_cast<uint32_t>(GoodGold));
+
+    // The sermon ends: the waits end, the framework starts, the attendee
+    // leaves (twice does not count twice).
+    m_Chapel->SermonActive = false;
+    EXPECT_EQ(behavior.HandleStateSermon(1000), -2);
+    Run(worker, TASK_START_FRAMEWORK_IF_SERMON_DONE);
+    EXPECT_EQ(ListOf(worker), kTlLeave);  // the framework of a worker without workplace
+    Run(worker, TASK_SERMON_ATTENDEE_CLEANUP);
+    Run(worker, TASK_SERMON_ATTENDEE_CLEANUP);
+    EXPECT_EQ(m_Chapel->SettlersInSermon, 0u);
+    EXPECT_FALSE(behavior.CurrentlyAttendingSermon);
+    EXPECT_FALSE(worker->ObservesEntityOfType(ATTACHMENT_WORKER_CATHEDRAL_SERMON));
+    EXPECT_FALSE(worker->ObservesEntityOfType(ATTACHMENT_WORKER_ON_WAY_TO_SERMON));
+
+    // Entering a sermon that no longer runs starts over; a full one starts
+    // the given list.
+    CSettler* late = Worker(C2DVector(5200, 3000));
+    late->AttachEntity(ATTACHMENT_WORKER_CATHEDRAL_SERMON, m_Chapel->GetID(), 0, 0);
+    Run(late, TASK_ENTER_SERMON, kTlOtherB);
+    EXPECT_EQ(ListOf(late), kTlLeave);
+    m_Chapel->SermonActive = true;
+    m_Chapel->SettlersInSermon = 10;
+    Run(late, TASK_ENTER_SERMON, kTlOtherB);
+    EXPECT_EQ(ListOf(late), kTlOtherB);
+    EXPECT_FALSE(Behavior(late).CurrentlyAttendingSermon);
+    Run(late, TASK_SERMON_NON_ATTENDEE_CLEANUP);
+    EXPECT_FALSE(late->ObservesEntityOfType(ATTACHMENT_WORKER_CATHEDRAL_SERMON));
+}
+
+TEST_F(WorkerTasksTest, TheStorehouseSendsASpouseOfATypeTheRandomSourcePicks) {
+    LoadRules({{"MaxSpecialUpgradeResourceCarried", "10"},
+               {"ConstructionSiteHealth", "0"},
+               {"SpouseTypes", "<SpouseType>B_House</SpouseType><SpouseType>U_Worker</SpouseType>"
+                               "<SpouseType>B_Workshop</SpouseType>"}});
+    auto* house = Make<CBuilding>(TypeHouse, C2DVector(5000, 5000), true);
+    CSettler* worker = Worker();
+    house->AddWorker(*worker);
+    CWorkerBehavior& behavior = Behavior(worker);
+    EXPECT_FALSE(behavior.HasSpouse());
+    // A seed whose next value shifted right by 16 is 7: entry 7 mod 3 = 1,
+    // the worker type.
+    GetLogicRandom16("test").Seed = 0xECC27F93u;
+    Tw::CEvent create(0x1300E);
+    worker->HandleEvent(create);
+    ASSERT_TRUE(behavior.HasSpouse());
+    CEntity* spouse = m_Manager->LookupEntityByID(
+        static_cast<uint32_t>(worker->ObserverEntities.GetLast(ATTACHMENT_SPOUSE_WORKER)));
+    ASSERT_NE(spouse, nullptr);
+    EXPECT_EQ(spouse->EntityType, static_cast<uint32_t>(TypeWorkerSettler));
+    EXPECT_EQ(spouse->GetAttachedEntityOfType(ATTACHMENT_SPOUSE_WORKPLACE), house->GetID());
+    EXPECT_EQ(spouse->Position, m_Store->GetWayPoint(2));
+    // Letting the spouse go cuts the link; the script hears of it later.
+    m_Calls.Callbacks.clear();
+    Tw::CEvent letGo(0x1300F);
+    worker->HandleEvent(letGo);
+    EXPECT_FALSE(behavior.HasSpouse());
+    Tw::CEvent gone(0x13010);
+    worker->HandleEvent(gone);
+    EXPECT_EQ(m_Calls.Count("queued GameCallback_SpouseGone(1," + std::to_string(worker->GetID()) + "," +
+                            std::to_string(house->GetID()) + ")"),
+              1);
+}
+
+TEST_F(WorkerTasksTest, WithoutSpouseTypesNobodyMarries) {
+    auto* house = Make<CBuilding>(TypeHouse, C2DVector(5000, 5000), true);
+    CSettler* worker = Worker();
+    house->AddWorker(*worker);
+    const uint32_t before = m_Manager->GetHighestUsedSlot();
+    Tw::CEvent create(0x1300E);
+    worker->HandleEvent(create);
+    EXPECT_FALSE(Behavior(worker).HasSpouse());
+    EXPECT_EQ(Behavior(worker).GetSpouseType(), 0u);
+    EXPECT_EQ(m_Manager->GetHighestUsedSlot(), before);
 }
 
 }  // namespace
