@@ -46,6 +46,8 @@ public:
     virtual ~ISpouseConditions() = default;
     virtual bool HasSpouse() const = 0;
     virtual bool HasHusband() const = 0;
+    // Where the spouse dances or talks at a festival.
+    virtual C2DVector GetFestivalDancePosition() const { return C2DVector(); }
 };
 
 // The worker-needs behavior of a settler.

@@ -182,6 +182,8 @@ void CWorkerBehavior::AttachToEntity(uint32_t entityId) {
                         : state == kStateWeaponSlot           ? &CWorkerBehavior::HandleStateWeaponSlot
                         : state == kStateSermon               ? &CWorkerBehavior::HandleStateSermon
                         : state == kStatePayCollect           ? &CWorkerBehavior::HandleStatePayCollect
+                        : state == kStateCompanyDance || state == kStateCompanyConversation
+                            ? &CWorkerBehavior::HandleStateCompanyArrival
                                                               : &CWorkerBehavior::HandleStateNotYetBuilt;
         entity->SetStateHandler(state, new TStateHandler<CWorkerBehavior>(this, function));
     }

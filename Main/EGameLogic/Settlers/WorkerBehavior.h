@@ -142,6 +142,12 @@ public:
     // Task states 32 and 33: waiting while the sermon runs, and to pay.
     int32_t HandleStateSermon(int32_t budget);
     int32_t HandleStatePayCollect(int32_t budget);
+    // An unblocked point 120 around the centre away from the festival's
+    // spots (keep-out), else the last unblocked one, else the centre.
+    C2DVector GetStandPosition(const C2DVector& centre, float keepOut) const;
+    // Task states 37 and 38: waiting until the company stands at its dance
+    // position.
+    int32_t HandleStateCompanyArrival(int32_t budget);
     virtual const char* GetAddMissingGoodCallbackName() const;
     virtual const char* GetRemoveMissingGoodCallbackName() const;
 
@@ -262,6 +268,15 @@ private:
     void HandleEventCreateSpouse(Tw::CEvent& event);
     void HandleEventLetSpouseGo(Tw::CEvent& event);
     void HandleEventSpouseGone(Tw::CEvent& event);
+    CEntity* GetFestivalCompany() const;
+    void HandleTaskAttemptToFindCompanyAtFestival(CTaskArgs& task);
+    void HandleTaskNotifyCompanyOfPresence(CTaskArgs& task);
+    void HandleTaskGoToCompany(CTaskArgs& task);
+    void HandleTaskGoToDancePosition(CTaskArgs& task);
+    void HandleTaskWaitTillCompanyEntersDance(CTaskArgs& task);
+    void HandleTaskWaitTillCompanyEntersConversation(CTaskArgs& task);
+    void HandleTaskAttemptToTurnCompanyIntoSpouse(CTaskArgs& task);
+    void HandleTaskCheckIfFoundSpouseAtFestival(CTaskArgs& task);
     void HandleTaskGoToSermonIfInProgress(CTaskArgs& task);
     void HandleTaskEnterSermon(CTaskArgs& task);
     void HandleTaskObservePriest(CTaskArgs& task);

@@ -1,13 +1,25 @@
 // The worker's life beside its work: the spouse the storehouse sends it,
-// the cathedral's sermon and the collect paid afterwards.
+// company and marriage at the marketplace's festival, the cathedral's
+// sermon and the collect paid afterwards.
 
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/BuildingProps.h"
 #include "EGameLogic/Buildings/BuildingSupport.h"
+#include "EGameLogic/Buildings/InhabitantAspect.h"
 #include "EGameLogic/Buildings/Cathedral.h"
+#include "EGameLogic/Buildings/Marketplace.h"
+#include "EGameLogic/Entities/SpouseBehaviors.h"
+#include "EGameLogic/Predicates/AttachmentPredicates.h"
+#include "EGameLogic/Predicates/CompositePredicates.h"
+#include "EGameLogic/Predicates/PlayerPredicates.h"
+#include "EGameLogic/Predicates/StatePredicates.h"
+#include "EGameLogic/Props/Festivals.h"
+#include "EGameLogic/Search/EntitySearch.h"
+#include "EGameLogic/Search/EntitySearchPredicates.h"
 #include "EGameLogic/Buildings/StoreHouse.h"
 #include "EGameLogic/Buildings/UpgradableBuildingProps.h"
 #include "EGameLogic/Core/RandomSource.h"
@@ -18,6 +30,7 @@
 #include "EGameLogic/Entities/Services/LogicForEntities.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/Players/PlayerServices.h"
 #include "EGameLogic/Predicates/EntityConditions.h"
 #include "EGameLogic/Props/LogicProperties.h"
@@ -63,6 +76,33 @@ CEntity* FamilyPriestOf(CCathedral& cathedral) {
 
 const CLogicProperties& FamilyRules() { return GetLogicPropertiesOrDefaults(); }
 
+constexpr uint32_t kFamilyEventCompanyGone = 0x13003;
+constexpr uint32_t kFamilyEventWalkTo = 0x20003;
+// Festival company is searched among these access categories.
+constexpr uint32_t kFamilyCompanyAccessMask = 14;
+// Stand positions lie this far from their centre, in eight directions.
+constexpr float kFamilyStandDistance = 120.0f;
+constexpr uint32_t kFamilyStandDirections = 8;
+constexpr float kFamilyArrivalTolerance = 1e-10f;
+
+// The player's marketplace while its festival runs.
+CMarketplace* FamilyFestivalOf(int32_t player) {
+    CEntityManager* manager = GetEntityManager();
+    CMarketplace* marketplace =
+        manager != nullptr ? CastEntityToMarketplace(CBehavior::GetEntityIfValid(manager->GetMarketplaceID(player)))
+                           : nullptr;
+    return marketplace != nullptr && marketplace->IsFestivalActive() ? marketplace : nullptr;
+}
+
+// The spouse behavior's dance position; false when the entity has none.
+bool FamilyDancePositionOf(CEntity& company, C2DVector& position) {
+    CSpouseBehavior* spouse = company.GetSpouseBehavior();
+    if (spouse == nullptr) return false;
+    const auto* conditions = dynamic_cast<const ISpouseConditions*>(spouse);
+    position = conditions != nullptr ? conditions->GetFestivalDancePosition() : C2DVector();
+    return true;
+}
+
 }  // namespace
 
 void CWorkerBehavior::AddFamilyTaskRegistrations(std::vector<STaskRegistration>& rows) {
@@ -82,6 +122,153 @@ void CWorkerBehavior::AddFamilyTaskRegistrations(std::vector<STaskRegistration>&
         {TASK_WAIT_TO_PAY_COLLECT, &W::HandleTaskWaitToPayCollect},
     };
     ReplaceTaskRegistrations(rows, built, std::size(built));
+    const STaskRegistration festival[] = {
+        {TASK_ATTEMPT_TO_FIND_COMPANY_AT_FESTIVAL, &W::HandleTaskAttemptToFindCompanyAtFestival},
+        {TASK_NOTIFIY_COMPANY_OF_PRESENCE, &W::HandleTaskNotifyCompanyOfPresence},
+        {TASK_GO_TO_COMPANY, &W::HandleTaskGoToCompany},
+        {TASK_GO_TO_DANCE_POSITION, &W::HandleTaskGoToDancePosition},
+        {TASK_GO_TO_TALK_POSITION, &W::HandleTaskGoToDancePosition},
+        {TASK_WAIT_TILL_COMPANY_ENTERS_DANCE, &W::HandleTaskWaitTillCompanyEntersDance},
+        {TASK_WAIT_TILL_COMPANY_ENTERS_CONVERSATION, &W::HandleTaskWaitTillCompanyEntersConversation},
+        {TASK_ATTEMPT_TO_TURN_COMPANY_INTO_SPOUSE, &W::HandleTaskAttemptToTurnCompanyIntoSpouse},
+        {TASK_CHECK_IF_FOUND_SPOUSE_AT_FESTIVAL, &W::HandleTaskCheckIfFoundSpouseAtFestival},
+    };
+    ReplaceTaskRegistrations(rows, festival, std::size(festival));
+}
+
+// ---- festival ------------------------------------------------------------------------------
+
+CEntity* CWorkerBehavior::GetFestivalCompany() const {
+    CEntity* entity = GetEntity();
+    return entity != nullptr ? FamilyLinked(*entity, ATTACHMENT_COMPANY_AT_FESTIVAL) : nullptr;
+}
+
+C2DVector CWorkerBehavior::GetStandPosition(const C2DVector& centre, float keepOut) const {
+    const ILandscapeForEntities* landscape = GetEntityServices().Landscape;
+    const CEntity* entity = GetEntity();
+    if (landscape == nullptr || entity == nullptr) return centre;
+    const CMarketplace* marketplace = FamilyFestivalOf(entity->PlayerID);
+    bool found = false;
+    C2DVector last = centre;
+    for (uint32_t k = 0; k < kFamilyStandDirections; ++k) {
+        const float angle = static_cast<float>(k) * static_cast<float>(M_PI) / 4.0f;
+        const C2DVector point = centre + C2DVector(kFamilyStandDistance, 0.0f).GetRotated(angle);
+        if (landscape->IsSquareBlocked(BuildingSupport::SquareOf(point.X), BuildingSupport::SquareOf(point.Y))) continue;
+        if (marketplace == nullptr || !marketplace->IsNearFestivalSpot(point, keepOut)) return point;
+        last = point;
+        found = true;
+    }
+    return found ? last : centre;
+}
+
+void CWorkerBehavior::HandleTaskAttemptToFindCompanyAtFestival(CTaskArgs& task) {
+    CEntity* entity = GetEntity();
+    const auto* arguments = dynamic_cast<const CTaskArgsTaskListID*>(&task);
+    if (entity == nullptr || arguments == nullptr || arguments->TaskList == 0 || HasSpouse()) return;
+    CMarketplace* marketplace = FamilyFestivalOf(entity->PlayerID);
+    if (marketplace == nullptr) return;
+    CNotRemovedFromLogic present;
+    CPlayerPredicate ours(entity->PlayerID, CPlayerPredicate::ModeSamePlayer);
+    CIsObservingEntity attending(ATTACHMENT_ATTENDING_FESTIVAL, marketplace->GetID());
+    // Nobody holds it as company yet (fewer than one observer of the kind).
+    CEntityAttachmentCondition free(ATTACHMENT_COMPANY_AT_FESTIVAL, 1, 0, 1);
+    CHasHusband married;
+    CNegatePredicate unmarried(&married);
+    TStaticEntityPredicateConjunction<16> company;
+    for (const IEntityPredicate* member :
+         std::initializer_list<const IEntityPredicate*>{&present, &ours, &attending, &free, &unmarried}) {
+        company.Add(member);
+    }
+    CLineOfSightDistanceLess nearest(entity->GetPosition());
+    CEntity* found = GetEntityIfValid(FindNearestEntity(nearest, entity->GetPosition(), GetMaxEntitySearchRange(),
+                                                        kFamilyCompanyAccessMask, &company));
+    if (found == nullptr) return;
+    CompanyPosition = found->GetPosition();
+    entity->AttachEntity(ATTACHMENT_COMPANY_AT_FESTIVAL, found->GetID(), 0, kFamilyEventCompanyGone);
+    entity->SetTaskList(arguments->TaskList, true, true);
+}
+
+void CWorkerBehavior::HandleTaskNotifyCompanyOfPresence(CTaskArgs& task) {
+    CEntity* entity = GetEntity();
+    const auto* arguments = dynamic_cast<const CTaskArgsTaskListID*>(&task);
+    if (entity == nullptr || arguments == nullptr) return;
+    if (arguments->TaskList == 0 || !entity->ObservesEntityOfType(ATTACHMENT_COMPANY_AT_FESTIVAL)) {
+        Restart();
+        return;
+    }
+    CEntity* company = GetFestivalCompany();
+    if (company == nullptr) return;
+    company->AttachEntity(ATTACHMENT_COMPANY_AT_FESTIVAL, entity->GetID(), 0, kFamilyEventCompanyGone);
+    company->SetTaskList(arguments->TaskList, true, false);
+}
+
+void CWorkerBehavior::HandleTaskGoToCompany(CTaskArgs& /*task*/) {
+    const CEntity* entity = GetEntity();
+    const CEntity* company = GetFestivalCompany();
+    if (entity == nullptr || company == nullptr) return;
+    const CMarketplace* marketplace = FamilyFestivalOf(entity->PlayerID);
+    const CFestivalsProperties* festivals = marketplace != nullptr ? GetLogicPointers().FestivalsProps : nullptr;
+    const float keepOut = festivals != nullptr ? festivals->DancingCoupleKeepOutRange : 0.0f;
+    CEventPosition walk(kFamilyEventWalkTo, GetStandPosition(company->GetPosition(), keepOut));
+    GetEntity()->HandleEvent(walk);
+}
+
+void CWorkerBehavior::HandleTaskGoToDancePosition(CTaskArgs& /*task*/) {
+    CEntity* company = GetFestivalCompany();
+    C2DVector dance;
+    if (company == nullptr || !FamilyDancePositionOf(*company, dance)) return;
+    CEventPosition walk(kFamilyEventWalkTo, GetStandPosition(dance, 0.0f));
+    GetEntity()->HandleEvent(walk);
+}
+
+void CWorkerBehavior::HandleTaskWaitTillCompanyEntersDance(CTaskArgs& /*task*/) {
+    if (CEntity* entity = GetEntity()) entity->SetCurrentTaskState(kStateCompanyDance);
+}
+
+void CWorkerBehavior::HandleTaskWaitTillCompanyEntersConversation(CTaskArgs& /*task*/) {
+    if (CEntity* entity = GetEntity()) entity->SetCurrentTaskState(kStateCompanyConversation);
+}
+
+int32_t CWorkerBehavior::HandleStateCompanyArrival(int32_t /*budget*/) {
+    CEntity* entity = GetEntity();
+    if (entity == nullptr || FamilyFestivalOf(entity->PlayerID) == nullptr ||
+        !entity->ObservesEntityOfType(ATTACHMENT_COMPANY_AT_FESTIVAL)) {
+        return -2;
+    }
+    CEntity* company = GetFestivalCompany();
+    C2DVector dance;
+    if (company == nullptr || !FamilyDancePositionOf(*company, dance)) {
+        Restart();
+        return -2;
+    }
+    const C2DVector offset = company->GetPosition() - dance;
+    return std::fabs(offset.X) <= kFamilyArrivalTolerance && std::fabs(offset.Y) <= kFamilyArrivalTolerance ? -2 : -1;
+}
+
+void CWorkerBehavior::HandleTaskAttemptToTurnCompanyIntoSpouse(CTaskArgs& /*task*/) {
+    CEntity* entity = GetEntity();
+    CEntity* company = GetFestivalCompany();
+    CMarketplace* marketplace = entity != nullptr ? FamilyFestivalOf(entity->PlayerID) : nullptr;
+    CBuilding* workplace = GetWorkplace();
+    if (company == nullptr || marketplace == nullptr || workplace == nullptr) return;
+    const CBuildingInhabitantAspect* aspect = workplace->GetInhabitantAspect();
+    const CBuildingProps* props = workplace->GetBuildingProps();
+    if (aspect == nullptr) return;
+    const float bonus = props != nullptr ? props->SpouseProbabilityFactor : 0.0f;
+    if (!marketplace->AttemptToTurnFestivalCompanyIntoSpouse(entity->GetID(), bonus)) return;
+    workplace = GetWorkplace();
+    if (workplace == nullptr) return;
+    marketplace->LeaveFestivalAsBachlorette(company->GetID());
+    LinkSpouse(*company, *workplace);
+}
+
+void CWorkerBehavior::HandleTaskCheckIfFoundSpouseAtFestival(CTaskArgs& task) {
+    CEntity* entity = GetEntity();
+    const auto* arguments = dynamic_cast<const CTaskArgsTaskListID*>(&task);
+    if (entity == nullptr || arguments == nullptr || arguments->TaskList == 0) return;
+    if (HasSpouse() && entity->ObservesEntityOfType(ATTACHMENT_COMPANY_AT_FESTIVAL)) {
+        entity->SetTaskList(arguments->TaskList, true, true);
+    }
 }
 
 // ---- spouse --------------------------------------------------------------------------------
