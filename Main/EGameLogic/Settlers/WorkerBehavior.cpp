@@ -106,9 +106,8 @@ void CWorkerBehaviorProps::Serialize(Tw::ISerializer* serializer, uint32_t /*ver
 
 const std::vector<CWorkerBehavior::STaskRegistration>& CWorkerBehavior::GetTaskRegistrations() {
     using W = CWorkerBehavior;
-    // The work steps of production, delivery, construction, knock-down,
-    // weapons, special upgrades, family, festival, sermon and geologist tasks
-    // are registered here and passed over until their code exists.
+    // Every task of the worker is registered here and passed over until its
+    // handler replaces the row (the geologist's tasks still are).
     static const std::vector<STaskRegistration> table = [] {
         std::vector<STaskRegistration> rows;
         for (uint32_t task : {20u,  107u, 108u, 109u, 112u, 114u, 115u, 166u, 167u, 169u, 191u, 192u, 262u, 281u,

@@ -174,6 +174,9 @@ public:
     // The goods the worker takes for a construction site (its gold entry
     // left out).
     void TakeConstructionMaterial(const CGoodAmounts& material);
+    // Both positions lie in one connected sector for the worker's player and
+    // sector type and the block size (true without a landscape).
+    bool AreInOneSector(const C2DVector& a, const C2DVector& b, int32_t size) const;
     // Whether another worker of the workplace is delivering (its newest
     // task-history entry).
     bool HasFellowDeliverer() const;

@@ -593,16 +593,10 @@ void CWorkerBehavior::HandleTaskValidateWeaponDestination(CTaskArgs& /*task*/) {
         if (s_BuilderLeaveTL.GetID() != 0) entity->SetTaskList(s_BuilderLeaveTL.GetID(), true, true);
         return;
     }
-    const ILandscapeForEntities* landscape = GetEntityServices().Landscape;
-    if (landscape == nullptr) return;
     const int32_t sectorType = entity->GetPlayerSectorType();
     const int32_t size = entity->GetBlockSize();
     const C2DVector entrance = building->GetEntrancePosition();
-    const auto sectorOf = [&](const C2DVector& position) {
-        return landscape->GetPlayerSectorAt(entity->PlayerID, sectorType, BuildingSupport::SquareOf(position.X),
-                                            BuildingSupport::SquareOf(position.Y), size);
-    };
-    if (sectorOf(entrance) == sectorOf(entity->GetPosition())) return;
+    if (AreInOneSector(entrance, entity->GetPosition(), size)) return;
     // Another sector: the worker walks there only when a way leads there.
     const float distance = GetWalkDistanceService()->GetWalkDistance(entity->PlayerID, sectorType, entity->GetPosition(),
                                                                      entrance, CDistanceCompare::kUnreachable, size);

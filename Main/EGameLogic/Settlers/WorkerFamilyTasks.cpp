@@ -353,15 +353,7 @@ void CWorkerBehavior::HandleTaskGoToSermonIfInProgress(CTaskArgs& task) {
     if (cathedral == nullptr || !cathedral->SermonActive) return;
     const uint32_t limit = cathedral->GetSermonSettlerLimit();
     if (cathedral->SettlersInSermon >= limit) return;
-    if (const ILandscapeForEntities* landscape = GetEntityServices().Landscape) {
-        const int32_t sectorType = entity->GetPlayerSectorType();
-        const int32_t size = entity->GetBlockSize();
-        const auto sectorOf = [&](const C2DVector& position) {
-            return landscape->GetPlayerSectorAt(entity->PlayerID, sectorType, BuildingSupport::SquareOf(position.X),
-                                                BuildingSupport::SquareOf(position.Y), size);
-        };
-        if (sectorOf(entity->GetPosition()) != sectorOf(cathedral->GetEntrancePosition())) return;
-    }
+    if (!AreInOneSector(entity->GetPosition(), cathedral->GetEntrancePosition(), entity->GetBlockSize())) return;
     const uint64_t onTheirWay = cathedral->ObserverEntities.Count(ATTACHMENT_WORKER_ON_WAY_TO_SERMON);
     if (onTheirWay >= static_cast<uint64_t>(limit) + kFamilySermonWayExtra) return;
     // At the top level no more go than the sermon holds.

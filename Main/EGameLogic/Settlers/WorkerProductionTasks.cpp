@@ -165,14 +165,7 @@ bool CWorkerBehavior::TryDeliverToDepot(CBuilding& building, bool ignoreGatherer
     }
     CStoreHouse* storehouse = GetPlayerStoreHouse(entity->PlayerID);
     if (storehouse == nullptr) return false;
-    if (const ILandscapeForEntities* landscape = GetEntityServices().Landscape) {
-        const auto sectorOf = [&](const C2DVector& position) {
-            return landscape->GetPlayerSectorAt(entity->PlayerID, entity->GetPlayerSectorType(),
-                                                BuildingSupport::SquareOf(position.X),
-                                                BuildingSupport::SquareOf(position.Y), 1);
-        };
-        if (sectorOf(building.GetEntrancePosition()) != sectorOf(storehouse->GetEntrancePosition())) return false;
-    }
+    if (!AreInOneSector(building.GetEntrancePosition(), storehouse->GetEntrancePosition(), 1)) return false;
     const CGoodAmount delivery(good, static_cast<uint32_t>(std::min<uint64_t>(amount, UINT32_MAX)));
     if (storehouse->CanDepotTake(delivery)) {
         aspect->ClearReservedGood();
@@ -185,6 +178,18 @@ bool CWorkerBehavior::TryDeliverToDepot(CBuilding& building, bool ignoreGatherer
                                   static_cast<int32_t>(storehouse->GetID()), 0, true);
     }
     return false;
+}
+
+bool CWorkerBehavior::AreInOneSector(const C2DVector& a, const C2DVector& b, int32_t size) const {
+    const CEntity* entity = GetEntity();
+    const ILandscapeForEntities* landscape = GetEntityServices().Landscape;
+    if (entity == nullptr || landscape == nullptr) return true;
+    const int32_t sectorType = entity->GetPlayerSectorType();
+    const auto sectorOf = [&](const C2DVector& position) {
+        return landscape->GetPlayerSectorAt(entity->PlayerID, sectorType, BuildingSupport::SquareOf(position.X),
+                                            BuildingSupport::SquareOf(position.Y), size);
+    };
+    return sectorOf(a) == sectorOf(b);
 }
 
 bool CWorkerBehavior::HasFellowDeliverer() const {
