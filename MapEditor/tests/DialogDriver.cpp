@@ -34,7 +34,12 @@
 //   MapEditor dialog <dialog> <template>/<control> <x> <y> <width> <height>
 // (a wizard lists every control of all its pages, which share one place),
 // then "MapEditor dialog <dialog> ready"; the modeless cutscene editor (182)
-// is listed the first time it shows.
+// and the groups window (222) are listed the first time they show.  For the
+// group generator (221) the row of its entity list that holds the rock's
+// type comes first, and for the groups window the first item of its tree
+// once it has one (where its label shows):
+//   MapEditor dialog 221 row 1135 <row> <rows>
+//   MapEditor dialog 222 item <x> <y> <width> <height>
 //
 //   MapEditor_dialog_driver <the editor's arguments>
 //   TW_DIALOG_MAP   the copy of the sample map folder to open
@@ -65,7 +70,10 @@
 #include "MapEditor/Frame/MainFrame.h"
 #include "MapEditor/tests/ScriptedEditor.h"
 #include "MapEditor/Tools/Cutscene/ToolCutsceneDialog.h"
+#include "MapEditor/Tools/Groups/GroupGenerator.h"
+#include "MapEditor/Tools/Groups/ToolGroups.h"
 #include "MapEditor/Tools/Editing/EntityPlacement.h"
+#include "MapEditor/Tools/EntityPlacer/EntityTypeTree.h"
 #include "MapEditor/Tools/Editing/RecordedEditing.h"
 #include "MapEditor/Tools/Editing/EditingAccess.h"
 #include "MapEditor/Tools/SupportMouse.h"
@@ -80,6 +88,7 @@
 #include "MapEditor/Tools/ToolManager.h"
 #include "Platform/Win/Backends/Null/NullBackend.h"
 #include "Platform/Win/Resources/Resources.h"
+#include "Platform/Win/Ui/Controls.h"
 #include "Platform/Win/Ui/Dialog.h"
 #include "Platform/Win/Ui/Menu.h"
 #include "Platform/Win/Ui/MessageLoop.h"
@@ -138,6 +147,16 @@ void DescribeDialog(W::HWND dialog, int dialogId) {
     fflush(stdout);
 }
 
+std::string g_RockType;
+
+// The row of the group generator's entity list that holds the rock's type
+// (the list is sorted), and how many rows it has.
+void DescribeGeneratorRow(W::HWND dialog) {
+    const W::CListBox list(W::GetDlgItem(dialog, CTool_Groups_GeneratorDlg::kEntityList));
+    printf("MapEditor dialog %d row %d %d %d\n", CTool_Groups_GeneratorDlg::IDD, CTool_Groups_GeneratorDlg::kEntityList,
+           list.FindStringExact(-1, Tw::Utf8ToUtf16(g_RockType)), list.GetCount());
+}
+
 // Answers the choosers from the script and leaves the map dialogs to the
 // person at the screen; any other box or menu is a failure.
 class CDialogUser final : public W::IHeadlessResponder {
@@ -145,8 +164,9 @@ public:
     std::deque<std::u16string> Folders;
 
     void RunModal(W::HWND dialog, int resourceId) override {
-        for (int expected : {197, 204, 337, 223}) {
+        for (int expected : {197, 204, 337, 223, CTool_Groups_GeneratorDlg::IDD}) {
             if (resourceId == expected) {
+                if (resourceId == CTool_Groups_GeneratorDlg::IDD) DescribeGeneratorRow(dialog);
                 DescribeDialog(dialog, resourceId);
                 return;
             }
@@ -194,6 +214,41 @@ private:
 
 CCutsceneEditorWatch g_CutsceneEditorWatch;
 
+// The groups tool's window is modeless too: described once it shows, and
+// the first item of its tree once there is one.
+class CGroupsWindowWatch final : public W::CMessageFilter {
+public:
+    W::BOOL PreTranslateMessage(W::MSG*) override {
+        if (m_ItemDescribed) return W::FALSE;
+        CToolManager* tools = GetToolManager();
+        auto* groups = tools != nullptr ? dynamic_cast<CTool_Groups*>(tools->GetTool(9)) : nullptr;
+        const W::HWND window = groups != nullptr ? groups->GetGroupsDialog().m_hWnd : nullptr;
+        if (window == nullptr || !W::IsWindowVisible(window)) return W::FALSE;
+        if (!m_Described) {
+            m_Described = true;
+            DescribeDialog(window, CTool_GroupsDialog::kResource);
+        }
+        const W::CTreeViewCtrl tree(W::GetDlgItem(window, CTool_GroupsDialog::kTreeControl));
+        W::RECT label{};
+        const W::HTREEITEM first = tree.GetRootItem();
+        if (first == nullptr || !tree.GetItemRect(first, &label, W::TRUE)) return W::FALSE;
+        W::POINT corner{label.left, label.top};
+        W::ClientToScreen(tree.m_hWnd, &corner);
+        W::ScreenToClient(window, &corner);
+        m_ItemDescribed = true;
+        printf("MapEditor dialog %d item %d %d %d %d\n", CTool_GroupsDialog::kResource, static_cast<int>(corner.x),
+               static_cast<int>(corner.y), static_cast<int>(label.Width()), static_cast<int>(label.Height()));
+        fflush(stdout);
+        return W::FALSE;
+    }
+
+private:
+    bool m_Described = false;
+    bool m_ItemDescribed = false;
+};
+
+CGroupsWindowWatch g_GroupsWindowWatch;
+
 void PickMenuItem(Editor::CMainFrame& frame, int command) {
     const W::HMENU menu = frame.GetFrameMenu();
     const W::UINT state = menu != nullptr ? W::GetMenuState(menu, command, W::MF_BYCOMMAND) : 0xFFFFFFFF;
@@ -202,6 +257,15 @@ void PickMenuItem(Editor::CMainFrame& frame, int command) {
         return;
     }
     frame.SendMessage(W::WM_COMMAND, static_cast<W::WPARAM>(command));
+}
+
+const EGL::CEntity* EntityOfId(uint32_t id) {
+    EGL::CEntityManager* entities = EGL::GetEntityManager();
+    for (int32_t slot = 1; entities != nullptr && id != 0 && slot <= entities->GetHighestUsedSlot(); ++slot) {
+        const EGL::CEntity* entity = entities->GetSlot(slot).Item;
+        if (entity != nullptr && entity->GetID() == id) return entity;
+    }
+    return nullptr;
 }
 
 uint32_t EntityNamed(const char* name) {
@@ -216,21 +280,17 @@ uint32_t EntityNamed(const char* name) {
 // The pixel of the named entity's foot in the 3D view; false when it is not
 // in sight.
 bool EntityOnScreen(uint32_t id, int& x, int& y) {
-    EGL::CEntityManager* entities = EGL::GetEntityManager();
-    for (int32_t slot = 1; entities != nullptr && slot <= entities->GetHighestUsedSlot(); ++slot) {
-        const EGL::CEntity* entity = entities->GetSlot(slot).Item;
-        if (entity == nullptr || entity->GetID() != id) continue;
-        const SGridPoint square = WorldToGridRounded(entity->Position, 0);
-        float sx = 0.0f, sy = 0.0f;
-        if (!EntityToolWorldToScreen(entity->Position.X, entity->Position.Y,
-                                     static_cast<float>(GetTerrainHeight(square.X, square.Y)), sx, sy)) {
-            return false;
-        }
-        x = static_cast<int>(sx);
-        y = static_cast<int>(sy);
-        return true;
+    const EGL::CEntity* entity = EntityOfId(id);
+    if (entity == nullptr) return false;
+    const SGridPoint square = WorldToGridRounded(entity->Position, 0);
+    float sx = 0.0f, sy = 0.0f;
+    if (!EntityToolWorldToScreen(entity->Position.X, entity->Position.Y,
+                                 static_cast<float>(GetTerrainHeight(square.X, square.Y)), sx, sy)) {
+        return false;
     }
-    return false;
+    x = static_cast<int>(sx);
+    y = static_cast<int>(sy);
+    return true;
 }
 
 // The trunk of the tree nearest the view's middle, clear of the view's
@@ -413,7 +473,10 @@ void RunScenario(Editor::CMainFrame& frame) {
     }
     g_User.Folders.push_back(Tw::Utf8ToUtf16(map));
     PickMenuItem(frame, Editor::CmdOpenFolder);
-    if (W::CMessageLoop* loop = W::g_Module.GetMessageLoop()) loop->AddMessageFilter(&g_CutsceneEditorWatch);
+    if (W::CMessageLoop* loop = W::g_Module.GetMessageLoop()) {
+        loop->AddMessageFilter(&g_CutsceneEditorWatch);
+        loop->AddMessageFilter(&g_GroupsWindowWatch);
+    }
     // The folder choosers of the menu's Save Folder.
     for (std::string rest = save;;) {
         const size_t end = rest.find(';');
@@ -425,6 +488,9 @@ void RunScenario(Editor::CMainFrame& frame) {
     CSupport_SelectionMark& selection = GetSelectionMark();
     selection.SetCategoryFilter(0xBFFFEu);
     const uint32_t rock = EntityNamed("CliffRock");
+    if (const EGL::CEntity* entity = EntityOfId(rock)) {
+        g_RockType = GetLogicEntityTypeTreeSource().GetTypeName(entity->EntityType);
+    }
     CToolManager* tools = GetToolManager();
     auto* selectionTool = tools != nullptr ? dynamic_cast<CTool_EntitySelection*>(tools->GetTool(1)) : nullptr;
     if (rock == 0 || selectionTool == nullptr || !selectionTool->ShowEntity(rock) || !selection.Contains(rock)) {

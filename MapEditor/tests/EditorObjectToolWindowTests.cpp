@@ -7,7 +7,7 @@
 // change, and undone they are as before.  The map, opened again in a new
 // run and saved, keeps its territories, roads and walls.  A picture of the
 // screen is kept in the build tree (artefacts/MapEditorTerritories.png).
-// This test talks X only.
+// Roads, walls and the groups tool follow below.  This test talks X only.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "MapEditor/tests/EditorProgramHome.h"
@@ -176,6 +177,84 @@ TEST_F(EditorObjectToolWindow, ARoadAndAWallLaidByMouseAreSavedAndUndone) {
     EXPECT_EQ(Occurrences(Between(placed, "<WallCollection>", "</WallCollection>"), "<Wall "),
               Occurrences(Between(before, "<WallCollection>", "</WallCollection>"), "<Wall ") + 1)
         << Between(placed, "<Walls>", "</Walls>");
+}
+
+
+// The groups tool, as a map maker makes a group and paints with it: the
+// groups window picked with Ctrl+5 (on the sample's "Generic" map its tree
+// is empty), a click into the tree and Insert open the group generator,
+// the rock's type chosen in its entity list with a click and the arrow
+// keys, Add Entity; a click on the new leaf selects it, and a stroke
+// beside the rock scatters rocks.  Undone (before any save: saving clears
+// the history), the saved map holds the sample's rocks; painted again, it
+// holds more.  A picture of the screen is kept
+// (artefacts/MapEditorGroups.png).
+TEST_F(EditorObjectToolWindow, AGroupMadeInTheGeneratorPaintsItsEntitiesAndIsUndone) {
+    CSurfaceSession session(m_Display, "editor-groups", {"before", "undone", "painted"});
+    ASSERT_NO_FATAL_FAILURE(session.Start());
+    const std::string& output = session.Program().Output();
+    int ground[2] = {};
+    const size_t groundLine = output.find("MapEditor ground at ");
+    ASSERT_NE(groundLine, std::string::npos) << output;
+    ASSERT_EQ(sscanf(output.c_str() + groundLine, "MapEditor ground at %d %d", &ground[0], &ground[1]), 2);
+    ASSERT_TRUE(session.Save("before")) << session.Program().Output();
+
+    ASSERT_NO_FATAL_FAILURE(session.PickTool(XK_5, "Groups"));
+    // The window is too tall to go below the frame: it goes over the
+    // view's left, away from the rock and the ground beside it.
+    const Window groups = session.FindWindow("Groups");
+    session.MoveToFramePoint(groups, session.ViewX, session.ViewY);
+    int tree[4] = {};
+    ASSERT_TRUE(session.ControlPlace(222, "222/1168", tree)) << session.Program().Output();
+    session.User().ClickIn(groups, tree[0] + tree[2] / 2, tree[1] + tree[3] / 2);
+    session.User().Key(XK_Insert);
+
+    // The generator: the rock's row of the entity list reached from the
+    // first row with the arrow keys, then Add Entity.
+    ASSERT_TRUE(session.WaitForLine("MapEditor dialog 221 ready")) << session.Program().Output();
+    const std::optional<std::string> rowLine = session.WaitForLine("MapEditor dialog 221 row 1135 ");
+    int row = -1, rows = 0, list[4] = {}, add[4] = {};
+    ASSERT_TRUE(rowLine && sscanf(rowLine->c_str(), "%d %d", &row, &rows) == 2) << session.Program().Output();
+    ASSERT_GE(row, 0) << "the rock's type is not in the generator's list";
+    ASSERT_TRUE(session.ControlPlace(221, "221/1135", list)) << session.Program().Output();
+    ASSERT_TRUE(session.ControlPlace(221, "221/32932", add)) << session.Program().Output();
+    Window generator = 0;
+    for (int attempt = 0; attempt < 600 && generator == 0; ++attempt) {
+        generator = session.FindWindow("Group-Generator");
+        if (generator == 0 && !session.Program().Wait(100)) break;
+    }
+    ASSERT_NE(generator, 0u) << session.Program().Output();
+    session.User().Settle(500);
+    session.User().ClickIn(generator, list[0] + list[2] / 2, list[1] + 8);
+    session.User().Key(XK_Home);
+    for (int step = 0; step < row; ++step) session.User().Key(XK_Down);
+    session.User().ClickIn(generator, add[0] + add[2] / 2, add[1] + add[3] / 2);
+    ASSERT_TRUE(TwEditorTest::WaitUntilGone(session.Program(), m_Display, generator, 60)) << session.Program().Output();
+
+    // The new leaf, the tree's first item, chosen with a click.
+    int item[4] = {};
+    ASSERT_TRUE(session.ControlPlace(222, "item", item)) << session.Program().Output();
+    session.User().ClickIn(groups, item[0] + item[2] / 2, item[1] + item[3] / 2);
+
+    session.User().FocusFrame();
+    const int groundX = session.ViewX + ground[0], groundY = session.ViewY + ground[1];
+    session.User().DragFromTo(groundX - 40, groundY, groundX + 40, groundY);
+    session.Undo();
+    ASSERT_TRUE(session.Save("undone")) << session.Program().Output();
+    session.User().DragFromTo(groundX - 40, groundY, groundX + 40, groundY);
+    session.User().Settle(1500);
+    session.KeepScreen("MapEditorGroups.png");
+    ASSERT_TRUE(session.Save("painted")) << session.Program().Output();
+    ASSERT_NO_FATAL_FAILURE(session.Finish());
+
+    const std::string rock = "T=\"D_Rock\"";
+    const std::string before = session.Read("before", "MapData.xml");
+    ASSERT_GT(Occurrences(before, rock), 0u);
+    EXPECT_EQ(Occurrences(session.Read("undone", "MapData.xml"), rock), Occurrences(before, rock))
+        << "the undone stroke left rocks";
+    EXPECT_EQ(Occurrences(session.Read("undone", "MapData.xml"), "<E "), Occurrences(before, "<E "));
+    EXPECT_GT(Occurrences(session.Read("painted", "MapData.xml"), rock), Occurrences(before, rock))
+        << "the stroke placed no rock";
 }
 
 }  // namespace
