@@ -15,6 +15,7 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -180,14 +181,35 @@ TEST_F(EditorObjectToolWindow, ARoadAndAWallLaidByMouseAreSavedAndUndone) {
 }
 
 
+// How many pixels of the rectangle (x, y, width, height) of a picture
+// differ clearly from its top left one.
+int PixelsUnlikeTheCorner(const TwX11Test::SShot& shot, const int (&rect)[4]) {
+    const auto pixel = [&](int x, int y) {
+        return &shot.Rgba[(static_cast<size_t>(y) * shot.Width + static_cast<size_t>(x)) * 4];
+    };
+    if (rect[0] < 0 || rect[1] < 0 || rect[0] + rect[2] > static_cast<int>(shot.Width) ||
+        rect[1] + rect[3] > static_cast<int>(shot.Height) || shot.Rgba.empty()) {
+        return 0;
+    }
+    const uint8_t* corner = pixel(rect[0], rect[1]);
+    int unlike = 0;
+    for (int y = rect[1]; y < rect[1] + rect[3]; ++y) {
+        for (int x = rect[0]; x < rect[0] + rect[2]; ++x) {
+            const uint8_t* p = pixel(x, y);
+            if (std::abs(p[0] - corner[0]) + std::abs(p[1] - corner[1]) + std::abs(p[2] - corner[2]) > 30) ++unlike;
+        }
+    }
+    return unlike;
+}
+
 // The groups tool, as a map maker makes a group and paints with it: the
 // groups window picked with Ctrl+5 (on the sample's "Generic" map its tree
-// is empty), a click into the tree and Insert open the group generator,
-// the rock's type chosen in its entity list with a click and the arrow
-// keys, Add Entity; a click on the new leaf selects it, and a stroke
-// beside the rock scatters rocks.  Undone (before any save: saving clears
-// the history), the saved map holds the sample's rocks; painted again, it
-// holds more.  A picture of the screen is kept
+// is empty; its density trackbar shows), a click into the tree and Insert
+// open the group generator, the rock's type chosen in its entity list with
+// a click and the arrow keys, Add Entity; a click on the new leaf selects
+// it, and a stroke beside the rock scatters rocks.  Undone (before any
+// save: saving clears the history), the saved map holds the sample's
+// rocks; painted again, it holds more.  A picture of the screen is kept
 // (artefacts/MapEditorGroups.png).
 TEST_F(EditorObjectToolWindow, AGroupMadeInTheGeneratorPaintsItsEntitiesAndIsUndone) {
     CSurfaceSession session(m_Display, "editor-groups", {"before", "undone", "painted"});
@@ -204,8 +226,13 @@ TEST_F(EditorObjectToolWindow, AGroupMadeInTheGeneratorPaintsItsEntitiesAndIsUnd
     // view's left, away from the rock and the ground beside it.
     const Window groups = session.FindWindow("Groups");
     session.MoveToFramePoint(groups, session.ViewX, session.ViewY);
-    int tree[4] = {};
+    int tree[4] = {}, density[4] = {};
     ASSERT_TRUE(session.ControlPlace(222, "222/1168", tree)) << session.Program().Output();
+    // The density trackbar shows in its row: its trough and thumb stand
+    // out from the window's background.
+    ASSERT_TRUE(session.ControlPlace(222, "222/1137", density)) << session.Program().Output();
+    EXPECT_GT(PixelsUnlikeTheCorner(TwX11Test::Shot(m_Display, groups, true), density), density[2])
+        << "the density trackbar does not show";
     session.User().ClickIn(groups, tree[0] + tree[2] / 2, tree[1] + tree[3] / 2);
     session.User().Key(XK_Insert);
 
