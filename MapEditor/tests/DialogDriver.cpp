@@ -9,16 +9,18 @@
 // in, saves the map folder from the menu and ends the program (the
 // terrain height test strokes the ground with the mouse instead and saves
 // before, after and after Undo).  The scripted user answers the folder
-// choosers only: under the test the choosers and boxes never show on the
-// screen, so no key typed there reaches them.
+// choosers and the get-distance tool's box only: under the test the
+// choosers and boxes never show on the screen, so no key typed there
+// reaches them.
 //
 // When the frame is ready, the 3D view's place relative to the frame is
 // printed:
 //   MapEditor view <x> <y> <width> <height>
 // and, relative to the view, where the rock stands and open ground beside
 // it where another rock may stand:
-//   MapEditor rock at <x> <y>
-//   MapEditor ground at <x> <y>
+//   MapEditor rock at <x> <y> world <x> <y>
+//   MapEditor ground at <x> <y> world <x> <y>
+// (with the point of the ground under each pixel, in world units)
 // and a tree in sight, at its trunk 150 above its foot:
 //   MapEditor tree at <x> <y>
 // With TW_DIALOG_OBJECTS set, the camera then looks at the west's castle
@@ -29,6 +31,11 @@
 // the same (none printed when there are none in sight):
 //   MapEditor road from <x> <y> to <x> <y>
 //   MapEditor wall from <x> <y> to <x> <y>
+// The get-distance tool's message box is answered OK, its text printed;
+// the clipboard's text is printed whenever it changes (line breaks as
+// "\n"):
+//   MapEditor message <text>
+//   MapEditor clipboard <text>
 // When a dialog opens, its controls are listed on standard output, one line
 // each, relative to the dialog's client area:
 //   MapEditor dialog <dialog> <template>/<control> <x> <y> <width> <height>
@@ -88,6 +95,7 @@
 #include "MapEditor/Tools/ToolManager.h"
 #include "Platform/Win/Backends/Null/NullBackend.h"
 #include "Platform/Win/Resources/Resources.h"
+#include "Platform/Win/System/Clipboard.h"
 #include "Platform/Win/Ui/Controls.h"
 #include "Platform/Win/Ui/Dialog.h"
 #include "Platform/Win/Ui/Menu.h"
@@ -149,6 +157,13 @@ void DescribeDialog(W::HWND dialog, int dialogId) {
 
 std::string g_RockType;
 
+// The text on one line: line breaks as "\n".
+std::string OneLine(std::u16string_view text) {
+    std::string line;
+    for (const char c : Tw::Utf16ToUtf8(std::u16string(text))) line += c == '\n' ? std::string("\\n") : std::string(1, c);
+    return line;
+}
+
 // The row of the group generator's entity list that holds the rock's type
 // (the list is sorted), and how many rows it has.
 void DescribeGeneratorRow(W::HWND dialog) {
@@ -157,8 +172,9 @@ void DescribeGeneratorRow(W::HWND dialog) {
            list.FindStringExact(-1, Tw::Utf8ToUtf16(g_RockType)), list.GetCount());
 }
 
-// Answers the choosers from the script and leaves the map dialogs to the
-// person at the screen; any other box or menu is a failure.
+// Answers the choosers from the script and the get-distance tool's box,
+// and leaves the map dialogs to the person at the screen; any other box or
+// menu is a failure.
 class CDialogUser final : public W::IHeadlessResponder {
 public:
     std::deque<std::u16string> Folders;
@@ -176,6 +192,12 @@ public:
     }
     void ModalLeftOpen(W::HWND, int) override {}
     int AnswerMessageBox(W::HWND, std::u16string_view text, std::u16string_view caption, W::UINT) override {
+        // The get-distance tool's result is read and taken.
+        if (caption == u"Message" && text.substr(0, 10) == u"Distance: ") {
+            printf("MapEditor message %s\n", OneLine(text).c_str());
+            fflush(stdout);
+            return W::IDOK;
+        }
         g_Failures.push_back("a message box \"" + Tw::Utf16ToUtf8(caption) + ": " + Tw::Utf16ToUtf8(text) + "\"");
         return W::IDCANCEL;
     }
@@ -248,6 +270,29 @@ private:
 };
 
 CGroupsWindowWatch g_GroupsWindowWatch;
+
+// The clipboard's text, each time a message finds it changed:
+//   MapEditor clipboard <text, line breaks as "\n">
+class CClipboardWatch final : public W::CMessageFilter {
+public:
+    W::BOOL PreTranslateMessage(W::MSG*) override {
+        std::u16string text;
+        if (!W::OpenClipboard()) return W::FALSE;
+        W::GetClipboardText(text);
+        W::CloseClipboard();
+        if (text != m_Last) {
+            m_Last = text;
+            printf("MapEditor clipboard %s\n", OneLine(text).c_str());
+            fflush(stdout);
+        }
+        return W::FALSE;
+    }
+
+private:
+    std::u16string m_Last;
+};
+
+CClipboardWatch g_ClipboardWatch;
 
 void PickMenuItem(Editor::CMainFrame& frame, int command) {
     const W::HMENU menu = frame.GetFrameMenu();
@@ -476,6 +521,7 @@ void RunScenario(Editor::CMainFrame& frame) {
     if (W::CMessageLoop* loop = W::g_Module.GetMessageLoop()) {
         loop->AddMessageFilter(&g_CutsceneEditorWatch);
         loop->AddMessageFilter(&g_GroupsWindowWatch);
+        loop->AddMessageFilter(&g_ClipboardWatch);
     }
     // The folder choosers of the menu's Save Folder.
     for (std::string rest = save;;) {
@@ -512,12 +558,18 @@ void RunScenario(Editor::CMainFrame& frame) {
     // next frame; the camera's step of that frame is taken now, with no time
     // passing, so that the rock's pixel is where the view will draw it.
     TakeCameraStep();
+    // Each pixel with the point of the ground the view finds under it.
+    const auto printPoint = [](const char* what, int x, int y) {
+        SObjectPoint point;
+        PickObjectPoint(x, y, point);
+        printf("MapEditor %s at %d %d world %.1f %.1f\n", what, x, y, point.World.X, point.World.Y);
+    };
     int rockX = 0, rockY = 0;
-    if (EntityOnScreen(rock, rockX, rockY)) printf("MapEditor rock at %d %d\n", rockX, rockY);
+    if (EntityOnScreen(rock, rockX, rockY)) printPoint("rock", rockX, rockY);
     int groundX = 0, groundY = 0;
     if (FreeGroundBeside(rock, static_cast<int>(viewRect.Width()), static_cast<int>(viewRect.Height()), groundX,
                          groundY)) {
-        printf("MapEditor ground at %d %d\n", groundX, groundY);
+        printPoint("ground", groundX, groundY);
     }
     int treeX = 0, treeY = 0;
     if (TreeOnScreen(static_cast<int>(viewRect.Width()), static_cast<int>(viewRect.Height()), treeX, treeY)) {

@@ -7,13 +7,14 @@
 // change, and undone they are as before.  The map, opened again in a new
 // run and saved, keeps its territories, roads and walls.  A picture of the
 // screen is kept in the build tree (artefacts/MapEditorTerritories.png).
-// Roads, walls and the groups tool follow below.  This test talks X only.
+// Roads, walls, the groups and the get-distance tools follow below.  This test talks X only.
 
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -282,6 +283,54 @@ TEST_F(EditorObjectToolWindow, AGroupMadeInTheGeneratorPaintsItsEntitiesAndIsUnd
     EXPECT_EQ(Occurrences(session.Read("undone", "MapData.xml"), "<E "), Occurrences(before, "<E "));
     EXPECT_GT(Occurrences(session.Read("painted", "MapData.xml"), rock), Occurrences(before, rock))
         << "the stroke placed no rock";
+}
+
+// The pixel and the ground's world point under it the scripted user
+// printed for `what`; false without them.
+bool PrintedPoint(const std::string& output, const char* what, int (&pixel)[2], float (&world)[2]) {
+    const std::string prefix = std::string("MapEditor ") + what + " at ";
+    const size_t at = output.find(prefix);
+    return at != std::string::npos && sscanf(output.c_str() + at + prefix.size(), "%d %d world %f %f", &pixel[0],
+                                             &pixel[1], &world[0], &world[1]) == 4;
+}
+
+// The get-distance tool (Ctrl+F6, no dialog), as a map maker measures: a
+// click on the rock's foot and one on the open ground beside it.  The box
+// with the distance is answered, and the clipboard holds the two points
+// the clicks found on the ground and the distance between them, the one
+// the box showed.
+TEST_F(EditorObjectToolWindow, TwoClicksMeasureTheDistanceOntoTheClipboard) {
+    CSurfaceSession session(m_Display, "editor-distance", {});
+    ASSERT_NO_FATAL_FAILURE(session.Start());
+    const std::string& output = session.Program().Output();
+    int rock[2] = {}, ground[2] = {};
+    float rockWorld[2] = {}, groundWorld[2] = {};
+    ASSERT_TRUE(PrintedPoint(output, "rock", rock, rockWorld)) << output;
+    ASSERT_TRUE(PrintedPoint(output, "ground", ground, groundWorld)) << output;
+
+    ASSERT_NO_FATAL_FAILURE(session.PickTool(XK_F6, nullptr));
+    session.User().FocusFrame();
+    session.User().ClickAt(session.ViewX + rock[0], session.ViewY + rock[1]);
+    session.User().ClickAt(session.ViewX + ground[0], session.ViewY + ground[1]);
+    const std::optional<std::string> message = session.WaitForLine("MapEditor message Distance: ");
+    // The scripted user looks at the clipboard as the next messages come.
+    session.User().MoveTo(session.ViewX + 60, session.ViewY + session.ViewHeight - 40);
+    const std::optional<std::string> clipboard = session.WaitForLine("MapEditor clipboard (");
+    ASSERT_NO_FATAL_FAILURE(session.Finish());
+    float shown = 0.0f, from[2] = {}, to[2] = {}, distance = 0.0f;
+    ASSERT_TRUE(message && sscanf(message->c_str(), "%f", &shown) == 1) << output;
+    ASSERT_TRUE(clipboard && sscanf(clipboard->c_str(), "%f, %f)-(%f, %f)  %f", &from[0], &from[1], &to[0], &to[1],
+                                    &distance) == 5)
+        << output;
+    // A pixel's width on the ground, and the clipboard's two decimals.
+    constexpr float kPixel = 40.0f;
+    EXPECT_NEAR(from[0], rockWorld[0], kPixel);
+    EXPECT_NEAR(from[1], rockWorld[1], kPixel);
+    EXPECT_NEAR(to[0], groundWorld[0], kPixel);
+    EXPECT_NEAR(to[1], groundWorld[1], kPixel);
+    EXPECT_GT(distance, 500.0f);
+    EXPECT_NEAR(distance, std::hypot(to[0] - from[0], to[1] - from[1]), 0.02f);
+    EXPECT_NEAR(shown, distance, 0.01f);
 }
 
 }  // namespace
