@@ -60,17 +60,48 @@ std::string SavedTerritories(const fs::path& file) {
     return text;
 }
 
+// The pixel and the ground's world point under it the scripted user
+// printed for `what`; false without them.
+bool PrintedPoint(const std::string& output, const char* what, int (&pixel)[2], float (&world)[2]) {
+    const std::string prefix = std::string("MapEditor ") + what + " at ";
+    const size_t at = output.find(prefix);
+    return at != std::string::npos && sscanf(output.c_str() + at + prefix.size(), "%d %d world %f %f", &pixel[0],
+                                             &pixel[1], &world[0], &world[1]) == 4;
+}
+
+// The session started and the map saved as it opened into "before"; the
+// pixel of the open ground beside the rock.  A fatal failure otherwise.
+void StartAndSaveBefore(CSurfaceSession& session, int (&ground)[2]) {
+    ASSERT_NO_FATAL_FAILURE(session.Start());
+    const std::string& output = session.Program().Output();
+    float world[2] = {};
+    ASSERT_TRUE(PrintedPoint(output, "ground", ground, world)) << output;
+    ASSERT_TRUE(session.Save("before")) << session.Program().Output();
+}
+
+// A stroke of the left button across the ground's pixel (`half` to each
+// side) with the tool picked, undone (before any save: saving clears the
+// history) and saved into `undone`; stroked again, a picture of the screen
+// kept and saved into `done`.
+void StrokeUndoneAndAgain(CSurfaceSession& session, const int (&ground)[2], int half, const char* undone,
+                          const char* done, const char* picture) {
+    session.User().FocusFrame();
+    const int groundX = session.ViewX + ground[0], groundY = session.ViewY + ground[1];
+    session.User().DragFromTo(groundX - half, groundY, groundX + half, groundY);
+    session.Undo();
+    ASSERT_TRUE(session.Save(undone)) << session.Program().Output();
+    session.User().DragFromTo(groundX - half, groundY, groundX + half, groundY);
+    session.User().Settle(1500);
+    session.KeepScreen(picture);
+    ASSERT_TRUE(session.Save(done)) << session.Program().Output();
+}
+
 class EditorObjectToolWindow : public TwEditorTest::CToolWindowTest {};
 
 TEST_F(EditorObjectToolWindow, TerritoriesPaintedByMouseAreSavedUndoneAndReloadTheSame) {
     CSurfaceSession session(m_Display, "editor-objects", {"before", "territory-undone", "territory"});
-    ASSERT_NO_FATAL_FAILURE(session.Start());
-    const std::string& output = session.Program().Output();
     int ground[2] = {};
-    const size_t groundLine = output.find("MapEditor ground at ");
-    ASSERT_NE(groundLine, std::string::npos) << output;
-    ASSERT_EQ(sscanf(output.c_str() + groundLine, "MapEditor ground at %d %d", &ground[0], &ground[1]), 2);
-    ASSERT_TRUE(session.Save("before")) << session.Program().Output();
+    ASSERT_NO_FATAL_FAILURE(StartAndSaveBefore(session, ground));
 
     // The list's third row ("East", player 2's) chosen with a click, a
     // short stroke over open ground by the rock, in the west.
@@ -78,15 +109,8 @@ TEST_F(EditorObjectToolWindow, TerritoriesPaintedByMouseAreSavedUndoneAndReloadT
     const Window territories = session.FindWindow("Territories");
     session.MoveBelowFrame(territories);
     session.User().ClickIn(territories, 30, 68);
-    session.User().FocusFrame();
-    const int groundX = session.ViewX + ground[0], groundY = session.ViewY + ground[1];
-    session.User().DragFromTo(groundX - 20, groundY, groundX + 20, groundY);
-    session.Undo();
-    ASSERT_TRUE(session.Save("territory-undone")) << session.Program().Output();
-    session.User().DragFromTo(groundX - 20, groundY, groundX + 20, groundY);
-    session.User().Settle(1500);
-    session.KeepScreen("MapEditorTerritories.png");
-    ASSERT_TRUE(session.Save("territory")) << session.Program().Output();
+    ASSERT_NO_FATAL_FAILURE(StrokeUndoneAndAgain(session, ground, 20, "territory-undone", "territory",
+                                                 "MapEditorTerritories.png"));
     ASSERT_NO_FATAL_FAILURE(session.Finish());
 
     const std::string before = session.Read("before", "Territory.bin.gz");
@@ -214,13 +238,8 @@ int PixelsUnlikeTheCorner(const TwX11Test::SShot& shot, const int (&rect)[4]) {
 // (artefacts/MapEditorGroups.png).
 TEST_F(EditorObjectToolWindow, AGroupMadeInTheGeneratorPaintsItsEntitiesAndIsUndone) {
     CSurfaceSession session(m_Display, "editor-groups", {"before", "undone", "painted"});
-    ASSERT_NO_FATAL_FAILURE(session.Start());
-    const std::string& output = session.Program().Output();
     int ground[2] = {};
-    const size_t groundLine = output.find("MapEditor ground at ");
-    ASSERT_NE(groundLine, std::string::npos) << output;
-    ASSERT_EQ(sscanf(output.c_str() + groundLine, "MapEditor ground at %d %d", &ground[0], &ground[1]), 2);
-    ASSERT_TRUE(session.Save("before")) << session.Program().Output();
+    ASSERT_NO_FATAL_FAILURE(StartAndSaveBefore(session, ground));
 
     ASSERT_NO_FATAL_FAILURE(session.PickTool(XK_5, "Groups"));
     // The window is too tall to go below the frame: it goes over the
@@ -264,15 +283,7 @@ TEST_F(EditorObjectToolWindow, AGroupMadeInTheGeneratorPaintsItsEntitiesAndIsUnd
     ASSERT_TRUE(session.ControlPlace(222, "item", item)) << session.Program().Output();
     session.User().ClickIn(groups, item[0] + item[2] / 2, item[1] + item[3] / 2);
 
-    session.User().FocusFrame();
-    const int groundX = session.ViewX + ground[0], groundY = session.ViewY + ground[1];
-    session.User().DragFromTo(groundX - 40, groundY, groundX + 40, groundY);
-    session.Undo();
-    ASSERT_TRUE(session.Save("undone")) << session.Program().Output();
-    session.User().DragFromTo(groundX - 40, groundY, groundX + 40, groundY);
-    session.User().Settle(1500);
-    session.KeepScreen("MapEditorGroups.png");
-    ASSERT_TRUE(session.Save("painted")) << session.Program().Output();
+    ASSERT_NO_FATAL_FAILURE(StrokeUndoneAndAgain(session, ground, 40, "undone", "painted", "MapEditorGroups.png"));
     ASSERT_NO_FATAL_FAILURE(session.Finish());
 
     const std::string rock = "T=\"D_Rock\"";
@@ -283,15 +294,6 @@ TEST_F(EditorObjectToolWindow, AGroupMadeInTheGeneratorPaintsItsEntitiesAndIsUnd
     EXPECT_EQ(Occurrences(session.Read("undone", "MapData.xml"), "<E "), Occurrences(before, "<E "));
     EXPECT_GT(Occurrences(session.Read("painted", "MapData.xml"), rock), Occurrences(before, rock))
         << "the stroke placed no rock";
-}
-
-// The pixel and the ground's world point under it the scripted user
-// printed for `what`; false without them.
-bool PrintedPoint(const std::string& output, const char* what, int (&pixel)[2], float (&world)[2]) {
-    const std::string prefix = std::string("MapEditor ") + what + " at ";
-    const size_t at = output.find(prefix);
-    return at != std::string::npos && sscanf(output.c_str() + at + prefix.size(), "%d %d world %f %f", &pixel[0],
-                                             &pixel[1], &world[0], &world[1]) == 4;
 }
 
 // The get-distance tool (Ctrl+F6, no dialog), as a map maker measures: a

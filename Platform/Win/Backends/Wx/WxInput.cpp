@@ -77,7 +77,6 @@ bool SameKeyDown(const MSG& a, const MSG& b) {
            a.time == b.time;
 }
 
-// Posts with the event's cursor position (on the screen) as the message's.
 // The window and client point of the last mouse message posted.
 struct SLastMove {
     HWND window = nullptr;
@@ -88,6 +87,7 @@ SLastMove& LastMove() {
     return last;
 }
 
+// Posts with the event's cursor position (on the screen) as the message's.
 void PostAt(HWND window, UINT message, WPARAM wParam, LPARAM lParam, POINT screen) {
     MessageState().cursorPos = screen;
     PostMessage(window, message, wParam, lParam);
