@@ -35,39 +35,10 @@ constexpr uint32_t kBatchPictureSize = 256;
 // The stone field's middle (the sample map generator's).
 constexpr float kBatchFieldX = 19500.0f, kBatchFieldY = 12850.0f;
 
-// Pixels within a 5 x 5 box that differ from the reference by more than 12
-// in a channel.
-int BatchDiffering(const MapView::SPicture& picture, const MapView::SPicture& reference,
-                   const MapViewTest::SPictureSpot& spot) {
-    int count = 0;
-    for (int dy = -2; dy <= 2; ++dy) {
-        for (int dx = -2; dx <= 2; ++dx) {
-            const uint8_t* a = MapViewTest::PicturePixel(picture, spot.Sx + float(dx), spot.Sy + float(dy));
-            const uint8_t* b = MapViewTest::PicturePixel(reference, spot.Sx + float(dx), spot.Sy + float(dy));
-            bool differs = false;
-            for (int c = 0; c < 3; ++c) differs |= std::abs(int(a[c]) - int(b[c])) > 12;
-            count += differs ? 1 : 0;
-        }
-    }
-    return count;
-}
-
 std::vector<std::string> BatchProbeFailures(const MapView::SPicture& picture, const MapView::SPicture& bare,
                                             const std::vector<MapViewTest::SPictureSpot>& stones,
                                             const std::vector<MapViewTest::SPictureSpot>& empty) {
-    std::vector<std::string> failed;
-    const auto shown = std::count_if(stones.begin(), stones.end(), [&](const MapViewTest::SPictureSpot& s) {
-        return BatchDiffering(picture, bare, s) >= 3;
-    });
-    if (stones.size() < 12 || size_t(shown) * 10 < stones.size() * 8)
-        failed.emplace_back("the stones (" + std::to_string(shown) + " of " + std::to_string(stones.size()) + ")");
-    const auto clear = std::count_if(empty.begin(), empty.end(), [&](const MapViewTest::SPictureSpot& s) {
-        return BatchDiffering(picture, bare, s) == 0;
-    });
-    if (empty.size() < 12 || size_t(clear) * 10 < empty.size() * 9)
-        failed.emplace_back("the ground without stones (" + std::to_string(clear) + " of " + std::to_string(empty.size()) + ")");
-    if (MapViewTest::CountColours(picture) <= 64) failed.emplace_back("more than one colour");
-    return failed;
+    return MapViewTest::DrawnOverBareFailures(picture, bare, stones, 12, 8, "the stones", empty, "the ground without stones");
 }
 
 TEST(MapViewBatches, TheSampleMapsStoneFieldIsDrawnByInstancing) {
