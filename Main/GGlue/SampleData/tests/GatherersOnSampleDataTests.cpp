@@ -32,7 +32,7 @@
 namespace GGlue::SampleData {
 namespace {
 
-EGL::CStaticGoodTypeID s_Wood("G_Wood");
+EGL::CStaticGoodTypeID s_GatheredWood("G_Wood");
 
 // Sets a value of the shared type data for one test and puts it back.
 template <class T>
@@ -101,7 +101,7 @@ TEST_F(GatherersOnSampleDataTest, TheWoodcutterFellsOaksIntoHisHutAcrossASaveAnd
     ASSERT_FALSE(start.empty());
     Turns(2400);
     const std::string straight = WriteSnapshot("woods-straight");
-    const uint32_t wood = Stored(m_Hut, s_Wood.GetID());
+    const uint32_t wood = Stored(m_Hut, s_GatheredWood.GetID());
     EXPECT_GE(wood, 2u);
     // The wood came from the near oak; the far one was left alone.
     ASSERT_NE(Entity(near), nullptr);
@@ -114,7 +114,7 @@ TEST_F(GatherersOnSampleDataTest, TheWoodcutterFellsOaksIntoHisHutAcrossASaveAnd
     Turns(1200);
     const std::string resumed = WriteSnapshot("woods-resumed");
     EXPECT_TRUE(Tw::Testing::ReadFileBytes(straight) == Tw::Testing::ReadFileBytes(resumed)) << "the saved states differ";
-    EXPECT_EQ(Stored(m_Hut, s_Wood.GetID()), wood);
+    EXPECT_EQ(Stored(m_Hut, s_GatheredWood.GetID()), wood);
     for (const std::string& path : {start, straight, resumed}) {
         std::error_code error;
         std::filesystem::remove(path, error);
@@ -152,7 +152,7 @@ TEST_F(GatherersOnSampleDataTest, AnExtractionTakesWhatIsLeftWhenLessThanItsAmou
     EXPECT_TRUE(Entity(m_Worker)->ObservesEntity(EGL::ATTACHMENT_ENTITY_RESOURCE, oak));
     Gatherer().ExtractResource();
     const EGL::CGoodAmount carried = Gatherer().GetCarriedGood(EGL::CCivilUnitBehavior::kRightHand);
-    EXPECT_EQ(carried.GoodType, s_Wood.GetID());
+    EXPECT_EQ(carried.GoodType, s_GatheredWood.GetID());
     EXPECT_EQ(carried.Amount, 3u);
     EXPECT_EQ(EGL::GetResourceAvailability(Entity(oak)), EGL::ResourceNothing);
     // The claim is forgotten once the load is taken.
@@ -199,12 +199,12 @@ TEST_F(GatherersOnSampleDataTest, TheFarSearchReachesBeyondTheSearchRegions) {
     // The facade's search collects what it accepts.
     std::vector<uint32_t> candidates;
     const EGL::SGathererTarget listed =
-        EGL::CGathererBehavior::FindResourceInRange(entrance, 8000.0f, 1, s_Wood.GetID(), &candidates);
+        EGL::CGathererBehavior::FindResourceInRange(entrance, 8000.0f, 1, s_GatheredWood.GetID(), &candidates);
     EXPECT_EQ(listed.EntityID, oak);
     EXPECT_EQ(candidates, std::vector<uint32_t>{oak});
-    EXPECT_FALSE(EGL::CGathererBehavior::FindResourceInRange(entrance, 6000.0f, 1, s_Wood.GetID(), nullptr).Found());
+    EXPECT_FALSE(EGL::CGathererBehavior::FindResourceInRange(entrance, 6000.0f, 1, s_GatheredWood.GetID(), nullptr).Found());
     // Outside the player's territory nothing is found.
-    EXPECT_FALSE(EGL::CGathererBehavior::FindResourceInRange(entrance, 8000.0f, 2, s_Wood.GetID(), nullptr).Found());
+    EXPECT_FALSE(EGL::CGathererBehavior::FindResourceInRange(entrance, 8000.0f, 2, s_GatheredWood.GetID(), nullptr).Found());
 }
 
 // A shoal under ice is never chosen: the search notes the season, and the
