@@ -70,6 +70,23 @@ bool IsZero(const C2DVector& v) { return std::fabs(v.X) <= 1e-10f && std::fabs(v
 
 float AngleFromTo(const C2DVector& from, const C2DVector& to) { return std::atan2(to.Y - from.Y, to.X - from.X); }
 
+// The near search, or the far one by iteration, with the sorter; the best
+// entity it found and its distance.
+SGathererTarget RunSortedSearch(CDistanceLess& sorter, const C2DVector& centre, float range, bool byIteration,
+                                uint32_t mask, const IEntityPredicate& conditions) {
+    if (byIteration) {
+        FindEntitiesByIteration(sorter, centre, range, mask, &conditions);
+    } else {
+        FindNearestEntity(sorter, centre, range, mask, &conditions);
+    }
+    SGathererTarget result;
+    if (sorter.GetBest() != nullptr) {
+        result.EntityID = sorter.GetBestID();
+        result.Distance = sorter.GetBestDistance();
+    }
+    return result;
+}
+
 // The resource search around the centre; the gatherer's own conditions (its
 // share, the season's flag) only when it gives them.
 SGathererTarget RunResourceSearch(const C2DVector& centre, float range, bool byIteration, int32_t player,
@@ -96,17 +113,7 @@ SGathererTarget RunResourceSearch(const C2DVector& centre, float range, bool byI
                                                         seasonFlag != nullptr ? &provider : nullptr);
     sorter.SetResults(candidates);
     const uint32_t mask = good == s_GathererWood.GetID() ? kWoodAccessMask : kResourceAccessMask;
-    if (byIteration) {
-        FindEntitiesByIteration(sorter, centre, range, mask, &conditions);
-    } else {
-        FindNearestEntity(sorter, centre, range, mask, &conditions);
-    }
-    SGathererTarget result;
-    if (sorter.GetBest() != nullptr) {
-        result.EntityID = sorter.GetBestID();
-        result.Distance = sorter.GetBestDistance();
-    }
-    return result;
+    return RunSortedSearch(sorter, centre, range, byIteration, mask, conditions);
 }
 
 // The prey search around the centre among the category.
@@ -128,17 +135,7 @@ SGathererTarget RunPreySearch(const C2DVector& centre, float range, bool byItera
     if (notOnPasture) conditions.Add(&notKept);
     CWalkDistanceLess sorter(player, kCivilSectorType, centre);
     sorter.SetResults(candidates);
-    if (byIteration) {
-        FindEntitiesByIteration(sorter, centre, range, kPreyAccessMask, &conditions);
-    } else {
-        FindNearestEntity(sorter, centre, range, kPreyAccessMask, &conditions);
-    }
-    SGathererTarget result;
-    if (sorter.GetBest() != nullptr) {
-        result.EntityID = sorter.GetBestID();
-        result.Distance = sorter.GetBestDistance();
-    }
-    return result;
+    return RunSortedSearch(sorter, centre, range, byIteration, kPreyAccessMask, conditions);
 }
 
 }  // namespace
