@@ -20,12 +20,16 @@
 #include "EGameLogic/Military/Commands/MilCommandDefend.h"
 #include "EGameLogic/Military/Commands/MilCommandPathToTarget.h"
 #include "EGameLogic/Military/Commands/MilCommandTargetAttack.h"
+#include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "FuzzSupport.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Streams/MemoryStream.h"
 
 namespace {
+
+// The idle commands name their task lists through the task-list IDs.
+constexpr uint32_t kFightFuzzKeys[] = {EGL::kTaskListsIDManagerKey};
 
 struct SFightFuzzState {
     EGL::CTimer Timer;
@@ -119,6 +123,7 @@ void WriteFightFuzzSeeds() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    TwFuzz::RegisterTwoNameIDManagers(kFightFuzzKeys, "FightStateFuzz");
     WriteFightFuzzSeeds();
     return 0;
 }
