@@ -16,12 +16,20 @@
 #include "EGameLogic/Fight/FightTimer.h"
 #include "EGameLogic/Fight/MilCommandStack.h"
 #include "EGameLogic/Fight/MilEventQueue.h"
+#include "EGameLogic/Military/Commands/MilCommandAlertPathToPos.h"
+#include "EGameLogic/Military/Commands/MilCommandDefend.h"
+#include "EGameLogic/Military/Commands/MilCommandPathToTarget.h"
+#include "EGameLogic/Military/Commands/MilCommandTargetAttack.h"
+#include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "FuzzSupport.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Streams/MemoryStream.h"
 
 namespace {
+
+// The idle commands name their task lists through the task-list IDs.
+constexpr uint32_t kFightFuzzKeys[] = {EGL::kTaskListsIDManagerKey};
 
 struct SFightFuzzState {
     EGL::CTimer Timer;
@@ -99,6 +107,13 @@ void WriteFightFuzzSeeds() {
     state.Cooldown.AdditionalThousandths = 450;
     state.Queue.Add(EGL::CQueuedEventEntityID(EGL::QUEUED_EVENT_ATTACK, 0, 17), 0);
     state.Queue.Add(EGL::CQueuedEventMove(EGL::QUEUED_EVENT_MOVE, 1, EGL::C2DVector(500.0f, 700.0f), 2.0f), 1);
+    // The commands of units that walk after targets and defend a place.
+    state.Commands.PushTop(new EGL::CMilCommandDefend(nullptr, 0));
+    state.Commands.PushTop(
+        new EGL::CMilCommandDefendPathToPos(nullptr, 0, EGL::C2DVector(300.0f, 400.0f), EGL::C2DVector(0, 0), 900.0f));
+    state.Commands.PushTop(new EGL::CMilCommandDefendPathToTarget(nullptr, 0, 23, 0, 1,
+                                                                  EGL::C2DVector(300.0f, 400.0f), 1500.0f));
+    state.Commands.PushTop(new EGL::CMilCommandTargetAttack(nullptr, 23, 1));
     for (uint32_t mode : {Tw::SerializationModeXml, Tw::SerializationModeBinary}) {
         TwFuzz::WriteSeed(folder, "fight-" + std::to_string(mode), FightFuzzWrite(state, mode));
     }
@@ -108,6 +123,7 @@ void WriteFightFuzzSeeds() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    TwFuzz::RegisterTwoNameIDManagers(kFightFuzzKeys, "FightStateFuzz");
     WriteFightFuzzSeeds();
     return 0;
 }

@@ -38,7 +38,9 @@ SLogicArgumentsFuzzWorld* g_LogicArgumentsFuzz = nullptr;
 
 const char* const kLogicArgumentsFuzzTypes[] = {"U_Woodcutter", "B_StoreHouse", "B_TradePost", "D_Rock",
                                                  "A_Deer", "B_Marketplace", "U_MilitarySword", "R_StoneMine",
-                                                 "B_Woodcutter", "B_WallSegment_ME", "B_Castle", "B_HuntersHut"};
+                                                 "B_Woodcutter", "B_WallSegment_ME", "B_Castle", "B_HuntersHut",
+                                                 "B_Barracks", "B_Cathedral", "B_Bakery", "B_WallGate_ME",
+                                                 "U_Thief", "B_Theatre"};
 const double kLogicArgumentsFuzzNumbers[] = {0, 1, -1, 2, 3, 4, 5, 7, 8, 9, 16, 30, 48, 100, 255, 256, 1000,
                                              3200, 65535, 65537, 2147483647.0, -2147483648.0, 4294967295.0};
 const char* const kLogicArgumentsFuzzTexts[] = {"", "Hut", "G_Wood", "TL_ANIMAL_IDLE", "../../x", "/tmp/x",
@@ -57,10 +59,16 @@ std::vector<uint32_t> LogicArgumentsFuzzNewWorld() {
     std::vector<uint32_t> ids;
     const Tw::CIDManager* types = Tw::GetIDManagerByKey(0x68D5322Du);
     float x = 400.0f;
+    float y = 800.0f;
     for (const char* type : kLogicArgumentsFuzzTypes) {
+        // Rows of entities inside the 3300 world units of the map.
+        if (x > 3000.0f) {
+            x = 400.0f;
+            y += 800.0f;
+        }
         EGL::CEntityCreator creator;
         creator.EntityType = types != nullptr ? types->GetIDByName(type) : 0;
-        creator.Position = EGL::C2DVector(x, 1600.0f);
+        creator.Position = EGL::C2DVector(x, y);
         creator.PlayerID = 1;
         creator.Name = ids.empty() ? "Hut" : "";
         ids.push_back(logic->CreateEntity(creator, true));

@@ -171,10 +171,13 @@ void MapEditorDocument::AttachDisplay() {
     }
 }
 
-// The map's music, sound points and ambience: its folder (no folder for a
-// new map) and its description.
-void MapEditorDocument::LoadMapSound() {
-    if (ESnd::ISound* sound = ESnd::GetSound()) sound->LoadAtmoSet(m_MapPath.c_str(), m_MapInfo);
+// The map's music, sound points and ambience: the folder of its files (no
+// folder for a new map) and its description.  A loaded map's sound is set
+// up while its files can be read (an archive is mounted only while it is
+// read) and before its logic makes the map's sound-point entities, whose
+// sounds the set-up would otherwise remove again.
+void MapEditorDocument::LoadMapSound(const Tw::CStr& folder, const EGL::CMapInfo& info) {
+    if (ESnd::ISound* sound = ESnd::GetSound()) sound->LoadAtmoSet(folder.c_str(), info);
 }
 
 Tw::CStr MapEditorDocument::GetClimateZoneName() const {
@@ -199,7 +202,7 @@ bool MapEditorDocument::NewMap(int32_t size, uint32_t climateZone) {
     m_MapPath = Tw::CStr();
     ECam::SetScriptMapFolder(m_MapPath);
     SwitchOnScriptCallbacks();
-    LoadMapSound();
+    LoadMapSound(m_MapPath, m_MapInfo);
     m_Host.ClearCutscenes();
     m_Host.ResetMapState();
     UpdateTitle();
@@ -225,7 +228,8 @@ bool MapEditorDocument::LoadMap(const Tw::CStr& path, bool skipCutscenes) {
     // The map's scripts run while it is read: their map folder is the new one.
     ECam::SetScriptMapFolder(path);
     SwitchOnScriptCallbacks();
-    if (!m_World->ReadMap(path, info, mapScript, localMapScript, questScript)) {
+    const auto mounted = [this](const Tw::CStr& location, const EGL::CMapInfo& read) { LoadMapSound(location, read); };
+    if (!m_World->ReadMap(path, info, mapScript, localMapScript, questScript, mounted)) {
         NewMap();
         return false;
     }
@@ -241,7 +245,6 @@ bool MapEditorDocument::LoadMap(const Tw::CStr& path, bool skipCutscenes) {
     if (m_LocalMapScript.IsEmpty()) m_LocalMapScript = LoadScriptText(kDefaultLocalMapScript);
     m_Modified = false;
     m_MapPath = path;
-    LoadMapSound();
     m_Host.ResetMapState();
     UpdateTitle();
     CentreCamera();

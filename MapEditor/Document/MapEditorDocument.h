@@ -147,7 +147,7 @@ private:
     void RunQuestScript();
     void RunOverwriteScripts();
     void AttachDisplay();
-    void LoadMapSound();
+    void LoadMapSound(const Tw::CStr& folder, const EGL::CMapInfo& info);
     void DetachDisplay();
     void ApplyViewingPlayer();
     // The preview rebuilt from the landscape; null when there is none.

@@ -3,10 +3,12 @@
 #include <memory>
 #include <string>
 
+#include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/MapInfo/MapInfo.h"
 #include "Script/Lua/LuaApi.h"
 #include "Script/Lua/LuaState.h"
+#include "Sound/Object/Sound.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/Log/LogWriter.h"
@@ -71,6 +73,11 @@ void MapWorld::RecreateLogic() {
     init.ExtraNumber = m_AddOn;
     m_Logic = EGL::CreateGameLogic(init);
     g_LogicOwner = this;
+    // The logic's entities and effects post their sound events to the sound
+    // object the logic is made with (none without sound).
+    EGL::SEntityServices services = EGL::GetEntityServices();
+    services.Sound = init.Sound;
+    EGL::SetEntityServices(services);
     // The editor never shows the fog of war.
     m_Logic->IsFoWActive = false;
     PreInitClimateZone();
@@ -100,11 +107,11 @@ void MapWorld::NewWorld(int32_t size) {
 }
 
 bool MapWorld::ReadMap(const Tw::CStr& path, EGL::CMapInfo& info, Tw::CStr& mapScript, Tw::CStr& localMapScript,
-                       Tw::CStr& questScript) {
+                       Tw::CStr& questScript, const MapMountedCallback& mounted) {
     Tw::SetFpuSinglePrecision();
     RecreateLogic();
     SMapScripts scripts{mapScript, localMapScript, questScript};
-    if (::ReadMap(*m_Logic, path, m_AddOn, m_Keys, info, scripts) == EMapReadResult::Refused) {
+    if (::ReadMap(*m_Logic, path, m_AddOn, m_Keys, info, scripts, mounted) == EMapReadResult::Refused) {
         // Nothing of a refused map stays behind.
         RecreateLogic();
         return false;

@@ -50,10 +50,10 @@ public:
     // A new game logic with an empty map of size x size squares.
     void NewWorld(int32_t size = kDefaultMapSize);
     // A new game logic, then the map at the path (see ReadMap in
-    // MapFiles.h).  False when the map is refused; the logic then holds no
-    // map.
+    // MapFiles.h, with its mounted callback).  False when the map is
+    // refused; the logic then holds no map.
     bool ReadMap(const Tw::CStr& path, EGL::CMapInfo& info, Tw::CStr& mapScript, Tw::CStr& localMapScript,
-                 Tw::CStr& questScript);
+                 Tw::CStr& questScript, const MapMountedCallback& mounted = {});
     // Writes the logic's map (as a folder, or as an archive); the progress
     // callback sees the steps 0 to 6.  Throws Tw::CException (also when the
     // world holds no logic); the map that was at the path is then as it was.

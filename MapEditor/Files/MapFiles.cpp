@@ -218,7 +218,8 @@ bool AreMapKeysAccepted(const std::vector<int32_t>& mapKeys, const std::vector<u
 }
 
 EMapReadResult ReadMap(EGL::CGameLogic& logic, const Tw::CStr& path, uint32_t addOn,
-                       const std::vector<uint32_t>& worldKeys, EGL::CMapInfo& info, SMapScripts& scripts) {
+                       const std::vector<uint32_t>& worldKeys, EGL::CMapInfo& info, SMapScripts& scripts,
+                       const MapMountedCallback& onMounted) {
     try {
         // 2. Where the files are.
         const bool archive = IsMapArchivePath(path, addOn);
@@ -248,6 +249,7 @@ EMapReadResult ReadMap(EGL::CGameLogic& logic, const Tw::CStr& path, uint32_t ad
             Tw::LogPrintf("The map %s is not for this game (its keys do not fit).\n", path.c_str());
             return EMapReadResult::Refused;
         }
+        if (onMounted) onMounted(location, info);
 
         // 5. The logic's map.
         const bool complete = logic.LoadMap(location, info);

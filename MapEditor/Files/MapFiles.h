@@ -74,6 +74,11 @@ enum class EMapReadResult {
 // archive extension, else a folder) into the logic, which should hold no
 // map yet.  An archive is mounted only while it is read.  Never throws for
 // the map's files: a missing or bad file refuses the map (the message goes
-// to the log).
+// to the log).  Once the map's description is read and accepted, and before
+// the logic reads the map, the mounted callback (when given) is called with
+// the folder of the map's files (inside the archive while it is mounted) and
+// the description: what reads further files of the map reads them there.
+using MapMountedCallback = std::function<void(const Tw::CStr& location, const EGL::CMapInfo& info)>;
 EMapReadResult ReadMap(EGL::CGameLogic& logic, const Tw::CStr& path, uint32_t addOn,
-                       const std::vector<uint32_t>& worldKeys, EGL::CMapInfo& info, SMapScripts& scripts);
+                       const std::vector<uint32_t>& worldKeys, EGL::CMapInfo& info, SMapScripts& scripts,
+                       const MapMountedCallback& mounted = {});

@@ -9,6 +9,7 @@
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/Entities/SoundEntities.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/GameLogicLandscape.h"
 #include "EGameLogic/Landscape/Landscape.h"
@@ -34,8 +35,14 @@ constexpr float kSoundPointMatchDistance = 1.0f;
 // A file of more records than this is no sound-point file.
 constexpr uint32_t kMaxSoundPoints = 65535;
 
-bool IsSoundPoint(const EGL::CEntity& entity) {
+bool IsOfSoundCategory(const EGL::CEntity& entity) {
     return entity.GetAccessCategory() == EGL::AccessCategorySound;
+}
+
+// Of the entities of the sound category, the sound points (not the ambient
+// sounds nor the music locations).
+bool IsSoundPoint(const EGL::CEntity& entity) {
+    return IsOfSoundCategory(entity) && dynamic_cast<const EGL::CSoundPointEntity*>(&entity) != nullptr;
 }
 
 Tw::CIDManager* EntityTypeNames() {
@@ -72,8 +79,10 @@ std::vector<SMapSoundPoint> MapSoundPoints() {
     EGL::CEntityManager* entities = EGL::GetEntityManager();
     if (entities == nullptr) return points;
     for (int32_t slot = 1; slot <= entities->GetHighestUsedSlot(); ++slot) {
+        // Any entity of the sound category takes its record: files written
+        // before held the map's ambient sounds too.
         const EGL::CEntity* entity = entities->GetSlot(slot).Item;
-        if (entity == nullptr || !IsSoundPoint(*entity)) continue;
+        if (entity == nullptr || !IsOfSoundCategory(*entity)) continue;
         const EGL::C2DVector position = entity->GetPosition();
         points.push_back({entity->EntityType, position.X, position.Y, false});
     }
@@ -85,8 +94,9 @@ std::vector<SMapSoundPoint> MapSoundPoints() {
 SoundPointRecord SoundPointRecord::FromEntity(uint32_t entityId) {
     SoundPointRecord record;
     EGL::CEntityManager* entities = EGL::GetEntityManager();
-    const EGL::CEntity* entity = entities != nullptr ? entities->LookupEntityByID(entityId) : nullptr;
-    if (entity == nullptr || !IsSoundPoint(*entity)) return record;
+    EGL::CEntity* entity = entities != nullptr ? entities->LookupEntityByID(entityId) : nullptr;
+    auto* point = dynamic_cast<EGL::CSoundPointEntity*>(entity);
+    if (point == nullptr || !IsSoundPoint(*point)) return record;
     if (Tw::CIDManager* names = EntityTypeNames(); names != nullptr && names->IsValidID(entity->EntityType)) {
         record.Name = names->GetName(entity->EntityType);
     }
@@ -96,8 +106,7 @@ SoundPointRecord SoundPointRecord::FromEntity(uint32_t entityId) {
     EGL::CGameLogic* logic = EGL::GetGameLogic();
     EGL::CGameLogicLandscape* map = logic != nullptr ? logic->GetMapLandscape() : nullptr;
     if (map != nullptr) record.Z = static_cast<float>(map->Get().GetHeightAtPosition(position));
-    // The sound name comes with the sound-point props class, which no type
-    // data has yet: the tag stays empty.
+    record.Tag = point->GetTag();
     return record;
 }
 

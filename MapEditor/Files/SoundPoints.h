@@ -1,6 +1,6 @@
 #pragma once
-// The map's sound points: entities of the sound access category, each
-// playing an ambient sound named by its entity type.  Besides the map data
+// The map's sound points: the sound-point entities (EGL::CSoundPointEntity),
+// each playing a sound named by its entity type.  Besides the map data
 // they are kept in the map's "SoundPoints.xml":
 //
 //   <root>
@@ -30,7 +30,7 @@ constexpr const char* kSoundPointsFileName = "SoundPoints.xml";
 
 struct SoundPointRecord {
     Tw::CStr Name;  // the entity type's name
-    Tw::CStr Tag;   // the sound name of the type ("" when its props hold none)
+    Tw::CStr Tag;   // the tag of the type's sound-point props ("" when none)
     float X = 0.0f;
     float Y = 0.0f;
     float Z = 0.0f;  // the landscape height there; not used when reading

@@ -9,16 +9,18 @@
 // in, saves the map folder from the menu and ends the program (the
 // terrain height test strokes the ground with the mouse instead and saves
 // before, after and after Undo).  The scripted user answers the folder
-// choosers only: under the test the choosers and boxes never show on the
-// screen, so no key typed there reaches them.
+// choosers and the get-distance tool's box only: under the test the
+// choosers and boxes never show on the screen, so no key typed there
+// reaches them.
 //
 // When the frame is ready, the 3D view's place relative to the frame is
 // printed:
 //   MapEditor view <x> <y> <width> <height>
 // and, relative to the view, where the rock stands and open ground beside
 // it where another rock may stand:
-//   MapEditor rock at <x> <y>
-//   MapEditor ground at <x> <y>
+//   MapEditor rock at <x> <y> world <x> <y>
+//   MapEditor ground at <x> <y> world <x> <y>
+// (with the point of the ground under each pixel, in world units)
 // and a tree in sight, at its trunk 150 above its foot:
 //   MapEditor tree at <x> <y>
 // With TW_DIALOG_OBJECTS set, the camera then looks at the west's castle
@@ -29,12 +31,22 @@
 // the same (none printed when there are none in sight):
 //   MapEditor road from <x> <y> to <x> <y>
 //   MapEditor wall from <x> <y> to <x> <y>
+// The get-distance tool's message box is answered OK, its text printed;
+// the clipboard's text is printed whenever it changes (line breaks as
+// "\n"):
+//   MapEditor message <text>
+//   MapEditor clipboard <text>
 // When a dialog opens, its controls are listed on standard output, one line
 // each, relative to the dialog's client area:
 //   MapEditor dialog <dialog> <template>/<control> <x> <y> <width> <height>
 // (a wizard lists every control of all its pages, which share one place),
 // then "MapEditor dialog <dialog> ready"; the modeless cutscene editor (182)
-// is listed the first time it shows.
+// and the groups window (222) are listed the first time they show.  For the
+// group generator (221) the row of its entity list that holds the rock's
+// type comes first, and for the groups window the first item of its tree
+// once it has one (where its label shows):
+//   MapEditor dialog 221 row 1135 <row> <rows>
+//   MapEditor dialog 222 item <x> <y> <width> <height>
 //
 //   MapEditor_dialog_driver <the editor's arguments>
 //   TW_DIALOG_MAP   the copy of the sample map folder to open
@@ -65,7 +77,10 @@
 #include "MapEditor/Frame/MainFrame.h"
 #include "MapEditor/tests/ScriptedEditor.h"
 #include "MapEditor/Tools/Cutscene/ToolCutsceneDialog.h"
+#include "MapEditor/Tools/Groups/GroupGenerator.h"
+#include "MapEditor/Tools/Groups/ToolGroups.h"
 #include "MapEditor/Tools/Editing/EntityPlacement.h"
+#include "MapEditor/Tools/EntityPlacer/EntityTypeTree.h"
 #include "MapEditor/Tools/Editing/RecordedEditing.h"
 #include "MapEditor/Tools/Editing/EditingAccess.h"
 #include "MapEditor/Tools/SupportMouse.h"
@@ -80,6 +95,8 @@
 #include "MapEditor/Tools/ToolManager.h"
 #include "Platform/Win/Backends/Null/NullBackend.h"
 #include "Platform/Win/Resources/Resources.h"
+#include "Platform/Win/System/Clipboard.h"
+#include "Platform/Win/Ui/Controls.h"
 #include "Platform/Win/Ui/Dialog.h"
 #include "Platform/Win/Ui/Menu.h"
 #include "Platform/Win/Ui/MessageLoop.h"
@@ -138,15 +155,34 @@ void DescribeDialog(W::HWND dialog, int dialogId) {
     fflush(stdout);
 }
 
-// Answers the choosers from the script and leaves the map dialogs to the
-// person at the screen; any other box or menu is a failure.
+std::string g_RockType;
+
+// The text on one line: line breaks as "\n".
+std::string OneLine(std::u16string_view text) {
+    std::string line;
+    for (const char c : Tw::Utf16ToUtf8(std::u16string(text))) line += c == '\n' ? std::string("\\n") : std::string(1, c);
+    return line;
+}
+
+// The row of the group generator's entity list that holds the rock's type
+// (the list is sorted), and how many rows it has.
+void DescribeGeneratorRow(W::HWND dialog) {
+    const W::CListBox list(W::GetDlgItem(dialog, CTool_Groups_GeneratorDlg::kEntityList));
+    printf("MapEditor dialog %d row %d %d %d\n", CTool_Groups_GeneratorDlg::IDD, CTool_Groups_GeneratorDlg::kEntityList,
+           list.FindStringExact(-1, Tw::Utf8ToUtf16(g_RockType)), list.GetCount());
+}
+
+// Answers the choosers from the script and the get-distance tool's box,
+// and leaves the map dialogs to the person at the screen; any other box or
+// menu is a failure.
 class CDialogUser final : public W::IHeadlessResponder {
 public:
     std::deque<std::u16string> Folders;
 
     void RunModal(W::HWND dialog, int resourceId) override {
-        for (int expected : {197, 204, 337, 223}) {
+        for (int expected : {197, 204, 337, 223, CTool_Groups_GeneratorDlg::IDD}) {
             if (resourceId == expected) {
+                if (resourceId == CTool_Groups_GeneratorDlg::IDD) DescribeGeneratorRow(dialog);
                 DescribeDialog(dialog, resourceId);
                 return;
             }
@@ -156,6 +192,12 @@ public:
     }
     void ModalLeftOpen(W::HWND, int) override {}
     int AnswerMessageBox(W::HWND, std::u16string_view text, std::u16string_view caption, W::UINT) override {
+        // The get-distance tool's result is read and taken.
+        if (caption == u"Message" && text.substr(0, 10) == u"Distance: ") {
+            printf("MapEditor message %s\n", OneLine(text).c_str());
+            fflush(stdout);
+            return W::IDOK;
+        }
         g_Failures.push_back("a message box \"" + Tw::Utf16ToUtf8(caption) + ": " + Tw::Utf16ToUtf8(text) + "\"");
         return W::IDCANCEL;
     }
@@ -194,6 +236,64 @@ private:
 
 CCutsceneEditorWatch g_CutsceneEditorWatch;
 
+// The groups tool's window is modeless too: described once it shows, and
+// the first item of its tree once there is one.
+class CGroupsWindowWatch final : public W::CMessageFilter {
+public:
+    W::BOOL PreTranslateMessage(W::MSG*) override {
+        if (m_ItemDescribed) return W::FALSE;
+        CToolManager* tools = GetToolManager();
+        auto* groups = tools != nullptr ? dynamic_cast<CTool_Groups*>(tools->GetTool(9)) : nullptr;
+        const W::HWND window = groups != nullptr ? groups->GetGroupsDialog().m_hWnd : nullptr;
+        if (window == nullptr || !W::IsWindowVisible(window)) return W::FALSE;
+        if (!m_Described) {
+            m_Described = true;
+            DescribeDialog(window, CTool_GroupsDialog::kResource);
+        }
+        const W::CTreeViewCtrl tree(W::GetDlgItem(window, CTool_GroupsDialog::kTreeControl));
+        W::RECT label{};
+        const W::HTREEITEM first = tree.GetRootItem();
+        if (first == nullptr || !tree.GetItemRect(first, &label, W::TRUE)) return W::FALSE;
+        W::POINT corner{label.left, label.top};
+        W::ClientToScreen(tree.m_hWnd, &corner);
+        W::ScreenToClient(window, &corner);
+        m_ItemDescribed = true;
+        printf("MapEditor dialog %d item %d %d %d %d\n", CTool_GroupsDialog::kResource, static_cast<int>(corner.x),
+               static_cast<int>(corner.y), static_cast<int>(label.Width()), static_cast<int>(label.Height()));
+        fflush(stdout);
+        return W::FALSE;
+    }
+
+private:
+    bool m_Described = false;
+    bool m_ItemDescribed = false;
+};
+
+CGroupsWindowWatch g_GroupsWindowWatch;
+
+// The clipboard's text, each time a message finds it changed:
+//   MapEditor clipboard <text, line breaks as "\n">
+class CClipboardWatch final : public W::CMessageFilter {
+public:
+    W::BOOL PreTranslateMessage(W::MSG*) override {
+        std::u16string text;
+        if (!W::OpenClipboard()) return W::FALSE;
+        W::GetClipboardText(text);
+        W::CloseClipboard();
+        if (text != m_Last) {
+            m_Last = text;
+            printf("MapEditor clipboard %s\n", OneLine(text).c_str());
+            fflush(stdout);
+        }
+        return W::FALSE;
+    }
+
+private:
+    std::u16string m_Last;
+};
+
+CClipboardWatch g_ClipboardWatch;
+
 void PickMenuItem(Editor::CMainFrame& frame, int command) {
     const W::HMENU menu = frame.GetFrameMenu();
     const W::UINT state = menu != nullptr ? W::GetMenuState(menu, command, W::MF_BYCOMMAND) : 0xFFFFFFFF;
@@ -202,6 +302,15 @@ void PickMenuItem(Editor::CMainFrame& frame, int command) {
         return;
     }
     frame.SendMessage(W::WM_COMMAND, static_cast<W::WPARAM>(command));
+}
+
+const EGL::CEntity* EntityOfId(uint32_t id) {
+    EGL::CEntityManager* entities = EGL::GetEntityManager();
+    for (int32_t slot = 1; entities != nullptr && id != 0 && slot <= entities->GetHighestUsedSlot(); ++slot) {
+        const EGL::CEntity* entity = entities->GetSlot(slot).Item;
+        if (entity != nullptr && entity->GetID() == id) return entity;
+    }
+    return nullptr;
 }
 
 uint32_t EntityNamed(const char* name) {
@@ -216,21 +325,17 @@ uint32_t EntityNamed(const char* name) {
 // The pixel of the named entity's foot in the 3D view; false when it is not
 // in sight.
 bool EntityOnScreen(uint32_t id, int& x, int& y) {
-    EGL::CEntityManager* entities = EGL::GetEntityManager();
-    for (int32_t slot = 1; entities != nullptr && slot <= entities->GetHighestUsedSlot(); ++slot) {
-        const EGL::CEntity* entity = entities->GetSlot(slot).Item;
-        if (entity == nullptr || entity->GetID() != id) continue;
-        const SGridPoint square = WorldToGridRounded(entity->Position, 0);
-        float sx = 0.0f, sy = 0.0f;
-        if (!EntityToolWorldToScreen(entity->Position.X, entity->Position.Y,
-                                     static_cast<float>(GetTerrainHeight(square.X, square.Y)), sx, sy)) {
-            return false;
-        }
-        x = static_cast<int>(sx);
-        y = static_cast<int>(sy);
-        return true;
+    const EGL::CEntity* entity = EntityOfId(id);
+    if (entity == nullptr) return false;
+    const SGridPoint square = WorldToGridRounded(entity->Position, 0);
+    float sx = 0.0f, sy = 0.0f;
+    if (!EntityToolWorldToScreen(entity->Position.X, entity->Position.Y,
+                                 static_cast<float>(GetTerrainHeight(square.X, square.Y)), sx, sy)) {
+        return false;
     }
-    return false;
+    x = static_cast<int>(sx);
+    y = static_cast<int>(sy);
+    return true;
 }
 
 // The trunk of the tree nearest the view's middle, clear of the view's
@@ -413,7 +518,11 @@ void RunScenario(Editor::CMainFrame& frame) {
     }
     g_User.Folders.push_back(Tw::Utf8ToUtf16(map));
     PickMenuItem(frame, Editor::CmdOpenFolder);
-    if (W::CMessageLoop* loop = W::g_Module.GetMessageLoop()) loop->AddMessageFilter(&g_CutsceneEditorWatch);
+    if (W::CMessageLoop* loop = W::g_Module.GetMessageLoop()) {
+        loop->AddMessageFilter(&g_CutsceneEditorWatch);
+        loop->AddMessageFilter(&g_GroupsWindowWatch);
+        loop->AddMessageFilter(&g_ClipboardWatch);
+    }
     // The folder choosers of the menu's Save Folder.
     for (std::string rest = save;;) {
         const size_t end = rest.find(';');
@@ -425,6 +534,9 @@ void RunScenario(Editor::CMainFrame& frame) {
     CSupport_SelectionMark& selection = GetSelectionMark();
     selection.SetCategoryFilter(0xBFFFEu);
     const uint32_t rock = EntityNamed("CliffRock");
+    if (const EGL::CEntity* entity = EntityOfId(rock)) {
+        g_RockType = GetLogicEntityTypeTreeSource().GetTypeName(entity->EntityType);
+    }
     CToolManager* tools = GetToolManager();
     auto* selectionTool = tools != nullptr ? dynamic_cast<CTool_EntitySelection*>(tools->GetTool(1)) : nullptr;
     if (rock == 0 || selectionTool == nullptr || !selectionTool->ShowEntity(rock) || !selection.Contains(rock)) {
@@ -446,12 +558,18 @@ void RunScenario(Editor::CMainFrame& frame) {
     // next frame; the camera's step of that frame is taken now, with no time
     // passing, so that the rock's pixel is where the view will draw it.
     TakeCameraStep();
+    // Each pixel with the point of the ground the view finds under it.
+    const auto printPoint = [](const char* what, int x, int y) {
+        SObjectPoint point;
+        PickObjectPoint(x, y, point);
+        printf("MapEditor %s at %d %d world %.1f %.1f\n", what, x, y, point.World.X, point.World.Y);
+    };
     int rockX = 0, rockY = 0;
-    if (EntityOnScreen(rock, rockX, rockY)) printf("MapEditor rock at %d %d\n", rockX, rockY);
+    if (EntityOnScreen(rock, rockX, rockY)) printPoint("rock", rockX, rockY);
     int groundX = 0, groundY = 0;
     if (FreeGroundBeside(rock, static_cast<int>(viewRect.Width()), static_cast<int>(viewRect.Height()), groundX,
                          groundY)) {
-        printf("MapEditor ground at %d %d\n", groundX, groundY);
+        printPoint("ground", groundX, groundY);
     }
     int treeX = 0, treeY = 0;
     if (TreeOnScreen(static_cast<int>(viewRect.Width()), static_cast<int>(viewRect.Height()), treeX, treeY)) {

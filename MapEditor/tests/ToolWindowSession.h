@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -215,6 +216,28 @@ public:
         while (FindWindow(dialog) == 0 && std::chrono::steady_clock::now() < shown && m_Program.Wait(50)) {
         }
         ASSERT_NE(FindWindow(dialog), 0u) << m_Program.Output();
+    }
+    // Waits up to a minute for a line of the scripted user that starts
+    // with the text; what follows it on the line, or nothing when none
+    // came.
+    std::optional<std::string> WaitForLine(const std::string& start) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            const std::string& output = m_Program.Output();
+            for (size_t at = output.find(start); at != std::string::npos; at = output.find(start, at + 1)) {
+                if (at != 0 && output[at - 1] != '\n') continue;
+                const size_t end = output.find('\n', at);
+                if (end != std::string::npos) return output.substr(at + start.size(), end - at - start.size());
+            }
+            if (std::chrono::steady_clock::now() >= deadline || !m_Program.Wait(50)) return std::nullopt;
+        }
+    }
+    // The place of a dialog's control as the scripted user printed it
+    // (relative to the dialog's client area); false when it did not.
+    bool ControlPlace(int dialog, const std::string& control, int (&place)[4]) {
+        const std::optional<std::string> line =
+            WaitForLine("MapEditor dialog " + std::to_string(dialog) + " " + control + " ");
+        return line && sscanf(line->c_str(), "%d %d %d %d", &place[0], &place[1], &place[2], &place[3]) == 4;
     }
     // Moves a window of its own (a tool's dialog) to a point of the frame.
     void MoveToFramePoint(Window window, int atX, int atY) {

@@ -29,6 +29,9 @@ public:
     virtual uint32_t GetStoredTotal(uint32_t goodType) const = 0;
     // The amount of the good that is not reserved.
     virtual uint32_t GetAvailable(uint32_t goodType) const = 0;
+    // Takes the whole amount out at the highest reservation priority;
+    // false, and nothing taken, when it is not there.
+    virtual bool Take(uint32_t goodType, uint32_t amount) = 0;
 };
 
 // Null when the entity has no out-stock.

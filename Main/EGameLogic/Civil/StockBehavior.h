@@ -190,6 +190,9 @@ public:
     void Store(uint32_t goodType, uint32_t amount, bool overflow) override;
     uint32_t GetStoredTotal(uint32_t goodType) const override;
     uint32_t GetAvailable(uint32_t goodType) const override { return GetAvailableAmount(goodType); }
+    bool Take(uint32_t goodType, uint32_t amount) override {
+        return RemoveGoodAtRank(kHighestRank, CGoodAmount(goodType, amount), false);
+    }
 
     // IGoodStock: amounts beyond reservations of the highest rank; added
     // goods fill the good's entry up to its maximum.

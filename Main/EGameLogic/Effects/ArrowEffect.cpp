@@ -97,7 +97,7 @@ void CArrowEffect::DealEntityDamage(CEntity* shooter, CEntity& victim, int32_t d
     }
 }
 
-void CArrowEffect::OnImpact() {
+void CArrowEffect::OnTargetReached() {
     const CEntityManager* entities = GetEntityManager();
     if (!Misses && entities != nullptr) {
         const uint32_t targetId = static_cast<uint32_t>(TargetEntityID);
@@ -112,7 +112,7 @@ void CArrowEffect::OnImpact() {
             CreateImpactEffect(entities->LookupEntityByID(targetId));
         }
     }
-    CFlyingEffect::OnImpact();
+    CFlyingEffect::OnTargetReached();
 }
 
 void CArrowEffect::CreateImpactEffect(const CEntity* target) const {

@@ -46,7 +46,7 @@ public:
     // Unless it misses or the target is gone: the fire, the damage (also 0
     // damage when there is fire) and the impact effect; then the effect
     // leaves the logic.
-    void OnImpact() override;
+    void OnTargetReached() override;
 
     const CArrowEffectProps* GetArrowProps() const { return m_ArrowProps; }
 

@@ -43,8 +43,8 @@ void CFlyingEffectFlight::CopyArgs(SSlotArgsFlyingEffect& args) const {
     args.StartTurn = StartTurn;
     args.StartX = StartPosition.X;
     args.StartY = StartPosition.Y;
-    args.TargetX = Position.X;
-    args.TargetY = Position.Y;
+    args.TargetX = Target.X;
+    args.TargetY = Target.Y;
     args.A = Active1;
     args.B = Active2;
     args.C = Active3;
@@ -92,32 +92,37 @@ const CFlyingEffectProps* CFlyingEffect::GetFlyingProps() const {
 }
 
 void CFlyingEffect::InitFromCreator(const CEffectCreator& creator) {
-    CEffect::InitFromCreator(creator);
     const auto* flying = dynamic_cast<const CFlyingEffectCreator*>(&creator);
-    if (flying == nullptr) {
-        // No flight given: one of no length, which arrives in the first turn.
-        TargetPosition = Position;
-        FlyingEffectSlot.StartPosition = Position;
-        FlyingEffectSlot.Position = Position;
-        FlyingEffectSlot.StartTurn = StartTurn;
-        return;
-    }
+    if (flying == nullptr) return;
+    CEffect::InitFromCreator(creator);
     const CFlyingEffectProps* props = GetFlyingProps();
     FlyingEffectSlot.Speed = props != nullptr ? props->Speed : 1.0f;
     FlyingEffectSlot.StartTurn = StartTurn;
-    SetPosition(flying->StartPos);
+    FlyingEffectSlot.Position = flying->StartPos;
+    FlyingEffectSlot.PreviousPosition = flying->StartPos;
     FlyingEffectSlot.StartPosition = flying->StartPos;
+    FlyingEffectSlot.Target = flying->TargetPos;
+    SetPosition(flying->StartPos);
     TargetPosition = flying->TargetPos;
-    FlyingEffectSlot.Position = flying->TargetPos;
     const C2DVector d = flying->TargetPos - flying->StartPos;
     float angle = d.X != 0.0f || d.Y != 0.0f ? std::atan2(d.Y, d.X) : 0.0f;
     if (angle < 0.0f) angle += 6.2831855f;
     Orientation = angle;
     FlyingEffectSlot.Orientation = angle;
-    ComputeFlight(*flying);
+    InitFlight(*flying);
 }
 
-void CFlyingEffect::ComputeFlight(const CFlyingEffectCreator& creator) {
+void CFlyingEffect::InitAfterLoad() {
+    CEffect::InitAfterLoad();
+    const CFlyingEffectProps* props = GetFlyingProps();
+    if (props != nullptr) FlyingEffectSlot.Speed = props->Speed;
+    // The record's target is not saved: without it the display would draw
+    // the arc towards the map's origin.
+    FlyingEffectSlot.Target = TargetPosition;
+    FlyingEffectSlot.PreviousPosition = FlyingEffectSlot.Position;
+}
+
+void CFlyingEffect::InitFlight(const CFlyingEffectCreator& creator) {
     const CFlyingEffectProps* props = GetFlyingProps();
     const float gravity = props != nullptr ? props->GravityFactor : 0.0f;
     const float h0 = FlyingGroundHeight(Position) + (props != nullptr ? props->HeightOffsetStart : 0.0f) +
@@ -126,7 +131,8 @@ void CFlyingEffect::ComputeFlight(const CFlyingEffectCreator& creator) {
                      creator.EndHeightOffset;
     const float distance = (TargetPosition - Position).GetLength();
     const float speed = FlyingEffectSlot.Speed;
-    // A flight of no length (or no speed) takes no time and has no slope.
+    // A flight of no length (or no speed) takes no time and has no slope:
+    // no division by zero, no infinite number in the record or the save.
     const float t = speed > 0.0f ? distance / speed : 0.0f;
     FlyingEffectSlot.Active1 = gravity;
     FlyingEffectSlot.Active2 = t > 0.0f ? (h1 - h0) / t + t * gravity : 0.0f;
@@ -135,18 +141,22 @@ void CFlyingEffect::ComputeFlight(const CFlyingEffectCreator& creator) {
 
 void CFlyingEffect::ExecuteTurn() {
     if (IsRemovedFromLogic()) return;
-    const C2DVector toTarget = TargetPosition - Position;
+    CFlyingEffectFlight& flight = FlyingEffectSlot;
+    flight.PreviousPosition = flight.Position;
+    const C2DVector toTarget = TargetPosition - flight.Position;
     const float remaining = toTarget.GetLength();
-    const float step = FlyingEffectSlot.Speed * kFlyingSecondsPerTurn;
+    const float step = flight.Speed * kFlyingSecondsPerTurn;
     // A type without a speed (none, negative, no number) arrives at once.
     if (!(step > 0.0f) || step >= remaining) {
+        flight.Position = TargetPosition;
         SetPosition(TargetPosition);
-        OnImpact();
+        OnTargetReached();
         return;
     }
-    SetPosition(Position + toTarget * (step / remaining));
+    flight.Position = flight.Position + toTarget * (step / remaining);
+    SetPosition(flight.Position);
 }
 
-void CFlyingEffect::OnImpact() { RemoveFromLogic(false); }
+void CFlyingEffect::OnTargetReached() { RemoveFromLogic(false); }
 
 }  // namespace EGL

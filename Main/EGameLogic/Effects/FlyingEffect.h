@@ -1,9 +1,9 @@
 #pragma once
 // EGL::CFlyingEffect: a logic effect that flies in a straight line on the
 // ground plane from a start to a target position, Speed world units a
-// second, and acts on arrival (OnImpact).  Its flight record carries the
-// height curve h0 + B s - A s² (s seconds since the start) that the display
-// draws.
+// second, and acts on arrival (OnTargetReached).  Its flight record carries
+// the height curve h0 + B s - A s² (s seconds since the start) that the
+// display draws.
 
 #include <cstdint>
 
@@ -32,7 +32,9 @@ public:
 };
 
 // The flight record: its start turn, the curve (Active1 = A, Active2 = B,
-// Active3 = h0), where the flight starts and ends, its direction and speed.
+// Active3 = h0), where the flight started, where it is and where it ends,
+// its direction and speed.  The target and the previous position are not
+// saved: a loaded effect takes the target from its own.
 class CFlyingEffectFlight : public CFlyingEffectSlot {
 public:
     static constexpr uint32_t kClassId = 0xD1E5044Du;
@@ -45,7 +47,9 @@ public:
     float Active2 = 0.0f;
     float Active3 = 0.0f;
     C2DVector StartPosition;
-    C2DVector Position;  // where the flight ends
+    C2DVector Target;
+    C2DVector Position;          // where the flight is now
+    C2DVector PreviousPosition;  // where it was at the start of the last turn
     float Orientation = 0.0f;
     float Speed = 0.0f;
 };
@@ -57,18 +61,24 @@ public:
     uint32_t GetClassIdentifier() const override { return kClassId; }
     // The effect, then "FlyingEffectSlot" and "TargetPosition".
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
-    // The effect's part; for a flying creator the start, the target, the
-    // direction between them and the flight's curve; for any other a flight
-    // of no length at the creator's position.
+    // Only from a flying creator (any other does nothing): the effect's
+    // part, the start, the target, the direction between them, then
+    // InitFlight.
     void InitFromCreator(const CEffectCreator& creator) override;
+    // The type's speed again, and the record's target from TargetPosition.
+    void InitAfterLoad() override;
     // One step towards the target; in the turn the step reaches it, the
-    // effect stands on it and OnImpact runs.
+    // effect stands on it and OnTargetReached runs.
     void ExecuteTurn() override;
     const ISlot* GetFlightData() const override { return &FlyingEffectSlot; }
 
     // The arrival: the base leaves the logic (the effect manager deletes
     // the effect in its next tick).
-    virtual void OnImpact();
+    virtual void OnTargetReached();
+    // The curve from the heights at the start and the target: h0 and h1
+    // above the ground there, T = distance / speed seconds; A = the type's
+    // gravity, B = (h1 - h0) / T + T A (0 for a flight that takes no time).
+    virtual void InitFlight(const CFlyingEffectCreator& creator);
 
     float GetSpeed() const { return FlyingEffectSlot.Speed; }
     CFlyingEffectFlight FlyingEffectSlot;
@@ -76,9 +86,6 @@ public:
 
 protected:
     const CFlyingEffectProps* GetFlyingProps() const;
-
-private:
-    void ComputeFlight(const CFlyingEffectCreator& creator);
 };
 
 }  // namespace EGL

@@ -82,7 +82,7 @@ int32_t CSplashEffect::GetDamagePercentage(int32_t distance) const {
     return 0;
 }
 
-void CSplashEffect::OnImpact() {
+void CSplashEffect::OnTargetReached() {
     const CEntityManager* entities = GetEntityManager();
     if (!Misses && entities != nullptr) {
         const uint32_t shooterId = static_cast<uint32_t>(FiringEntityID);
@@ -105,7 +105,7 @@ void CSplashEffect::OnImpact() {
         }
         CreateImpactEffect(entities->LookupEntityByID(static_cast<uint32_t>(TargetEntityID)));
     }
-    CFlyingEffect::OnImpact();
+    CFlyingEffect::OnTargetReached();
 }
 
 void CSplashEffect::DamageEntity(uint32_t shooterId, CEntity& entity) {

@@ -44,7 +44,7 @@ public:
     void OnCreated() override;
     // Hurts the area around the target position (unless it misses), then
     // the impact effect; the effect leaves the logic.
-    void OnImpact() override;
+    void OnTargetReached() override;
 
     // The percentage of the first entry whose radius reaches the distance;
     // 0 beyond the last.

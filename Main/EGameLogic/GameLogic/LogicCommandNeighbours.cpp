@@ -10,6 +10,7 @@
 #include "EGameLogic/Buildings/InhabitantAspect.h"
 #include "EGameLogic/Buildings/UpgradableBuilding.h"
 #include "EGameLogic/Buildings/ConstructionSite.h"
+#include "EGameLogic/Buildings/GathererBuilding.h"
 #include "EGameLogic/Buildings/StoreHouse.h"
 #include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/Entities/EntityManager.h"
@@ -248,6 +249,16 @@ SConstructionSite CLogicCommandNeighbours::PlaceConstructionSite(uint32_t type, 
 bool CLogicCommandNeighbours::PlaceWallConstructionSites(CWallPlan& plan) {
     auto* walls = dynamic_cast<CWallManager*>(m_Logic.GetWallManager());
     return walls != nullptr && walls->PlaceWallConstructionSites(plan);
+}
+
+bool CLogicCommandNeighbours::IsGathererBuilding(CEntity& building) {
+    return CastEntityToGathererBuilding(&building) != nullptr;
+}
+
+void CLogicCommandNeighbours::SetOptionalHuntableActive(CEntity& building, int32_t huntable, bool active) {
+    if (CGathererBuilding* gatherer = CastEntityToGathererBuilding(&building)) {
+        gatherer->SetOptionalHuntableActive(huntable, active);
+    }
 }
 
 }  // namespace EGL

@@ -58,8 +58,8 @@ public:
     // The needs of the building's inhabitants; nothing without inhabitants.
     void SetNeedAttentionThreshold(CEntity& building, int32_t need, float threshold) override;
     void SetNeedActive(CEntity& building, int32_t need, bool active) override;
-    bool IsGathererBuilding(CEntity&) override { return false; }
-    void SetOptionalHuntableActive(CEntity&, int32_t, bool) override {}
+    bool IsGathererBuilding(CEntity& building) override;
+    void SetOptionalHuntableActive(CEntity& building, int32_t huntable, bool active) override;
     bool IsMarketplace(CEntity& building) override;
     void StartTheatrePlay(CEntity&) override {}
     void SetActiveTradeSlot(CEntity&, int32_t) override {}

@@ -25,6 +25,7 @@
 #include "EGameLogic/Search/RegionEntityIterator.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
+#include "Pathfinding/Grid/CellTests.h"
 
 namespace EGL {
 

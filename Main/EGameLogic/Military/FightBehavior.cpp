@@ -9,10 +9,19 @@
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/GameLogic/LogicNeighbours.h"
 #include "EGameLogic/Landscape/CoordConverter.h"
+#include "EGameLogic/Military/AttackPositionSearch.h"
 #include "EGameLogic/Military/Commands/MilCommandAlertPathToPos.h"
+#include "EGameLogic/Military/Commands/MilCommandAutoAttack.h"
+#include "EGameLogic/Military/Commands/MilCommandDefend.h"
 #include "EGameLogic/Military/Commands/MilCommandPathToPos.h"
+#include "EGameLogic/Military/Commands/MilCommandPathToTarget.h"
 #include "EGameLogic/Military/Commands/MilCommandStationaryDefend.h"
+#include "EGameLogic/Military/Commands/MilCommandStationaryRaiseShield.h"
+#include "EGameLogic/Military/Commands/MilCommandStationaryTargetAttack.h"
+#include "EGameLogic/Military/Commands/MilCommandTargetAttack.h"
 #include "EGameLogic/Military/Commands/MilCommandTrapDefend.h"
+#include "EGameLogic/Military/StationaryFightBehaviorProps.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/Military/MilMetaFormationManager.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/Props/EntityProps.h"
@@ -98,7 +107,9 @@ void CFightBehavior::OrderAttack(uint32_t target) {
 bool CFightBehavior::IsBusy() const {
     const CMilCommand* top = CommandStack.GetTop();
     if (top == nullptr || top->IsIdle()) return false;
-    return dynamic_cast<const CMilCommandTrapDefend*>(CommandStack.GetBottom()) != nullptr;
+    const CMilCommand* bottom = CommandStack.GetBottom();
+    return dynamic_cast<const CMilCommandDefend*>(bottom) != nullptr ||
+           dynamic_cast<const CMilCommandTrapDefend*>(bottom) != nullptr;
 }
 
 bool CFightBehavior::IsStationaryDefending() const {
@@ -116,13 +127,101 @@ uint32_t CFightBehavior::GetCurrentTarget() const {
     return battle != 0 ? battle : GetPathTargetID();
 }
 
+uint32_t CFightBehavior::GetPathTargetID() const {
+    const auto* walk = dynamic_cast<const CMilCommandPathToTarget*>(CommandStack.GetTop());
+    return walk != nullptr ? walk->GetTargetID() : 0;
+}
+
+bool CFightBehavior::IsPathTarget(uint32_t entity) const {
+    const uint32_t target = GetPathTargetID();
+    if (target == 0) return false;
+    if (target == entity) return true;
+    CEntity* soldier = GetEntityIfValid(target);
+    if (soldier == nullptr || !IsMilitarySoldier(*soldier)) return false;
+    return CEntity::GetAttachedEntityOfType(soldier->ObserverEntities, ATTACHMENT_LEADER_SOLDIER) == entity;
+}
+
+bool CFightBehavior::CanReachAttackPosition(CEntity& target, int32_t category, int32_t mode, int32_t sectorMode) {
+    CEntity* unit = GetEntity();
+    const CAttackMode* attack = GetAttackMode(category, mode);
+    if (unit == nullptr || attack == nullptr) return false;
+    C2DVector position;
+    return CAttackPositionSearch(*this, *unit, target, *attack, sectorMode)
+        .Find(CAttackPositionSearch::FormFirstFound, position);
+}
+
+C2DVector CFightBehavior::FindAttackPosition(CEntity& target, int32_t category, int32_t mode, int32_t sectorMode) {
+    CEntity* unit = GetEntity();
+    const CAttackMode* attack = GetAttackMode(category, mode);
+    C2DVector position;
+    if (unit == nullptr || attack == nullptr ||
+        !CAttackPositionSearch(*this, *unit, target, *attack, sectorMode)
+             .Find(CAttackPositionSearch::FormBest, position)) {
+        return C2DVector();
+    }
+    return position;
+}
+
+void CFightBehavior::StartTargetAttack(uint32_t target) {
+    if (GetEntityIfValid(target) == nullptr) return;
+    SetCommand(new CMilCommandTargetAttack(this, target, kKindOrdered));
+}
+
+void CFightBehavior::StartDefend() {
+    const CStationaryFightBehaviorProps* props = GetStationaryProps();
+    SetCommand(new CMilCommandDefend(this, props != nullptr ? props->DefendTL : 0));
+}
+
+void CFightBehavior::OrderRaiseShield() {
+    CEntity* unit = GetEntity();
+    const CStationaryFightBehaviorProps* props = GetStationaryProps();
+    const uint32_t taskList = props != nullptr ? props->RaiseShieldTaskList : 0;
+    if (unit != nullptr && unit->IsOnWallSegment()) {
+        PushCommand(new CMilCommandStationaryRaiseShield(this, taskList));
+    } else {
+        PushCommand(new CMilCommandRaiseShield(this, taskList));
+    }
+}
+
+void CFightBehavior::OrderDefendAndAttack(uint32_t target) {
+    if (!HasEnoughWarMachineCrew() || GetEntityIfValid(target) == nullptr) return;
+    CStationaryFightBehavior::StartDefend();
+    PushCommand(new CMilCommandStationaryTargetAttack(this, target, kKindOrdered));
+}
+
 void CFightBehavior::QueuePathToPosCommand(uint32_t taskList, const C2DVector& position) {
-    ScheduleCommand(new CMilCommandPathToPos(this, taskList, position));
+    PushCommand(new CMilCommandPathToPos(this, taskList, position));
+}
+
+void CFightBehavior::QueuePathToTargetCommand(uint32_t taskList, uint32_t target, int32_t category, int32_t mode,
+                                              int32_t sectorMode) {
+    PushCommand(new CMilCommandPathToTarget(this, taskList, target, category, mode, sectorMode));
 }
 
 bool CFightBehavior::QueueAlertPathToPosCommand(uint32_t taskList, const C2DVector& position, float range) {
-    ScheduleCommand(new CMilCommandAlertPathToPos(this, taskList, position, range));
+    PushCommand(new CMilCommandAlertPathToPos(this, taskList, position, range));
     return true;
+}
+
+bool CFightBehavior::QueueAlertPathToTargetCommand(uint32_t taskList, uint32_t target, int32_t category,
+                                                   int32_t mode, float range) {
+    PushCommand(new CMilCommandAlertPathToTarget(this, taskList, target, category, mode, range));
+    return true;
+}
+
+void CFightBehavior::QueueDefendPathToPosCommand(uint32_t taskList, const C2DVector& position,
+                                                 const C2DVector& defendCentre, float range) {
+    PushCommand(new CMilCommandDefendPathToPos(this, taskList, position, defendCentre, range));
+}
+
+bool CFightBehavior::QueueDefendPathToTargetCommand(uint32_t taskList, uint32_t target, int32_t category,
+                                                    int32_t mode, const C2DVector& defendCentre, float range) {
+    PushCommand(new CMilCommandDefendPathToTarget(this, taskList, target, category, mode, defendCentre, range));
+    return true;
+}
+
+void CFightBehavior::QueueTargetAttackCommand(uint32_t target, int32_t kind) {
+    PushCommand(new CMilCommandTargetAttack(this, target, kind));
 }
 
 void CFightBehavior::OrderStop() {

@@ -43,18 +43,45 @@ public:
     bool IsAttackingTarget(uint32_t id) const override;
     uint32_t GetCurrentTarget() const override;
     uint32_t GetMoveTaskList() const override;
-    bool QueueAlertPathToPosCommand(uint32_t taskList, const C2DVector& position, float range) override;
+    // A place exists from where the mode reaches the target and that the
+    // unit can walk to; sector mode 2 walks the sectors fair to
+    // non-hostiles.
+    bool CanReachAttackPosition(CEntity& target, int32_t category, int32_t mode, int32_t sectorMode) override;
+    void StartTargetAttack(uint32_t target) override;
+    void StartDefend() override;
+    void OrderRaiseShield() override;
 
+    // The walks; each is pushed on top of the commands at the next pass of
+    // the command loop.
+    bool QueueAlertPathToPosCommand(uint32_t taskList, const C2DVector& position, float range) override;
+    bool QueueAlertPathToTargetCommand(uint32_t taskList, uint32_t target, int32_t category, int32_t mode,
+                                       float range) override;
+    bool QueueDefendPathToTargetCommand(uint32_t taskList, uint32_t target, int32_t category, int32_t mode,
+                                        const C2DVector& defendCentre, float range) override;
     virtual void QueuePathToPosCommand(uint32_t taskList, const C2DVector& position);
-    // The target of a path to a target on top; 0 while none walks to one.
-    virtual uint32_t GetPathTargetID() const { return 0; }
-    virtual bool IsPathTarget(uint32_t /*entity*/) const { return false; }
+    virtual void QueuePathToTargetCommand(uint32_t taskList, uint32_t target, int32_t category, int32_t mode,
+                                          int32_t sectorMode);
+    virtual void QueueDefendPathToPosCommand(uint32_t taskList, const C2DVector& position,
+                                             const C2DVector& defendCentre, float range);
+    virtual void QueueTargetAttackCommand(uint32_t target, int32_t kind);
+    // The target of a walk to a target on top; 0 while none walks to one.
+    virtual uint32_t GetPathTargetID() const;
+    // The walk on top goes for the entity (or for a soldier of it).
+    virtual bool IsPathTarget(uint32_t entity) const;
+    // The best place (shortest on foot) from where the mode reaches the
+    // target; the zero vector when there is none.
+    C2DVector FindAttackPosition(CEntity& target, int32_t category, int32_t mode, int32_t sectorMode);
+    // Holds its place and attacks the target from there.
+    virtual void OrderDefendAndAttack(uint32_t target);
     virtual void OrderStop();
     virtual void OrderMoveWithoutPathing(const C2DVector& position);
     virtual void OrderMove(const CQueuedEventMove& order);
     virtual void OrderAttackMove(const CQueuedEventMove& order);
 
     const CFightBehaviorProps* GetFightBehaviorProps() const;
+    // The unit answers that it may not take orders now (a cart under
+    // assembly, say).
+    bool RefusesOrders() const;
 
     // Not stored: recomputed when the entity completes its initialisation.
     bool HasFlockingBehavior = false;
@@ -69,9 +96,6 @@ private:
     // Inside a building, leaving one, blocking one as a thief, or standing
     // on or blocking a wall segment or mountable building.
     bool IsHeld() const;
-    // The unit answers that it may not take orders now (a cart under
-    // assembly, say).
-    bool RefusesOrders() const;
     // The unit leaves its meta-formation (a formation left with fewer than
     // two members is dissolved).
     void LeaveMetaFormation();

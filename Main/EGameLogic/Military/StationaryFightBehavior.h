@@ -132,6 +132,11 @@ public:
     virtual bool QueueAlertPathToPosCommand(uint32_t /*taskList*/, const C2DVector& /*position*/, float /*range*/) {
         return false;
     }
+    virtual bool QueueDefendPathToTargetCommand(uint32_t /*taskList*/, uint32_t /*target*/, int32_t /*category*/,
+                                                int32_t /*mode*/, const C2DVector& /*defendCentre*/,
+                                                float /*range*/) {
+        return false;
+    }
     virtual C2DVector FindStandPositionNearby();
     virtual uint32_t GetMoveTaskList() const { return 0; }
 

@@ -395,6 +395,11 @@ void CMovingEntity::CatchUpIdleTurns(int32_t turns, int32_t lastTurn) {
 }
 
 int32_t CMovingEntity::GetIdleUntil(int32_t turn) const {
+    // A unit that moved or turned in this turn takes its new place and
+    // orientation as the previous turn's on its next one.
+    if (PrevTurnPosition.X != Position.X || PrevTurnPosition.Y != Position.Y || PrevTurnOrientation != Orientation) {
+        return turn + 1;
+    }
     int32_t until = GetTaskIdleUntil(turn);
     // Healing heals a wounded unit every few seconds (a unit neither wounded
     // nor dead only counts, which a wake catches up); drowning is looked at

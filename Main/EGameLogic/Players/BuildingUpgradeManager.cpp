@@ -160,4 +160,13 @@ void CBuildingUpgradeManager::StartUpgrade(CEntity* entity) {
 
 TW_REGISTER_CLASS(CBuildingUpgradeManager, CBuildingUpgradeManager::kClassId);
 
+CUpgradeCategoryPredicate::CUpgradeCategoryPredicate(const CUpgradeManager& manager, uint32_t category) {
+    if (category != 0) manager.GetTypesOfCategory(category, m_Types);
+}
+
+bool CUpgradeCategoryPredicate::Test(CEntity* entity) const {
+    return entity != nullptr && entity->CastToBuilding() != nullptr &&
+           std::find(m_Types.begin(), m_Types.end(), entity->EntityType) != m_Types.end();
+}
+
 }  // namespace EGL

@@ -116,10 +116,16 @@ private:
     std::map<uint32_t, SScholarInfo> m_Scholars;
 };
 
-// An entity predicate of the upgrade categories that accepts no entity.
+// Accepts the buildings whose type lies in the chain of one upgrade
+// category of a manager (none without a manager or for category 0).
 class CUpgradeCategoryPredicate final : public IEntityPredicate {
 public:
-    bool Test(CEntity* /*entity*/) const override { return false; }
+    CUpgradeCategoryPredicate() = default;
+    CUpgradeCategoryPredicate(const CUpgradeManager& manager, uint32_t category);
+    bool Test(CEntity* entity) const override;
+
+private:
+    std::vector<uint32_t> m_Types;
 };
 
 }  // namespace EGL

@@ -6,6 +6,8 @@
 // without it answers the neutral value.
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "EGameLogic/Core/2DVector.h"
 
@@ -44,6 +46,8 @@ public:
     virtual ~ISpouseConditions() = default;
     virtual bool HasSpouse() const = 0;
     virtual bool HasHusband() const = 0;
+    // Where the spouse dances or talks at a festival.
+    virtual C2DVector GetFestivalDancePosition() const { return C2DVector(); }
 };
 
 // The worker-needs behavior of a settler.
@@ -55,6 +59,28 @@ public:
     virtual bool IsWorkerIll() const { return false; }
     // Whether the critical need can be met in the worker's home building.
     virtual bool CanMeetCriticalNeedAtHome() const { return false; }
+    // Whether a need wants to be served now.
+    virtual bool NeedsAttention() const { return false; }
+    // From now on only critical needs interrupt the work.
+    virtual void SetHandleCriticalOnly(bool /*value*/) {}
+};
+
+// A settler's need behavior whose state can be set (1.0 fulfils it).
+class ISettlerNeedState {
+public:
+    virtual ~ISettlerNeedState() = default;
+    virtual void SetNeedState(float value) = 0;
+};
+
+// The behavior that holds a settler back until the storehouse has room for
+// the goods it brings.
+class IStorageCapacityWait {
+public:
+    virtual ~IStorageCapacityWait() = default;
+    // The goods the settler is to store (an empty list: nothing).
+    virtual void SetGoodsToStore(const std::vector<std::pair<uint32_t, uint32_t>>& goods) = 0;
+    // A good was put into the carrying hand.
+    virtual void OnGoodPutIntoHand(uint32_t goodType, uint32_t amount) = 0;
 };
 
 // A stock behavior.
@@ -83,6 +109,8 @@ constexpr uint32_t kBuildingMerchantBehaviorClassId = 0x8D87CCB3u;
 constexpr uint32_t kStockInOutBehaviorClassId = 0x254783FDu;
 constexpr uint32_t kStockInBehaviorClassId = 0x59793B9Du;
 constexpr uint32_t kWorkerNeedsBehaviorClassId = 0xD190440Du;
+constexpr uint32_t kWaitForStorageCapacityBehaviorClassId = 0x6D3E8D95u;
+constexpr uint32_t kSettlerNeedEntertainmentClassId = 0xE495662Du;
 
 // The entity's out-stock (the stock-out behavior, else the stock-in-out
 // one) or in-stock (the stock-in behavior, else the stock-in-out one) as

@@ -425,13 +425,15 @@ int IsBuildingCurrentlyReplacedScript(lua_State* L) {
     return entity != nullptr ? call.PushBool(ValueQuery(*entity, EVENT_IS_BEING_REPLACED)) : 0;
 }
 
-// The gatherer building's optional huntables of kind 1 or 2; null (reported)
-// for another kind or entity.
+// The gatherer building's optional huntables of kind 1 or 2 (the building
+// itself, else a behavior that keeps them); null (reported) for another kind
+// or entity.
 IOptionalHuntables* HuntablesAt(CScriptCall& call, CEntity*& entity, int32_t& kind) {
     entity = call.Entity(1);
     kind = call.Int(2);
     if (entity == nullptr) return nullptr;
     if (!call.IsNumber(2) || (kind != 1 && kind != 2)) return call.Fail("kind %d is not 1 or 2", kind), nullptr;
+    if (auto* building = dynamic_cast<IOptionalHuntables*>(entity)) return building;
     IOptionalHuntables* huntables = FindBehaviorInterface<IOptionalHuntables>(*entity);
     if (huntables == nullptr) call.Fail("entity %u is no gatherer building", entity->GetID());
     return huntables;

@@ -1,15 +1,11 @@
 // The "Logic" functions over the logic's effects: creating and destroying
-// them, the map-wide precipitation (one rain or snow effect at a time, which
-// fades out when stopped) and lightning.
-//
-// The precipitation is remembered by its effect ID together with its stop
-// value: negative while it runs, else the turns it had run when it was
-// stopped.  Both are process-wide and start afresh with every game logic,
-// so that a new map never takes an unrelated effect for its rain.
+// them, the map-wide precipitation (the current rain, EffectRain.h: one rain
+// or snow effect at a time, which fades out when stopped) and lightning.
 
 #include "EGameLogic/Effects/Effect.h"
 #include "EGameLogic/Effects/EffectCreator.h"
 #include "EGameLogic/Effects/EffectManager.h"
+#include "EGameLogic/Effects/EffectRain.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/ScriptFunctions/ScriptCall.h"
@@ -19,12 +15,6 @@
 
 namespace EGL {
 namespace {
-
-struct SPrecipitation {
-    uint32_t EffectID = 0;
-    int32_t StopValue = -1;
-};
-SPrecipitation g_Precipitation;
 
 // The live effect of the ID (null for none or one leaving the logic).
 CEffect* LiveEffect(uint32_t id) {
@@ -100,56 +90,33 @@ uint32_t EffectTypeNamed(const char* name) {
     return types != nullptr ? types->GetIDByName(name) : 0u;
 }
 
-uint32_t CurrentLogicTurn() {
-    const CGameLogic* logic = CGameLogic::Get();
-    return logic != nullptr ? logic->GetCurrentTurn() : 0u;
-}
-
-// Starts the precipitation of the named type: a running one of the type
-// goes on, a fading one of the type starts again, any other is replaced.
-void StartPrecipitation(CScriptCall& call, const char* name) {
-    CEffectManager* effects = GetEffectManager();
+// Starts the precipitation of the named type (EGL::StartPrecipitation).
+void StartPrecipitationNamed(CScriptCall& call, const char* name) {
     const uint32_t type = EffectTypeNamed(name);
-    if (effects == nullptr || CGameLogic::Get() == nullptr) return;
+    if (GetEffectManager() == nullptr || CGameLogic::Get() == nullptr) return;
     if (type == 0) {
         call.Fail("there is no effect type %s", name);
         return;
     }
-    CEffect* current = LiveEffect(g_Precipitation.EffectID);
-    if (current != nullptr && current->EffectType == type) {
-        if (g_Precipitation.StopValue >= 0) {
-            g_Precipitation.StopValue = -1;
-            current->StartTurn = static_cast<int32_t>(CurrentLogicTurn());
-        }
-        return;
-    }
-    if (current != nullptr) {
-        current->RemoveFromLogic(false);
-        delete current;
-    }
-    g_Precipitation.EffectID = effects->CreateEffect(type, C2DVector(0.0f, 0.0f), 0);
-    g_Precipitation.StopValue = -1;
+    StartPrecipitation(type);
 }
 
 int StartRainScript(lua_State* L) {
     CScriptCall call(L, "StartRain");
-    StartPrecipitation(call, "FXRain");
+    StartPrecipitationNamed(call, "FXRain");
     return 0;
 }
 
 int StartSnowScript(lua_State* L) {
     CScriptCall call(L, "StartSnow");
-    StartPrecipitation(call, "FXSnow");
+    StartPrecipitationNamed(call, "FXSnow");
     return 0;
 }
 
 // StopPrecipitation(): a running precipitation fades out.
 int StopPrecipitationScript(lua_State* L) {
     CScriptCall call(L, "StopPrecipitation");
-    const CEffect* current = LiveEffect(g_Precipitation.EffectID);
-    if (current != nullptr && g_Precipitation.StopValue < 0) {
-        g_Precipitation.StopValue = static_cast<int32_t>(CurrentLogicTurn()) - current->StartTurn;
-    }
+    StopPrecipitation();
     return 0;
 }
 
@@ -180,9 +147,6 @@ ESCR_SCRIPT_BINDING(EScr::GetGlobalStateScriptTableRegistry, "Logic", "Lightning
 
 }  // namespace
 
-uint32_t GetPrecipitationEffectID() { return g_Precipitation.EffectID; }
-int32_t GetPrecipitationStopValue() { return g_Precipitation.StopValue; }
-
-void ResetPrecipitation() { g_Precipitation = SPrecipitation{}; }
+void ResetPrecipitation() { ResetCurrentRain(); }
 
 }  // namespace EGL

@@ -12,6 +12,7 @@
 #include "EGameLogic/Landscape/LogicLandscape.h"
 #include "EGameLogic/Movement/DefaultMovement.h"
 #include "EGameLogic/Players/PlayerManager.h"
+#include "EGameLogic/Props/GoodAmounts.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/ScriptFunctions/ScriptSwitches.h"
 #include "Script/Bindings/ScriptArguments.h"
@@ -174,6 +175,22 @@ bool CScriptCall::Fail(const char* format, ...) {
 int CScriptCall::PushNumbers(std::initializer_list<double> values) {
     for (double value : values) m_State->PushNumber(value);
     return static_cast<int>(values.size());
+}
+
+int CScriptCall::PushGoodAmounts(const CGoodAmounts& amounts, bool keepEmpty) {
+    if (!RoomFor(static_cast<int>(amounts.GetCount()) * 2)) return 0;
+    int pushed = 0;
+    for (const CGoodAmount& amount : amounts.Amounts) {
+        if (!keepEmpty && (amount.GoodType == 0 || amount.Amount == 0)) continue;
+        pushed += PushNumbers({static_cast<double>(amount.GoodType), static_cast<double>(amount.Amount)});
+    }
+    return pushed;
+}
+
+int CScriptCall::PushIDs(const std::vector<uint32_t>& ids) {
+    if (!RoomFor(static_cast<int>(ids.size()))) return 0;
+    for (const uint32_t id : ids) m_State->PushNumber(id);
+    return static_cast<int>(ids.size());
 }
 
 bool CScriptCall::RoomFor(int count) {

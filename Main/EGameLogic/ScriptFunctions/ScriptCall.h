@@ -14,6 +14,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <vector>
 
 #include "EGameLogic/Core/2DVector.h"
 #include "Script/Lua/LuaState.h"
@@ -26,6 +27,7 @@ namespace EGL {
 
 class CEntity;
 class CEntityProps;
+class CGoodAmounts;
 class CLandscape;
 class CPlayerStatus;
 
@@ -101,6 +103,11 @@ public:
     }
     // Pushes n numbers; answers n.
     int PushNumbers(std::initializer_list<double> values);
+    // Pushes the (good, amount) pairs of the list, those with good 0 or
+    // amount 0 left out unless keepEmpty; answers the count of numbers.
+    int PushGoodAmounts(const CGoodAmounts& amounts, bool keepEmpty = false);
+    // Pushes the numbers (IDs or types); answers their count.
+    int PushIDs(const std::vector<uint32_t>& ids);
     // Room for n more results on the stack; false (reported) when Lua has
     // none, so that no function pushes beyond it.
     bool RoomFor(int count);

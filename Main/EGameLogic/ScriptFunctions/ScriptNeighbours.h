@@ -1,15 +1,17 @@
 #pragma once
 // What the "Logic" script functions ask of behaviors that other parts of
-// the logic own: trade posts, the worker's flight, tax collectors,
-// entertainers, farm animals, refillable wells, respawning resources, the
-// herds' territories, the workers' needs and the geologists' targets.  Each
-// behavior implements its interface beside its own class; the script
-// functions find it among the entity's behaviors (FindBehaviorInterface),
-// and an entity without it gives the functions' neutral answers.  The
-// geologists' target check serves geologists not bought yet as well, so it
-// is one object for the process (SetGeologistTargets).
+// the logic own: trade posts, merchants, theatres, thieves' loot, the
+// worker's flight, tax collectors, entertainers, farm animals, refillable
+// wells, respawning resources, the herds' territories, the workers' needs
+// and the geologists' targets.  Each behavior implements its interface
+// beside its own class; the script functions find it among the entity's
+// behaviors (FindBehaviorInterface), and an entity without it gives the
+// functions' neutral answers.  The geologists' target check serves
+// geologists not bought yet as well, so it is one object for the process
+// (SetGeologistTargets).
 
 #include <cstdint>
+#include <vector>
 
 #include "EGameLogic/Core/2DVector.h"
 #include "EGameLogic/Props/GoodAmounts.h"
@@ -71,6 +73,63 @@ public:
     virtual ~IEntertainerBehavior() = default;
     virtual void SetPositionAndPlayer(const C2DVector& position, int32_t player) = 0;
     virtual void Start() = 0;
+};
+
+// One offer of a merchant as the scripts see it: what is sold (a good with
+// its amount, a leader type with its soldiers, or an entertainer type), its
+// Amount, and per player index 0 to 8 a price list and a count.
+struct SMerchantOffer {
+    static constexpr int32_t kPlayerIndices = 9;
+    uint32_t Type = 0;
+    uint32_t GoodAmount = 0;
+    int32_t SoldierCount = 0;
+    int32_t Amount = 0;
+    CGoodAmounts PriceTable[kPlayerIndices];
+    int32_t CountTable[kPlayerIndices] = {};
+};
+
+// A merchant of a building (a behavior of it): a good trader, a mercenary
+// trader or an entertainer trader with its offers in order.
+class IMerchant {
+public:
+    enum EKind : int32_t { KindGoodTrader = 0, KindMercenaryTrader = 1, KindEntertainerTrader = 2 };
+    virtual ~IMerchant() = default;
+    virtual EKind GetMerchantKind() const = 0;
+    virtual uint32_t GetMerchantID() const = 0;
+    virtual std::vector<SMerchantOffer>& GetOffers() = 0;
+};
+
+// The merchant behavior of a building: its merchants in order and a state
+// per player index 0 to 8.
+class IBuildingMerchants {
+public:
+    virtual ~IBuildingMerchants() = default;
+    virtual uint32_t GetMerchantCount() const = 0;
+    // Null beyond the merchants.
+    virtual IMerchant* GetMerchant(uint32_t index) = 0;
+    virtual int32_t GetPlayerState(int32_t playerIndex) const = 0;
+    virtual void SetPlayerState(int32_t playerIndex, int32_t state) = 0;
+};
+
+// What a thief carries: the gold it has stolen, the most it can carry
+// (its props' MaxGoldAmount) and the kind of its loot.
+class IThiefLoot {
+public:
+    virtual ~IThiefLoot() = default;
+    virtual int32_t GetGoldAmount() const = 0;
+    virtual int32_t GetMaxGoldAmount() const = 0;
+    virtual int32_t GetLootType() const = 0;
+};
+
+// The theatre behavior of a building: its plays.
+class ITheatreBehavior {
+public:
+    virtual ~ITheatreBehavior() = default;
+    virtual bool CanStartPlay() const = 0;
+    // Nothing when no play can start.
+    virtual void StartPlay() = 0;
+    // 0 when no play runs, rising towards 1 over the play.
+    virtual float GetPlayProgress() const = 0;
 };
 
 // A farm animal's behavior.

@@ -13,10 +13,7 @@ bool IsLogicDebugMode();
 void SetLogicDebugMode(bool on);
 void ResetScriptSwitches();
 
-// The precipitation effect the scripts started (0: none) and its stop value
-// (negative while it runs, else the turns it ran before it was stopped).
-uint32_t GetPrecipitationEffectID();
-int32_t GetPrecipitationStopValue();
+// Forgets the current rain (EffectRain.h) that the scripts started.
 void ResetPrecipitation();
 
 }  // namespace EGL

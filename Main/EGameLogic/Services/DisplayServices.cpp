@@ -4,6 +4,7 @@
 #include <new>
 
 #include "EGameLogic/Effects/Effect.h"
+#include "EGameLogic/Effects/EffectIterator.h"
 #include "EGameLogic/Effects/EffectManager.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
@@ -37,31 +38,6 @@ CEntityIterator* CEntitiesDisplay::CreateEntityAreaIterator(float x1, float y1, 
 IEntityDisplay* CEntitiesDisplay::GetEntityDisplay(uint32_t id) {
     CEntity* entity = LiveEntity(id);
     return entity != nullptr ? static_cast<IEntityDisplay*>(entity) : nullptr;
-}
-
-CEffectAreaIterator::CEffectAreaIterator(const C2DVector& corner1, const C2DVector& corner2)
-    : m_Lower(std::min(corner1.X, corner2.X), std::min(corner1.Y, corner2.Y)),
-      m_Upper(std::max(corner1.X, corner2.X), std::max(corner1.Y, corner2.Y)) {}
-
-bool CEffectAreaIterator::Next() {
-    const CEffectManager* effects = GetEffectManager();
-    m_CurrentID = 0;
-    if (effects == nullptr) return false;
-    while (m_NextSlot <= effects->GetHighestUsedSlot()) {
-        const CEffect* effect = effects->GetSlot(m_NextSlot++).Item;
-        if (effect == nullptr) continue;
-        const C2DVector& p = effect->Position;
-        if (p.X >= m_Lower.X && p.X <= m_Upper.X && p.Y >= m_Lower.Y && p.Y <= m_Upper.Y) {
-            m_CurrentID = effect->GetID();
-            return true;
-        }
-    }
-    return false;
-}
-
-void CEffectAreaIterator::Reset() {
-    m_NextSlot = 0;
-    m_CurrentID = 0;
 }
 
 IEffectIDIterator* CEffectsDisplay::CreateEffectAreaIterator(float x1, float y1, float x2, float y2) {

@@ -63,27 +63,16 @@ class IEffectIDIterator {
 public:
     virtual ~IEffectIDIterator() = default;
     virtual bool Next() = 0;
+    // Deletes the iterator (what the effects display made, its caller
+    // releases).
+    virtual void Release() { delete this; }
     virtual void Reset() = 0;
     // 0 before the first effect and after the last.
     virtual uint32_t GetCurrentID() const = 0;
 };
 
-// The live effects whose position lies within the corners (edges
-// included), in slot order.
-class CEffectAreaIterator final : public IEffectIDIterator {
-public:
-    CEffectAreaIterator(const C2DVector& corner1, const C2DVector& corner2);
-    bool Next() override;
-    void Reset() override;
-    uint32_t GetCurrentID() const override { return m_CurrentID; }
-
-private:
-    C2DVector m_Lower;
-    C2DVector m_Upper;
-    int32_t m_NextSlot = 0;
-    uint32_t m_CurrentID = 0;
-};
-
+// An area iterator (EGL::CEffectAreaIterator, EffectIterator.h) over the
+// effects inside the rectangle of the corners, global effects included.
 class IEffectsDisplay {
 public:
     virtual ~IEffectsDisplay() = default;

@@ -106,9 +106,8 @@ void CWorkerBehaviorProps::Serialize(Tw::ISerializer* serializer, uint32_t /*ver
 
 const std::vector<CWorkerBehavior::STaskRegistration>& CWorkerBehavior::GetTaskRegistrations() {
     using W = CWorkerBehavior;
-    // The work steps of production, delivery, construction, knock-down,
-    // weapons, special upgrades, family, festival, sermon and geologist tasks
-    // are registered here and passed over until their code exists.
+    // Every task of the worker is registered here and passed over until its
+    // handler replaces the row (the geologist's tasks still are).
     static const std::vector<STaskRegistration> table = [] {
         std::vector<STaskRegistration> rows;
         for (uint32_t task : {20u,  107u, 108u, 109u, 112u, 114u, 115u, 166u, 167u, 169u, 191u, 192u, 262u, 281u,
@@ -123,6 +122,7 @@ const std::vector<CWorkerBehavior::STaskRegistration>& CWorkerBehavior::GetTaskR
         rows.push_back({TASK_WORK_WAIT_UNTIL, &W::HandleTaskWorkWaitUntil});
         AddConstructionTaskRegistrations(rows);
         AddProductionTaskRegistrations(rows);
+        AddFamilyTaskRegistrations(rows);
         return rows;
     }();
     return table;
@@ -133,9 +133,9 @@ const std::vector<CWorkerBehavior::SEventRegistration>& CWorkerBehavior::GetEven
     static const std::vector<SEventRegistration> table = {
         {0x13002, &W::HandleEventRelease},
         {0x1300D, &W::HandleEventIsWorkplaceBurning},
-        {0x1300E, &W::HandleEventNotYetBuilt},  // spouse: create
-        {0x1300F, &W::HandleEventNotYetBuilt},  // spouse: let go
-        {0x13010, &W::HandleEventNotYetBuilt},  // spouse: gone
+        {0x1300E, &W::HandleEventCreateSpouse},
+        {0x1300F, &W::HandleEventLetSpouseGo},
+        {0x13010, &W::HandleEventSpouseGone},
         {0x1900D, &W::HandleEventGeologistObjectGone},
         {0x20023, &W::HandleEventSectorOfNearestFreeSquare},
         {0x2005D, &W::HandleEventRestart},
@@ -179,6 +179,10 @@ void CWorkerBehavior::AttachToEntity(uint32_t entityId) {
         auto function = state == kStateWorkWaitUntil        ? &CWorkerBehavior::HandleStateWorkWaitUntil
                         : state == kStateFreeConstructionSite ? &CWorkerBehavior::HandleStateFreeConstructionSite
                         : state == kStateWeaponSlot           ? &CWorkerBehavior::HandleStateWeaponSlot
+                        : state == kStateSermon               ? &CWorkerBehavior::HandleStateSermon
+                        : state == kStatePayCollect           ? &CWorkerBehavior::HandleStatePayCollect
+                        : state == kStateCompanyDance || state == kStateCompanyConversation
+                            ? &CWorkerBehavior::HandleStateCompanyArrival
                                                               : &CWorkerBehavior::HandleStateNotYetBuilt;
         entity->SetStateHandler(state, new TStateHandler<CWorkerBehavior>(this, function));
     }
@@ -579,8 +583,6 @@ void CWorkerBehavior::HandleEventIsWorkplaceBurning(Tw::CEvent& event) {
     const CBuilding* workplace = GetWorkplace();
     if (query != nullptr && workplace != nullptr && workplace->GetFireSize() > 0.0f) query->Result = true;
 }
-
-void CWorkerBehavior::HandleEventNotYetBuilt(Tw::CEvent& /*event*/) {}
 
 void CWorkerBehavior::HandleEventGeologistObjectGone(Tw::CEvent& /*event*/) {
     CEntity* entity = GetEntity();

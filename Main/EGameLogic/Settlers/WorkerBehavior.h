@@ -20,6 +20,7 @@
 namespace EGL {
 
 class CBuilding;
+class CCathedral;
 class CTaskArgsStateWorkWaitUntil;
 class IBuildingOutStock;
 
@@ -128,7 +129,25 @@ public:
     // when nothing was arranged.
     bool TryDeliverToDepot(CBuilding& building, bool ignoreGatherers) const;
     virtual bool AcceptsInputGoods() const { return false; }
-    virtual void OnFireDuringSermon() {}
+    // Event 0x20067: an attendee leaves for the cathedral's fire list; any
+    // other worker starts over.
+    virtual void OnFireDuringSermon();
+    // The spouse type the logic's random source picks from the rules.
+    uint32_t GetSpouseType() const;
+    bool HasSpouse() const;
+    // The spouse belongs to the worker and its home from now on.
+    void LinkSpouse(CEntity& spouse, CEntity& home);
+    // The attendee leaves the sermon (flags, links and the count).
+    void LeaveSermon();
+    // Task states 32 and 33: waiting while the sermon runs, and to pay.
+    int32_t HandleStateSermon(int32_t budget);
+    int32_t HandleStatePayCollect(int32_t budget);
+    // An unblocked point 120 around the centre away from the festival's
+    // spots (keep-out), else the last unblocked one, else the centre.
+    C2DVector GetStandPosition(const C2DVector& centre, float keepOut) const;
+    // Task states 37 and 38: waiting until the company stands at its dance
+    // position.
+    int32_t HandleStateCompanyArrival(int32_t budget);
     virtual const char* GetAddMissingGoodCallbackName() const;
     virtual const char* GetRemoveMissingGoodCallbackName() const;
 
@@ -155,6 +174,12 @@ public:
     // The goods the worker takes for a construction site (its gold entry
     // left out).
     void TakeConstructionMaterial(const CGoodAmounts& material);
+    // Both positions lie in one connected sector for the worker's player and
+    // sector type and the block size (true without a landscape).
+    bool AreInOneSector(const C2DVector& a, const C2DVector& b, int32_t size) const;
+    // Whether another worker of the workplace is delivering (its newest
+    // task-history entry).
+    bool HasFellowDeliverer() const;
     // The worker knocks the building down: at once when it builds it, else
     // it brings the material it carries back.
     void TakeOverKnockDown(CBuilding& building);
@@ -192,7 +217,6 @@ private:
     void HandleTaskNotYetBuilt(CTaskArgs& task);
     void HandleEventRelease(Tw::CEvent& event);
     void HandleEventIsWorkplaceBurning(Tw::CEvent& event);
-    void HandleEventNotYetBuilt(Tw::CEvent& event);
     void HandleEventGeologistObjectGone(Tw::CEvent& event);
     void HandleEventSectorOfNearestFreeSquare(Tw::CEvent& event);
     void HandleEventRestart(Tw::CEvent& event);
@@ -209,6 +233,7 @@ private:
     // Construction, knock-down and special-upgrade tasks.
     static void AddConstructionTaskRegistrations(std::vector<STaskRegistration>& rows);
     static void AddProductionTaskRegistrations(std::vector<STaskRegistration>& rows);
+    static void AddFamilyTaskRegistrations(std::vector<STaskRegistration>& rows);
     // Each row replaces the handler of its task type, or is added.
     static void ReplaceTaskRegistrations(std::vector<STaskRegistration>& rows, const STaskRegistration* built,
                                          size_t count);
@@ -241,6 +266,33 @@ private:
     void HandleTaskPushDeliverWeaponOnTaskHistory(CTaskArgs& task);
     void HandleTaskConstructDefenseWeapon(CTaskArgs& task);
 
+    // Family and sermon tasks.
+    CCathedral* GetSermonCathedral() const;
+    void HandleEventCreateSpouse(Tw::CEvent& event);
+    void HandleEventLetSpouseGo(Tw::CEvent& event);
+    void HandleEventSpouseGone(Tw::CEvent& event);
+    CEntity* GetFestivalCompany() const;
+    void HandleTaskAttemptToFindCompanyAtFestival(CTaskArgs& task);
+    void HandleTaskNotifyCompanyOfPresence(CTaskArgs& task);
+    void HandleTaskGoToCompany(CTaskArgs& task);
+    void HandleTaskGoToDancePosition(CTaskArgs& task);
+    void HandleTaskWaitTillCompanyEntersDance(CTaskArgs& task);
+    void HandleTaskWaitTillCompanyEntersConversation(CTaskArgs& task);
+    void HandleTaskAttemptToTurnCompanyIntoSpouse(CTaskArgs& task);
+    void HandleTaskCheckIfFoundSpouseAtFestival(CTaskArgs& task);
+    void HandleTaskGoToSermonIfInProgress(CTaskArgs& task);
+    void HandleTaskEnterSermon(CTaskArgs& task);
+    void HandleTaskObservePriest(CTaskArgs& task);
+    void HandleTaskGoToCollectPosition(CTaskArgs& task);
+    void HandleTaskPayCollect(CTaskArgs& task);
+    void HandleTaskPushPayCollectOnTaskHistory(CTaskArgs& task);
+    void HandleTaskStartFrameworkIfSermonDone(CTaskArgs& task);
+    void HandleTaskSermonAttendeeCleanup(CTaskArgs& task);
+    void HandleTaskSermonNonAttendeeCleanup(CTaskArgs& task);
+    void HandleTaskWaitForSermon(CTaskArgs& task);
+    void HandleTaskStackTLIfGoingToPayIntoCollect(CTaskArgs& task);
+    void HandleTaskWaitToPayCollect(CTaskArgs& task);
+
     // Production and delivery tasks.
     void AddCarriedGoodToPlayerBuilding(bool headquarters);
     void SendWorkplaceEffectEvent(CTaskArgs& task, uint32_t eventId);
@@ -259,6 +311,17 @@ private:
     void HandleTaskStartRepair(CTaskArgs& task);
     void HandleTaskStopRepair(CTaskArgs& task);
     void HandleTaskUpgradeWorkBuildingIfNeeded(CTaskArgs& task);
+    void HandleTaskRestartFrameworkIfWorkCanContinue(CTaskArgs& task);
+    void HandleTaskCarryOutStock(CTaskArgs& task);
+    void HandleTaskCheckReservation(CTaskArgs& task);
+    void HandleTaskValidateWeaponDestination(CTaskArgs& task);
+    // Starts the framework task list, forced.
+    void RestartFramework();
+    // A need wants serving now and no fellow worker of the workplace is
+    // delivering.
+    bool NeedsAttentionAndNoFellowDeliverer() const;
+    // Tells the settler's storage wait, when it has one, what it is to store.
+    void TellStorageWait(const CGoodAmounts& goods) const;
 
     // While the events are updated, cleared events wait here: the one being
     // updated must outlive its own call.

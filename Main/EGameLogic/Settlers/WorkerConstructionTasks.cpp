@@ -170,6 +170,7 @@ void CWorkerBehavior::AddConstructionTaskRegistrations(std::vector<STaskRegistra
         {TASK_GO_TO_SPECIAL_UPGRADE, &W::HandleTaskGoToSpecialUpgrade},
         {TASK_DELIVER_MATERIAL_FOR_SPECIAL_UPGRADE, &W::HandleTaskDeliverMaterialForSpecialUpgrade},
         {TASK_PUSH_SPECIAL_BUILDING_UPGRADE_ON_TASK_HISTORY, &W::HandleTaskPushSpecialBuildingUpgradeOnTaskHistory},
+        {TASK_VALIDATE_WEAPON_DESTINATION, &W::HandleTaskValidateWeaponDestination},
         {TASK_DELIVER_WEAPON, &W::HandleTaskDeliverWeapon},
         {TASK_PUSH_DELIVER_WEAPON_ON_TASK_HISTORY, &W::HandleTaskPushDeliverWeaponOnTaskHistory},
         {TASK_CONSTRUCT_DEFENSE_WEAPON, &W::HandleTaskConstructDefenseWeapon},
@@ -208,6 +209,7 @@ void CWorkerBehavior::TakeConstructionMaterial(const CGoodAmounts& material) {
     // Gold is not carried back as material.
     const auto gold = BuilderFindGold(BuildingConstructionMaterial, false);
     if (gold != BuildingConstructionMaterial.Amounts.end()) BuilderSwapRemove(BuildingConstructionMaterial, gold);
+    TellStorageWait(BuildingConstructionMaterial);
 }
 
 // ---- construction --------------------------------------------------------------------------
@@ -406,11 +408,13 @@ void CWorkerBehavior::HandleTaskStartKnockDownProcess(CTaskArgs& /*task*/) {
     if (target == nullptr) return;
     // Gold stays in the list: it goes to the treasury.
     target->GetKnockDownCompensation(BuildingConstructionMaterial);
+    TellStorageWait(BuildingConstructionMaterial);
     target->StartKnockDown(entity->GetID());
 }
 
 void CWorkerBehavior::HandleTaskDeployConstructionMaterial(CTaskArgs& /*task*/) {
     BuildingConstructionMaterial.Amounts.clear();
+    TellStorageWait(BuildingConstructionMaterial);
 }
 
 void CWorkerBehavior::HandleTaskReturnConstructionMaterial(CTaskArgs& /*task*/) {
@@ -578,6 +582,26 @@ void CWorkerBehavior::HandleTaskPushSpecialBuildingUpgradeOnTaskHistory(CTaskArg
 }
 
 // ---- weapons -------------------------------------------------------------------------------
+
+void CWorkerBehavior::HandleTaskValidateWeaponDestination(CTaskArgs& /*task*/) {
+    CEntity* entity = GetEntity();
+    if (entity == nullptr) return;
+    CEntity* target = BuilderLinked(*entity, ATTACHMENT_WORKER_BUILDING_TO_APPROACH_TO_INSTALL_WEAPON);
+    if (target == nullptr) return;
+    const CBuilding* building = CEntity::CastEntityToBuilding(target);
+    if (building == nullptr) {
+        if (s_BuilderLeaveTL.GetID() != 0) entity->SetTaskList(s_BuilderLeaveTL.GetID(), true, true);
+        return;
+    }
+    const int32_t sectorType = entity->GetPlayerSectorType();
+    const int32_t size = entity->GetBlockSize();
+    const C2DVector entrance = building->GetEntrancePosition();
+    if (AreInOneSector(entrance, entity->GetPosition(), size)) return;
+    // Another sector: the worker walks there only when a way leads there.
+    const float distance = GetWalkDistanceService()->GetWalkDistance(entity->PlayerID, sectorType, entity->GetPosition(),
+                                                                     entrance, CDistanceCompare::kUnreachable, size);
+    if (distance < CDistanceCompare::kUnreachable) WalkTo(entrance);
+}
 
 void CWorkerBehavior::HandleTaskDeliverWeapon(CTaskArgs& /*task*/) {
     CEntity* entity = GetEntity();

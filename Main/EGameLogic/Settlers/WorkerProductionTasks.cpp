@@ -22,6 +22,8 @@
 #include "EGameLogic/Entities/Services/LogicForEntities.h"
 #include "EGameLogic/Events/AnimationEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/Predicates/EntityConditions.h"
+#include "EGameLogic/Settlers/TaskHistory.h"
 #include "EGameLogic/Settlers/Settler.h"
 #include "EGameLogic/Settlers/WorkerBehavior.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
@@ -41,7 +43,13 @@ constexpr uint32_t kProducerTaskTypeRepair = 47;
 constexpr int32_t kProducerEventDropEverything = 0x20074;
 constexpr uint32_t kProducerTaskTypeUpgradeWork = 54;
 
+constexpr uint32_t kProducerTaskTypeDeliverResource = 13;
+
 CStaticTaskListID s_ProducerGoToWorkBuildingTL("TL_WORKER_GO_TO_WORK_BUILDING");
+
+IWorkerNeedsConditions* ProducerNeedsOf(const CEntity& entity) {
+    return dynamic_cast<IWorkerNeedsConditions*>(entity.GetBehaviorByClass(kWorkerNeedsBehaviorClassId));
+}
 
 }  // namespace
 
@@ -63,6 +71,9 @@ void CWorkerBehavior::AddProductionTaskRegistrations(std::vector<STaskRegistrati
         {TASK_START_REPAIR, &W::HandleTaskStartRepair},
         {TASK_STOP_REPAIR, &W::HandleTaskStopRepair},
         {TASK_UPGRADE_WORK_BUILDING_IF_NEEDED, &W::HandleTaskUpgradeWorkBuildingIfNeeded},
+        {TASK_RESTART_FRAMEWORK_IF_WORK_CAN_CONTINUE, &W::HandleTaskRestartFrameworkIfWorkCanContinue},
+        {TASK_CARRY_OUTSTOCK, &W::HandleTaskCarryOutStock},
+        {TASK_CHECK_RESERVATION, &W::HandleTaskCheckReservation},
     };
     ReplaceTaskRegistrations(rows, built, std::size(built));
 }
@@ -154,14 +165,7 @@ bool CWorkerBehavior::TryDeliverToDepot(CBuilding& building, bool ignoreGatherer
     }
     CStoreHouse* storehouse = GetPlayerStoreHouse(entity->PlayerID);
     if (storehouse == nullptr) return false;
-    if (const ILandscapeForEntities* landscape = GetEntityServices().Landscape) {
-        const auto sectorOf = [&](const C2DVector& position) {
-            return landscape->GetPlayerSectorAt(entity->PlayerID, entity->GetPlayerSectorType(),
-                                                BuildingSupport::SquareOf(position.X),
-                                                BuildingSupport::SquareOf(position.Y), 1);
-        };
-        if (sectorOf(building.GetEntrancePosition()) != sectorOf(storehouse->GetEntrancePosition())) return false;
-    }
+    if (!AreInOneSector(building.GetEntrancePosition(), storehouse->GetEntrancePosition(), 1)) return false;
     const CGoodAmount delivery(good, static_cast<uint32_t>(std::min<uint64_t>(amount, UINT32_MAX)));
     if (storehouse->CanDepotTake(delivery)) {
         aspect->ClearReservedGood();
@@ -174,6 +178,122 @@ bool CWorkerBehavior::TryDeliverToDepot(CBuilding& building, bool ignoreGatherer
                                   static_cast<int32_t>(storehouse->GetID()), 0, true);
     }
     return false;
+}
+
+bool CWorkerBehavior::AreInOneSector(const C2DVector& a, const C2DVector& b, int32_t size) const {
+    const CEntity* entity = GetEntity();
+    const ILandscapeForEntities* landscape = GetEntityServices().Landscape;
+    if (entity == nullptr || landscape == nullptr) return true;
+    const int32_t sectorType = entity->GetPlayerSectorType();
+    const auto sectorOf = [&](const C2DVector& position) {
+        return landscape->GetPlayerSectorAt(entity->PlayerID, sectorType, BuildingSupport::SquareOf(position.X),
+                                            BuildingSupport::SquareOf(position.Y), size);
+    };
+    return sectorOf(a) == sectorOf(b);
+}
+
+bool CWorkerBehavior::HasFellowDeliverer() const {
+    const CEntity* entity = GetEntity();
+    CBuilding* workplace = GetWorkplace();
+    if (entity == nullptr || workplace == nullptr) return false;
+    for (const uint32_t id : BuildingSupport::LinkedTo(workplace->ObserverEntities, ATTACHMENT_WORKER_WORKPLACE)) {
+        CEntity* other = GetEntityIfValid(id);
+        const CTaskHistory* history = other != nullptr && other != entity ? other->GetTaskHistory() : nullptr;
+        if (history != nullptr && history->GetEntry(0).TaskType == kProducerTaskTypeDeliverResource) return true;
+    }
+    return false;
+}
+
+bool CWorkerBehavior::NeedsAttentionAndNoFellowDeliverer() const {
+    const CEntity* entity = GetEntity();
+    const IWorkerNeedsConditions* needs = entity != nullptr ? ProducerNeedsOf(*entity) : nullptr;
+    return needs != nullptr && needs->NeedsAttention() && !HasFellowDeliverer();
+}
+
+void CWorkerBehavior::RestartFramework() {
+    CEntity* entity = GetEntity();
+    const uint32_t list = entity != nullptr ? GetFrameworkTaskList() : 0;
+    if (list != 0) entity->SetTaskList(list, true, true);
+}
+
+void CWorkerBehavior::TellStorageWait(const CGoodAmounts& goods) const {
+    const CEntity* entity = GetEntity();
+    auto* wait = entity != nullptr ? dynamic_cast<IStorageCapacityWait*>(
+                                         entity->GetBehaviorByClass(kWaitForStorageCapacityBehaviorClassId))
+                                   : nullptr;
+    if (wait == nullptr) return;
+    std::vector<std::pair<uint32_t, uint32_t>> list;
+    for (const CGoodAmount& entry : goods.Amounts) list.emplace_back(entry.GoodType, entry.Amount);
+    wait->SetGoodsToStore(list);
+}
+
+// ---- deciding whether work goes on ---------------------------------------------------------
+
+void CWorkerBehavior::HandleTaskRestartFrameworkIfWorkCanContinue(CTaskArgs& /*task*/) {
+    CEntity* entity = GetEntity();
+    if (entity == nullptr) return;
+    // A full out-stock with the reserved goods ready: they are carried off.
+    if (CBuilding* workplace = GetWorkplace();
+        workplace != nullptr && !HasStockRoomForGathering(*workplace) && HasReservedGoodAvailable(*workplace)) {
+        return;
+    }
+    if (IWorkerNeedsConditions* needs = ProducerNeedsOf(*entity)) {
+        if (NeedsAttentionAndNoFellowDeliverer()) return;
+        needs->SetHandleCriticalOnly(true);
+    }
+    RestartFramework();
+}
+
+void CWorkerBehavior::HandleTaskCarryOutStock(CTaskArgs& /*task*/) {
+    CEntity* entity = GetEntity();
+    CBuilding* workplace = GetWorkplace();
+    CBuildingInhabitantAspect* aspect = workplace != nullptr ? workplace->GetInhabitantAspect() : nullptr;
+    IBuildingOutStock* stock = workplace != nullptr ? GetBuildingOutStock(*workplace) : nullptr;
+    if (entity == nullptr || aspect == nullptr || stock == nullptr) return;
+    const CGoodAmount reserved = aspect->ReservedGood;
+    if (auto* wait = dynamic_cast<IStorageCapacityWait*>(
+            entity->GetBehaviorByClass(kWaitForStorageCapacityBehaviorClassId))) {
+        wait->OnGoodPutIntoHand(reserved.GoodType, reserved.Amount);
+    }
+    SetCarriedGood(reserved, kRightHand);
+    stock->Take(reserved.GoodType, reserved.Amount);
+    const uint32_t depot = static_cast<uint32_t>(workplace->ObservedEntities.GetLast(ATTACHMENT_SUPPLIER_BUILDING_DEPOT));
+    if (CastEntityToStoreHouse(GetEntityIfValid(depot)) == nullptr) return;
+    aspect->ClearReservedGood();
+    entity->AttachEntity(ATTACHMENT_SUPPLIER_DEPOT, depot, 0, kProducerEventDropEverything);
+}
+
+void CWorkerBehavior::HandleTaskCheckReservation(CTaskArgs& /*task*/) {
+    CBuilding* workplace = GetWorkplace();
+    CBuildingInhabitantAspect* aspect = workplace != nullptr ? workplace->GetInhabitantAspect() : nullptr;
+    if (HasNoUsableStoreHouse() || aspect == nullptr) {
+        RestartFramework();
+        return;
+    }
+    const IBuildingOutStock* stock = GetBuildingOutStock(*workplace);
+    const CEntity* entity = GetEntity();
+    const bool hasNeeds = entity != nullptr && ProducerNeedsOf(*entity) != nullptr;
+    if (HasSupplierDepotAttachment(*workplace)) {
+        if (stock != nullptr) {
+            const uint32_t available = stock->GetAvailable(aspect->ReservedGood.GoodType);
+            if (available >= aspect->ReservedGood.Amount) return;
+            if (available > 0 && NeedsAttentionAndNoFellowDeliverer()) {
+                RefreshReservedAmount(*workplace, *stock);
+                return;
+            }
+        }
+        RestartFramework();
+        return;
+    }
+    if (stock == nullptr || stock->GetAvailable(workplace->GetProducedGood().GoodType) == 0 || !hasNeeds) {
+        RestartFramework();
+        return;
+    }
+    if ((NeedsAttentionAndNoFellowDeliverer() || !HasStockRoomForGathering(*workplace)) &&
+        TryDeliverToDepot(*workplace, true)) {
+        return;
+    }
+    RestartFramework();
 }
 
 // ---- entering and starting work ------------------------------------------------------------

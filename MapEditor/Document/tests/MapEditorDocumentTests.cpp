@@ -24,6 +24,7 @@
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/Entities/SoundEntities.h"
 #include "Platform/Kit/Testing/KitTest.h"
 #include "TwRwExt/Engine/Engine.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
@@ -717,6 +718,70 @@ TEST_F(MapEditorDocumentTest, TheDisplayAndTheSoundFollowTheDocumentsLogic) {
     }
     Platform::Audio::Install(nullptr);
     Platform::Kit::Testing::ShutKitDown();
+}
+
+// The sample map's sound points are heard from its entities (started when
+// the map makes them, stopped when they are deleted) and from its sound-point
+// file, tagged for the forest and frozen-water steps; the same from the map
+// saved as an archive, whose file is read while the archive is mounted.
+TEST_F(MapEditorDocumentTest, TheMapsSoundPointsAreHeardFromItsFolderAndItsArchive) {
+    Platform::Audio::Install(Platform::Audio::CreateVirtual());
+    {
+        ESnd::SSoundConfig config;
+        config.UserConfigPath = Folder("sound") + "/Sound.xml";
+        ESnd::CSound sound(config);
+        ASSERT_FALSE(sound.IsDisabled());
+        // The document's logic posts its sound events to the sound object.
+        m_Document.reset();
+        EGL::SGameLogicInit init = TypeDataInit();
+        init.Sound = &sound;
+        m_Document = std::make_unique<Editor::MapEditorDocument>(init, 0, m_Host, m_Backups.c_str());
+        const auto soundPoints = [] {
+            std::set<int32_t> ids;
+            EGL::CEntityManager* entities = EGL::GetEntityManager();
+            for (int32_t slot = 1; slot <= entities->GetHighestUsedSlot(); ++slot) {
+                if (dynamic_cast<EGL::CSoundPointEntity*>(entities->GetSlot(slot).Item) != nullptr) {
+                    ids.insert(static_cast<int32_t>(entities->GetSlot(slot).Item->GetID()));
+                }
+            }
+            return ids;
+        };
+        const auto heard = [&](const char* map) {
+            EXPECT_EQ(soundPoints().size(), 3u) << map;
+            EXPECT_EQ(sound.GetEventSoundPoints(), soundPoints()) << map;
+            EXPECT_EQ(sound.GetMapSoundPoints().size(), 3u) << map;
+            for (const uint32_t handle : sound.GetMapSoundPoints()) EXPECT_NE(handle, 0u) << map;
+            EXPECT_EQ(sound.GetForestSoundPoints().size(), 2u) << map;
+            EXPECT_EQ(sound.GetFreezableSoundPoints().size(), 1u) << map;
+            std::vector<uint32_t> music;
+            m_Document->GetWorld().GetGameLogic()->GetSoundInterface()->GetLocationSoundEntityIDs(music);
+            EXPECT_EQ(music.size(), 1u) << map;
+        };
+        ASSERT_TRUE(m_Document->LoadMap((DataRoot() + "/base/shr/maps/sample").c_str()));
+        heard("folder");
+        const std::string archive = m_Root + "/sample.kmmap";
+        ASSERT_TRUE(m_Document->SaveMap(archive.c_str(), true));
+        ASSERT_TRUE(m_Document->LoadMap(archive.c_str()));
+        heard("archive");
+        // The cutscene preview's snapshot: the old logic's sound points stop
+        // with it, the restored ones start again.
+        const std::string snapshot = Folder("snapshot") + "/Logic";
+        ASSERT_TRUE(m_Document->SaveLogicSnapshot(snapshot.c_str()));
+        m_Document->RestoreLogicSnapshot(snapshot.c_str());
+        EXPECT_EQ(sound.GetEventSoundPoints(), soundPoints());
+        EXPECT_EQ(sound.GetEventSoundPoints().size(), 3u);
+
+        // A deleted sound point stops; a new map keeps none of the old ones.
+        const int32_t gone = *soundPoints().begin();
+        EGL::GetEntityManager()->LookupEntityByID(static_cast<uint32_t>(gone))->Delete(false);
+        EXPECT_EQ(sound.GetEventSoundPoints().count(gone), 0u);
+        EXPECT_EQ(sound.GetEventSoundPoints().size(), 2u);
+        m_Document->NewMap(33);
+        EXPECT_TRUE(sound.GetEventSoundPoints().empty());
+        EXPECT_TRUE(sound.GetMapSoundPoints().empty());
+        m_Document.reset();
+    }
+    Platform::Audio::Install(nullptr);
 }
 
 }  // namespace

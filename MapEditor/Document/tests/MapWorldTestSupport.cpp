@@ -13,6 +13,7 @@
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/Entities/SoundEntities.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/GameLogicLandscape.h"
 #include "EGameLogic/Landscape/ClutterRegions.h"
@@ -173,7 +174,7 @@ std::string CMapWorldTest::SoundPointType() {
     const Tw::CIDManager* names = props->GetEntityTypeIDManager();
     for (uint32_t type = 1; type <= names->GetNameCount(); ++type) {
         const EGL::CEntityProps* entity = props->GetProps(type);
-        if (entity != nullptr && entity->AccessCategory == EGL::AccessCategorySound) return names->GetName(type).c_str();
+        if (dynamic_cast<const EGL::CSoundPointEntityProperties*>(entity) != nullptr) return names->GetName(type).c_str();
     }
     return "";
 }

@@ -63,7 +63,7 @@ protected:
     uint32_t Place(const char* type, float x, float y);
     // One territory of the player over the whole map.
     void GiveTheMapTo(int32_t player);
-    // The name of an entity type of the sound access category.
+    // The name of a sound-point entity type (its props have a tag).
     static std::string SoundPointType();
     // The entities of the logic as "type@x,y" texts, sorted.
     static std::vector<std::string> Entities();

@@ -39,6 +39,10 @@ namespace {
 
 // What a copy writes where the rectangle leaves the map.
 constexpr int32_t kCopyOutsideHeight = -1;
+// Heights of the landscape are 16 bits; a pattern's heights are copies of them
+// (or outside), so anything else is a broken file, and would overflow the
+// relative heights worked out from it.
+constexpr int32_t kCopyHighestHeight = 0xFFFF;
 constexpr int32_t kCopyOutsideWaterType = 1;
 constexpr int32_t kCopyOutsideTerrainType = 1;
 constexpr uint32_t kCopyOutsideColour = 0xFF808080u;
@@ -120,6 +124,15 @@ private:
 // Reads one array of the file: its count, checked against the size the
 // buffer's sides give and against the bytes the input still holds before
 // anything is allocated, then the raw elements.
+void CopyCheckHeights(const std::vector<int32_t>& heights, const char* name) {
+    for (size_t i = 0; i < heights.size(); ++i) {
+        if (heights[i] < kCopyOutsideHeight || heights[i] > kCopyHighestHeight) {
+            Tw::ThrowFormattedError("Pattern: %s %d at %u is beyond any landscape", name, heights[i],
+                                    static_cast<uint32_t>(i));
+        }
+    }
+}
+
 template <typename T>
 void CopyReadArray(Tw::ISerializer& serializer, std::vector<T>& values, const char* countName, const char* name,
                    size_t expected) {
@@ -483,6 +496,8 @@ void CCopyBuffer::Serialize(Tw::ISerializer& serializer) {
         CopyReadArray(serializer, m_TerrainHeights, "TerrainHeightSize", "TerrainHeight", positions);
         CopyReadArray(serializer, m_WaterTypes, "WaterTypeSize", "WaterType", positions);
         CopyReadArray(serializer, m_WaterHeights, "WaterHeightSize", "WaterHeight", positions);
+        CopyCheckHeights(m_TerrainHeights, "TerrainHeight");
+        CopyCheckHeights(m_WaterHeights, "WaterHeight");
         CopyReadArray(serializer, m_VertexColours, "VertexColorSize", "VertexColor", positions);
         CopyReadArray(serializer, m_Territories, "TerritorySize", "Territory", positions);
         const uint32_t entities = serializer.BeginOfCollection("Entities", 0, 0);

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "EDisplay/Services/Batches/BatchManager.h"
 #include "EDisplay/Services/Display/Cameras.h"
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/Entities/BuildingPicker.h"
@@ -494,11 +495,16 @@ uint32_t PickEntityAt(Platform::Kit::Camera* camera, int32_t x, int32_t y) {
     if (const uint32_t id = PickEntityModelAt(camera, x, y)) return id;
     IEntityScreenPickers* pickers = EntityScreenPickers();
     if (pickers == nullptr) {
-        // The display's own: its buildings, then its trees.
+        // The display's own: its buildings, its batched entities, then its
+        // trees.
         const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
         if (const uint32_t id = ED::PickBuildingAt(camera, fx, fy)) return id;
         const ED::CGlobalsLogicEx* logic = ED::GetGlobalsLogic();
-        return logic != nullptr && logic->Trees != nullptr ? logic->Trees->PickTree(camera, fx, fy) : 0;
+        if (logic == nullptr) return 0;
+        if (logic->Batches != nullptr) {
+            if (const uint32_t id = logic->Batches->Pick(camera, fx, fy)) return id;
+        }
+        return logic->Trees != nullptr ? logic->Trees->PickTree(camera, fx, fy) : 0;
     }
     if (const uint32_t id = pickers->PickBuilding(x, y)) return id;
     return pickers->PickTree(x, y);

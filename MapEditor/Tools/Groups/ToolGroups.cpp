@@ -96,6 +96,24 @@ std::string GroupsFindFile(const std::string& path) {
     return path;
 }
 
+// Moves the file at the path to a free name beside it ("<name>.unreadable",
+// then "<name>.unreadable-2" ...); true when it went there, or when the
+// file is no longer there.
+bool GroupsKeepAside(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::symlink_status(path, error).type() == fs::file_type::not_found) return true;
+    for (int number = 1; number <= 100; ++number) {
+        const std::string kept = path + ".unreadable" + (number > 1 ? "-" + std::to_string(number) : std::string());
+        if (fs::symlink_status(kept, error).type() != fs::file_type::not_found) continue;
+        fs::rename(path, kept, error);
+        if (error) return false;
+        Tw::LogPrintf("The unreadable group file %s is kept as %s.\n", path.c_str(), kept.c_str());
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- dialog
@@ -126,6 +144,7 @@ void CTool_GroupsDialog::SetApplyingTextures(bool on) {
 
 bool CTool_GroupsDialog::Load(const std::string& path) {
     m_Path = path;
+    m_Unreadable = false;
     if (path.empty()) return true;
     m_Selected.clear();
     std::error_code error;
@@ -141,6 +160,7 @@ bool CTool_GroupsDialog::Load(const std::string& path) {
             Tw::LogPrintf("The group file %s could not be read: %s\n", path.c_str(), e.GetMessage().c_str());
             m_Tree = SGroupNode();
             read = false;
+            m_Unreadable = true;
         }
     }
     FillTree();
@@ -150,6 +170,12 @@ bool CTool_GroupsDialog::Load(const std::string& path) {
 bool CTool_GroupsDialog::Save() {
     if (m_Path.empty()) return true;
     try {
+        // The groups of a file the editor could not read (a typing error
+        // in it, a climate this data lacks) are the map maker's still.
+        if (m_Unreadable && !GroupsKeepAside(m_Path)) {
+            throw Tw::CException("the unreadable file there could not be kept", __FILE__, __LINE__);
+        }
+        m_Unreadable = false;
         Tw::CMemoryStream bytes;
         WriteGroupFile(bytes, m_Tree);
         Tw::WriteFileReplacing(m_Path, bytes);

@@ -84,7 +84,10 @@ public:
     // logged) when the file cannot be read.
     bool Load(const std::string& path);
     // The tree written to the path; false, reported to the map maker,
-    // when it cannot be written.  Nothing without a path.
+    // when it cannot be written.  Nothing without a path.  A file that
+    // could not be read is not written over: it is first kept beside, as
+    // "<name>.unreadable" (numbered when that is taken), and when it cannot
+    // be kept nothing is written.
     bool Save();
     const SGroupNode& GetTree() const { return m_Tree; }
     const std::string& GetPath() const { return m_Path; }
@@ -139,6 +142,7 @@ private:
     int m_Density = 20;
     SGroupNode m_Tree;
     std::string m_Path;
+    bool m_Unreadable = false;
     SPath m_Selected;
 };
 

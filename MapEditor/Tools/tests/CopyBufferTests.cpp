@@ -409,6 +409,10 @@ TEST_F(CopyBufferTest, ABrokenPatternIsRefusedWholeAndLeavesTheBufferEmpty) {
     moreHeights.Heights.resize(65);
     SPatternFile noColours = good;
     noColours.Colours.clear();
+    SPatternFile deepHeight = good;
+    deepHeight.Heights[5] = -2147483393;
+    SPatternFile highWater = good;
+    highWater.WaterHeights[7] = 0x10000;
     SPatternFile huge = SPatternFile::Of(0, 0, 0, 0);
     huge.SizeX = huge.SizeY = 0x10000;
     const struct {
@@ -422,6 +426,8 @@ TEST_F(CopyBufferTest, ABrokenPatternIsRefusedWholeAndLeavesTheBufferEmpty) {
         {"one height too many", moreHeights.Bytes()},
         {"no vertex colours", noColours.Bytes()},
         {"a size beyond any map", huge.Bytes()},
+        {"a height below any landscape", deepHeight.Bytes()},
+        {"a water height above any landscape", highWater.Bytes()},
         {"no file at all", std::string("not a pattern")},
     };
     for (const auto& c : cases) {

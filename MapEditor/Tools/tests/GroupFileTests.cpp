@@ -58,6 +58,18 @@ TEST(GroupFile, TheSampleFileIsReadIntoItsTreeAndWrittenBackEqual) {
     EXPECT_EQ(ReadGroupFile(written), root);
 }
 
+// What a map maker may type as a group's name comes back as typed.
+TEST(GroupFile, NamesWithMarkupCharactersAndAccentsComeBackAsTyped) {
+    SGroupNode group;
+    group.Name = u"Rocks & <Stones> \"big\" 'n' \u00C4rger \u6728";
+    group.Children = {Leaf(GroupNodeEntity, u"D_Rock")};
+    SGroupNode root;
+    root.Children = {group, Leaf(GroupNodeTerrain, u"  spaced  ")};
+    Tw::CMemoryStream written;
+    WriteGroupFile(written, root);
+    EXPECT_EQ(ReadGroupFile(written), root);
+}
+
 TEST(GroupFile, FilesThatAreNoGroupFilesAreRefused) {
     const uint32_t kinds = GetTreeTypeManager().GetNumberOfIDs();
     const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";

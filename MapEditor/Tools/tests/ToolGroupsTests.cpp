@@ -2,7 +2,8 @@
 // selected group's entity types placed at the dialog's density (carried
 // over between steps) and its terrain types painted, one undo group a
 // stroke; the tree edited and saved after each change, a failed save
-// reported.
+// reported, a file that could not be read kept beside before it is written
+// over.
 
 #include <gtest/gtest.h>
 
@@ -211,10 +212,27 @@ TEST_F(GroupsTool, AFailedSaveIsReportedAndWithoutAFileTheTreeStays) {
     W::Drive::ExpectMessageBox(u"The group file could not be saved", W::IDOK);
     EXPECT_FALSE(Dialog().Save());
 
-    // A broken file reads as an empty tree, the error logged.
-    std::ofstream(m_Path, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><Type>Village</Type></root>";
-    EXPECT_FALSE(Dialog().Load(m_Path));
-    EXPECT_TRUE(Dialog().GetTree().Children.empty());
+    // A broken file reads as an empty tree, the error logged; the first
+    // save keeps it beside under a free name before it writes the tree.
+    const std::string broken = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root><Type>Village</Type></root>";
+    const auto text = [](const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        std::stringstream bytes;
+        bytes << file.rdbuf();
+        return bytes.str();
+    };
+    for (const char* kept : {".unreadable", ".unreadable-2"}) {
+        std::ofstream(m_Path, std::ios::binary) << broken;
+        EXPECT_FALSE(Dialog().Load(m_Path));
+        EXPECT_TRUE(Dialog().GetTree().Children.empty());
+        Dialog().Insert(group);
+        EXPECT_EQ(text(m_Path + kept), broken) << kept;
+        EXPECT_EQ(OnDisk(), Dialog().GetTree());
+    }
+    // Once written, the file is the tree's: later saves keep nothing more.
+    Dialog().Insert(group);
+    EXPECT_FALSE(std::filesystem::exists(m_Path + ".unreadable-3"));
+    EXPECT_EQ(OnDisk(), Dialog().GetTree());
 }
 
 // The dialog as the map maker uses it: a group chosen in the tree paints,

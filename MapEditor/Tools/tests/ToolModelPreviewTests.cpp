@@ -1,16 +1,22 @@
 // The tools' model preview over the kit stand-in: a copy of the display's
 // model drawn at the point, turned, plain or tinted, and gone from the tool
 // world again after the drawing; the stand-in tree for a model the display
-// lacks.
+// lacks; the get-distance tool's markers drawn through it.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
 
+#include "MapEditor/Settings/ConfigManager.h"
+#include "MapEditor/Tools/GetDistance/ToolGetDistance.h"
+#include "MapEditor/Tools/SupportMouse.h"
 #include "MapEditor/Tools/Tool.h"
 #include "MapEditor/Tools/ToolDisplay.h"
 #include "Platform/Common/Trace.h"
+#include "Platform/Win/Drive/Drive.h"
+#include "Platform/Win/Ui/Messages.h"
+#include "TwLib/Events/InputEvents.h"
 #include "Tools/Renderables/ClumpRenderable.h"
 #include "Tools/Testing/ToolSceneTest.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -147,6 +153,50 @@ TEST_F(ToolModelPreview, FacesItsLookAtWithTheAxesScaled) {
     const Kit::Matrix* facing = GetToolModelPreview()->GetFrame()->GetMatrix();
     EXPECT_TRUE(near(turned.right, facing->right) && near(turned.up, facing->up) && near(turned.at, facing->at));
     Camera->EndUpdate();
+}
+
+// The get-distance tool's markers: both drawn between measurements (at
+// the origin before the first), none while the start is placed, then at
+// the measured start and end.
+TEST_F(ToolModelPreview, TheDistanceMarkersShowBetweenMeasurementsAtTheMeasuredPoints) {
+    constexpr uint32_t kMarker = 11;
+    m_Models.RegisterID("XD_CoordinateEntity", kMarker);
+    m_Sources[kMarker] = MakeSource({{0, 0, 0}, {20, 20, 40}, 0, true});
+    Platform::Win::Drive::Session session;
+    const uint32_t savedAlign = GetConfigManager().Get(ConfigAlignToGrid);
+    GetConfigManager().Set(ConfigAlignToGrid, 0);
+    const SMousePick savedPick = SurfacePick;
+    CTool_GetDistance tool;
+    tool.Activate();
+    const auto release = [&tool](float x, float y) {
+        SurfacePick.X = x;
+        SurfacePick.Y = y;
+        SurfacePick.Hit = true;
+        tool.HandleInput(Tw::CMouseEvent(Tw::EventMouseButtonUp, Tw::kMouseButtonLeft, 1, 0, 0, 0));
+    };
+    ASSERT_NE(Camera->BeginUpdate(), nullptr);
+    DeviceTrace().Clear();
+    ITool::RenderModelPreview(kMarker, 0, 0, 0, 0, true);
+    const size_t one = Draws();
+    ASSERT_GT(one, 0u);
+    const auto markers = [&]() {
+        DeviceTrace().Clear();
+        tool.Render();
+        return Draws();
+    };
+    EXPECT_EQ(markers(), 2 * one);
+    EXPECT_NEAR(GetToolModelPreview()->GetFrame()->GetMatrix()->pos.x, 0.0f, 1e-3f);
+    release(1000.0f, 2000.0f);
+    EXPECT_EQ(markers(), 0u);
+    Platform::Win::Drive::ExpectMessageBox(u"Distance: 500.000000", Platform::Win::IDOK);
+    release(1000.0f, 2500.0f);
+    EXPECT_EQ(markers(), 2 * one);
+    const Kit::Matrix* end = GetToolModelPreview()->GetFrame()->GetMatrix();
+    EXPECT_NEAR(end->pos.x, 1000.0f, 1e-3f);
+    EXPECT_NEAR(end->pos.y, 2500.0f, 1e-3f);
+    Camera->EndUpdate();
+    SurfacePick = savedPick;
+    GetConfigManager().Set(ConfigAlignToGrid, savedAlign);
 }
 
 }  // namespace

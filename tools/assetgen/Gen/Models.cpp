@@ -220,6 +220,20 @@ Clump* MdRockModel() {
     return clump;
 }
 
+// A few stones lying together, each a squat sphere half in the ground.
+Clump* MdStonesModel() {
+    Clump* clump = Clump::Create();
+    Frame* root = MakeFrame("D_Stones", -1, nullptr, {0, 0, 0});
+    clump->SetFrame(root);
+    CMeshBuilder stones;
+    const int material = stones.AddMaterial("D_Rock");
+    stones.AddSphere({-22, -10, 2}, 26, 6, 8, SUVRect{0, 0, 1, 1}, material);
+    stones.AddSphere({20, -14, 0}, 20, 6, 8, SUVRect{0.5f, 0, 1, 1}, material);
+    stones.AddSphere({4, 22, 0}, 16, 6, 8, SUVRect{0, 0.5f, 1, 1}, material);
+    AddAtomic(clump, root, stones.Build());
+    return clump;
+}
+
 // A fence of three posts and two rails along x.
 Clump* MdFence() {
     Clump* clump = Clump::Create();
@@ -408,6 +422,7 @@ void MakeModels(CAssetSet& set) {
     AddModel(set, "XD_BorderPin", MdBorderPin());
     AddModel(set, "XD_DummyTree", MdDummyTree());
     AddModel(set, "D_Rock", MdRockModel());
+    AddModel(set, "D_Stones", MdStonesModel());
     AddModel(set, "D_Fence", MdFence());
     AddModel(set, "D_Flowers", MdFlowers());
     const SMdBuilding smith{"B_Blacksmith", {-200, -150, 0}, {200, 150, 250}, 400, false,

@@ -94,6 +94,10 @@ struct SKeptGround {
     }
 };
 
+// The middle of the stone field north of the east home, west of the
+// flower meadow.
+constexpr SPoint kStoneField{19500.0f, 12850.0f};
+
 class CWorldBuilder {
 public:
     explicit CWorldBuilder(EGL::CGameLogic& logic) : m_Logic(logic) {}
@@ -115,6 +119,9 @@ public:
         // Last, on ground the roads keep free: nothing placed before moves.
         PlaceWoodcutters();
         PlaceCistern();
+        PlaceStoneField();
+        PlaceSoundEntities();
+        PlaceTalkingHead();
     }
 
 private:
@@ -357,9 +364,8 @@ private:
 
     // In the south-west, on the open ground below the west's hills, a row of
     // the static entities in their kinds (a rock barrier, the two mines,
-    // herbs, a dead deer), east of it a pit cut into the ground, below it a
-    // campfire and north of it a talking head; the east's AI has its home
-    // and one area beside its town.
+    // herbs, a dead deer), east of it a pit cut into the ground and below it
+    // a campfire; the east's AI has its home and one area beside its town.
     void PlaceStaticRow() {
         Place("D_AS_RockBarrier_Full", 5600.0f, 5200.0f, 20.0f, 0);
         Place("R_StoneMine", 6200.0f, 5200.0f, 0.0f, 0);
@@ -373,9 +379,6 @@ private:
         // type's decorational particle effect.
         Place("D_Campfire", 6600.0f, 4300.0f, 0.0f, 0, kCampfireName);
         Keep({6600.0f, 4300.0f}, 400.0f);
-        // The talking head on its plinth, facing south.
-        Place("D_TalkingHead", kTalkingHead.X, kTalkingHead.Y, 0.0f, 0, kTalkingHeadName);
-        Keep(kTalkingHead, 300.0f);
         Place("S_AIHomePosition", kEastHome.X, kEastHome.Y + 1900.0f, 0.0f, 2, kAIHomeName);
         Place("S_AIAreaDefinition", kEastHome.X - 1800.0f, kEastHome.Y + 1900.0f, 0.0f, 2);
     }
@@ -389,6 +392,24 @@ private:
         for (const SPoint at : points) {
             Place("XS_Ambient", at.X, at.Y, 0.0f, 0);
         }
+    }
+
+    // Sound points that the sound switches by what is around them: birds in
+    // two woods (heard while trees stand there), a stream by the river
+    // (silent while the water is frozen); and the tavern's music in the west
+    // town.  Last, so that no other entity changes its number.
+    void PlaceSoundEntities() {
+        Place("XS_ForestBirds", 16000.0f, 14200.0f, 0.0f, 0);
+        Place("XS_ForestBirds", 8600.0f, 5200.0f, 0.0f, 0);
+        Place("XS_Stream", RiverPoint(1).X + 600.0f, RiverPoint(1).Y, 0.0f, 0);
+        Place("XS_MusicTavern", kWestHome.X - 1400.0f, kWestHome.Y - 2000.0f, 0.0f, 0);
+    }
+
+    // North of the rock barrier, on the ground the static row keeps free, a
+    // talking head on its plinth, facing south.  Last, so that no other
+    // entity changes its number.
+    void PlaceTalkingHead() {
+        Place("D_TalkingHead", kTalkingHead.X, kTalkingHead.Y, 0.0f, 0, kTalkingHeadName);
     }
 
     // Rock barriers at the foot of the cliff (one rock there is the
@@ -420,6 +441,24 @@ private:
                 if (IsFree(x, y)) TryPlace("D_Flowers", x, y, m_Random.Between(0.0f, 360.0f), 0);
             }
         }
+    }
+
+    // A field of stones (batched decoration), 5 x 5 about 160 apart, each
+    // turned its own way, where the ground is free; placed last, without
+    // the random numbers, so nothing else moves.
+    void PlaceStoneField() {
+        int placed = 0;
+        for (int row = 0; row < 5; ++row) {
+            for (int column = 0; column < 5; ++column) {
+                const float nudge = static_cast<float>((row * 5 + column * 11) % 7 - 3) * 12.0f;
+                const float x = kStoneField.X + 160.0f * (static_cast<float>(column) - 2.0f) + nudge;
+                const float y = kStoneField.Y + 160.0f * (static_cast<float>(row) - 2.0f) - nudge;
+                if (IsFree(x, y) && IsOpenGround(x, y) &&
+                    TryPlace("D_Stones", x, y, 40.0f * static_cast<float>((2 * row + column) % 9), 0) != 0)
+                    ++placed;
+            }
+        }
+        if (placed < 16) Tw::ThrowFormattedError("Sample map: only %d stones fit the stone field", placed);
     }
 
     // A meadow of flower patches, 8 x 8 about 110 apart (nudged off the

@@ -5,6 +5,7 @@
 #include "EDisplay/Services/Culling/VisibleCellSet.h"
 #include "Platform/Gfx/Types.h"
 #include "Platform/Kit/Core/Engine.h"
+#include "Platform/Kit/Scene/Camera.h"
 #include "TwRwExt/Effects/Effects.h"
 
 namespace ED {
@@ -122,10 +123,28 @@ void CBatchManager::RebuildArea(int32_t areaColumn, int32_t areaRow, uint32_t su
     for (auto& [effect, batch] : m_EffectBatches) batch->CloseArea(area);
 }
 
+SBatchPassContext CBatchManager::PassContext() const {
+    SBatchPassContext context;
+    context.Effects = m_Sources.Effects;
+    context.FogOfWarTexture = m_Sources.FogOfWarTexture ? m_Sources.FogOfWarTexture() : nullptr;
+    context.PrepareEffect = m_Sources.PrepareEffect;
+    return context;
+}
+
 void CBatchManager::Render(uint32_t pass, const CVisibleCellSet& cells) {
     if (!m_Sources.Instancing || !m_Declarations.IsReady()) return;
     if (Gfx::IDevice* device = Platform::Kit::Engine::GetDevice()) device->SetRenderState(Gfx::RS_CULLMODE, Gfx::CULL_CW);
-    for (auto& [effect, batch] : m_EffectBatches) batch->Render(pass, cells, m_Declarations);
+    const SBatchPassContext context = PassContext();
+    for (auto& [effect, batch] : m_EffectBatches) batch->Render(pass, cells, m_Declarations, context);
+}
+
+void CBatchManager::RenderWithWaterColor(const CVisibleCellSet& cells, TwRw::SEffectFloat& height,
+                                         TwRw::CEffectParameterHandle& colourHandle, const float colour[4],
+                                         const char* heightName) {
+    if (!m_Sources.Instancing || !m_Declarations.IsReady()) return;
+    SBatchPassContext context = PassContext();
+    context.Refraction = {heightName, &height, colour, &colourHandle};
+    for (auto& [effect, batch] : m_EffectBatches) batch->Render(kBatchPassRefraction, cells, m_Declarations, context);
 }
 
 void CBatchManager::AddShadowCasterPoints(const CVisibleCellSet& cells, std::vector<Gfx::Vec3>& points) const {
@@ -137,6 +156,13 @@ uint32_t CBatchManager::Pick(const Gfx::Vec3& start, const Gfx::Vec3& direction)
     float best = kBatchRayMiss;
     for (const auto& [effect, batch] : m_EffectBatches) batch->Pick(start, direction, id, best);
     return id;
+}
+
+uint32_t CBatchManager::Pick(Platform::Kit::Camera* camera, float x, float y) const {
+    Platform::Kit::Line ray{};
+    if (camera == nullptr || camera->CalcPixelRay(&ray, {x, y}) == nullptr) return 0;
+    return Pick(Gfx::Vec3{ray.start.x, ray.start.y, ray.start.z},
+                Gfx::Vec3{ray.end.x - ray.start.x, ray.end.y - ray.start.y, ray.end.z - ray.start.z});
 }
 
 void CBatchManager::OnDeviceLost() {

@@ -16,6 +16,7 @@
 #include "EDisplay/Services/Batches/EffectBatch.h"
 
 namespace Platform::Kit {
+class Camera;
 class Clump;
 }
 namespace TwRw {
@@ -62,6 +63,11 @@ struct SBatchManagerSources {
     std::function<float(float x, float y)> TerrainHeight;
     std::function<float(float x, float y)> SurfaceHeight;
     float SeenLuminance = 128.0f;
+    // The landscape's fog-of-war texture (null: none).
+    std::function<Platform::Gfx::IBaseTexture*()> FogOfWarTexture;
+    // The shadow map's parameters on a pass's effect, and, with `fogOfWar`,
+    // the landscape fog of war's.
+    std::function<void(TwRw::CEffect* effect, bool fogOfWar)> PrepareEffect;
 };
 
 class CBatchManager {
@@ -76,9 +82,15 @@ public:
     void Update(const CVisibleCellSet& cells, uint32_t turn);
     // Nothing without instancing or the declarations.
     void Render(uint32_t pass, const CVisibleCellSet& cells);
+    // The refraction pass: every effect batch draws with the water's height
+    // (bound by `heightName` through its pair) and colour.
+    void RenderWithWaterColor(const CVisibleCellSet& cells, TwRw::SEffectFloat& height,
+                              TwRw::CEffectParameterHandle& colourHandle, const float colour[4], const char* heightName);
     void AddShadowCasterPoints(const CVisibleCellSet& cells, std::vector<Platform::Gfx::Vec3>& points) const;
     // The entity nearest along the ray (0: none).
     uint32_t Pick(const Platform::Gfx::Vec3& start, const Platform::Gfx::Vec3& direction) const;
+    // Along the camera's pixel ray through the screen point.
+    uint32_t Pick(Platform::Kit::Camera* camera, float x, float y) const;
     void OnDeviceLost();
     void OnDeviceReset();
 
@@ -91,6 +103,7 @@ public:
 private:
     CEffectBatch& GetEffectBatch(uint32_t effect);
     const CModelBatch* GetModelBatch(uint32_t model, const SBatchModel& source);
+    SBatchPassContext PassContext() const;
     void RebuildArea(int32_t areaColumn, int32_t areaRow, uint32_t sum, const std::vector<bool>& walk);
 
     SBatchManagerSources m_Sources;

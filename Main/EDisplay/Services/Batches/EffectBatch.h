@@ -13,9 +13,33 @@
 #include "EDisplay/Services/Batches/AreaGroup.h"
 #include "TwRwExt/Effects/Effect.h"
 
+namespace TwRw {
+class IEffects;
+}
+
 namespace ED {
 
 class CVisibleCellSet;
+
+// The refraction pass's water: the height (a float bound by name through
+// its pair) and the colour "g_WaterColor" (through its cached handle).
+struct SBatchRefraction {
+    const char* HeightName = nullptr;
+    TwRw::SEffectFloat* Height = nullptr;
+    const float* Colour = nullptr;  // four floats
+    TwRw::CEffectParameterHandle* ColourHandle = nullptr;
+};
+
+// What a pass gives the effect batches besides the cells.
+struct SBatchPassContext {
+    TwRw::IEffects* Effects = nullptr;  // names the refraction effects
+    // The landscape's fog-of-war texture (null: not set).
+    Platform::Gfx::IBaseTexture* FogOfWarTexture = nullptr;
+    // The shadow map's parameters on the chosen effect, and, with
+    // `fogOfWar`, the landscape fog of war's.
+    std::function<void(TwRw::CEffect* effect, bool fogOfWar)> PrepareEffect;
+    SBatchRefraction Refraction;
+};
 
 // The area key of a region cell.
 inline uint32_t BatchAreaKey(int32_t column, int32_t row) {
@@ -38,9 +62,15 @@ public:
     void AddShadowCasterPoints(const CVisibleCellSet& cells, std::vector<Platform::Gfx::Vec3>& points) const;
     void Pick(const Platform::Gfx::Vec3& start, const Platform::Gfx::Vec3& direction, uint32_t& bestID,
               float& bestDistance) const;
+    // The effect of a pass: the shadow pass draws with the effect's shadow
+    // effect, the refraction pass with the one its
+    // "EffectProperty_RefractionEffect" names (when that is valid); null
+    // when nothing may be drawn.
+    TwRw::CEffect* PassEffect(uint32_t pass, TwRw::IEffects* effects) const;
     // Each texture group binds its texture once and draws the area groups
     // of the visible cells, each area once.
-    void Render(uint32_t pass, const CVisibleCellSet& cells, const SBatchDeclarations& declarations);
+    void Render(uint32_t pass, const CVisibleCellSet& cells, const SBatchDeclarations& declarations,
+                const SBatchPassContext& context = {});
 
     const CAreaGroup* FindArea(uintptr_t sortKey, uint32_t area) const;
     size_t GetTextureGroupCount() const { return m_Groups.size(); }

@@ -1,3 +1,4 @@
+#include "EDisplay/Services/Batches/BatchManager.h"
 #include "EDisplay/Services/Clutter/ClutterRegions.h"
 #include "EDisplay/Services/Attachments/EffectAttachments.h"
 #include "EDisplay/Services/Effects/VisibleEffectManager.h"
@@ -602,8 +603,7 @@ void CDisplayLogic::RestoreDecalProjection(bool installed) {
 void CDisplayLogic::Objects(uint32_t occlusion, bool& ornamentalUsable, bool& batchingUsable) {
     CRenderSettingsEx* settings = m_Base.RenderSettings.get();
     // 1: the ornamental items take the regions of the visible cells; 2:
-    // the batches are not part of the display yet, so they turn out
-    // unusable.
+    // the batches need a batch manager that can instance.
     ornamentalUsable = !Flag(RenderFlagObjects) && !Flag(RenderFlagObjectsOrnamentalItems) &&
                        !Flag(RenderFlagUseOrnamentalItemsSystem);
     if (ornamentalUsable) {
@@ -614,8 +614,8 @@ void CDisplayLogic::Objects(uint32_t occlusion, bool& ornamentalUsable, bool& ba
     }
     batchingUsable = !Flag(RenderFlagObjects) && !Flag(RenderFlagBatches) && !Flag(RenderFlagUseBatching);
     if (batchingUsable) {
-        batchingUsable = false;
-        if (settings != nullptr) settings->SetFlag(RenderFlagUseBatching, true);
+        batchingUsable = m_Globals->Batches != nullptr && m_Globals->Batches->SupportsInstancing();
+        if (!batchingUsable && settings != nullptr) settings->SetFlag(RenderFlagUseBatching, true);
     }
     if (Flag(RenderFlagObjects)) return;
     // 3: the alpha-test pass.
@@ -632,6 +632,10 @@ void CDisplayLogic::Objects(uint32_t occlusion, bool& ornamentalUsable, bool& ba
             Trace("OrnamentalItems 32");
             m_Globals->OrnamentalItems->Render(kOrnamentalAlphaTestPass, OrnamentalCamera(m_FrameCamera));
         }
+    }
+    if (batchingUsable && m_Base.MainVisibleCells != nullptr) {
+        Trace("Batches 1");
+        m_Globals->Batches->Render(kBatchPassMain, *m_Base.MainVisibleCells);
     }
     if (!Flag(RenderFlagSpeedTrees)) {
         Trace("TreeFrondsLeaves");
@@ -657,22 +661,28 @@ void CDisplayLogic::UpdateShadowLightDirection() {
     m_ShadowLightDirection[0] = at.x, m_ShadowLightDirection[1] = at.y, m_ShadowLightDirection[2] = at.z;
 }
 
-bool CDisplayLogic::ShadowPass() {
+bool CDisplayLogic::ShadowPass(bool batching) {
     IShadowMap* map = m_Base.ShadowMap;
     if (!map->IsValid()) {
         map->SetUseOption(false);
         return false;
     }
-    // The casters' bounds (batches add theirs once they exist).
+    const CVisibleCellSet* cells = m_Base.MainVisibleCells.get();
+    CBatchManager* batches = batching && cells != nullptr ? m_Globals->Batches.get() : nullptr;
+    CSpeedTreeRenderer* trees = !Flag(RenderFlagSpeedTrees) && cells != nullptr ? m_Globals->Trees.get() : nullptr;
     m_ShadowCasterPoints.clear();
     m_RenderLists[RenderListShadowCasters].CollectShadowCasterCorners(m_ShadowCasterPoints);
-    if (m_Globals->Trees != nullptr && m_Base.MainVisibleCells != nullptr && !Flag(RenderFlagSpeedTrees))
-        m_Globals->Trees->AddShadowCasterBounds(*m_Base.MainVisibleCells, m_ShadowCasterPoints);
+    if (batches != nullptr) batches->AddShadowCasterPoints(*cells, m_ShadowCasterPoints);
+    if (trees != nullptr) trees->AddShadowCasterBounds(*cells, m_ShadowCasterPoints);
     if (!map->BeginRender(m_ShadowCasterPoints)) return false;
     if (m_Effects != nullptr) m_Effects->UpdateCameraMatrices();
     SetState(Gfx::RS_ALPHAREF, 75);
     Trace("ShadowCasters");
     m_RenderLists[RenderListShadowCasters].RenderShadowPass();
+    if (batches != nullptr) {
+        Trace("ShadowBatches");
+        batches->Render(kBatchPassShadow, *cells);
+    }
     SetState(Gfx::RS_ALPHAREF, 0);
     map->EndRender();
     return true;
@@ -683,7 +693,6 @@ void CDisplayLogic::RenderList(ERenderList list, uint32_t mode) {
 }
 
 void CDisplayLogic::AlphaObjects(bool ornamentalUsable, bool batchingUsable) {
-    (void)batchingUsable;
     // 1: depth pre-pass, then the alpha-blend list.
     SetState(Gfx::RS_ZWRITEENABLE, 1);
     SetState(Gfx::RS_COLORWRITEENABLE, 0);
@@ -719,6 +728,10 @@ void CDisplayLogic::AlphaObjects(bool ornamentalUsable, bool batchingUsable) {
             if (ornamentalUsable && m_Globals->OrnamentalItems != nullptr) {
                 Trace("OrnamentalItems 64");
                 m_Globals->OrnamentalItems->Render(kOrnamentalAlphaBlendPass, OrnamentalCamera(m_FrameCamera));
+            }
+            if (batchingUsable && m_Base.MainVisibleCells != nullptr) {
+                Trace("Batches 2");
+                m_Globals->Batches->Render(kBatchPassAlpha, *m_Base.MainVisibleCells);
             }
         }
         if (!Flag(RenderFlagSpeedTrees)) Trace("SecondTreeFrondsLeaves");
@@ -823,7 +836,7 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
         Trace(batching ? "ShadowPass batches" : "ShadowPass");
         // Without a shadow map the frame goes on unshadowed.
         if (m_Base.ShadowMap != nullptr) {
-            if (!ShadowPass()) {
+            if (!ShadowPass(batching)) {
                 Trace("ShadowPassFailed");
                 return;
             }

@@ -148,7 +148,7 @@ private:
     void UpdateShadowLightDirection();
     // Draws the shadow casters into the shadow map; false when the map is
     // not valid or cannot be begun.
-    bool ShadowPass();
+    bool ShadowPass(bool batching);
     bool Flag(uint32_t bit) const;
     uint32_t FogColour() const;
 

@@ -5,6 +5,7 @@
 
 #include "EDisplay/Config/ClutterTypes.h"
 #include "EDisplay/Config/DisplayProps.h"
+#include "EDisplay/Services/Batches/BatchManager.h"
 #include "EDisplay/Services/Clutter/ClutterRegions.h"
 #include "EDisplay/Services/Display/Cameras.h"
 #include "EDisplay/Services/Display/Display.h"
@@ -44,6 +45,9 @@
 #include "EDisplay/Services/Trees/SpeedTreeRenderer.h"
 #include "EDisplay/Services/Ornamental/OrnamentalItems.h"
 #include "EDisplay/Services/Models/LoadedModel.h"
+#include "EGameLogic/Entities/EntityDisplay.h"
+#include "EGameLogic/Search/EntityDisplayIterator.h"
+#include "EGameLogic/Regions/RegionInfo.h"
 #include "EGameLogic/Services/DisplayServices.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -362,6 +366,12 @@ std::unique_ptr<CVisibleEntityManager> MakeVisibleEntityManager(CGlobalsLogicEx&
         if (base->ResourceManager != nullptr) base->ResourceManager->LoadModel(model);
     };
     sources.Checkpoint = [](const char* source, int line) { Tw::InitCheckpoint(source, line, 0); };
+    // The batch manager walks the batched cells with the update's iterator
+    // flags (it reads them back from the manager).
+    sources.BatchInstancing = [&g] { return g.Batches != nullptr && g.Batches->SupportsInstancing(); };
+    sources.BatchUpdate = [&g](const CVisibleCellSet& cells, uint32_t turn, uint32_t) {
+        if (g.Batches != nullptr) g.Batches->Update(cells, turn);
+    };
     return std::make_unique<CVisibleEntityManager>(std::move(sources));
 }
 
@@ -498,10 +508,92 @@ void MakeOrnamentalItems(CGlobalsLogicEx& g) {
     if (g.VisibleEntities != nullptr) g.VisibleEntities->SetOrnamental(g.OrnamentalItems.get());
 }
 
+// The batch manager over the logic's batched entities (categories 12 and
+// 13): their types' models drawn with the models' ornamental effects, on
+// the landscape's heights; the visible entities update it and tell it the
+// iterator flags of the update.
+void MakeBatchManager(CGlobalsLogicEx& g) {
+    CGlobalsBaseEx* base = g_GlobalsBase;
+    IDisplayGameLogic* logic = g.GameLogic;
+    if (base == nullptr || logic == nullptr || base->Effects == nullptr) return;
+    SBatchManagerSources sources;
+    sources.Effects = base->Effects;
+    sources.Instancing = BatchInstancingSupported(Platform::Kit::Engine::GetDevice());
+    sources.ClutterOption = base->QualityOptions != nullptr ? base->QualityOptions->Get(QualityClutter) : 4;
+    int32_t width = 0, height = 0;
+    logic->GetTerrainNodeSize(width, height);
+    sources.RegionColumns = std::min(std::max(width - 1, 0) / 32, 32);
+    sources.RegionRows = std::min(std::max(height - 1, 0) / 32, 32);
+    sources.Counter = [logic](int32_t column, int32_t row) {
+        const EGL::IRegionInfo* info = logic->GetRegionInfo();
+        return info != nullptr ? info->GetRegionBatchedCounter(column, row) : 0u;
+    };
+    sources.CellUnchanged = [&g](int32_t column, int32_t row, uint32_t turn) {
+        if (g.VisibleEntities == nullptr || g.VisibleEntities->GetCellLastTurn(column, row) != static_cast<int32_t>(turn))
+            return false;
+        return g.LandscapeRegions == nullptr || !g.LandscapeRegions->IsTerrainChangedAt(column, row);
+    };
+    sources.Entities = [&g, base](int32_t column, int32_t row, const std::function<void(const SBatchEntity&)>& f) {
+        EGL::IEntitiesDisplay* entities = g.GameLogic != nullptr ? g.GameLogic->GetEntitiesDisplay() : nullptr;
+        const IDisplayEntityFactory* factory = GetDisplayEntityFactory();
+        if (entities == nullptr || factory == nullptr) return;
+        const uint32_t flags = g.VisibleEntities != nullptr ? g.VisibleEntities->GetIteratorFlags() : 0;
+        EGL::IEntityDisplayIterator* iterator =
+            entities->CreateEntityRegionIterator(column, row, kEntityMaskBatchManager, flags);
+        if (iterator == nullptr) return;
+        while (iterator->Next()) {
+            EGL::IEntityDisplay* entity = iterator->Current();
+            if (entity == nullptr) continue;
+            SBatchEntity batched;
+            uint32_t type = 0, model = 0;
+            float relativeHeight = 0;
+            uint8_t placementFlags = 0;
+            entity->GetIDs(batched.ID, type, model, batched.Placement.X, batched.Placement.Y);
+            entity->GetPlacement(batched.Placement.X, batched.Placement.Y, relativeHeight, batched.Placement.Rotation,
+                                 batched.Placement.Scale, placementFlags);
+            SEntityTypeDisplay display;
+            if (!factory->GetTypeDisplay(type, display) || display.Models.empty()) continue;
+            batched.Model = display.Models.front();
+            batched.FogOfWar = base->EntitiesTypeFlags != nullptr && (base->EntitiesTypeFlags->Get(type) & 1u) != 0;
+            f(batched);
+        }
+        iterator->Release();
+    };
+    sources.Model = [base](uint32_t id, SBatchModel& out) {
+        const IDisplayEntityFactory* factory = GetDisplayEntityFactory();
+        CLoadedModel* model = factory != nullptr ? factory->GetDisplayModel(id) : nullptr;
+        if (model == nullptr || model->Clump == nullptr) return false;
+        out.Clump = model->Clump;
+        out.CastShadow = (model->Flags & kModelFlagNoShadow) == 0;
+        out.AlphaBlending = (model->Flags & kModelFlagAlphaBlending) != 0;
+        out.NonRemovable = model->NonRemovableBatch;
+        out.OnSurface = (model->Flags & kModelFlagSurfaceHeight) != 0;
+        out.Effect = 0;
+        if (!model->OrnamentalItemEffect.empty()) {
+            const char* name = model->OrnamentalItemEffect.c_str();
+            if (TwRw::CEffect* effect = Tw::ResolveResourceProxy(base->Effects->GetProxyByName(name))) {
+                out.Effect = base->Effects->GetIDManager().GetIDByName(name);
+                out.Tangents = (effect->GetFlags() & TwRw::EffectFlag_RequiresTangents) != 0;
+            }
+        }
+        return true;
+    };
+    sources.TerrainHeight = [&g](float x, float y) { return g.Landscape != nullptr ? g.Landscape->GetTerrainHeight(x, y) : 0.0f; };
+    sources.SurfaceHeight = [&g](float x, float y) { return g.Landscape != nullptr ? g.Landscape->GetSurfaceHeight(x, y) : 0.0f; };
+    if (base->DisplayProps != nullptr) sources.SeenLuminance = base->DisplayProps->FogOfWarSeenLuminance;
+    sources.FogOfWarTexture = [&g]() -> Platform::Gfx::IBaseTexture* {
+        const Platform::Kit::Texture* texture = g.Landscape != nullptr ? g.Landscape->GetFogOfWarTexture() : nullptr;
+        return texture != nullptr && texture->GetRaster() != nullptr ? texture->GetRaster()->GetD3DTexture() : nullptr;
+    };
+    sources.PrepareEffect = [&g, base](TwRw::CEffect* effect, bool fogOfWar) {
+        if (base->ShadowMap != nullptr) base->ShadowMap->ApplyToEffect(effect);
+        if (fogOfWar && g.FogOfWar != nullptr) g.FogOfWar->SetupEffect(effect);
+    };
+    g.Batches = std::make_unique<CBatchManager>(std::move(sources));
+}
+
 // Items 6 to 8 (the landscape, its fog of war and regions) come together
-// from the landscape factory when one is installed.  Items without a
-// factory yet: 5 the batch manager, 9 the terrain decals, 10
-// the selection decals.
+// from the landscape factory when one is installed.
 // The roads (or trails) display over the logic's roads, on the terrain's
 // heights, with the climate zones' road textures.
 void MakeRoadRegions(CGlobalsLogicEx& g, bool trails) {
@@ -658,7 +750,7 @@ constexpr std::array<SLogicItem, kGlobalsLogicItems> kLogicItems = {{
          }
      },
      [](CGlobalsLogicEx& g) { g.ClimateZones.reset(); }},
-    {LogicNothing, LogicNothing},
+    {MakeBatchManager, [](CGlobalsLogicEx& g) { g.Batches.reset(); }},
     {LogicNothing, LogicNothing},
     {LogicNothing, LogicNothing},
     // The landscape, its fog of war and its regions, made together.

@@ -64,6 +64,7 @@ class CSelectionDecalList;
 class IClutterRegions;
 class COrnamentalItems;
 class CSpeedTreeRenderer;
+class CBatchManager;
 
 enum class EGlobalsLayer { Base, Logic };
 // item: the table number (1-based); create: true when made, false when
@@ -177,6 +178,7 @@ public:
     std::unique_ptr<IClutterRegions> ClutterRegions;              // 13
     std::unique_ptr<CSpeedTreeRenderer> Trees;                    // 17
     std::unique_ptr<COrnamentalItems> OrnamentalItems;            // 22
+    std::unique_ptr<CBatchManager> Batches;                       // 5
 
     // Parts whose objects come from their own code; null until they are
     // there.

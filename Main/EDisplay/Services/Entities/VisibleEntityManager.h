@@ -39,6 +39,8 @@ inline constexpr uint32_t kEntityMaskNeighbours = 2176;
 inline constexpr uint32_t kEntityMaskTrees = 16384;
 inline constexpr uint32_t kEntityMaskOrnamental = 1024;
 inline constexpr uint32_t kEntityMaskPreload = 786430;
+// Categories 12 and 13: the entities the batch manager draws instanced.
+inline constexpr uint32_t kEntityMaskBatchManager = 0x3000;
 
 // An entity type's display flags.
 inline constexpr uint32_t kTypeDisplayExploredVisible = 0x01;  // shown on explored squares

@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "EDisplay/Services/Environment/IWeather.h"
+#include "Platform/Gfx/Math/Matrix.h"
 #include "Platform/Kit/Scene/Atomic.h"
 #include "Platform/Kit/Scene/Frame.h"
 #include "Platform/Kit/Scene/Geometry.h"
 #include "Platform/Kit/Scene/HAnim.h"
 
 namespace Kit = Platform::Kit;
+namespace Gfx = Platform::Gfx;
 
 namespace ED {
 
@@ -57,7 +61,75 @@ void SwayWalk(Kit::HAnimHierarchy* hierarchy, Kit::Frame* frame, float base, flo
     }
 }
 
+// The parent index of each node (-1 at the top), from the push and pop
+// flags as the matrices are written.
+std::vector<int> SwayParents(Kit::HAnimHierarchy& hierarchy) {
+    const int count = hierarchy.NumNodes();
+    const Kit::HAnimNodeInfo* nodes = hierarchy.Nodes();
+    std::vector<int> parents(static_cast<size_t>(count), -1);
+    std::vector<int> stack;
+    int parent = -1;
+    for (int i = 0; i < count; ++i) {
+        parents[static_cast<size_t>(i)] = parent;
+        if ((nodes[i].flags & Kit::HANIMNODE_PUSH) != 0) stack.push_back(parent);
+        if ((nodes[i].flags & Kit::HANIMNODE_POP) != 0) {
+            if (!stack.empty()) {
+                parent = stack.back();
+                stack.pop_back();
+            }
+        } else {
+            parent = i;
+        }
+    }
+    return parents;
+}
+
+// Turns the matrices of the children of `node` (through pass-through
+// nodes) by `turn` about the pivot, the first turned child's position.
+void SwayTurnMatrices(Kit::HAnimHierarchy& hierarchy, const std::vector<int>& parents, int node, const Gfx::Vec3& axis,
+                      float degrees, std::optional<Gfx::Vec3>& pivot, int depth) {
+    if (depth > Kit::kMaxHAnimNodes) return;
+    Gfx::Matrix* matrices = hierarchy.Matrices();
+    for (int child = node + 1; child < static_cast<int>(parents.size()); ++child) {
+        if (parents[static_cast<size_t>(child)] != node) continue;
+        if ((hierarchy.Nodes()[child].flags & kSwayPassThrough) != 0) {
+            SwayTurnMatrices(hierarchy, parents, child, axis, degrees, pivot, depth + 1);
+            continue;
+        }
+        Gfx::Matrix& m = matrices[child];
+        if (!pivot) pivot = Gfx::Vec3{m.m[3][0], m.m[3][1], m.m[3][2]};
+        Gfx::Matrix to{}, turn{}, back{}, step{};
+        Gfx::MatrixTranslation(&to, -pivot->x, -pivot->y, -pivot->z);
+        Gfx::MatrixRotationAxis(&turn, &axis, degrees * kSwayPi / 180.0f);
+        Gfx::MatrixTranslation(&back, pivot->x, pivot->y, pivot->z);
+        Gfx::MatrixMultiply(&step, &to, &turn);
+        Gfx::MatrixMultiply(&step, &step, &back);
+        Gfx::MatrixMultiply(&m, &m, &step);
+    }
+}
+
 }  // namespace
+
+float SwayHierarchy(IWeather* weather, Kit::HAnimHierarchy* hierarchy, float base, float t) {
+    const float sway = SwayAngle(weather, t);
+    if (hierarchy == nullptr || hierarchy->NumNodes() <= 0 || hierarchy->Matrices() == nullptr) return sway;
+    const std::vector<int> parents = SwayParents(*hierarchy);
+    for (int node = 0; node < hierarchy->NumNodes(); ++node) {
+        const int32_t id = hierarchy->Nodes()[node].nodeID;
+        Gfx::Vec3 axis{0, 0, 1};
+        float degrees = 2.0f * sway + base;
+        if (id >= 260 && id <= 263) {
+            axis = {1, 0, 0}, degrees = sway;
+        } else if (id >= 266 && id <= 269) {
+            axis = {0, 1, 0}, degrees = sway;
+        } else if (id < 250 || id > 259) {
+            continue;
+        }
+        std::optional<Gfx::Vec3> pivot;
+        SwayTurnMatrices(*hierarchy, parents, node, axis, degrees, pivot, 0);
+    }
+    return sway;
+}
 
 float SwayAngle(IWeather* weather, float t) {
     if (weather == nullptr) return 0.0f;

@@ -37,6 +37,14 @@ float SwayAngle(IWeather* weather, float t);
 float SwayFrames(IWeather* weather, Platform::Kit::HAnimHierarchy* hierarchy, Platform::Kit::Frame* root, float base,
                  float t, float previous, bool turnedBefore);
 
+// Sways the nodes of a hierarchy's matrices (after an animation wrote
+// them) and answers the sway of time t: the children of a node 260 .. 263
+// turn about x by the sway, of 266 .. 269 about y, of 250 .. 259 about z by
+// twice the sway plus the base angle, each about the position of the
+// first child turned below that node; a child with flag 4 passes the turn
+// on to its own children.
+float SwayHierarchy(IWeather* weather, Platform::Kit::HAnimHierarchy* hierarchy, float base, float t);
+
 // A decal model's tile counts (100 world units a tile) and texture
 // rectangle.
 struct SDoodadExtent {

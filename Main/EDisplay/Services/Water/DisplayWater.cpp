@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "EDisplay/Props/WaterDisplayProps.h"
+#include "EDisplay/Services/Batches/BatchManager.h"
 #include "EDisplay/Services/Culling/ReflectionTargets.h"
 #include "EDisplay/Services/Culling/VisibleCellSet.h"
 #include "EDisplay/Services/Display/DisplayNeighbours.h"
@@ -106,7 +107,6 @@ uint32_t CDisplayWater::GetWaterEffectID(uint32_t type) const {
 }
 
 void CDisplayWater::FillReflectionParts(SReflectionPassParts& parts, void* lists[3], const CVisibleCellSet& cells) {
-    (void)cells;
     const CGlobalsBaseEx* base = GetGlobalsBase();
     parts.Settings = base != nullptr ? base->RenderSettings.get() : nullptr;
     parts.DrawSky = [](Kit::Camera* camera) {
@@ -143,6 +143,10 @@ void CDisplayWater::FillReflectionParts(SReflectionPassParts& parts, void* lists
         if (TwRw::IEffects* effects = DwEffects()) effects->UpdateCameraMatrices();
         for (Kit::Atomic* atomic : objects) atomic->Render();
     };
+    parts.DrawBatches = [&cells](int pass) {
+        const CGlobalsLogicEx* logic = GetGlobalsLogic();
+        if (logic != nullptr && logic->Batches != nullptr) logic->Batches->Render(static_cast<uint32_t>(pass), cells);
+    };
 }
 
 void CDisplayWater::RenderLevelRefraction(float level, const std::set<uint32_t>& types, bool skip,
@@ -153,7 +157,15 @@ void CDisplayWater::RenderLevelRefraction(float level, const std::set<uint32_t>&
     parts.RenderTerrain = [this, &cells](SRegionBounds& box, TwRw::CEffect* effect, float height) {
         if (m_Regions != nullptr) m_Regions->RenderRefraction(box, &cells, effect, height);
     };
-    parts.RenderObjects = [lists](const Kit::BBox& box, float height, const Platform::Gfx::Vec4& colour) {
+    parts.RenderObjects = [lists, batch, &cells](const Kit::BBox& box, float height, const Platform::Gfx::Vec4& colour) {
+        // The batches below the water, tinted by its colour.
+        const CGlobalsLogicEx* logic = GetGlobalsLogic();
+        if (batch && logic != nullptr && logic->Batches != nullptr) {
+            TwRw::SEffectFloat heightPair;
+            heightPair.m_Value = height;
+            TwRw::CEffectParameterHandle colourHandle;
+            logic->Batches->RenderWithWaterColor(cells, heightPair, colourHandle, &colour.x, "g_WaterHeight");
+        }
         if (lists == nullptr) return;
         for (int i = 0; i < 3; ++i) {
             auto* list = static_cast<CEffectRenderList*>(lists[i]);

@@ -19,6 +19,10 @@
 #include "EGameLogic/Roads/RoadManager.h"
 #include "EGameLogic/Services/GUIInterface.h"
 #include "EGameLogic/Settlers/Settler.h"
+#include "EGameLogic/Settlers/WorkerBehavior.h"
+#include "EGameLogic/Tasks/TaskArgs.h"
+#include "EGameLogic/Tasks/TaskList.h"
+#include "EGameLogic/Tasks/TaskTypes.h"
 #include "EGameLogic/Testing/SerializedObject.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Errors/Exception.h"
@@ -485,6 +489,85 @@ TEST_F(MarketplaceTest, CouplesFormAtTheFestivalUpToTwoSpousesAWorkplace) {
     Settler()->AttachEntity(ATTACHMENT_SPOUSE_WORKPLACE, house->GetID(), 0, 0);
     Settler()->AttachEntity(ATTACHMENT_SPOUSE_WORKPLACE, house->GetID(), 0, 0);
     EXPECT_FALSE(market->AttemptToTurnFestivalCompanyIntoSpouse(worker->GetID(), 1.0f));
+}
+
+// Workers at a running festival: each finds the nearest free attending
+// bachelorette as company, she hears of it, a pair marries.
+TEST_F(MarketplaceTest, WorkersFindCompanyAtTheFestivalAndMarry) {
+    CMarketplace* market = Market();
+    ASSERT_NE(market, nullptr);
+    CBuilding* house = Build(TypeHouse, C2DVector(8000, 3000));
+    const auto worker = [&](C2DVector position) {
+        auto* settler = dynamic_cast<CSettler*>(Create(TypeWorkerSettler, position, 1, 0, CSettler::kClassId));
+        settler->AttachEntity(ATTACHMENT_WORKER_WORKPLACE, house->GetID(), 0, 0);
+        return settler;
+    };
+    const auto run = [](CEntity* entity, uint32_t type, uint32_t list) {
+        CTaskArgsTaskListID task;
+        task.TaskType = type;
+        task.TaskList = list;
+        entity->HandleTask(task);
+    };
+    const auto listOf = [](CEntity* entity) {
+        const STaskListItem* item = entity->GetCurrentTaskListItem();
+        return item != nullptr ? item->TaskListID : 0u;
+    };
+    CSettler* first = worker(C2DVector(6000, 6000));
+    CEntity* near = Create(TypeBride, C2DVector(6100, 6000));
+    CEntity* far = Create(TypeBride, C2DVector(7000, 6000));
+    for (CEntity* bride : {near, far}) bride->AttachEntity(ATTACHMENT_ATTENDING_FESTIVAL, market->GetID(), 0, 0);
+    run(first, TASK_ATTEMPT_TO_FIND_COMPANY_AT_FESTIVAL, 102);
+    EXPECT_FALSE(first->ObservesEntityOfType(ATTACHMENT_COMPANY_AT_FESTIVAL));  // no festival
+    Bachelors(2);
+    market->StartFestival(0);
+    ASSERT_TRUE(market->IsFestivalActive());
+    run(first, TASK_ATTEMPT_TO_FIND_COMPANY_AT_FESTIVAL, 102);
+    EXPECT_EQ(first->GetAttachedEntityOfType(ATTACHMENT_COMPANY_AT_FESTIVAL), near->GetID());
+    EXPECT_EQ(listOf(first), 102u);
+    auto& behavior = *first->GetBehavior<CWorkerBehavior>();
+    EXPECT_EQ(behavior.CompanyPosition, near->GetPosition());
+    run(first, TASK_NOTIFIY_COMPANY_OF_PRESENCE, 102);
+    EXPECT_EQ(near->GetAttachedEntityOfType(ATTACHMENT_COMPANY_AT_FESTIVAL), first->GetID());
+    // The next worker passes over the bachelorette held as company.
+    CSettler* second = worker(C2DVector(6000, 6100));
+    run(second, TASK_ATTEMPT_TO_FIND_COMPANY_AT_FESTIVAL, 102);
+    EXPECT_EQ(second->GetAttachedEntityOfType(ATTACHMENT_COMPANY_AT_FESTIVAL), far->GetID());
+
+    // The wait lasts while the festival runs and the company is not at its
+    // dance position; a worker without company does not wait.
+    EXPECT_EQ(behavior.HandleStateCompanyArrival(1000), -1);
+    EXPECT_EQ(worker(C2DVector(6000, 6200))->GetBehavior<CWorkerBehavior>()->HandleStateCompanyArrival(1000), -2);
+    // Marrying: a forced pair becomes spouses of the worker and its home.
+    market->SetForceGetSpouseAtFestival(true);
+    run(first, TASK_ATTEMPT_TO_TURN_COMPANY_INTO_SPOUSE, 0);
+    EXPECT_TRUE(behavior.HasSpouse());
+    EXPECT_EQ(near->GetAttachedEntityOfType(ATTACHMENT_SPOUSE_WORKPLACE), house->GetID());
+    first->SetTaskList(101, true, true);
+    run(first, TASK_CHECK_IF_FOUND_SPOUSE_AT_FESTIVAL, 102);
+    EXPECT_EQ(listOf(first), 102u);
+    // A married worker looks for no company.
+    first->DetachEntity(ATTACHMENT_COMPANY_AT_FESTIVAL, near->GetID(), false);
+    run(first, TASK_ATTEMPT_TO_FIND_COMPANY_AT_FESTIVAL, 101);
+    EXPECT_FALSE(first->ObservesEntityOfType(ATTACHMENT_COMPANY_AT_FESTIVAL));
+}
+
+// A stand position avoids blocked squares and the festival's spots; in a
+// walled corner it is the centre itself.
+TEST_F(MarketplaceTest, AStandPositionFallsBackToTheCentre) {
+    auto* settler = dynamic_cast<CSettler*>(Create(TypeWorkerSettler, C2DVector(3000, 3000), 1, 0, CSettler::kClassId));
+    auto& behavior = *settler->GetBehavior<CWorkerBehavior>();
+    const C2DVector centre(3050, 3050);
+    EXPECT_EQ(behavior.GetStandPosition(centre, 0.0f), centre + C2DVector(120, 0));
+    m_Recorder.Blocked.insert({CRecordingLandscape::Square(3170), CRecordingLandscape::Square(3050)});
+    const C2DVector second = behavior.GetStandPosition(centre, 0.0f);
+    EXPECT_NEAR(second.X, centre.X + 84.85f, 0.01f);
+    EXPECT_NEAR(second.Y, centre.Y + 84.85f, 0.01f);
+    for (int32_t dx = -2; dx <= 2; ++dx) {
+        for (int32_t dy = -2; dy <= 2; ++dy) {
+            m_Recorder.Blocked.insert({CRecordingLandscape::Square(3050) + dx, CRecordingLandscape::Square(3050) + dy});
+        }
+    }
+    EXPECT_EQ(behavior.GetStandPosition(centre, 0.0f), centre);
 }
 
 TEST_F(MarketplaceTest, RemovalEndsARunningFestival) {

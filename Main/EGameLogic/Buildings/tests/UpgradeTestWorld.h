@@ -50,6 +50,11 @@ public:
         const auto found = Stored.find(good);
         return found != Stored.end() ? found->second : 0;
     }
+    bool Take(uint32_t good, uint32_t amount) override {
+        if (GetAvailable(good) < amount) return false;
+        Stored[good] -= amount;
+        return true;
+    }
     uint32_t Depot = 0;
     uint32_t Treasury = 0;
     std::map<uint32_t, uint32_t> Stored;

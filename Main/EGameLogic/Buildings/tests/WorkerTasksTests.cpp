@@ -19,6 +19,11 @@
 #include "EGameLogic/Events/MilitaryEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/Players/PlayerStatus.h"
+#include "EGameLogic/Buildings/BuildingSupport.h"
+#include "EGameLogic/Buildings/Cathedral.h"
+#include "EGameLogic/Core/RandomSource.h"
+#include "EGameLogic/Props/LogicProperties.h"
+#include "EGameLogic/Predicates/EntityConditions.h"
 #include "EGameLogic/Search/EntitySearchPredicates.h"
 #include "EGameLogic/Settlers/Settler.h"
 #include "EGameLogic/Settlers/TaskHistory.h"
@@ -77,6 +82,48 @@ public:
 class CTwoPerTrip final : public CWorkerBehavior {
 public:
     uint32_t GetGatheredAmountPerTrip() const override { return 2; }
+};
+
+// The worker's needs as the delivery decisions see them.
+class CNeedsFake final : public CBehavior, public IWorkerNeedsConditions {
+public:
+    uint32_t GetClassIdentifier() const override { return kWorkerNeedsBehaviorClassId; }
+    void AttachToEntity(uint32_t id) override { EntityID = static_cast<int32_t>(id); }
+    bool IsUnfit() const override { return false; }
+    bool NeedsAttention() const override { return Attention; }
+    void SetHandleCriticalOnly(bool value) override { CriticalOnly = value; }
+    bool Attention = false;
+    bool CriticalOnly = false;
+};
+
+// A worker's needs that make it unfit, ill or not.
+class CUnfitFake final : public CBehavior, public IWorkerNeedsConditions {
+public:
+    uint32_t GetClassIdentifier() const override { return kWorkerNeedsBehaviorClassId; }
+    void AttachToEntity(uint32_t id) override { EntityID = static_cast<int32_t>(id); }
+    bool IsUnfit() const override { return true; }
+    bool IsWorkerIll() const override { return Ill; }
+    bool Ill = false;
+};
+
+// The entertainment need as the sermon fulfils it.
+class CEntertainmentFake final : public CBehavior, public ISettlerNeedState {
+public:
+    uint32_t GetClassIdentifier() const override { return kSettlerNeedEntertainmentClassId; }
+    void AttachToEntity(uint32_t id) override { EntityID = static_cast<int32_t>(id); }
+    void SetNeedState(float value) override { State = value; }
+    float State = 0.0f;
+};
+
+// The storage wait as the worker tells it what it carries.
+class CStorageWaitFake final : public CBehavior, public IStorageCapacityWait {
+public:
+    uint32_t GetClassIdentifier() const override { return kWaitForStorageCapacityBehaviorClassId; }
+    void AttachToEntity(uint32_t id) override { EntityID = static_cast<int32_t>(id); }
+    void SetGoodsToStore(const std::vector<std::pair<uint32_t, uint32_t>>& goods) override { Lists.push_back(goods); }
+    void OnGoodPutIntoHand(uint32_t good, uint32_t amount) override { InHand.emplace_back(good, amount); }
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> Lists;
+    std::vector<std::pair<uint32_t, uint32_t>> InHand;
 };
 
 class WorkerTasksTest : public CUpgradeWorld {
@@ -153,6 +200,13 @@ protected:
         return settler;
     }
     bool Alive(uint32_t id) { return m_Manager->LookupEntityByID(id) != nullptr; }
+    template <class T>
+    static T* Give(CEntity* entity) {
+        auto* behavior = new T();
+        entity->AddBehavior(behavior);
+        behavior->AttachToEntity(entity->GetID());
+        return behavior;
+    }
 
     CStoreHouse* m_Store = nullptr;
     std::map<uint32_t, std::vector<C2DVector>> m_Walks;
@@ -707,6 +761,321 @@ TEST_F(WorkerTasksTest, ABuilderWhoseSlotIsBlockedWalksToTheEntranceInstead) {
     CEventPosition blocked(0x20116, slot);
     builder->HandleEvent(blocked);
     EXPECT_EQ(builder->TargetPos, house->GetEntrancePosition());
+}
+
+// A level collapse left the out-stock holding more than its capacity: the
+// carried goods are lost, nothing is logged as made.
+TEST_F(WorkerTasksTest, AnOutStockAboveItsCapacityTakesNothingAndLogsNothing) {
+    Props(TypeHouse).ProducedGood = CGoodAmount(GoodWood, 1);
+    auto* house = Make<CBuilding>(TypeHouse, C2DVector(5000, 5000), true);
+    COutStockFake* stock = StockOf(house);
+    stock->SetCapacity(10);
+    stock->Stored[GoodWood] = 14;
+    CSettler* worker = Worker();
+    house->AddWorker(*worker);
+    Behavior(worker).SetCarriedGood(CGoodAmount(GoodWood, 5), CCivilUnitBehavior::kRightHand);
+    Run(worker, TASK_ADD_CARRIED_GOOD_TO_WORKPLACE_OUTSTOCK);
+    EXPECT_EQ(stock->Stored[GoodWood], 14u);
+    EXPECT_EQ(house->GetProductionStatistics(GoodWood), nullptr);
+    EXPECT_EQ(Behavior(worker).GetCarriedGood(CCivilUnitBehavior::kRightHand).Amount, 0u);
+}
+
+// The decisions at the end of a work step: carry the reserved goods off,
+// deliver for a need, or go back to the framework (list 101).
+TEST_F(WorkerTasksTest, AWorkerCarriesReservedGoodsOrGoesBackToItsFramework) {
+    Props(TypeHouse).ProducedGood = CGoodAmount(GoodWood, 1);
+    auto* house = Make<CBuilding>(TypeHouse, C2DVector(12500, 9000), true);
+    COutStockFake* stock = StockOf(house);
+    stock->SetCapacity(10);
+    CSettler* worker = Worker(C2DVector(12400, 9000));
+    house->AddWorker(*worker);
+    CWorkerBehavior& behavior = Behavior(worker);
+    CNeedsFake* needs = Give<CNeedsFake>(worker);
+    CStorageWaitFake* wait = Give<CStorageWaitFake>(worker);
+    CBuildingInhabitantAspect* aspect = house->GetInhabitantAspect();
+    ASSERT_NE(aspect, nullptr);
+
+    struct SCase {
+        const char* Name;
+        uint32_t Stored;
+        bool Reserved;  // a depot reservation of 6 stands
+        bool Attention;
+        bool FellowDelivers;
+        bool GoesOn;  // the task list goes on (no framework restart)
+        uint32_t ReservedAfter;
+    };
+    // TASK_CHECK_RESERVATION.
+    const SCase checks[] = {
+        {"reserved and there", 6, true, false, false, true, 6},
+        {"reserved, short, no need", 4, true, false, false, false, 6},
+        {"reserved, short, a need", 4, true, true, false, true, 4},
+        {"reserved, short, a need, a fellow delivers", 4, true, true, true, false, 6},
+        {"reserved, nothing there, a need", 0, true, true, false, false, 6},
+        {"nothing made", 0, false, true, false, false, 0},
+        {"room left, no need", 5, false, false, false, false, 0},
+        {"room left, a need", 5, false, true, false, true, 5},
+        {"over full (a worker brings nothing a trip)", 11, false, false, false, true, 11},
+    };
+    CSettler* fellow = Worker(C2DVector(12300, 9000));
+    house->AddWorker(*fellow);
+    for (const SCase& c : checks) {
+        SCOPED_TRACE(c.Name);
+        aspect->ClearReservedGood();
+        if (c.Reserved) {
+            aspect->ReservedGood = CGoodAmount(GoodWood, 6);
+            house->AttachEntity(ATTACHMENT_SUPPLIER_BUILDING_DEPOT, m_Store->GetID(), 0, 0x20074);
+        }
+        stock->Stored[GoodWood] = c.Stored;
+        needs->Attention = c.Attention;
+        STaskHistoryEntry entry;
+        entry.TaskType = c.FellowDelivers ? 13 : 3;
+        fellow->GetTaskHistory()->AddEntry(entry, true);
+        worker->SetTaskList(kTlOther, true, true);
+        Run(worker, TASK_CHECK_RESERVATION);
+        EXPECT_EQ(ListOf(worker) == kTlOther, c.GoesOn);
+        EXPECT_EQ(aspect->ReservedGood.Amount, c.ReservedAfter);
+    }
+
+    // TASK_RESTART_FRAMEWORK_IF_WORK_CAN_CONTINUE: a full stock with the
+    // reservation there goes on to carry it.
+    stock->SetCapacity(8);
+    aspect->ReservedGood = CGoodAmount(GoodWood, 10);
+    stock->Stored[GoodWood] = 10;
+    needs->Attention = false;
+    worker->SetTaskList(kTlOther, true, true);
+    Run(worker, TASK_RESTART_FRAMEWORK_IF_WORK_CAN_CONTINUE);
+    EXPECT_EQ(ListOf(worker), kTlOther);
+    EXPECT_FALSE(needs->CriticalOnly);
+    stock->Stored[GoodWood] = 7;
+    needs->Attention = true;
+    Run(worker, TASK_RESTART_FRAMEWORK_IF_WORK_CAN_CONTINUE);
+    EXPECT_EQ(ListOf(worker), kTlOther);
+    needs->Attention = false;
+    Run(worker, TASK_RESTART_FRAMEWORK_IF_WORK_CAN_CONTINUE);
+    EXPECT_EQ(ListOf(worker), 101u);
+    EXPECT_TRUE(needs->CriticalOnly);
+
+    // TASK_CARRY_OUTSTOCK: the reservation goes into the hand, out of the
+    // stock, and the worker is linked to the depot.
+    stock->Stored[GoodWood] = 8;
+    aspect->ClearReservedGood();
+    ASSERT_TRUE(behavior.TryDeliverToDepot(*house, true));
+    Run(worker, TASK_CARRY_OUTSTOCK);
+    EXPECT_EQ(behavior.GetCarriedGood(CCivilUnitBehavior::kRightHand), CGoodAmount(GoodWood, 8));
+    EXPECT_EQ(stock->Stored[GoodWood], 0u);
+    EXPECT_EQ(wait->InHand, (std::vector<std::pair<uint32_t, uint32_t>>{{GoodWood, 8}}));
+    EXPECT_EQ(aspect->ReservedGood.Amount, 0u);
+    EXPECT_FALSE(CWorkerBehavior::HasSupplierDepotAttachment(*house));
+    EXPECT_EQ(worker->GetAttachedEntityOfType(ATTACHMENT_SUPPLIER_DEPOT), m_Store->GetID());
+    // Without a storehouse the reservation check sends the worker back.
+    worker->SetTaskList(kTlOther, true, true);
+    m_Store->Delete(false);
+    Run(worker, TASK_CHECK_RESERVATION);
+    EXPECT_EQ(ListOf(worker), 101u);
+}
+
+TEST_F(WorkerTasksTest, TheStorageWaitHearsOfTheMaterialTheWorkerCarries) {
+    CSettler* worker = Worker();
+    CStorageWaitFake* wait = Give<CStorageWaitFake>(worker);
+    Behavior(worker).TakeConstructionMaterial(CGoodAmounts{{{GoodGold, 5}, {GoodWood, 3}}});
+    Run(worker, TASK_DEPLOY_CONSTRUCTION_MATERIAL);
+    using List = std::vector<std::pair<uint32_t, uint32_t>>;
+    EXPECT_EQ(wait->Lists, (std::vector<List>{List{{GoodWood, 3}}, List{}}));
+}
+
+TEST_F(WorkerTasksTest, AWeaponDestinationInAnotherSectorIsWalkedToOnlyWhenReachable) {
+    CStraightWalks walks;
+    const IWalkDistanceService* previous = SetWalkDistanceService(&walks);
+    // The test landscape's sectors are columns 1000 wide.
+    auto* house = Make<CBuilding>(TypeHouse, C2DVector(5000, 5000));
+    CSettler* near = Worker(C2DVector(5100, 3000));
+    near->AttachEntity(ATTACHMENT_WORKER_BUILDING_TO_APPROACH_TO_INSTALL_WEAPON, house->GetID(), 0, 0);
+    Run(near, TASK_VALIDATE_WEAPON_DESTINATION);
+    EXPECT_TRUE(m_Walks[near->GetID()].empty());
+    CSettler* far = Worker(C2DVector(2500, 3000));
+    far->AttachEntity(ATTACHMENT_WORKER_BUILDING_TO_APPROACH_TO_INSTALL_WEAPON, house->GetID(), 0, 0);
+    Run(far, TASK_VALIDATE_WEAPON_DESTINATION);
+    EXPECT_EQ(m_Walks[far->GetID()], (std::vector<C2DVector>{house->GetEntrancePosition()}));
+    // A destination that is no building sends the worker home.
+    CEntity* post = Settler(C2DVector(6000, 6000));
+    CSettler* lost = Worker(C2DVector(2500, 3000));
+    lost->AttachEntity(ATTACHMENT_WORKER_BUILDING_TO_APPROACH_TO_INSTALL_WEAPON, post->GetID(), 0, 0);
+    Run(lost, TASK_VALIDATE_WEAPON_DESTINATION);
+    EXPECT_EQ(ListOf(lost), kTlLeave);
+    SetWalkDistanceService(previous);
+}
+
+class WorkerSermonTest : public WorkerTasksTest {
+protected:
+    void SetUp() override {
+        WorkerTasksTest::SetUp();
+        SetCategories(TypeChapel, {CEntityManager::kCategoryCathedrals});
+        m_Manager->BuildEntityTypesByCategory(m_EntitiesProps);
+        m_Chapel = Make<CCathedral>(TypeChapel, C2DVector(5500, 5000));
+        m_Priest = Settler(C2DVector(5500, 4800));
+        m_Priest->AttachEntity(ATTACHMENT_WORKER_WORKPLACE, m_Chapel->GetID(), 0, 0);
+        m_Priest->AddEventHandler(0x2004B, new CEventAnswer([this](Tw::CEvent& e) {
+            m_Paid.push_back(dynamic_cast<CEventValueUnsigned&>(e).Value);
+        }));
+    }
+    // A worker in the chapel's sector (columns 1000 wide) that tries to go.
+    CSettler* Goer(float x = 5200.0f) {
+        CSettler* worker = Worker(C2DVector(x, 3000));
+        Run(worker, TASK_GO_TO_SERMON_IF_IN_PROGRESS, kTlOther);
+        return worker;
+    }
+    static bool Goes(CEntity* worker) { return ListOf(worker) == kTlOther; }
+
+    CCathedral* m_Chapel = nullptr;
+    CEntity* m_Priest = nullptr;
+    std::vector<uint32_t> m_Paid;
+};
+
+TEST_F(WorkerSermonTest, WorkersGoToARunningSermonWhileItHasRoom) {
+    ASSERT_EQ(m_Manager->GetCathedralID(1), m_Chapel->GetID());
+    EXPECT_FALSE(Goes(Goer()));  // no sermon
+    m_Chapel->SermonActive = true;
+    CSettler* first = Goer();
+    EXPECT_TRUE(Goes(first));
+    EXPECT_EQ(first->GetAttachedEntityOfType(ATTACHMENT_WORKER_CATHEDRAL_SERMON), m_Chapel->GetID());
+    EXPECT_EQ(NewestHistoryType(first), 25u);
+    EXPECT_FALSE(Goes(Goer(2500.0f)));  // another sector
+
+    // Carrying, leaving, unfit: they stay; the ill go.
+    CSettler* carrier = Worker(C2DVector(5200, 3000));
+    Behavior(carrier).SetCarriedGood(CGoodAmount(GoodWood, 1), CCivilUnitBehavior::kRightHand);
+    Run(carrier, TASK_GO_TO_SERMON_IF_IN_PROGRESS, kTlOther);
+    EXPECT_FALSE(Goes(carrier));
+    for (const bool ill : {false, true}) {
+        CSettler* worker = Worker(C2DVector(5200, 3000));
+        Give<CUnfitFake>(worker)->Ill = ill;
+        Run(worker, TASK_GO_TO_SERMON_IF_IN_PROGRESS, kTlOther);
+        EXPECT_EQ(Goes(worker), ill);
+    }
+    // Below the top level limit + 5 may be on their way (limit 10: two
+    // went, 13 more go); at the top level exactly the limit.
+    for (int i = 0; i < 13; ++i) EXPECT_TRUE(Goes(Goer())) << i;
+    EXPECT_FALSE(Goes(Goer()));
+    m_Chapel->SetUpgradeLevel(m_Chapel->GetMaxUpgradeLevel());  // limit 20
+    ASSERT_TRUE(m_Chapel->IsAtMaxUpgradeLevel());
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(Goes(Goer())) << i;
+    EXPECT_FALSE(Goes(Goer()));
+    // A full sermon takes nobody, however few are on their way.
+    m_Chapel->SetUpgradeLevel(0);
+    m_Chapel->SettlersInSermon = 10;
+    CSettler* again = Worker(C2DVector(5200, 3000));
+    for (const uint32_t id : BuildingSupport::LinkedTo(m_Chapel->ObserverEntities, ATTACHMENT_WORKER_ON_WAY_TO_SERMON)) {
+        m_Manager->LookupEntityByID(id)->DetachEntity(ATTACHMENT_WORKER_ON_WAY_TO_SERMON, m_Chapel->GetID(), false);
+    }
+    Run(again, TASK_GO_TO_SERMON_IF_IN_PROGRESS, kTlOther);
+    EXPECT_FALSE(Goes(again));
+}
+
+TEST_F(WorkerSermonTest, AnAttendeeHearsTheSermonPaysTheCollectAndLeaves) {
+    m_Chapel->SermonActive = true;
+    CSettler* worker = Goer();
+    ASSERT_TRUE(Goes(worker));
+    CWorkerBehavior& behavior = Behavior(worker);
+    CEntertainmentFake* need = Give<CEntertainmentFake>(worker);
+    Run(worker, TASK_ENTER_SERMON, kTlOtherB);
+    EXPECT_EQ(m_Chapel->SettlersInSermon, 1u);
+    EXPECT_TRUE(behavior.CurrentlyAttendingSermon);
+    EXPECT_TRUE(behavior.WaitingToPayCollect);
+    EXPECT_EQ(need->State, 1.0f);
+    Run(worker, TASK_OBSERVE_PRIEST);
+    EXPECT_EQ(worker->GetAttachedEntityOfType(ATTACHMENT_WORKER_PRIEST_SERMON), m_Priest->GetID());
+    Run(worker, TASK_WAIT_FOR_SERMON);
+    EXPECT_EQ(worker->CurrentTaskState, CWorkerBehavior::kStateSermon);
+    EXPECT_EQ(behavior.HandleStateSermon(1000), -1);
+
+    // Paying: the collect list is pushed while the worker waits to pay; the
+    // wait lasts while the priest is linked.
+    Run(worker, TASK_STACK_TL_IF_GOING_TO_PAY_INTO_COLLECT, kTlOtherB);
+    EXPECT_EQ(ListOf(worker), kTlOtherB);
+    EXPECT_EQ(worker->GetTaskListStackDepth(), 1u);
+    Run(worker, TASK_WAIT_TO_PAY_COLLECT);
+    EXPECT_EQ(behavior.HandleStatePayCollect(1000), -1);
+    Run(worker, TASK_PAY_COLLECT);
+    EXPECT_EQ(m_Paid, (std::vector<uint32_t>{GetLogicPropertiesOrDefaults().GetCollectAmount()}));
+    EXPECT_FALSE(worker->ObservesEntityOfType(ATTACHMENT_WORKER_PRIEST_SERMON));
+    EXPECT_EQ(behavior.HandleStatePayCollect(1000), -2);
+    EXPECT_FALSE(behavior.WaitingToPayCollect);
+    Run(worker, TASK_PUSH_PAY_COLLECT_ON_TASK_HISTORY);
+    EXPECT_EQ(NewestHistoryType(worker), 45u);
+    EXPECT_EQ(worker->GetTaskHistory()->GetEntry(0).GoodType, static_cast<uint32_t>(GoodGold));
+
+    // The sermon ends: the waits end, the framework starts, the attendee
+    // leaves (twice does not count twice).
+    m_Chapel->SermonActive = false;
+    EXPECT_EQ(behavior.HandleStateSermon(1000), -2);
+    Run(worker, TASK_START_FRAMEWORK_IF_SERMON_DONE);
+    EXPECT_EQ(ListOf(worker), kTlLeave);  // the framework of a worker without workplace
+    Run(worker, TASK_SERMON_ATTENDEE_CLEANUP);
+    Run(worker, TASK_SERMON_ATTENDEE_CLEANUP);
+    EXPECT_EQ(m_Chapel->SettlersInSermon, 0u);
+    EXPECT_FALSE(behavior.CurrentlyAttendingSermon);
+    EXPECT_FALSE(worker->ObservesEntityOfType(ATTACHMENT_WORKER_CATHEDRAL_SERMON));
+    EXPECT_FALSE(worker->ObservesEntityOfType(ATTACHMENT_WORKER_ON_WAY_TO_SERMON));
+
+    // Entering a sermon that no longer runs starts over; a full one starts
+    // the given list.
+    CSettler* late = Worker(C2DVector(5200, 3000));
+    late->AttachEntity(ATTACHMENT_WORKER_CATHEDRAL_SERMON, m_Chapel->GetID(), 0, 0);
+    Run(late, TASK_ENTER_SERMON, kTlOtherB);
+    EXPECT_EQ(ListOf(late), kTlLeave);
+    m_Chapel->SermonActive = true;
+    m_Chapel->SettlersInSermon = 10;
+    Run(late, TASK_ENTER_SERMON, kTlOtherB);
+    EXPECT_EQ(ListOf(late), kTlOtherB);
+    EXPECT_FALSE(Behavior(late).CurrentlyAttendingSermon);
+    Run(late, TASK_SERMON_NON_ATTENDEE_CLEANUP);
+    EXPECT_FALSE(late->ObservesEntityOfType(ATTACHMENT_WORKER_CATHEDRAL_SERMON));
+}
+
+TEST_F(WorkerTasksTest, TheStorehouseSendsASpouseOfATypeTheRandomSourcePicks) {
+    LoadRules({{"MaxSpecialUpgradeResourceCarried", "10"},
+               {"ConstructionSiteHealth", "0"},
+               {"SpouseTypes", "<SpouseType>B_House</SpouseType><SpouseType>U_Worker</SpouseType>"
+                               "<SpouseType>B_Workshop</SpouseType>"}});
+    auto* house = Make<CBuilding>(TypeHouse, C2DVector(5000, 5000), true);
+    CSettler* worker = Worker();
+    house->AddWorker(*worker);
+    CWorkerBehavior& behavior = Behavior(worker);
+    EXPECT_FALSE(behavior.HasSpouse());
+    // A seed whose next value shifted right by 16 is 7: entry 7 mod 3 = 1,
+    // the worker type.
+    GetLogicRandom16("test").Seed = 0xECC27F93u;
+    Tw::CEvent create(0x1300E);
+    worker->HandleEvent(create);
+    ASSERT_TRUE(behavior.HasSpouse());
+    CEntity* spouse = m_Manager->LookupEntityByID(
+        static_cast<uint32_t>(worker->ObserverEntities.GetLast(ATTACHMENT_SPOUSE_WORKER)));
+    ASSERT_NE(spouse, nullptr);
+    EXPECT_EQ(spouse->EntityType, static_cast<uint32_t>(TypeWorkerSettler));
+    EXPECT_EQ(spouse->GetAttachedEntityOfType(ATTACHMENT_SPOUSE_WORKPLACE), house->GetID());
+    EXPECT_EQ(spouse->Position, m_Store->GetWayPoint(2));
+    // Letting the spouse go cuts the link; the script hears of it later.
+    m_Calls.Callbacks.clear();
+    Tw::CEvent letGo(0x1300F);
+    worker->HandleEvent(letGo);
+    EXPECT_FALSE(behavior.HasSpouse());
+    Tw::CEvent gone(0x13010);
+    worker->HandleEvent(gone);
+    EXPECT_EQ(m_Calls.Count("queued GameCallback_SpouseGone(1," + std::to_string(worker->GetID()) + "," +
+                            std::to_string(house->GetID()) + ")"),
+              1);
+}
+
+TEST_F(WorkerTasksTest, WithoutSpouseTypesNobodyMarries) {
+    auto* house = Make<CBuilding>(TypeHouse, C2DVector(5000, 5000), true);
+    CSettler* worker = Worker();
+    house->AddWorker(*worker);
+    const uint32_t before = m_Manager->GetHighestUsedSlot();
+    Tw::CEvent create(0x1300E);
+    worker->HandleEvent(create);
+    EXPECT_FALSE(Behavior(worker).HasSpouse());
+    EXPECT_EQ(Behavior(worker).GetSpouseType(), 0u);
+    EXPECT_EQ(m_Manager->GetHighestUsedSlot(), before);
 }
 
 }  // namespace

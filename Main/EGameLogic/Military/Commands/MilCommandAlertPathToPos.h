@@ -10,6 +10,8 @@
 
 namespace EGL {
 
+struct SAttackChoice;
+
 class CMilCommandAlertPathToPos : public CMilCommandPathToPos {
 public:
     static constexpr uint32_t kClassId = 0xF921BB65u;
@@ -25,8 +27,30 @@ public:
 
     // Where the search for enemies looks from; false without the unit.
     virtual bool GetSearchCentre(C2DVector& centre) const;
+    // Sends the unit after an enemy out of reach; false when it cannot go.
+    virtual bool ChaseTarget(uint32_t target, const SAttackChoice& choice);
 
     float AlertRange = 0.0f;
+};
+
+// EGL::CMilCommandDefendPathToPos: the attack-move of a unit defending a
+// place: the enemies are looked for around the defended place, and those it
+// chases it gives up once they leave the defend range.
+class CMilCommandDefendPathToPos : public CMilCommandAlertPathToPos {
+public:
+    static constexpr uint32_t kClassId = 0x368235B5u;
+
+    CMilCommandDefendPathToPos() = default;
+    CMilCommandDefendPathToPos(CBaseFightBehavior* owner, uint32_t moveTaskList, const C2DVector& position,
+                               const C2DVector& defendCentre, float alertRange);
+
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
+    CMilCommand* Clone() const override { return new CMilCommandDefendPathToPos(*this); }
+    bool GetSearchCentre(C2DVector& centre) const override;
+    bool ChaseTarget(uint32_t target, const SAttackChoice& choice) override;
+
+    C2DVector DefendCenter;
 };
 
 }  // namespace EGL

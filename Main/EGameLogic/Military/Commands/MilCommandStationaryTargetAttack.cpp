@@ -27,14 +27,11 @@ void CMilCommandStationaryTargetAttack::Serialize(Tw::ISerializer* serializer, u
     table.Serialize(serializer, this);
 }
 
-int32_t CMilCommandStationaryTargetAttack::Execute(int32_t /*budget*/) {
+CEntity* CMilCommandStationaryTargetAttack::ChooseTarget(SAttackChoice& choice) {
+    choice.Reset();
     auto* fight = dynamic_cast<CStationaryFightBehavior*>(m_Owner);
     CEntity* target = CBehavior::GetEntityIfValid(static_cast<uint32_t>(TargetID));
-    if (fight == nullptr || target == nullptr) {
-        State = StateFinished;
-        return 0;
-    }
-    SAttackChoice choice;
+    if (fight == nullptr || target == nullptr) return nullptr;
     fight->TestAttackFeasibility(*target, AttackFlags, &choice);
     CEntity* unit = GetEntity();
     const uint32_t attacked =
@@ -46,7 +43,14 @@ int32_t CMilCommandStationaryTargetAttack::Execute(int32_t /*budget*/) {
             chosen = guard;
         }
     }
-    if (chosen != nullptr && choice.IsValid() && fight->HasEnoughWarMachineCrew() &&
+    return chosen != nullptr && choice.IsValid() ? chosen : nullptr;
+}
+
+int32_t CMilCommandStationaryTargetAttack::Execute(int32_t /*budget*/) {
+    auto* fight = dynamic_cast<CStationaryFightBehavior*>(m_Owner);
+    SAttackChoice choice;
+    CEntity* chosen = ChooseTarget(choice);
+    if (chosen != nullptr && fight != nullptr && fight->HasEnoughWarMachineCrew() &&
         choice.Result == CBaseFightBehavior::kRangeInRange) {
         StartBattle(chosen->GetID(), choice.TargetCategory, choice.AttackMode);
         State = StateSuspended;

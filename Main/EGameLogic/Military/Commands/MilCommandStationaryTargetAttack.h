@@ -9,6 +9,9 @@
 
 namespace EGL {
 
+class CEntity;
+struct SAttackChoice;
+
 class CMilCommandStationaryTargetAttack : public CMilCommand {
 public:
     static constexpr uint32_t kClassId = 0xBC2AD065u;
@@ -26,6 +29,12 @@ public:
 
     int32_t TargetID = 0;
     int32_t AttackFlags = 1;  // the search kind: 1 ordered, 2 automatic
+
+protected:
+    // The entity to attack now (the target, one of its soldiers for a
+    // leader, or its guard) with the choice filled in; null when there is
+    // none the unit can attack.
+    CEntity* ChooseTarget(SAttackChoice& choice);
 };
 
 }  // namespace EGL

@@ -40,6 +40,7 @@ public:
     uint32_t GetWeapon(int32_t slot) const override {
         return slot >= 0 && slot < GetSlotCount() ? Weapons[static_cast<size_t>(slot)] : 0u;
     }
+    void GetWeaponTypes(int32_t, std::vector<uint32_t>&) const override {}
     void ResetSlots() override { Weapons.clear(); }
     std::vector<uint32_t> Weapons;
 };

@@ -245,20 +245,25 @@ TEST_F(BuildingScriptTest, ConstructionSitesTakeTheirAngleInDegrees) {
 TEST_F(BuildingScriptTest, OptionalHuntablesTakeKindsOneAndTwo) {
     const uint32_t hunter = Make("B_HuntersHut", 3000, 3000);
     const uint32_t woodcutter = Make("B_Woodcutter", 6000, 6000);
-    Entity(hunter)->AddBehavior(new CFakeOptionalHuntables);
+    const uint32_t settler = Make("U_Woodcutter", 2000, 2000);
     const std::string h = Id(hunter);
     ExpectCases({
         {"Logic.GetOptionalHuntableState(" + h + ", 1)", "false"},
-        {"Logic.GetOptionalHuntableState(" + h + ", 2)", "true"},
+        {"Logic.GetOptionalHuntableState(" + h + ", 2)", "false"},
         {"Logic.SetOptionalHuntableState(" + h + ", 1, true)", ""},
         {"Logic.GetOptionalHuntableState(" + h + ", 1)", "true"},
+        {"Logic.GetOptionalHuntableState(" + h + ", 2)", "false"},
         {"Logic.GetOptionalHuntableState(" + h + ", 3)", "", true},
         {"Logic.SetOptionalHuntableState(" + h + ", 0, true)", "", true},
         {"Logic.GetOptionalHuntableCategory(" + h + ", 1)", Eval("EntityCategories.Animal")},
         {"Logic.GetOptionalHuntableCategory(" + h + ", 2)", "0"},
-        {"Logic.GetOptionalHuntableCategory(" + Id(woodcutter) + ", 1)", "", true},
+        {"Logic.GetOptionalHuntableCategory(" + Id(woodcutter) + ", 1)", "0"},
+        {"Logic.GetOptionalHuntableState(" + Id(settler) + ", 1)", "", true},
         {"Logic.GetOptionalHuntableState(nil, 1)", "", true},
     });
+    // The flags are the building's own and are saved with it.
+    Reload();
+    EXPECT_EQ(Eval("Logic.GetOptionalHuntableState(" + h + ", 1)"), "true");
 }
 
 TEST_F(BuildingScriptTest, BehaviorQuestionsAnswerFromTheirBehaviors) {

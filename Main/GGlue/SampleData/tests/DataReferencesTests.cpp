@@ -193,6 +193,7 @@ const SReferenceRule kReferenceRules[] = {
     {"DetectedModel", "free"},
     {"SpeedTree", "free"},
     {"Stocks/BaseModel", "free"},
+    {"Logic/Tag", "free"},  // a sound point's tag, which the sound compares ("Forest", "Freezable")
     {"SeasonVisibility", "free"},  // the display's fixed season sets
     {"OrnamentalItemEffect", "free"},  // the display effect a model's ornamental copies draw with
     {"Texture", "free"},

@@ -2,7 +2,10 @@
 // players' mercenaries are sent against each other with attack-moves, walk
 // over the map, meet and fight until one side is gone.  The fight ends the
 // same on every run and when it is saved and loaded in the middle, and no
-// dead unit is left in the occupation grid or in anyone's attachments.
+// dead unit is left in the occupation grid or in anyone's attachments.  A
+// unit ordered to attack walks to a place from where it reaches its target
+// and fights there; a defending unit drawn off walks back; the search for
+// the place keeps to the attack mode's reach.
 
 #include <gtest/gtest.h>
 
@@ -17,8 +20,15 @@
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/Fight/AttackMode.h"
+#include "EGameLogic/Military/AttackPositionSearch.h"
 #include "EGameLogic/Military/Commands/MilCommandAlertPathToPos.h"
+#include "EGameLogic/Military/Commands/MilCommandDefend.h"
+#include "EGameLogic/Military/Commands/MilCommandPathToTarget.h"
+#include "EGameLogic/Military/Commands/MilCommandTargetAttack.h"
 #include "EGameLogic/Military/FightBehavior.h"
+#include "EGameLogic/Military/StationaryFightBehavior.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/MovingEntities/OccupationGrid.h"
 #include "GGlue/SampleData/tests/SampleLogicWorld.h"
@@ -158,6 +168,200 @@ TEST_F(MobileFightOnSampleDataTest, TheBattleEndsTheSameOnEveryRunAndAfterASaveI
     EXPECT_EQ(Outcome(), straight);
     ExpectNoDeadUnitLeft();
     std::filesystem::remove(start);
+}
+
+EGL::CFightBehavior* FightOf(uint32_t id) {
+    EGL::CEntity* unit = EGL::GetEntityManager()->LookupEntityByID(id);
+    return unit != nullptr ? unit->GetBehavior<EGL::CFightBehavior>() : nullptr;
+}
+
+TEST_F(MobileFightOnSampleDataTest, AnOrderedAttackWalksToAPlaceInReachAndFightsThere) {
+    const uint32_t attacker = Make("U_MilitaryMercenary", 3000.0f, 4000.0f, 1);
+    const uint32_t target = Make("U_MilitaryMercenary", 6000.0f, 4000.0f, 2);
+    ASSERT_NE(attacker, 0u);
+    ASSERT_NE(target, 0u);
+    Turns(2);
+    EGL::CFightBehavior* fight = FightOf(attacker);
+    ASSERT_NE(fight, nullptr);
+    EXPECT_NE(dynamic_cast<EGL::CMilCommandDefend*>(fight->CommandStack.GetBottom()), nullptr);
+    EXPECT_TRUE(fight->CanReachAttackPosition(*Entity(target), 0, 0, 1));
+
+    EGL::CQueuedEventAttack order(EGL::CStationaryFightBehavior::kOrderAttack, 0, static_cast<int32_t>(target));
+    Entity(attacker)->HandleEvent(order);
+    Turns(1);
+    EXPECT_NE(dynamic_cast<EGL::CMilCommandTargetAttack*>(fight->CommandStack.GetBottom()), nullptr);
+    EXPECT_NE(dynamic_cast<EGL::CMilCommandPathToTarget*>(fight->CommandStack.GetTop()), nullptr);
+    EXPECT_EQ(fight->GetPathTargetID(), target);
+    EXPECT_EQ(fight->GetCurrentTarget(), target);
+    EXPECT_TRUE(fight->IsAttackingTarget(target));
+
+    int32_t turns = 0;
+    while (fight->GetBattleTarget() != target && turns < 400) {
+        Turns(1);
+        ++turns;
+    }
+    ASSERT_EQ(fight->GetBattleTarget(), target) << "after " << turns << " turns";
+    // It walked most of the way and stands within its sword's reach.
+    const EGL::CEntity* unit = Entity(attacker);
+    const EGL::CEntity* foe = Entity(target);
+    EXPECT_GT(unit->Position.X, 4500.0f);
+    EXPECT_LE(unit->Position.GetDistance(foe->Position),
+              unit->GetBlockRadius() + foe->GetBlockRadius() + 250.0f + 1.0f);
+    const int32_t health = foe->Health;
+    Turns(100);
+    foe = Entity(target);
+    EXPECT_TRUE(foe == nullptr || foe->Health < health);
+}
+
+TEST_F(MobileFightOnSampleDataTest, AnAttackerPlansAnewWhenItsTargetWalksOffAtAnAngle) {
+    const uint32_t attacker = Make("U_MilitaryMercenary", 3000.0f, 4000.0f, 1);
+    const uint32_t target = Make("U_MilitaryMercenary", 4700.0f, 4000.0f, 2);
+    ASSERT_TRUE(attacker != 0 && target != 0);
+    Turns(2);
+    EGL::CQueuedEventAttack order(EGL::CStationaryFightBehavior::kOrderAttack, 0, static_cast<int32_t>(target));
+    Entity(attacker)->HandleEvent(order);
+    Turns(1);
+    EGL::CFightBehavior* fight = FightOf(attacker);
+    auto* walk = dynamic_cast<EGL::CMilCommandPathToTarget*>(fight->CommandStack.GetTop());
+    ASSERT_NE(walk, nullptr);
+    const EGL::C2DVector planned = walk->TargetPos;
+    EXPECT_LT(planned.Y, 4200.0f);
+
+    // The target walks off northwards, across the attacker's way.
+    EGL::CQueuedEventMove away(EGL::CFightBehavior::kOrderMove, 0, EGL::C2DVector(4700.0f, 8000.0f), 0.0f, false,
+                               true);
+    Entity(target)->HandleEvent(away);
+    Turns(40);
+    walk = dynamic_cast<EGL::CMilCommandPathToTarget*>(fight->CommandStack.GetTop());
+    ASSERT_NE(walk, nullptr);
+    EXPECT_GT(walk->TargetPos.Y, planned.Y + 500.0f);
+    EXPECT_EQ(walk->MarkerPos.Y > 4500.0f, true);
+}
+
+TEST_F(MobileFightOnSampleDataTest, AnAttackMoveChasesAnEnemyOutOfReachAndWaits) {
+    const uint32_t unit = Make("U_MilitaryMercenary", 3000.0f, 4000.0f, 1);
+    const uint32_t enemy = Make("U_MilitaryMercenary", 4800.0f, 5000.0f, 2);
+    ASSERT_TRUE(unit != 0 && enemy != 0);
+    Turns(2);
+    EGL::CQueuedEventMove order(EGL::CFightBehavior::kOrderAttackMove, 0, EGL::C2DVector(7000.0f, 4000.0f), 0.0f,
+                                false, true);
+    Entity(unit)->HandleEvent(order);
+    EGL::CFightBehavior* fight = FightOf(unit);
+    int32_t turns = 0;
+    while (dynamic_cast<EGL::CMilCommandAlertPathToTarget*>(fight->CommandStack.GetTop()) == nullptr && turns < 200) {
+        Turns(1);
+        ++turns;
+    }
+    ASSERT_LT(turns, 200);
+    EXPECT_EQ(fight->GetPathTargetID(), enemy);
+    const EGL::CMilCommand* below = fight->CommandStack.GetBottom();
+    ASSERT_NE(dynamic_cast<const EGL::CMilCommandAlertPathToPos*>(below), nullptr);
+    EXPECT_EQ(below->State, EGL::CMilCommand::StateSuspended);
+}
+
+TEST_F(MobileFightOnSampleDataTest, ADefendWalkGivesUpATargetOutsideTheDefendRangeUnlessItAttacks) {
+    struct SCase {
+        const char* What;
+        float TargetX;
+        bool Attacking;
+        bool Kept;
+    };
+    // The defend range is 1500 around (3000, 4000).
+    const SCase cases[] = {
+        {"within the range", 4000.0f, false, true},
+        {"outside", 5500.0f, false, false},
+        {"outside but attacking the unit", 5500.0f, true, true},
+    };
+    for (const SCase& c : cases) {
+        const uint32_t unit = Make("U_MilitaryMercenary", 3000.0f, 4000.0f, 1);
+        const uint32_t target = Make("U_MilitaryMercenary", c.TargetX, 4000.0f, 2);
+        ASSERT_TRUE(unit != 0 && target != 0) << c.What;
+        Turns(1);
+        if (c.Attacking) Entity(target)->AttachEntity(EGL::ATTACHMENT_ATTACKER_TARGET, unit, 0, 0);
+        EGL::CFightBehavior* fight = FightOf(unit);
+        fight->SetCommand(new EGL::CMilCommandDefendPathToTarget(fight, fight->GetMoveTaskList(), target, 0, 0,
+                                                                 EGL::C2DVector(3000.0f, 4000.0f), 1500.0f));
+        Turns(1);
+        EXPECT_EQ(fight->GetPathTargetID() == target, c.Kept) << c.What;
+        Entity(unit)->Delete(false);
+        Entity(target)->Delete(false);
+        Turns(1);
+    }
+}
+
+TEST_F(MobileFightOnSampleDataTest, ADefendingUnitDrawnAwayWalksBackToItsPlace) {
+    const uint32_t id = Make("U_MilitaryMercenary", 3000.0f, 4000.0f, 1);
+    ASSERT_NE(id, 0u);
+    Turns(2);
+    EGL::CFightBehavior* fight = FightOf(id);
+    ASSERT_NE(fight, nullptr);
+    auto* defend = dynamic_cast<EGL::CMilCommandDefend*>(fight->CommandStack.GetBottom());
+    ASSERT_NE(defend, nullptr);
+    EXPECT_EQ(defend->DefendCenter, EGL::C2DVector(3000.0f, 4000.0f));
+
+    Entity(id)->SetPosition(EGL::C2DVector(3500.0f, 4000.0f));
+    // Queued at one pass, walking from the next.
+    Turns(2);
+    EXPECT_LT(Entity(id)->Position.X, 3500.0f);
+    EXPECT_NE(dynamic_cast<EGL::CMilCommandDefendPathToPos*>(fight->CommandStack.GetTop()), nullptr);
+    Turns(60);
+    EXPECT_LT(Entity(id)->Position.GetDistance(EGL::C2DVector(3000.0f, 4000.0f)), 1.0f);
+    EXPECT_EQ(fight->CommandStack.GetTop(), fight->CommandStack.GetBottom());
+}
+
+// The search on the sample map for a unit with one attack mode: the place
+// found lies within the mode's reach of the target, out of its least reach
+// when the unit stands too near, and on the unit's side of the target.
+TEST_F(MobileFightOnSampleDataTest, TheAttackPositionSearchKeepsToTheModesReach) {
+    struct SCase {
+        const char* What;
+        float UnitX;
+        float MinRange;
+        float MaxRange;
+        bool OverWalls;
+        bool Launch;
+        float Nearest;  // the least and greatest distance from the target
+        float Farthest;
+    };
+    // The block radii add 100 to each reach.
+    const SCase cases[] = {
+        {"sword from afar", 3000.0f, 0.0f, 250.0f, false, false, 0.0f, 350.0f},
+        {"a least reach below 2 counts as none", 4900.0f, 1.0f, 900.0f, false, false, 0.0f, 142.0f},
+        {"too near: out of the least reach", 4900.0f, 400.0f, 900.0f, false, false, 500.0f, 1000.0f},
+        {"launch place", 3000.0f, 400.0f, 900.0f, true, true, 500.0f, 1000.0f},
+    };
+    for (const SCase& c : cases) {
+        const uint32_t unitId = Make("U_MilitaryMercenary", c.UnitX, 4000.0f, 1);
+        const uint32_t targetId = Make("U_MilitaryMercenary", 5000.0f, 4000.0f, 2);
+        ASSERT_TRUE(unitId != 0 && targetId != 0) << c.What;
+        EGL::CAttackMode mode;
+        mode.MinRange = c.MinRange;
+        mode.MaxRange = c.MaxRange;
+        mode.CanAttackOverWalls = c.OverWalls;
+        EGL::CAttackPositionSearch search(*FightOf(unitId), *Entity(unitId), *Entity(targetId), mode, 1);
+        EGL::C2DVector found;
+        const bool ok = c.Launch ? search.FindLaunchPosition(EGL::CAttackPositionSearch::FormBest, found)
+                                 : search.Find(EGL::CAttackPositionSearch::FormBest, found);
+        ASSERT_TRUE(ok) << c.What;
+        const float distance = found.GetDistance(EGL::C2DVector(5000.0f, 4000.0f));
+        EXPECT_GE(distance, c.Nearest) << c.What;
+        EXPECT_LE(distance, c.Farthest) << c.What;
+        EXPECT_LE(found.X, 5000.0f) << c.What << ": on the unit's side";
+        Entity(unitId)->Delete(false);
+        Entity(targetId)->Delete(false);
+        Turns(1);
+    }
+
+    // A target point the unit stands on is the launch place itself.
+    const uint32_t unitId = Make("U_MilitaryMercenary", 3000.0f, 4000.0f, 1);
+    const uint32_t targetId = Make("U_MilitaryMercenary", 3000.0f, 4000.0f, 2);
+    EGL::CAttackMode mode;
+    mode.MaxRange = 900.0f;
+    mode.CanAttackOverWalls = true;
+    EGL::CAttackPositionSearch search(*FightOf(unitId), *Entity(unitId), *Entity(targetId), mode, 1);
+    EGL::C2DVector found;
+    ASSERT_TRUE(search.FindLaunchPosition(EGL::CAttackPositionSearch::FormBest, found));
+    EXPECT_EQ(found, EGL::C2DVector(3000.0f, 4000.0f));
 }
 
 }  // namespace

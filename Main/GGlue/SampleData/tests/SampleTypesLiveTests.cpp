@@ -44,7 +44,6 @@ struct SNotYetLiving {
 };
 
 const SNotYetLiving kNotYetLiving[] = {
-    {"EGL::CAmbientSoundEntity", "the sound entities"},
     {"EGL::CAmmunitionCartBehavior", "the ammunition supply"},
     {"EGL::CAnimalMovementBehavior", "the animals' movement (with the flocking behavior)"},
     {"EGL::CAutomaticWeaponBehavior", "the siege weapons' fight behavior"},
@@ -55,16 +54,11 @@ const SNotYetLiving kNotYetLiving[] = {
     {"EGL::CFarmerBehavior", "the farmer behavior"},
     {"EGL::CFarmerBuilding", "the farmer and gatherer buildings"},
     {"EGL::CFlockingBehavior", "the flocking behavior"},
-    {"EGL::CGathererBehavior", "the gatherer behavior"},
-    {"EGL::CGathererBuilding", "the farmer and gatherer buildings"},
     {"EGL::CGrowFoodBehavior", "the growing of food"},
     {"EGL::CHerbivoreTerritoryBehavior", "the herd territories"},
     {"EGL::CHeroBehavior", "the knights"},
-    {"EGL::CHeroMovementBehavior", "the soldiers', big units' and knights' movement"},
     {"EGL::CInteractiveObjectBehavior", "the interactive objects"},
     {"EGL::CLeaderFightBehavior", "the leaders' fight behavior"},
-    {"EGL::CMilitaryBigUnitMovementBehavior", "the soldiers', big units' and knights' movement"},
-    {"EGL::CMilitarySoldierMovementBehavior", "the soldiers', big units' and knights' movement"},
     {"EGL::CNeedProviderBehavior", "the need providers"},
     {"EGL::CPasture", "the farm animals and pastures"},
     {"EGL::CResourceMerchantBehavior", "the storehouse's resource merchants"},

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EGameLogic/Buildings/Castle.h"
@@ -18,10 +19,12 @@
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Predicates/EntityConditions.h"
 #include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/Events/MilitaryEvents.h"
 #include "EGameLogic/Events/GoodsEvents.h"
 #include "EGameLogic/Events/NetEvents.h"
 #include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/Military/WeaponSlotBehavior.h"
 #include "EGameLogic/ScriptFunctions/ScriptNeighbours.h"
 #include "EGameLogic/ScriptFunctions/TradePostTurn.h"
 
@@ -327,6 +330,188 @@ public:
     bool IsActive(int32_t kind) const override { return Active[kind == 2 ? 1 : 0]; }
     void SetActive(int32_t kind, bool active) override { Active[kind == 2 ? 1 : 0] = active; }
     bool Active[2] = {false, true};
+};
+
+// A theatre: a play can start unless one runs; its progress is set by the
+// test.
+class CFakeTheatre : public EGL::CBehavior, public EGL::ITheatreBehavior {
+public:
+    static constexpr uint32_t kClassId = 0x5C41F00Du;
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
+    bool CanStartPlay() const override { return !Playing; }
+    void StartPlay() override {
+        Playing = true;
+        ++Starts;
+    }
+    float GetPlayProgress() const override { return Playing ? Progress : 0.0f; }
+    bool Playing = false;
+    int Starts = 0;
+    float Progress = 0.25f;
+};
+
+// Weapon slots holding the given entities (0 for an empty slot), each
+// accepting the given types; they answer the slot queries as the real
+// behavior does.  A trap-slot variant takes the trap-slot class identifier.
+class CFakeWeaponSlots : public EGL::IWeaponSlotBehavior {
+public:
+    CFakeWeaponSlots(std::vector<uint32_t> weapons, std::vector<uint32_t> types, uint32_t classId = kClassId)
+        : Weapons(std::move(weapons)), Types(std::move(types)), m_ClassId(classId) {}
+    uint32_t GetClassIdentifier() const override { return m_ClassId; }
+    void AttachToEntity(uint32_t entityId) override {
+        EntityID = static_cast<int32_t>(entityId);
+        EGL::CEntity* entity = GetEntity();
+        entity->AddEventHandler(0x2007E, EGL::NewHandler<Tw::CEvent>(this, &CFakeWeaponSlots::HasSlots));
+        entity->AddEventHandler(0x2007F, EGL::NewHandler<Tw::CEvent>(this, &CFakeWeaponSlots::IsValid));
+        entity->AddEventHandler(0x20081, EGL::NewHandler<Tw::CEvent>(this, &CFakeWeaponSlots::Weapon));
+        entity->AddEventHandler(0x20085, EGL::NewHandler<Tw::CEvent>(this, &CFakeWeaponSlots::Delivered));
+    }
+    int32_t GetSlotCount() const override { return static_cast<int32_t>(Weapons.size()); }
+    uint32_t GetWeapon(int32_t slot) const override {
+        return slot >= 0 && slot < GetSlotCount() ? Weapons[static_cast<size_t>(slot)] : 0u;
+    }
+    void GetWeaponTypes(int32_t slot, std::vector<uint32_t>& types) const override {
+        if (slot >= 0 && slot < GetSlotCount()) types = Types;
+    }
+    void ResetSlots() override { Weapons.clear(); }
+    std::vector<uint32_t> Weapons;
+    std::vector<uint32_t> Types;
+    int32_t DeliveredSlot = -1;
+
+private:
+    void HasSlots(Tw::CEvent& event) { static_cast<EGL::CEventGetValueBool&>(event).Result = true; }
+    void IsValid(Tw::CEvent& event) {
+        auto& query = static_cast<EGL::CEventWeaponSlotGetBool&>(event);
+        query.Value = query.SlotIdx >= 0 && query.SlotIdx < GetSlotCount();
+    }
+    void Weapon(Tw::CEvent& event) {
+        auto& query = static_cast<EGL::CEventWeaponSlotGetInt&>(event);
+        query.Value = static_cast<int32_t>(GetWeapon(query.SlotIdx));
+    }
+    void Delivered(Tw::CEvent& event) {
+        auto& query = static_cast<EGL::CEventWeaponSlotGetBool&>(event);
+        query.Value = query.SlotIdx == DeliveredSlot;
+    }
+    uint32_t m_ClassId;
+};
+
+// Answers one boolean query with a fixed answer (a trap's "is a trap", a
+// cart's "under construction"); one class identifier per query, so that an
+// entity can carry several.
+class CFakeBoolAnswer : public EGL::CBehavior {
+public:
+    static constexpr uint32_t kClassId = 0x5C400000u;
+    CFakeBoolAnswer(uint32_t eventId, bool answer) : m_EventId(eventId), m_Answer(answer) {}
+    uint32_t GetClassIdentifier() const override { return kClassId ^ m_EventId; }
+    void AttachToEntity(uint32_t entityId) override {
+        EntityID = static_cast<int32_t>(entityId);
+        GetEntity()->AddEventHandler(m_EventId, EGL::NewHandler<Tw::CEvent>(this, &CFakeBoolAnswer::Answer));
+    }
+
+private:
+    void Answer(Tw::CEvent& event) { static_cast<EGL::CEventGetValueBool&>(event).Result = m_Answer; }
+    uint32_t m_EventId;
+    bool m_Answer;
+};
+
+// Writes down the orders and events of the given ids its entity receives,
+// one line each: the id in hex and the event's fields.
+class CFakeOrderRecorder : public EGL::CBehavior {
+public:
+    static constexpr uint32_t kClassId = 0x5C41F00Fu;
+    explicit CFakeOrderRecorder(std::vector<uint32_t> ids) : m_Ids(std::move(ids)) {}
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void AttachToEntity(uint32_t entityId) override {
+        EntityID = static_cast<int32_t>(entityId);
+        for (const uint32_t id : m_Ids) {
+            GetEntity()->AddEventHandler(id, EGL::NewHandler<Tw::CEvent>(this, &CFakeOrderRecorder::Record));
+        }
+    }
+    std::vector<std::string> Orders;
+
+private:
+    void Record(Tw::CEvent& event) {
+        char line[160];
+        const unsigned id = event.GetEventId();
+        if (auto* move = dynamic_cast<EGL::CQueuedEventMove*>(&event)) {
+            snprintf(line, sizeof line, "%x flag %d at %g,%g turned %d %g", id, move->ProcessingFlag,
+                     static_cast<double>(move->Position.X), static_cast<double>(move->Position.Y),
+                     move->IsOrientationUsed ? 1 : 0, static_cast<double>(move->Orientation));
+        } else if (auto* position = dynamic_cast<EGL::CQueuedEventPosition*>(&event)) {
+            snprintf(line, sizeof line, "%x flag %d at %g,%g", id, position->ProcessingFlag,
+                     static_cast<double>(position->Position.X), static_cast<double>(position->Position.Y));
+        } else if (auto* attack = dynamic_cast<EGL::CQueuedEventAttack*>(&event)) {
+            snprintf(line, sizeof line, "%x flag %d target %d", id, attack->ProcessingFlag, attack->TargetID);
+        } else if (auto* order = dynamic_cast<EGL::CQueuedEventEntityID*>(&event)) {
+            snprintf(line, sizeof line, "%x flag %d entity %d", id, order->ProcessingFlag, order->EntityID);
+        } else if (auto* queued = dynamic_cast<EGL::CQueuedEvent*>(&event)) {
+            snprintf(line, sizeof line, "%x flag %d", id, queued->ProcessingFlag);
+        } else if (auto* kidnap = dynamic_cast<EGL::CEventPositionAndEntity*>(&event)) {
+            snprintf(line, sizeof line, "%x at %g,%g entity %d", id, static_cast<double>(kidnap->Position.X),
+                     static_cast<double>(kidnap->Position.Y), kidnap->EntityID);
+        } else if (auto* one = dynamic_cast<EGL::CEvent1Entity*>(&event)) {
+            snprintf(line, sizeof line, "%x entity %d", id, one->EntityID);
+        } else if (auto* point = dynamic_cast<EGL::CEventPosition*>(&event)) {
+            snprintf(line, sizeof line, "%x at %g,%g", id, static_cast<double>(point->Position.X),
+                     static_cast<double>(point->Position.Y));
+        } else if (auto* value = dynamic_cast<EGL::CEventValueFloat*>(&event)) {
+            snprintf(line, sizeof line, "%x value %g", id, static_cast<double>(value->Value));
+        } else {
+            snprintf(line, sizeof line, "%x", id);
+        }
+        Orders.emplace_back(line);
+    }
+    std::vector<uint32_t> m_Ids;
+};
+
+// A thief's loot as the test sets it.
+class CFakeThiefLoot : public EGL::CBehavior, public EGL::IThiefLoot {
+public:
+    static constexpr uint32_t kClassId = 0x5C41F010u;
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
+    int32_t GetGoldAmount() const override { return Gold; }
+    int32_t GetMaxGoldAmount() const override { return MaxGold; }
+    int32_t GetLootType() const override { return Loot; }
+    int32_t Gold = 40;
+    int32_t MaxGold = 100;
+    int32_t Loot = 2;
+};
+
+// A merchant of a building with the offers the test gives it.
+class CFakeMerchant : public EGL::CBehavior, public EGL::IMerchant {
+public:
+    CFakeMerchant(EKind kind, uint32_t merchantId, uint32_t classId)
+        : m_Kind(kind), m_MerchantID(merchantId), m_ClassId(classId) {}
+    uint32_t GetClassIdentifier() const override { return m_ClassId; }
+    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
+    EKind GetMerchantKind() const override { return m_Kind; }
+    uint32_t GetMerchantID() const override { return m_MerchantID; }
+    std::vector<EGL::SMerchantOffer>& GetOffers() override { return Offers; }
+    std::vector<EGL::SMerchantOffer> Offers;
+
+private:
+    EKind m_Kind;
+    uint32_t m_MerchantID;
+    uint32_t m_ClassId;
+};
+
+// The merchant behavior over the merchants given to it (not owned: they
+// are behaviors of the same building).
+class CFakeBuildingMerchants : public EGL::CBehavior, public EGL::IBuildingMerchants {
+public:
+    static constexpr uint32_t kClassId = 0x5C41F011u;
+    explicit CFakeBuildingMerchants(std::vector<CFakeMerchant*> merchants) : Merchants(std::move(merchants)) {}
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
+    uint32_t GetMerchantCount() const override { return static_cast<uint32_t>(Merchants.size()); }
+    EGL::IMerchant* GetMerchant(uint32_t index) override {
+        return index < Merchants.size() ? Merchants[index] : nullptr;
+    }
+    int32_t GetPlayerState(int32_t playerIndex) const override { return States[playerIndex]; }
+    void SetPlayerState(int32_t playerIndex, int32_t state) override { States[playerIndex] = state; }
+    std::vector<CFakeMerchant*> Merchants;
+    int32_t States[9] = {};
 };
 
 }  // namespace GGlue::SampleData

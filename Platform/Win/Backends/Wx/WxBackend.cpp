@@ -892,15 +892,22 @@ void SyncModifierKeys() {
     SyncKeyState(VK_MENU, down(XK_Alt_L, XK_Alt_R));
 }
 
-// Every command item of a menu can take a check mark (WxMenus.h); as on
-// the system the model copies, an item without one shows an empty column,
-// not an empty box.
-void HideUncheckedMenuMarks() {
+// The widgets' looks where the theme's differ from the system the model
+// copies:
+// - every command item of a menu can take a check mark (WxMenus.h); an
+//   item without one shows an empty column, not an empty box;
+// - a trackbar is as tall as its dialog row (14 dialog units, fewer pixels
+//   than the theme's padding around a scale's trough): without that
+//   padding across the bar the trough and thumb show in the row, where the
+//   theme's scale would draw nothing at all.
+void LoadStyleRules() {
     GtkCssProvider* provider = gtk_css_provider_new();
     gtk_css_provider_load_from_data(provider,
                                     "menu menuitem check:not(:checked), .menu menuitem check:not(:checked) {"
                                     " background: none; border-color: transparent; box-shadow: none;"
-                                    " -gtk-icon-source: none; color: transparent; }",
+                                    " -gtk-icon-source: none; color: transparent; }"
+                                    " scale.horizontal { padding-top: 0; padding-bottom: 0; }"
+                                    " scale.vertical { padding-left: 0; padding-right: 0; }",
                                     -1, nullptr);
     if (GdkScreen* screen = gdk_screen_get_default()) {
         gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(provider),
@@ -928,7 +935,7 @@ IBackend* Start(int argc, char** argv, std::string* error) {
         wxEntryCleanup();
         return nullptr;
     }
-    HideUncheckedMenuMarks();
+    LoadStyleRules();
     g_Backend = new CBackend;
     Gfx::SetContextProviderSource(&ViewContext);
     return g_Backend;

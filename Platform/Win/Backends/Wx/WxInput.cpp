@@ -77,6 +77,16 @@ bool SameKeyDown(const MSG& a, const MSG& b) {
            a.time == b.time;
 }
 
+// The window and client point of the last mouse message posted.
+struct SLastMove {
+    HWND window = nullptr;
+    LPARAM at = 0;
+};
+SLastMove& LastMove() {
+    static SLastMove last;
+    return last;
+}
+
 // Posts with the event's cursor position (on the screen) as the message's.
 void PostAt(HWND window, UINT message, WPARAM wParam, LPARAM lParam, POINT screen) {
     MessageState().cursorPos = screen;
@@ -171,6 +181,15 @@ void PostMouse(HWND window, const wxMouseEvent& event) {
     else if (type == wxEVT_MIDDLE_UP) message = WM_MBUTTONUP;
     else if (type == wxEVT_MIDDLE_DCLICK) message = WM_MBUTTONDBLCLK;
     if (message != 0) {
+        // The toolkit may merge or drop moves on a busy loop; as on the
+        // system the messages come from, a button message follows a move
+        // to its point, so what was picked under the mouse is where the
+        // click is.
+        SLastMove& last = LastMove();
+        if (message != WM_MOUSEMOVE && (last.window != window || last.at != client)) {
+            PostAt(window, WM_MOUSEMOVE, flags, client, screen);
+        }
+        last = SLastMove{window, client};
         PostAt(window, message, flags, client, screen);
         return;
     }

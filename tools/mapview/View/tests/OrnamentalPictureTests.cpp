@@ -29,39 +29,10 @@ constexpr uint32_t kOrnamentalPictureSize = 256;
 // The meadow's middle (the sample map generator's).
 constexpr float kOrnamentalMeadowX = 21600.0f, kOrnamentalMeadowY = 13600.0f;
 
-// Pixels within a 5 x 5 box that differ from the reference by more than 12
-// in a channel.
-int OrnamentalDiffering(const MapView::SPicture& picture, const MapView::SPicture& reference,
-                        const MapViewTest::SPictureSpot& spot) {
-    int count = 0;
-    for (int dy = -2; dy <= 2; ++dy) {
-        for (int dx = -2; dx <= 2; ++dx) {
-            const uint8_t* a = MapViewTest::PicturePixel(picture, spot.Sx + float(dx), spot.Sy + float(dy));
-            const uint8_t* b = MapViewTest::PicturePixel(reference, spot.Sx + float(dx), spot.Sy + float(dy));
-            bool differs = false;
-            for (int c = 0; c < 3; ++c) differs |= std::abs(int(a[c]) - int(b[c])) > 12;
-            count += differs ? 1 : 0;
-        }
-    }
-    return count;
-}
-
 std::vector<std::string> OrnamentalProbeFailures(const MapView::SPicture& picture, const MapView::SPicture& bare,
                                                  const std::vector<MapViewTest::SPictureSpot>& patches,
                                                  const std::vector<MapViewTest::SPictureSpot>& empty) {
-    std::vector<std::string> failed;
-    const auto shown = std::count_if(patches.begin(), patches.end(), [&](const MapViewTest::SPictureSpot& s) {
-        return OrnamentalDiffering(picture, bare, s) >= 3;
-    });
-    if (patches.size() < 20 || size_t(shown) * 10 < patches.size() * 7)
-        failed.emplace_back("the flower patches (" + std::to_string(shown) + " of " + std::to_string(patches.size()) + ")");
-    const auto clear = std::count_if(empty.begin(), empty.end(), [&](const MapViewTest::SPictureSpot& s) {
-        return OrnamentalDiffering(picture, bare, s) == 0;
-    });
-    if (empty.size() < 12 || size_t(clear) * 10 < empty.size() * 9)
-        failed.emplace_back("the ground without flowers (" + std::to_string(clear) + " of " + std::to_string(empty.size()) + ")");
-    if (MapViewTest::CountColours(picture) <= 64) failed.emplace_back("more than one colour");
-    return failed;
+    return MapViewTest::DrawnOverBareFailures(picture, bare, patches, 20, 7, "the flower patches", empty, "the ground without flowers");
 }
 
 TEST(MapViewOrnamental, TheSampleMapsFlowerMeadowIsDrawnInBatches) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <string>
@@ -113,6 +114,47 @@ inline Platform::Gfx::Image PictureImage(const MapView::SPicture& picture) {
     image.height = picture.Height;
     image.pixels = picture.Rgba;
     return image;
+}
+
+// The pixels within a 5 x 5 box around the spot that differ from the
+// reference picture by more than 12 in a channel.
+inline int CountDifferingNear(const MapView::SPicture& picture, const MapView::SPicture& reference,
+                              const SPictureSpot& spot) {
+    int count = 0;
+    for (int dy = -2; dy <= 2; ++dy) {
+        for (int dx = -2; dx <= 2; ++dx) {
+            const uint8_t* a = PicturePixel(picture, spot.Sx + float(dx), spot.Sy + float(dy));
+            const uint8_t* b = PicturePixel(reference, spot.Sx + float(dx), spot.Sy + float(dy));
+            bool differs = false;
+            for (int c = 0; c < 3; ++c) differs |= std::abs(int(a[c]) - int(b[c])) > 12;
+            count += differs ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// Things drawn over a bare picture of the same view: at least `shownTenths`
+// tenths of the `drawn` spots (of which there must be `minDrawn`) differ from
+// the bare picture in 3 pixels or more, 9 tenths of the `empty` spots (at
+// least 12) in none, and the picture has more than 64 colours.
+inline std::vector<std::string> DrawnOverBareFailures(const MapView::SPicture& picture, const MapView::SPicture& bare,
+                                                      const std::vector<SPictureSpot>& drawn, size_t minDrawn,
+                                                      size_t shownTenths, const std::string& drawnName,
+                                                      const std::vector<SPictureSpot>& empty,
+                                                      const std::string& emptyName) {
+    std::vector<std::string> failed;
+    const auto shown = std::count_if(drawn.begin(), drawn.end(), [&](const SPictureSpot& s) {
+        return CountDifferingNear(picture, bare, s) >= 3;
+    });
+    if (drawn.size() < minDrawn || size_t(shown) * 10 < drawn.size() * shownTenths)
+        failed.emplace_back(drawnName + " (" + std::to_string(shown) + " of " + std::to_string(drawn.size()) + ")");
+    const auto clear = std::count_if(empty.begin(), empty.end(), [&](const SPictureSpot& s) {
+        return CountDifferingNear(picture, bare, s) == 0;
+    });
+    if (empty.size() < 12 || size_t(clear) * 10 < empty.size() * 9)
+        failed.emplace_back(emptyName + " (" + std::to_string(clear) + " of " + std::to_string(empty.size()) + ")");
+    if (CountColours(picture) <= 64) failed.emplace_back("more than one colour");
+    return failed;
 }
 
 }  // namespace MapViewTest

@@ -329,8 +329,9 @@ TEST_F(SampleSettlementTest, TenThousandTurnsRunCleanAndASaveHalfWayChangesNothi
     ExpectSameRun(straight, Digest(*m_Logic));
 }
 
-// The buildings' own cycle: the west's bakery asks for an upgrade and the
-// storehouse sends it a builder from its way point; a marketplace raises
+// The buildings' own cycle: the west's bakery asks for an upgrade, the
+// storehouse sends it a builder from its way point who builds the upgrade
+// and leaves again; a marketplace raises
 // itself level by level without workers (the second level is under way at
 // the save); both castles start a tax collection every interval and end
 // it; and a save half-way resumes the same.
@@ -358,6 +359,7 @@ TEST_F(SampleSettlementTest, UpgradesAndTaxCollectionsRunTheirCycleAndASaveHalfW
     ASSERT_NE(builder, nullptr);
     EXPECT_EQ(TypeName(builder->EntityType), "U_Baker");
     EXPECT_EQ(builder->Position, storehouse->GetWayPoint(2));
+    const uint32_t builderId = builder->GetID();
 
     EGL::CEntityCreator creator;
     creator.EntityType = Tw::GetIDManagerByKey(EGL::kEntityTypesIDManagerKey)->GetIDByName("B_Marketplace");
@@ -385,6 +387,13 @@ TEST_F(SampleSettlementTest, UpgradesAndTaxCollectionsRunTheirCycleAndASaveHalfW
 
     EXPECT_EQ(marketplace->GetUpgradeLevel(), 2);
     EXPECT_FALSE(marketplace->IsBeingUpgraded());
+    // The storehouse's builder finished the bakery's upgrade.
+    EXPECT_EQ(bakery->GetUpgradeLevel(), level + 1);
+    EXPECT_FALSE(bakery->IsBeingUpgraded());
+    EXPECT_EQ(bakery->Health, bakery->GetMaxHealth());
+    // The bakery keeps its one baker; the builder, with no room there, left.
+    EXPECT_EQ(bakery->GetWorkerCount(), 1u);
+    EXPECT_EQ(manager->LookupEntityByID(builderId), nullptr);
     const int32_t interval = m_Logic->GetLogicProperties()->GetTaxCollectionFrequency();
     ASSERT_GT(interval, 0);
     for (const int32_t player : {1, 2}) {

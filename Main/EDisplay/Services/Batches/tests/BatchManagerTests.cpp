@@ -37,12 +37,20 @@ Kit::Clump* MakeBatchedSquare(Kit::Texture* texture) {
 class BatchManagerTest : public OverlayTest::CRecordingEngineTest {
 protected:
     void SetUp() override {
-        AddEffect("Batched.fx", OverlayTest::TrivialEffect(""));
+        AddEffect("Batched.fx", OverlayTest::TrivialEffect("string EffectProperty_ShadowMapEffect = \"BatchedShadow\";\n"
+                                                           "string EffectProperty_RefractionEffect = \"BatchedWater\";\n"));
+        AddEffect("BatchedShadow.fx", OverlayTest::TrivialEffect(""));
+        AddEffect("BatchedWater.fx", OverlayTest::TrivialEffect(""));
+        // No shadow effect, and a refraction effect that does not exist.
+        AddEffect("Plain.fx", OverlayTest::TrivialEffect("string EffectProperty_RefractionEffect = \"Missing\";\n"));
         CRecordingEngineTest::SetUp();
+        Effects()->SetShadowEffectProperty("EffectProperty_ShadowMapEffect");
         m_Texture = Kit::Texture::Create(Kit::Raster::Create(4, 4, 32, Kit::RASTER_TEXTURE));
         m_Clump = MakeBatchedSquare(m_Texture);
         Tw::ResolveResourceProxy(Effects()->GetProxyByName("Batched"));
         m_Effect = Effects()->GetIDManager().GetIDByName("Batched");
+        Tw::ResolveResourceProxy(Effects()->GetProxyByName("Plain"));
+        m_Plain = Effects()->GetIDManager().GetIDByName("Plain");
     }
     void TearDown() override {
         m_Manager.reset();
@@ -50,8 +58,9 @@ protected:
         Kit::Texture::Destroy(m_Texture);
         CRecordingEngineTest::TearDown();
     }
-    // Model 1 removable, model 2 not, model 3 without an effect (all of
-    // the same texture, so they share a texture group).
+    // Model 1 removable and casting shadows, model 2 not removable, model 3
+    // without an effect, model 4 with the plain effect (all of the same
+    // texture, so they share a texture group).
     ED::CBatchManager& Make(int32_t clutter, bool instancing = true);
     void Add(int32_t column, int32_t row, uint32_t model, float x, float y) {
         ED::SBatchEntity entity;
@@ -73,6 +82,7 @@ protected:
     Kit::Texture* m_Texture = nullptr;
     Kit::Clump* m_Clump = nullptr;
     uint32_t m_Effect = 0;
+    uint32_t m_Plain = 0;
     uint32_t m_NextID = 100;
     std::map<std::pair<int32_t, int32_t>, std::vector<ED::SBatchEntity>> m_Cells;
     std::map<std::pair<int32_t, int32_t>, uint32_t> m_Counters;
@@ -93,10 +103,11 @@ ED::CBatchManager& BatchManagerTest::Make(int32_t clutter, bool instancing) {
         for (const ED::SBatchEntity& entity : m_Cells[{column, row}]) f(entity);
     };
     sources.Model = [this](uint32_t model, ED::SBatchModel& out) {
-        if (model < 1 || model > 3) return false;
+        if (model < 1 || model > 4) return false;
         out.Clump = m_Clump;
         out.NonRemovable = model == 2;
-        out.Effect = model == 3 ? 0 : m_Effect;
+        out.CastShadow = model == 1 || model == 4;
+        out.Effect = model == 3 ? 0 : model == 4 ? m_Plain : m_Effect;
         return true;
     };
     m_Manager = std::make_unique<ED::CBatchManager>(std::move(sources));
@@ -199,6 +210,48 @@ TEST_F(BatchManagerTest, DrawingAndPicking) {
     since = Device()->DrawCount();
     Frame([&] { without.Render(ED::kBatchPassMain, view); });
     EXPECT_EQ(Device()->DrawCount(), since);
+}
+
+// The shadow pass draws with the effect's shadow effect and nothing
+// without one; the refraction pass with the effect its
+// "EffectProperty_RefractionEffect" names, or its own when that one does
+// not exist; the other passes with its own.
+TEST_F(BatchManagerTest, EachPassChoosesItsEffect) {
+    Add(0, 0, 1, 100.0f, 100.0f);
+    Add(0, 0, 4, 300.0f, 100.0f);
+    m_Counters[{0, 0}] = 1;
+    ED::CBatchManager& manager = Make(4);
+    const auto view = OverlayTest::VisibleCells({{0, 0}});
+    manager.Update(view, 1);
+    ED::CEffectBatch* batched = manager.FindEffectBatch(m_Effect);
+    ED::CEffectBatch* plain = manager.FindEffectBatch(m_Plain);
+    ASSERT_TRUE(batched != nullptr && plain != nullptr);
+    const auto effect = [&](const char* name) { return Tw::ResolveResourceProxy(Effects()->GetProxyByName(name)); };
+    struct SCase {
+        ED::CEffectBatch* Batch;
+        uint32_t Pass;
+        TwRw::CEffect* Expected;
+    };
+    for (const SCase& c : {SCase{batched, ED::kBatchPassShadow, effect("BatchedShadow")},
+                           SCase{batched, ED::kBatchPassRefraction, effect("BatchedWater")},
+                           SCase{batched, ED::kBatchPassMain, effect("Batched")},
+                           SCase{plain, ED::kBatchPassShadow, nullptr},
+                           SCase{plain, ED::kBatchPassRefraction, effect("Plain")},
+                           SCase{plain, ED::kBatchPassAlpha, effect("Plain")}}) {
+        EXPECT_EQ(c.Batch->PassEffect(c.Pass, Effects()), c.Expected) << c.Pass;
+    }
+    // Both cast shadows, but only the batched effect has a shadow effect.
+    uint64_t since = Device()->DrawCount();
+    Frame([&] { manager.Render(ED::kBatchPassShadow, view); });
+    EXPECT_EQ(Device()->DrawCount(), since + 1);
+    // The refraction pass draws both, with the water's colour.
+    TwRw::SEffectFloat height;
+    height.m_Value = 2000.0f;
+    TwRw::CEffectParameterHandle colour;
+    const float water[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+    since = Device()->DrawCount();
+    Frame([&] { manager.RenderWithWaterColor(view, height, colour, water, "g_WaterHeight"); });
+    EXPECT_EQ(Device()->DrawCount(), since + 2);
 }
 
 }  // namespace

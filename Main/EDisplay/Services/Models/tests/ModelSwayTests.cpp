@@ -1,6 +1,7 @@
-// Model sway in the wind over frames of the kit, the doodad extent of a
-// decal model, the particle wind and the render callback choices, and the
-// animation clock that advances morphs once a frame.
+// Model sway in the wind over frames of the kit and over a hierarchy's
+// matrices, the doodad extent of a decal model, the particle wind and the
+// render callback choices, and the animation clock that advances morphs
+// once a frame.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include "EDisplay/Services/Models/ModelSway.h"
 #include "EDisplay/Services/Models/tests/SwayWeather.h"
+#include "Platform/Gfx/Math/Matrix.h"
 #include "Platform/Kit/Scene/Atomic.h"
 #include "Platform/Kit/Scene/Frame.h"
 #include "Platform/Kit/Scene/Geometry.h"
@@ -18,6 +20,7 @@
 namespace {
 
 namespace Kit = Platform::Kit;
+namespace Gfx = Platform::Gfx;
 
 TEST(ModelSway, TheSwayAngleFollowsTheWind) {
     EXPECT_EQ(ED::SwayAngle(nullptr, 3.0f), 0.0f);
@@ -99,6 +102,50 @@ TEST(ModelSway, FramesTurnedBeforeKeepTheBaseOnceInACalm) {
     }
     EXPECT_NEAR(std::atan2(model.Banner->GetMatrix()->right.y, model.Banner->GetMatrix()->right.x) * 57.29578f, -30.0f,
                 1e-3f);
+}
+
+// The hierarchy variant turns the matrices of the sway nodes' children
+// about the first turned child's position: the flag's two pennants about x
+// by the sway, the banner below the pass-through node about z by twice the
+// sway plus the base; the other nodes keep theirs.
+TEST(ModelSway, HierarchyMatricesTurnAboutTheFirstChild) {
+    // 0 flag (260): 1 and 2 pennants; 3 pole (250): 4 pass-through: 5
+    // banner; 6 plain: 7 still.
+    const int32_t ids[] = {260, 1, 5, 250, 2, 3, 7, 8};
+    const uint32_t flags[] = {Kit::HANIMNODE_PUSH,
+                              Kit::HANIMNODE_PUSH | Kit::HANIMNODE_POP,
+                              Kit::HANIMNODE_POP,
+                              Kit::HANIMNODE_PUSH,
+                              4,
+                              Kit::HANIMNODE_POP,
+                              0,
+                              Kit::HANIMNODE_POP};
+    Kit::HAnimHierarchy* hierarchy = Kit::HAnimHierarchy::Create(8, flags, ids, 0, 36);
+    ASSERT_NE(hierarchy, nullptr);
+    const Gfx::Vec3 at[8] = {{0, 0, 40}, {10, 0, 50}, {10, 5, 50}, {0, 0, 0}, {0, 0, 60}, {0, 0, 100}, {5, 5, 0}, {5, 5, 9}};
+    for (int i = 0; i < 8; ++i) Gfx::MatrixTranslation(&hierarchy->Matrices()[i], at[i].x, at[i].y, at[i].z);
+    EDSwayTest::CSwayWeather weather(0.3f, 1.0f);
+    const float sway = ED::SwayHierarchy(&weather, hierarchy, -30.0f, 2.0f);
+    EXPECT_NEAR(sway, ED::SwayAngle(&weather, 2.0f), 1e-6f);
+    ASSERT_NE(sway, 0.0f);
+    const float radians = sway / 57.29578f;
+    const Gfx::Matrix* m = hierarchy->Matrices();
+    // The first pennant is the pivot: it stays, turned.
+    EXPECT_NEAR(m[1].m[3][1], 0.0f, 1e-4f);
+    EXPECT_NEAR(m[1].m[3][2], 50.0f, 1e-4f);
+    EXPECT_NEAR(std::atan2(m[1].m[1][2], m[1].m[1][1]), radians, 1e-4f);
+    // The second swings about it.
+    EXPECT_NEAR(m[2].m[3][1], 5.0f * std::cos(radians), 1e-4f);
+    EXPECT_NEAR(m[2].m[3][2], 50.0f + 5.0f * std::sin(radians), 1e-4f);
+    EXPECT_NEAR(std::atan2(m[5].m[0][1], m[5].m[0][0]) * 57.29578f, 2.0f * sway - 30.0f, 1e-3f);
+    EXPECT_NEAR(m[5].m[3][2], 100.0f, 1e-4f);
+    for (const int still : {0, 3, 4, 6, 7}) {
+        EXPECT_EQ(m[still].m[0][0], 1.0f) << still;
+        EXPECT_EQ(m[still].m[3][2], at[still].z) << still;
+    }
+    // Without a hierarchy only the angle is answered.
+    EXPECT_EQ(ED::SwayHierarchy(&weather, nullptr, 0.0f, 2.0f), sway);
+    Kit::HAnimHierarchy::Destroy(hierarchy);
 }
 
 TEST(ModelSway, DoodadExtentCountsWholeSquares) {

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Platform/Win/Backends/Backend.h"
@@ -203,6 +204,34 @@ TEST_F(WxInput, ABurstOfMouseMovesDoesNotRearmTheIdleNotification) {
     EXPECT_EQ(m_View.Count(WM_LBUTTONDOWN), 1);
     ASSERT_TRUE(m_Loop.RunUntil([] { return !HasPendingMessages(); }));
     EXPECT_GE(m_Loop.idles, idlesBefore + 1);
+}
+
+// The toolkit may drop the moves before a click on a busy loop; a button
+// message still follows a move to its own point, and a second button
+// message at the same point comes alone.
+TEST_F(WxInput, AButtonMessageFollowsAMoveToItsPoint) {
+    wxWindow* widget = Wx::MirrorWidget(m_View);
+    const auto send = [widget](wxEventType type, int x, int y) {
+        wxMouseEvent event(type);
+        event.SetPosition(wxPoint(x, y));
+        event.SetEventObject(widget);
+        widget->GetEventHandler()->ProcessEvent(event);
+    };
+    send(wxEVT_MOTION, 10, 12);
+    send(wxEVT_LEFT_DOWN, 40, 30);
+    send(wxEVT_LEFT_UP, 40, 30);
+    send(wxEVT_RIGHT_DOWN, 41, 30);
+    ASSERT_TRUE(m_Loop.RunUntil([this] { return m_View.Count(WM_RBUTTONDOWN) >= 1; }));
+    std::vector<std::tuple<UINT, int, int>> got;
+    for (const MSG& m : m_View.input) {
+        if (m.message >= WM_MOUSEMOVE && m.message <= WM_MBUTTONDBLCLK) {
+            got.emplace_back(m.message, GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam));
+        }
+    }
+    const std::vector<std::tuple<UINT, int, int>> expected = {
+        {WM_MOUSEMOVE, 10, 12}, {WM_MOUSEMOVE, 40, 30},  {WM_LBUTTONDOWN, 40, 30},
+        {WM_LBUTTONUP, 40, 30}, {WM_MOUSEMOVE, 41, 30}, {WM_RBUTTONDOWN, 41, 30}};
+    EXPECT_EQ(got, expected);
 }
 
 // The frame's accelerator table 128 (the editor's resources) in the loop's
