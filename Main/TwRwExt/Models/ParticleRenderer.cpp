@@ -70,7 +70,7 @@ SParticleVertexFormat GetParticleVertexFormat(const Kit::PTank* tank) {
     const uint32_t data = tank->VertexDataFlags();
     if ((data & Kit::PTANK_DATA_NORMAL) != 0) f = {24, Gfx::FVF_XYZ | Gfx::FVF_NORMAL};
     if ((data & Kit::PTANK_DATA_COLOR) != 0) f = {f.Size + 4, f.Fvf | Gfx::FVF_DIFFUSE};
-    if ((data & Kit::PTANK_DATA_UV) != 0) f = {f.Size + 8, f.Fvf | Gfx::FVF_TEX1};
+    if ((data & (Kit::PTANK_DATA_UV | Kit::PTANK_DATA_CONSTANT_UV)) != 0) f = {f.Size + 8, f.Fvf | Gfx::FVF_TEX1};
     if (tank->DrawsPointSprites() && (tank->PlatformFlags() & Kit::PTANK_POINTSIZE) != 0)
         f = {f.Size + 4, f.Fvf | Gfx::FVF_PSIZE};
     return f;

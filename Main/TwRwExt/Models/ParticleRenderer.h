@@ -23,7 +23,8 @@ struct SParticleVertexFormat {
     uint32_t Fvf = 0;   // fixed-function format
 };
 // From the tank's data flags: position 12 (0x2), normals 24 (0x12), vertex
-// colours +4 (0x40), texture coordinates +8 (0x100), point size +4 (0x20)
+// colours +4 (0x40), texture coordinates (their own or the tank's constant
+// pair) +8 (0x100), point size +4 (0x20)
 // for point sprites.
 SParticleVertexFormat GetParticleVertexFormat(const Platform::Kit::PTank* tank);
 

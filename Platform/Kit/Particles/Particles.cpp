@@ -103,7 +103,7 @@ uint32_t PTank::VertexFormat() const {
     uint32_t fvf = Gfx::FVF_XYZ;
     if ((m_DataFlags & PTANK_DATA_NORMAL) != 0) fvf |= Gfx::FVF_NORMAL;
     if ((m_DataFlags & PTANK_DATA_COLOR) != 0) fvf |= Gfx::FVF_DIFFUSE;
-    if ((m_DataFlags & PTANK_DATA_UV) != 0) fvf |= Gfx::FVF_TEX1;
+    if ((m_DataFlags & (PTANK_DATA_UV | PTANK_DATA_CONSTANT_UV)) != 0) fvf |= Gfx::FVF_TEX1;
     if (DrawsPointSprites()) fvf |= Gfx::FVF_PSIZE;
     return fvf;
 }
@@ -180,7 +180,7 @@ bool PTank::UpdateDeviceBuffers() {
         if (positions != nullptr) std::memcpy(&centre, positions + size_t(i) * 12, 12);
         float size[2] = {m_PointSize, m_PointSize};
         if (sizes != nullptr) std::memcpy(size, sizes + size_t(i) * 8, 8);
-        float uv[4] = {0, 0, 1, 1};
+        float uv[4] = {m_ConstantUVs[0], m_ConstantUVs[1], m_ConstantUVs[2], m_ConstantUVs[3]};
         if (uvs != nullptr) std::memcpy(uv, uvs + size_t(i) * 16, 16);
         uint32_t colour = colourWord;
         if (colours != nullptr) {
@@ -214,7 +214,7 @@ bool PTank::UpdateDeviceBuffers() {
                 std::memcpy(at, &colour, 4);
                 at += 4;
             }
-            if ((m_DataFlags & PTANK_DATA_UV) != 0) {
+            if ((m_DataFlags & (PTANK_DATA_UV | PTANK_DATA_CONSTANT_UV)) != 0) {
                 const float t[2] = {u, v};
                 std::memcpy(at, t, 8);
             }

@@ -24,6 +24,7 @@
 // facing the current camera otherwise), drawn with the shared index buffer
 // as two triangles a quad (indices relative to the run's first vertex).
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -68,6 +69,10 @@ struct EmitterProps {
 // Data flags of a tank (which per-particle values it keeps).
 inline constexpr uint32_t PTANK_DATA_POSITION = 0x1, PTANK_DATA_SIZE = 0x2, PTANK_DATA_UV = 0x4,
                           PTANK_DATA_COLOR = 0x8, PTANK_DATA_NORMAL = 0x10;
+// Every particle's corners take their texture coordinates from the tank's
+// one pair (SetConstantUVs) rather than from a per-particle property; the
+// device copy carries them as with PTANK_DATA_UV.
+inline constexpr uint32_t PTANK_DATA_CONSTANT_UV = 0x20;
 // Tank flags.
 inline constexpr uint32_t PTANK_POINTSIZE = 0x4, PTANK_MATRIXSET = 0x8000, PTANK_BLENDSET = 0x10000000;
 
@@ -93,6 +98,9 @@ public:
     Texture* GetTexture() const { return m_Texture; }
     void SetConstantColour(const RGBA& colour) { m_Colour = colour; }
     RGBA GetConstantColour() const { return m_Colour; }
+    // The corners' texture coordinates under PTANK_DATA_CONSTANT_UV: (u0, v0)
+    // and (u1, v1), (0, 0) and (1, 1) unless set.
+    void SetConstantUVs(const Vec2& first, const Vec2& second) { m_ConstantUVs = {first.x, first.y, second.x, second.y}; }
     void SetPointSize(float size) { m_PointSize = size; }
     float GetPointSize() const { return m_PointSize; }
     // How many particles are live (the emitters' count; tests set it).
@@ -138,6 +146,7 @@ private:
     Texture* m_Texture = nullptr;
     RGBA m_Colour{255, 255, 255, 255};
     float m_PointSize = 1.0f;
+    std::array<float, 4> m_ConstantUVs{0.0f, 0.0f, 1.0f, 1.0f};
     int m_Active = 0;
     std::vector<std::vector<uint8_t>> m_Properties;  // by property bit
     RenderCallBack m_Callback = nullptr;

@@ -2,9 +2,11 @@
 // pieces of the lightning (two fork pieces, two pieces leaning one way and
 // two the other, in the order the bolt picks its groups by index), the rain
 // streaks, the splash sheet "RainDrops" (its left half the ring a drop
-// makes on water, its right half the crown it throws up from the ground)
-// and "XD_Raindrop", the ground splash's crown: five vertices and four
-// triangles, the centre first, standing upright in x-z.
+// makes on water, its right half the crown it throws up from the ground),
+// "XD_Raindrop", the ground splash's crown: five vertices and four
+// triangles, the centre first, standing upright in x-z, and
+// "XD_RainSphere", the sphere the rain draws its streaks on around the
+// camera.
 
 #include <algorithm>
 #include <cmath>
@@ -71,7 +73,8 @@ Image WaBolt(uint32_t width, uint32_t height, float lean, bool fork, uint32_t se
     return image;
 }
 
-// Thin falling streaks, faint and bluish, on a clear ground.
+// Thin falling streaks, faint and bluish, on a clear ground: each fades in
+// from its tail above to its head below (the picture's top is up).
 Image WaRainStreaks() {
     Image image = Canvas(64, 64, Rgba8{200, 210, 230, 0});
     for (uint32_t x = 0; x < 64; ++x) {
@@ -80,7 +83,7 @@ Image WaRainStreaks() {
         const float length = 10.0f + 14.0f * Hash01(static_cast<int32_t>(x), 2, 61);
         for (uint32_t y = 0; y < 64; ++y) {
             const float along = std::fmod(static_cast<float>(y) - start + 64.0f, 64.0f);
-            if (along < length) Put(image, x, y, WithAlpha(Rgba8{200, 210, 230, 255}, 0.6f * (1.0f - along / length)));
+            if (along < length) Put(image, x, y, WithAlpha(Rgba8{200, 210, 230, 255}, 0.7f * along / length));
         }
     }
     return image;
@@ -128,6 +131,21 @@ Platform::Kit::Clump* WaRaindropModel() {
     return clump;
 }
 
+// The rain sphere: a sphere of radius 40 (the rain draws it 30 times as
+// big around the camera) seen from inside, the streaks tiled six times
+// round it and three times from pole to pole, drawn by "RainSphere".
+Platform::Kit::Clump* WaRainSphereModel() {
+    using Platform::Kit::Clump;
+    Clump* clump = Clump::Create();
+    Platform::Kit::Frame* root = MakeFrame("XD_RainSphere", -1, nullptr, {0, 0, 0});
+    clump->SetFrame(root);
+    SetUserProperties(root, {"effect=RainSphere"});
+    CMeshBuilder sphere;
+    sphere.AddSphere({0, 0, 0}, 40.0f, 12, 24, SUVRect{0.0f, 0.0f, 6.0f, 3.0f}, sphere.AddMaterial("FX_Raindrop01"));
+    AddAtomic(clump, root, sphere.Build());
+    return clump;
+}
+
 }  // namespace
 
 void MakeWeatherAssets(CAssetSet& set) {
@@ -143,6 +161,7 @@ void MakeWeatherAssets(CAssetSet& set) {
     AddTexture(set, "RainDrops", WaRainDrops(), FMT_DXT5);
     const CModelKit kit;
     AddModel(set, "XD_Raindrop", WaRaindropModel());
+    AddModel(set, "XD_RainSphere", WaRainSphereModel());
 }
 
 }  // namespace AssetGen

@@ -8,7 +8,10 @@
 #include "EDisplay/Services/Weather/WeatherContext.h"
 #include "Platform/Kit/Particles/Particles.h"
 #include "TwLib/Core/ClassFactory.h"
+#include "TwRwExt/Effects/EffectIDs.h"
+#include "TwRwExt/Effects/Effects.h"
 #include "TwRwExt/Models/ParticleRenderer.h"
+#include "TwRwExt/Pipeline/EffectPipeline.h"
 
 namespace Kit = Platform::Kit;
 
@@ -59,8 +62,9 @@ void CEffectSnow::Init(const EGL::IEffectDisplay* view, const CEffectProps* prop
     m_Flakes.reserve(most);
     SWeatherCamera camera;
     if (WeatherCamera(camera)) m_Centre = camera.Position;
-    m_Tank = Kit::PTank::Create(static_cast<int>(most), Kit::PTANK_DATA_POSITION, 0);
+    m_Tank = Kit::PTank::Create(static_cast<int>(most), Kit::PTANK_DATA_POSITION | Kit::PTANK_DATA_CONSTANT_UV, 0);
     if (m_Tank != nullptr) {
+        m_Tank->SetConstantUVs({0.0f, 0.0f}, {1.0f, 1.0f});
         const SWeatherContext& context = GetWeatherContext();
         Kit::Texture* texture =
             !m_Props->Textures.empty() && context.EffectTexture ? context.EffectTexture(m_Props->Textures[0]) : nullptr;
@@ -70,6 +74,10 @@ void CEffectSnow::Init(const EGL::IEffectDisplay* view, const CEffectProps* prop
         m_Tank->SetBlend(5, 6);  // source alpha, inverse source alpha
         m_Tank->SetRenderCallBack(&TwRw::RenderParticleTank, nullptr);
     }
+    // The flakes are blended particles: they draw through the particles'
+    // effect, as a model's particles do.
+    if (TwRw::IEffects* effects = GetEffectContext().Effects)
+        m_Effect = effects->GetResourceProxyByID(TwRw::g_EffectID_SimpleParticle.GetID());
     m_U.assign(kSnowGridCells, 0.0f);
     m_V.assign(kSnowGridCells, 0.0f);
     m_Us.assign(kSnowGridCells, 0.0f);
@@ -203,7 +211,16 @@ void CEffectSnow::Update(uint32_t, float time) {
 }
 
 void CEffectSnow::Render() {
-    if (!m_Flakes.empty() && m_Tank != nullptr) m_Tank->Render();
+    if (m_Flakes.empty() || m_Tank == nullptr) return;
+    TwRw::CEffect* effect = Tw::ResolveResourceProxy(m_Effect);
+    if (effect == nullptr || !effect->IsDrawable() || !TwRw::BeginEffectScope(effect)) {
+        m_Tank->Render();  // without the effect: the device's own path
+        return;
+    }
+    TwRw::SetParticleEffect(effect);
+    m_Tank->Render();
+    TwRw::SetParticleEffect(nullptr);
+    TwRw::EndEffectScope(effect);
 }
 
 TW_REGISTER_CLASS(ED::CEffectSnow, CEffectSnow::kClassId);

@@ -16,6 +16,7 @@
 #include "EDisplay/Services/Weather/StableFluids.h"
 #include "Platform/Gfx/Math/MathTypes.h"
 #include "TwLib/System/Random16.h"
+#include "TwRwExt/Effects/Effect.h"
 
 namespace Platform::Kit {
 class PTank;
@@ -72,6 +73,7 @@ private:
     Platform::Gfx::Vec3 m_Centre{};
     float m_LastTime = 0.0f;
     Platform::Kit::PTank* m_Tank = nullptr;
+    TwRw::CEffectProxyRef m_Effect;  // the particle effect the tank draws with
     std::vector<SSnowFlake> m_Flakes;
     SFluidGrid m_U, m_V, m_Us, m_Vs;
     int32_t m_GustColumn = 0, m_GustRow = 0;

@@ -191,6 +191,7 @@ const SReferenceRule kReferenceRules[] = {
     {"StockModel", "free"},
     {"StockModel2", "free"},
     {"DetectedModel", "free"},
+    {"RainSphereModel", "free"},
     {"SpeedTree", "free"},
     {"Stocks/BaseModel", "free"},
     {"Logic/Tag", "free"},  // a sound point's tag, which the sound compares ("Forest", "Freezable")

@@ -35,6 +35,7 @@ TEST(ParticleVertexFormat, FollowsTheTankFlags) {
         {Kit::PTANK_DATA_POSITION | Kit::PTANK_DATA_NORMAL, 0, 24, 0x12},
         {Kit::PTANK_DATA_POSITION | Kit::PTANK_DATA_COLOR, 0, 16, 0x42},
         {Kit::PTANK_DATA_POSITION | Kit::PTANK_DATA_UV, 0, 20, 0x102},
+        {Kit::PTANK_DATA_POSITION | Kit::PTANK_DATA_CONSTANT_UV, 0, 20, 0x102},
         {Kit::PTANK_DATA_POSITION | Kit::PTANK_DATA_COLOR | Kit::PTANK_DATA_UV, Kit::PTANK_POINTSIZE, 28, 0x162},
     };
     for (const auto& c : cases) {

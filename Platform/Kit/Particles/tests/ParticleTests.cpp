@@ -344,6 +344,33 @@ TEST_F(KitParticleBuffers, QuadsComeFromTheLockedProperties) {
     PTank::Destroy(tank);
 }
 
+TEST_F(KitParticleBuffers, ConstantTextureCoordinatesReachEveryQuad) {
+    PTank* tank = PTank::Create(2, PTANK_DATA_POSITION | PTANK_DATA_CONSTANT_UV, 0);
+    ASSERT_NE(tank, nullptr);
+    EXPECT_EQ(tank->VertexFormat(), Gfx::FVF_XYZ | Gfx::FVF_TEX1);
+    void* data = nullptr;
+    EXPECT_FALSE(tank->Lock(PTANK_DATA_CONSTANT_UV, &data, nullptr));  // no per-particle values
+    tank->SetOrientation(MatrixIdentityKit());
+    tank->SetPointSize(2.0f);
+    tank->SetActiveCount(2);
+    // Unset, the pair is (0, 0) and (1, 1); set, every particle takes it.
+    for (const float u1 : {1.0f, 0.5f}) {
+        if (u1 != 1.0f) tank->SetConstantUVs({0.25f, 0.0f}, {u1, 0.75f});
+        const float u0 = u1 != 1.0f ? 0.25f : 0.0f, v1 = u1 != 1.0f ? 0.75f : 1.0f;
+        ASSERT_TRUE(tank->UpdateDeviceBuffers());
+        const std::vector<float> v = ReadVertices(tank->VertexBuffer(), 5 * 8);
+        ASSERT_EQ(v.size(), 40u);
+        for (int particle = 0; particle < 2; ++particle) {
+            const float* quad = v.data() + particle * 20;
+            EXPECT_FLOAT_EQ(quad[3], u0) << u1;   // corner 0: (u0, v1)
+            EXPECT_FLOAT_EQ(quad[4], v1) << u1;
+            EXPECT_FLOAT_EQ(quad[18], u1) << u1;  // corner 3: (u1, v0)
+            EXPECT_FLOAT_EQ(quad[19], 0.0f) << u1;
+        }
+    }
+    PTank::Destroy(tank);
+}
+
 TEST_F(KitParticleBuffers, PointSpritesCarrySizeAndColour) {
     PTank* tank = PTank::Create(3, PTANK_DATA_POSITION | PTANK_DATA_COLOR, PTANK_POINTSIZE);
     ASSERT_NE(tank, nullptr);

@@ -5,9 +5,14 @@
 // weather effects draw with the sample's snowflake, the splash sheet and
 // its shaders: flakes fall around the camera, splashes ring on the lake
 // (the rain is told the water is in view) and rise from the ground.
+// The rain's streaks fall on its sphere around the camera, and a
+// lightning strike north of the shore stands at the peak of its first
+// flash in the last frame (its bolt takes its shape from its start turn
+// and place, so the picture stays the same run to run).
 // Probes: the pixels the weather changes against the same frame without
-// weather, and the land and the lake behind it as that frame shows them;
-// the picture's mirror image, black and one colour fail them.
+// weather, the land and the lake behind it as that frame shows them, and
+// the bolt's light left of the lake; the picture's mirror image, black
+// and one colour fail them.
 
 #include <gtest/gtest.h>
 
@@ -20,13 +25,20 @@
 #include "EDisplay/Services/Effects/GlobalEffects.h"
 #include "EDisplay/Services/Environment/EnvironmentSettingsMgr.h"
 #include "EDisplay/Services/Environment/WeatherOverride.h"
+#include "EDisplay/Services/Effects/VisibleEffectManager.h"
+#include "EDisplay/Services/Weather/LightningEffect.h"
 #include "EDisplay/Services/Weather/RainEffect.h"
 #include "EDisplay/Services/Weather/RainSplashes.h"
 #include "EDisplay/Services/Weather/SnowEffect.h"
 #include "EDisplay/Services/Weather/WeatherContext.h"
+#include "EGameLogic/Effects/EffectManager.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/Props/EntityProps.h"
 #include "Platform/Gfx/Backends/GL/GLDevice.h"
+#include "Platform/Kit/Scene/Clump.h"
 #include "Platform/Gfx/Caps.h"
 #include "Platform/Gfx/Testing/GoldenTest.h"
+#include "TwLib/IDManager/IDManager.h"
 #include "View/MapView.h"
 #include "View/tests/PictureProbes.h"
 
@@ -54,10 +66,26 @@ float ShareAsClear(const MapView::SPicture& picture, const MapView::SPicture& cl
     return float(same) / float(picture.Rgba.size() / 4);
 }
 
+// The pixels in the picture's left half brightened far beyond the clear
+// frame's: the bolt's light.
+int CountBoltLight(const MapView::SPicture& picture, const MapView::SPicture& clear) {
+    int lit = 0;
+    for (uint32_t y = 0; y < picture.Height; ++y) {
+        for (uint32_t x = 0; x < picture.Width / 2; ++x) {
+            const size_t at = (size_t{y} * picture.Width + x) * 4;
+            int brighter = 0;
+            for (int c = 0; c < 3; ++c) brighter += int(picture.Rgba[at + c]) - int(clear.Rgba[at + c]);
+            lit += brighter >= 150 ? 1 : 0;
+        }
+    }
+    return lit;
+}
+
 std::vector<std::string> WeatherProbeFailures(const MapView::SPicture& picture, const MapView::SPicture& clear) {
     std::vector<std::string> failed;
     if (ShareAsClear(picture, clear) < 0.5f) failed.emplace_back("the land and the lake behind the weather");
     if (CountChanges(picture, clear) < 100) failed.emplace_back("the weather over the frame");
+    if (CountBoltLight(picture, clear) < 40) failed.emplace_back("the bolt's light left of the lake");
     if (MapViewTest::CountColours(picture) <= 64) failed.emplace_back("more than one colour");
     return failed;
 }
@@ -124,6 +152,25 @@ TEST(MapViewWeather, RainAndSnowFallOverTheSampleLake) {
     EXPECT_TRUE(context.VisibleWater());
     EXPECT_GT(rain->GetWaterSplashes().CountLive(), 20u);
     EXPECT_GT(rain->GetGroundSplashes().CountLive(), 20u);
+    // The rain's sphere is in the world around the camera.
+    ASSERT_NE(rain->GetClump(), nullptr);
+    EXPECT_NE(rain->GetClump()->GetWorld(), nullptr);
+
+    // The strike: made in the turn the display's clock stands at, drawn
+    // 0.0375 s later, the peak of its first flash.
+    const uint32_t lightningType = Tw::GetIDManagerByKey(EGL::kEffectTypesIDManagerKey)->GetIDByName("FXLightning");
+    ASSERT_NE(lightningType, 0u);
+    const uint32_t strike = session.GetLogic()->CreateEffect(lightningType, EGL::C2DVector(10400.0f, 5400.0f), 0);
+    EGL::CEffect* strikeEffect = EGL::GetEffectManager()->LookupEntityByID(strike);
+    ASSERT_NE(strikeEffect, nullptr);
+    strikeEffect->StartTurn = 200;  // 20 s
+    session.Advance(0.0375f);
+    ASSERT_TRUE(session.Frame(picture, error)) << error.Reason;
+    ED::CVisibleEffectManager* effects = ED::GetVisibleEffectManager();
+    ASSERT_NE(effects, nullptr);
+    auto* bolt = dynamic_cast<ED::CDisplayEffectLightning*>(effects->GetDisplayEffect(static_cast<int32_t>(strike)));
+    ASSERT_NE(bolt, nullptr);
+    EXPECT_GT(bolt->GetSegmentCount(), 10u);
 
     EXPECT_EQ(WeatherProbeFailures(picture, clear), std::vector<std::string>{});
     MapViewTest::ExpectProbesRejectFakes(picture, 128.0f, 200.0f, [&](const MapView::SPicture& fake) {
