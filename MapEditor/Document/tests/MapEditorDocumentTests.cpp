@@ -753,7 +753,7 @@ TEST_F(MapEditorDocumentTest, TheMapsSoundPointsAreHeardFromItsFolderAndItsArchi
             EXPECT_EQ(sound.GetMapSoundPoints().size(), 3u) << map;
             for (const uint32_t handle : sound.GetMapSoundPoints()) EXPECT_NE(handle, 0u) << map;
             // Each is playing in the library, the file's points and the entities'.
-            ESnd::CSndSystem* library = ESnd::GetSndSystem();
+            CSndSystem* library = GetSndSystem();
             ASSERT_NE(library, nullptr) << map;
             for (const uint32_t handle : sound.GetMapSoundPoints())
                 EXPECT_NE(library->soundPoint.GetElement(handle), nullptr) << map;
