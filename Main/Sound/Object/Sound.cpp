@@ -285,6 +285,8 @@ void CSound::Reinit() {
     m_LastForestTurn = m_LastAmbientTurn = 0;
     m_ForestSoundPoints.clear();
     m_FreezableSoundPoints.clear();
+    // The logic's sound points stay on: they are added again to the new library.
+    const std::map<int32_t, SMapSoundPoint> eventSoundPoints = m_EventSoundPoints;
     RemoveAllSoundPoints();
     m_MusicLocations.clear();
     ShutdownSoundSystem();
@@ -294,10 +296,22 @@ void CSound::Reinit() {
     m_Unique2DHandle = 0;
     m_Unique2DSoundID = 0;
     for (auto& [emitter, record] : m_LoopedSounds) record.Handle = 0;
-    LoadAtmoSet(m_MapFolder, m_MapDescription);
+    SetUpAtmoSet();
+    if (CSndSystem* system = GetSndSystem()) {
+        for (const auto& [id, point] : eventSoundPoints) {
+            system->soundPoint.Add(point.Tag, point.Name, {point.X, point.Z, point.Y}, true);
+            m_EventSoundPoints[id] = point;
+        }
+    }
     m_EffectsThisFrame.clear();
     SetPause(false);
     if (CSndSystem* system = GetSndSystem()) system->volumes.SetMute(!m_Enabled);
+}
+
+std::set<int32_t> CSound::GetEventSoundPoints() const {
+    std::set<int32_t> ids;
+    for (const auto& [id, point] : m_EventSoundPoints) ids.insert(id);
+    return ids;
 }
 
 void CSound::PlayUnique2DSound(uint32_t soundId) {
