@@ -192,7 +192,7 @@ float CDistanceToResourceSlotLessCollectSeasonInfo::GetDistance(CEntity* entity)
 // ---- life cycle --------------------------------------------------------------------------------
 
 void CGathererBehavior::Serialize(Tw::ISerializer* serializer, uint32_t version) {
-    CWorkerBehavior::Serialize(serializer, version);
+    COuterRimBaseBehavior::Serialize(serializer, version);
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         using G = CGathererBehavior;
         const uint32_t o = kGathererOptional;
@@ -210,7 +210,7 @@ void CGathererBehavior::Serialize(Tw::ISerializer* serializer, uint32_t version)
 }
 
 void CGathererBehavior::AttachToEntity(uint32_t entityId) {
-    CWorkerBehavior::AttachToEntity(entityId);
+    COuterRimBaseBehavior::AttachToEntity(entityId);
     CEntity* entity = GetEntity();
     if (entity == nullptr) return;
     using G = CGathererBehavior;
@@ -256,12 +256,12 @@ bool CGathererBehavior::CheckGathererProps(CBehaviorProps* props) {
 }
 
 void CGathererBehavior::InitFromProperties(CBehaviorProps* props) {
-    CWorkerBehavior::InitFromProperties(props);
+    COuterRimBaseBehavior::InitFromProperties(props);
     CheckGathererProps(props);
 }
 
 void CGathererBehavior::InitAfterLoad(CBehaviorProps* props) {
-    CWorkerBehavior::InitAfterLoad(props);
+    COuterRimBaseBehavior::InitAfterLoad(props);
     CheckGathererProps(props);
 }
 
@@ -618,6 +618,19 @@ void CGathererBehavior::HandleTaskStartWorkIfSomethingToDo(CTaskArgs& /*task*/) 
         return;
     }
     ForgetResource();
+    // Nothing to gather: the goods of the workplace may go to the storehouse.
+    if (GetBuildingOutStock(*workplace) != nullptr) {
+        const EDepotAnswer depot = DeliverToStoreHouse();
+        if (depot == DepotDeliveryUnderWay) {
+            DeliverResourcesToDepot();
+            return;
+        }
+        if (depot == DepotNotNow) {
+            ReportNoWork();
+            return;
+        }
+        if ((entity = GetEntity()) == nullptr) return;
+    }
     if (!searched) return;
     if (ILogicForEntities* logic = GetEntityServices().Logic) {
         logic->CallScriptCallback4(kCannotFindResourceCallback, entity->PlayerID, static_cast<int32_t>(workplace->GetID()),

@@ -16,7 +16,7 @@
 #include "EGameLogic/Core/2DVector.h"
 #include "EGameLogic/Entities/EntityPredicate.h"
 #include "EGameLogic/Search/EntitySearchPredicates.h"
-#include "EGameLogic/Settlers/WorkerBehavior.h"
+#include "EGameLogic/Settlers/OuterRimBaseBehavior.h"
 
 namespace EGL {
 
@@ -79,7 +79,7 @@ struct SGathererTarget {
     bool Found() const { return EntityID != 0; }
 };
 
-class CGathererBehavior : public CWorkerBehavior {
+class CGathererBehavior : public COuterRimBaseBehavior {
 public:
     static constexpr uint32_t kClassId = 0x8B4D13F4u;
     // Idle reasons handed to the task history.
