@@ -212,13 +212,13 @@ void CMarketplace::DoStartFestival(uint32_t index) {
     for (size_t k = 0; k < types.size() && storehouse != nullptr; ++k) {
         CEntity* created = LookupEntity(storehouse->CreateSettlerAtStoreHouse(types[k], 0));
         if (created == nullptr || created->IsRemoved()) continue;
-        CSpouseBehavior* spouse = dynamic_cast<CSettler*>(created) != nullptr ? created->GetSpouseBehavior() : nullptr;
+        ISpouseBehavior* spouse = dynamic_cast<CSettler*>(created) != nullptr ? created->GetSpouseBehavior() : nullptr;
         if (spouse == nullptr) {
             created->Delete(false);
             continue;
         }
         created->AttachEntity(ATTACHMENT_BACHLORETTE_AT_FESTIVAL, GetID(), 0, 0);
-        spouse->SetFestivalBachloretteIndex(static_cast<uint32_t>(k));
+        spouse->StartLeavingKeep(static_cast<uint32_t>(k));
     }
     // 8. Decor.
     ILogicForEntities* logic = GetEntityServices().Logic;

@@ -31,7 +31,7 @@ class CBehavior;
 class CBuilding;
 class CMovingEntity;
 class CBuildingSpouseAnimsBehavior;
-class CSpouseBehavior;
+class ISpouseBehavior;
 class CTaskHistory;
 class CEntityCreator;
 class CEntityProps;
@@ -329,7 +329,8 @@ public:
         m_BehaviorCache.emplace(T::kClassId, result);
         return result;
     }
-    CSpouseBehavior* GetSpouseBehavior();
+    // The settler's spouse behavior; null for other entities.
+    ISpouseBehavior* GetSpouseBehavior();
     CTaskHistory* GetTaskHistory();
     CBuildingSpouseAnimsBehavior* GetBuildingSpouseAnimsBehavior();
 

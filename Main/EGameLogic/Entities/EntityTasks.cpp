@@ -539,7 +539,12 @@ CBehavior* CEntity::GetBehaviorByClass(uint32_t classId) const {
     return nullptr;
 }
 
-CSpouseBehavior* CEntity::GetSpouseBehavior() { return GetBehavior<CSpouseBehavior>(); }
+ISpouseBehavior* CEntity::GetSpouseBehavior() {
+    for (CBehavior* behavior : m_Behaviors) {
+        if (auto* spouse = dynamic_cast<ISpouseBehavior*>(behavior)) return spouse;
+    }
+    return nullptr;
+}
 
 CBuildingSpouseAnimsBehavior* CEntity::GetBuildingSpouseAnimsBehavior() {
     return GetBehavior<CBuildingSpouseAnimsBehavior>();

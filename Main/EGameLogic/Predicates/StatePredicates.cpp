@@ -14,7 +14,7 @@ const IBuildingConditions* BuildingConditionsOf(const CEntity& entity) {
 }
 
 const ISpouseConditions* SpouseConditionsOf(CEntity& entity) {
-    return dynamic_cast<const ISpouseConditions*>(entity.GetSpouseBehavior());
+    return entity.GetSpouseBehavior();
 }
 
 }  // namespace

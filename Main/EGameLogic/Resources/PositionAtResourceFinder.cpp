@@ -151,7 +151,8 @@ SPositionAtResource FindPositionAtResource(int32_t player, int32_t sectorType, c
         if (!props->ApproachPos.IsNearlyZero(kVectorTolerance)) {
             candidate = props->ApproachPos.GetRotated(resource->Orientation) + resource->GetPosition();
         } else {
-            const auto* area = dynamic_cast<const CResourceDoodadProperties*>(props);
+            // The work area of the resource type (a standing resource's doodad type).
+            const CResourceDoodadProperties* area = GetResourceEntityProps(*resource);
             if (area == nullptr) return none;
             float parameter;
             C2DVector position;

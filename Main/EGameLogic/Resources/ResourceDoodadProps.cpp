@@ -4,6 +4,7 @@
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Props/EntitiesProps.h"
+#include "EGameLogic/Props/EntityPropertiesEx.h"
 #include "EGameLogic/Props/GoodAmounts.h"
 #include "EGameLogic/Props/ModelSet.h"
 #include "TwLib/Core/ClassFactory.h"
@@ -47,7 +48,12 @@ void CResourceDoodadProperties::Serialize(Tw::ISerializer* serializer, uint32_t 
 
 const CResourceDoodadProperties* GetResourceEntityProps(const CEntity& entity) {
     const CEntitiesProps* all = GetEntityServices().EntitiesProps;
-    return all != nullptr ? dynamic_cast<const CResourceDoodadProperties*>(all->GetProps(entity.EntityType)) : nullptr;
+    if (all == nullptr) return nullptr;
+    const CEntityProps* props = all->GetProps(entity.EntityType);
+    if (const auto* resource = dynamic_cast<const CResourceDoodadProperties*>(props)) return resource;
+    // A standing resource (a tree, a deposit) yields what its doodad type does.
+    const uint32_t doodad = GetDoodadEntityOfType(props);
+    return doodad != 0 ? dynamic_cast<const CResourceDoodadProperties*>(all->GetProps(doodad)) : nullptr;
 }
 
 const CResourceDoodadProperties* GetResourceEntityProps(uint32_t entityID) {

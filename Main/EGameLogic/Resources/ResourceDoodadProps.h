@@ -42,8 +42,9 @@ public:
 
 class CEntity;
 
-// The resource props of the entity's own type; null for an unknown ID and
-// for entities of other types.
+// The resource props of the entity's type, or of the doodad type a
+// standing resource (a tree, a deposit) turns into; null for an unknown ID
+// and for entities that are no resource.
 const CResourceDoodadProperties* GetResourceEntityProps(uint32_t entityID);
 const CResourceDoodadProperties* GetResourceEntityProps(const CEntity& entity);
 

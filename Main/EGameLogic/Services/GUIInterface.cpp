@@ -1,4 +1,5 @@
 #include "EGameLogic/Services/GUIInterface.h"
+#include "EGameLogic/Resources/ResourceDoodadProps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -109,8 +110,10 @@ int32_t WorldToSquare(float value) {
 }
 
 uint32_t GetEntityResourceGoodType(CEntity* entity) {
-    const IResourceEntity* resource = dynamic_cast<IResourceEntity*>(entity);
-    return resource != nullptr ? resource->GetResourceGoodType() : 0;
+    if (const auto* resource = dynamic_cast<IResourceEntity*>(entity)) return resource->GetResourceGoodType();
+    // A standing resource: the good of its doodad type.
+    const CResourceDoodadProperties* props = entity != nullptr ? GetResourceEntityProps(*entity) : nullptr;
+    return props != nullptr ? props->GoodType : 0;
 }
 
 // --- entity and type queries ---------------------------------------------------------

@@ -1,6 +1,9 @@
 #include "EGameLogic/Settlers/CivilUnitBehavior.h"
 
+#include "EGameLogic/AnimSets/AnimationSets.h"
+#include "EGameLogic/Animation/BehaviorAnimationEx.h"
 #include "EGameLogic/Buildings/Building.h"
+#include "EGameLogic/Buildings/BuildingSpouseAnimsBehavior.h"
 #include "EGameLogic/Buildings/Well.h"
 #include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/Buildings/InhabitantAspect.h"
@@ -767,6 +770,37 @@ void CCivilUnitBehavior::HandleTaskSetAnimAtWorkplace(CTaskArgsSubAnim& task) {
     if (workplace == nullptr || !workplace->IsFullyConstructed()) return;
     CEventSubAnim animation(kCivilEventWorkplaceAnimation, task.AnimID, task.SubAnimIdx, task.PlayBackwards, task.Loop);
     workplace->HandleEvent(animation);
+}
+
+void CCivilUnitBehavior::SetSpouseAnimationAtWorkplace(const CTaskArgsSpouseBuildingAnimation& task) {
+    CEntity* entity = GetEntity();
+    CBuilding* workplace = GetWorkplace();
+    if (entity == nullptr || workplace == nullptr || !workplace->IsFullyConstructed()) return;
+    const auto* extra = entity->GetBehavior<CBehaviorAnimationEx>();
+    if (extra == nullptr) return;
+    const auto* sets = dynamic_cast<const CAnimationSets*>(GetLogicPointers().AnimationSets);
+    const SAnimSet* set = sets != nullptr ? sets->GetAnimSet(extra->AnimSet) : nullptr;
+    const CAnimCategory* category = nullptr;
+    if (set != nullptr) {
+        category = task.SpouseAnimCategory != 0 ? CAnimationSets::FindCategory(*set, task.SpouseAnimCategory)
+                                                : CAnimationSets::GetFirstCategory(*set);
+    }
+    uint32_t animation = 0;
+    if (category != nullptr) {
+        animation = category->HasRandomAnims ? category->GetRandomAnim(entity->PlayerID) : category->Animation;
+    }
+    CEventSpouseAnim request(CBuildingSpouseAnimsBehavior::kEventSpouseAnim, task.BuildingAnimCategory,
+                             task.BuildingNodeID, static_cast<int32_t>(entity->GetID()), animation, task.LoopSpouseAnim);
+    workplace->HandleEvent(request);
+}
+
+void CCivilUnitBehavior::StopSpouseAnimationAtWorkplace() {
+    CEntity* entity = GetEntity();
+    CBuilding* workplace = GetWorkplace();
+    if (entity == nullptr || workplace == nullptr || !workplace->IsFullyConstructed()) return;
+    CEventSpouseAnim request(CBuildingSpouseAnimsBehavior::kEventSpouseAnim, 0, 0, static_cast<int32_t>(entity->GetID()),
+                             0, true);
+    workplace->HandleEvent(request);
 }
 
 void CCivilUnitBehavior::HandleTaskGoToResourceBuilding(CTaskArgs& /*task*/) {

@@ -39,6 +39,7 @@ class CTaskArgsMoveReason;
 class CTaskArgsPosition;
 class CTaskArgsStateDependentRandomAnimation;
 class CTaskArgsSubAnim;
+class CTaskArgsSpouseBuildingAnimation;
 class CTaskArgsTaskListID;
 class IProviderStock;
 
@@ -156,6 +157,13 @@ public:
 
     // Drops the provider and the good reserved there.
     void ForgetProvider();
+
+    // Asks the workplace (fully built) for a floor on which the settler
+    // plays the spouse animation of its extra animation set (the category
+    // asked for, else the set's first), together with the building's
+    // animation; stopping frees the floor.
+    void SetSpouseAnimationAtWorkplace(const CTaskArgsSpouseBuildingAnimation& task);
+    void StopSpouseAnimationAtWorkplace();
 
     // The second handler of turning tasks: the task waits while the entity
     // still turns to its target orientation (nothing without a movement).

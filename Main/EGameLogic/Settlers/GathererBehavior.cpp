@@ -7,7 +7,11 @@
 #include "EGameLogic/Buildings/BuildingOutStock.h"
 #include "EGameLogic/Buildings/FarmerGathererBuildingProps.h"
 #include "EGameLogic/Buildings/GathererBuilding.h"
+#include "EGameLogic/Buildings/BuildingSupport.h"
 #include "EGameLogic/Effects/ProjectileEffectCreator.h"
+#include "EGameLogic/Entities/ResourceDoodadCreator.h"
+#include "EGameLogic/Props/EntitiesProps.h"
+#include "EGameLogic/Props/EntityPropertiesEx.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Entities/Services/LandscapeForEntities.h"
@@ -192,7 +196,7 @@ float CDistanceToResourceSlotLessCollectSeasonInfo::GetDistance(CEntity* entity)
 // ---- life cycle --------------------------------------------------------------------------------
 
 void CGathererBehavior::Serialize(Tw::ISerializer* serializer, uint32_t version) {
-    CWorkerBehavior::Serialize(serializer, version);
+    COuterRimBaseBehavior::Serialize(serializer, version);
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         using G = CGathererBehavior;
         const uint32_t o = kGathererOptional;
@@ -210,7 +214,7 @@ void CGathererBehavior::Serialize(Tw::ISerializer* serializer, uint32_t version)
 }
 
 void CGathererBehavior::AttachToEntity(uint32_t entityId) {
-    CWorkerBehavior::AttachToEntity(entityId);
+    COuterRimBaseBehavior::AttachToEntity(entityId);
     CEntity* entity = GetEntity();
     if (entity == nullptr) return;
     using G = CGathererBehavior;
@@ -256,12 +260,12 @@ bool CGathererBehavior::CheckGathererProps(CBehaviorProps* props) {
 }
 
 void CGathererBehavior::InitFromProperties(CBehaviorProps* props) {
-    CWorkerBehavior::InitFromProperties(props);
+    COuterRimBaseBehavior::InitFromProperties(props);
     CheckGathererProps(props);
 }
 
 void CGathererBehavior::InitAfterLoad(CBehaviorProps* props) {
-    CWorkerBehavior::InitAfterLoad(props);
+    COuterRimBaseBehavior::InitAfterLoad(props);
     CheckGathererProps(props);
 }
 
@@ -443,9 +447,11 @@ bool CGathererBehavior::FindSlot(CEntity& resource) {
 
 bool CGathererBehavior::ClaimResource(uint32_t resourceID) {
     CEntity* resource = GetEntityIfValid(resourceID);
-    // A resource that is no doodad yet would first become one of its type's
-    // doodad type; the types here are doodads from the start.
-    if (dynamic_cast<CResourceDoodad*>(resource) == nullptr) return false;
+    if (resource == nullptr) return false;
+    // A resource that is no doodad yet becomes one of its type's doodad type.
+    if (dynamic_cast<CResourceDoodad*>(resource) == nullptr) resource = ReplaceByDoodad(*resource);
+    if (dynamic_cast<CResourceDoodad*>(resource) == nullptr || GetEntity() == nullptr) return false;
+    resourceID = resource->GetID();
     if (GetResourceAvailability(resource) != ResourceAvailable) return false;
     if (!FindSlot(*resource)) return false;
     CEntity* entity = GetEntity();
@@ -455,6 +461,34 @@ bool CGathererBehavior::ClaimResource(uint32_t resourceID) {
     }
     LastUsedResource = static_cast<int32_t>(resourceID);
     return true;
+}
+
+CEntity* CGathererBehavior::ReplaceByDoodad(CEntity& standing) {
+    const CEntitiesProps* all = GetEntityServices().EntitiesProps;
+    const uint32_t doodadType = all != nullptr ? GetDoodadEntityOfType(all->GetProps(standing.EntityType)) : 0;
+    const auto* props =
+        doodadType != 0 ? dynamic_cast<const CResourceDoodadProperties*>(all->GetProps(doodadType)) : nullptr;
+    if (props == nullptr) return nullptr;
+    CResourceDoodadCreator creator;
+    creator.EntityType = doodadType;
+    creator.PlayerID = standing.PlayerID;
+    creator.Position = standing.GetPosition();
+    creator.Orientation = standing.Orientation;
+    creator.Scale = standing.Scale;
+    creator.GoodType = props->GoodType;
+    creator.Amount = static_cast<int32_t>(std::min<uint32_t>(props->Capacity, INT32_MAX));
+    const Tw::CStr name = standing.Name;
+    const uint32_t oldType = standing.EntityType;
+    CEntity* doodad = GetEntityIfValid(BuildingSupport::CreateEntity(creator));
+    if (dynamic_cast<CResourceDoodad*>(doodad) == nullptr) return nullptr;
+    const uint32_t doodadId = doodad->GetID();
+    standing.Delete(false);
+    if ((doodad = GetEntityIfValid(doodadId)) == nullptr) return nullptr;
+    // The script name passes on once the standing resource has given it up.
+    if (!name.IsEmpty()) doodad->SetName(name);
+    CEventValueInt told(kEventReplacedResourceType, static_cast<int32_t>(oldType));
+    doodad->HandleEvent(told);
+    return GetEntityIfValid(doodadId);
 }
 
 void CGathererBehavior::LinkPrey(uint32_t preyID) {
@@ -618,6 +652,19 @@ void CGathererBehavior::HandleTaskStartWorkIfSomethingToDo(CTaskArgs& /*task*/) 
         return;
     }
     ForgetResource();
+    // Nothing to gather: the goods of the workplace may go to the storehouse.
+    if (GetBuildingOutStock(*workplace) != nullptr) {
+        const EDepotAnswer depot = DeliverToStoreHouse();
+        if (depot == DepotDeliveryUnderWay) {
+            DeliverResourcesToDepot();
+            return;
+        }
+        if (depot == DepotNotNow) {
+            ReportNoWork();
+            return;
+        }
+        if ((entity = GetEntity()) == nullptr) return;
+    }
     if (!searched) return;
     if (ILogicForEntities* logic = GetEntityServices().Logic) {
         logic->CallScriptCallback4(kCannotFindResourceCallback, entity->PlayerID, static_cast<int32_t>(workplace->GetID()),

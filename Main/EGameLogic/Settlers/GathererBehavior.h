@@ -16,7 +16,7 @@
 #include "EGameLogic/Core/2DVector.h"
 #include "EGameLogic/Entities/EntityPredicate.h"
 #include "EGameLogic/Search/EntitySearchPredicates.h"
-#include "EGameLogic/Settlers/WorkerBehavior.h"
+#include "EGameLogic/Settlers/OuterRimBaseBehavior.h"
 
 namespace EGL {
 
@@ -79,7 +79,7 @@ struct SGathererTarget {
     bool Found() const { return EntityID != 0; }
 };
 
-class CGathererBehavior : public CWorkerBehavior {
+class CGathererBehavior : public COuterRimBaseBehavior {
 public:
     static constexpr uint32_t kClassId = 0x8B4D13F4u;
     // Idle reasons handed to the task history.
@@ -94,6 +94,8 @@ public:
     static constexpr uint32_t kEventPreyLinkEnded = 0x20061;
     static constexpr uint32_t kEventForgetResource = 0x13002;
     static constexpr uint32_t kEventGetResourceSlot = 0x20053;
+    // Tells a doodad made from a standing resource the type it replaced.
+    static constexpr uint32_t kEventReplacedResourceType = 0x10005;
     static constexpr const char* kCannotFindResourceCallback = "GameCallback_Feedback_GathererCannotFindResource";
 
     // Tw::IObject
@@ -126,6 +128,10 @@ public:
     // The choice of the next target: a gatherer's resource, or a hunter's
     // resource or prey.
     void ChooseTarget(SGathererTarget& resource, SGathererTarget& prey);
+    // Replaces a standing resource by an entity of its doodad type (full, at
+    // its place, with its script name); null when its props name none or
+    // the doodad cannot be made.
+    CEntity* ReplaceByDoodad(CEntity& standing);
     // Claims a place at the resource and links it; false when it cannot.
     bool ClaimResource(uint32_t resourceID);
     // Forgets the resource and the prey (LastUsedResource stays).

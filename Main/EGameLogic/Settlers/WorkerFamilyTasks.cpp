@@ -96,10 +96,9 @@ CMarketplace* FamilyFestivalOf(int32_t player) {
 
 // The spouse behavior's dance position; false when the entity has none.
 bool FamilyDancePositionOf(CEntity& company, C2DVector& position) {
-    CSpouseBehavior* spouse = company.GetSpouseBehavior();
+    const ISpouseBehavior* spouse = company.GetSpouseBehavior();
     if (spouse == nullptr) return false;
-    const auto* conditions = dynamic_cast<const ISpouseConditions*>(spouse);
-    position = conditions != nullptr ? conditions->GetFestivalDancePosition() : C2DVector();
+    position = spouse->GetFestivalDancePosition();
     return true;
 }
 

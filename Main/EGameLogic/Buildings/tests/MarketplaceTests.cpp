@@ -32,10 +32,15 @@
 namespace BuildingTest {
 
 // A bachelorette's spouse behavior that remembers its place in the order.
-class CFestivalBride final : public CSpouseBehavior {
+class CFestivalBride final : public CBehavior, public ISpouseBehavior {
 public:
     static constexpr uint32_t kTestClassId = 0x5A1E0B71u;
     uint32_t GetClassIdentifier() const override { return kTestClassId; }
+    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
+    bool HasSpouse() const override { return false; }
+    bool HasHusband() const override { return false; }
+    void StartLeavingKeep(uint32_t place) override { Place = place; }
+    uint32_t Place = 0;
 };
 
 }  // namespace BuildingTest
@@ -385,7 +390,7 @@ TEST_F(MarketplaceTest, AFestivalRunsItsSecondsAndClearsUpBehindIt) {
     std::vector<uint32_t> order;
     for (CEntity* bride : brides) {
         ASSERT_NE(bride, nullptr);
-        order.push_back(bride->GetSpouseBehavior()->FestivalBachloretteIndex);
+        order.push_back(dynamic_cast<CFestivalBride*>(bride->GetSpouseBehavior())->Place);
     }
     std::sort(order.begin(), order.end());
     EXPECT_EQ(order, (std::vector<uint32_t>{0, 1, 2, 3}));

@@ -25,6 +25,7 @@
 #include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/Predicates/EntityConditions.h"
 #include "EGameLogic/Search/EntitySearchPredicates.h"
+#include "EGameLogic/Settlers/OuterRimBaseBehavior.h"
 #include "EGameLogic/Settlers/Settler.h"
 #include "EGameLogic/Settlers/TaskHistory.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
@@ -209,6 +210,7 @@ protected:
     }
 
     CStoreHouse* m_Store = nullptr;
+    std::unique_ptr<CWorkerBehaviorProps> m_RimProps;
     std::map<uint32_t, std::vector<C2DVector>> m_Walks;
 };
 
@@ -496,6 +498,77 @@ TEST_F(WorkerTasksTest, AWorkerStoresWhatItMadeAsFarAsTheStockHasRoom) {
     // Outside, the worker first goes in.
     Run(second, TASK_ENTER_WORKPLACE_IF_NECESSARY, kTlOther);
     EXPECT_EQ(ListOf(second), kTlOther);
+}
+
+// An outer-rim worker sends its workplace's product to the storehouse:
+// under way (a new or a standing arrangement), not now (a full storehouse,
+// which the player hears of once a call, or another sector, which nobody
+// hears of), or nothing to deliver.
+TEST_F(WorkerTasksTest, AnOuterRimWorkerArrangesTheDeliveryOfItsWorkplaceToTheStorehouse) {
+    Props(TypeHouse).ProducedGood = CGoodAmount(GoodWood, 1);
+    auto* house = Make<CBuilding>(TypeHouse, C2DVector(12500, 9000), true);
+    COutStockFake* stock = StockOf(house);
+    stock->SetCapacity(10);
+    CSettler* worker = Worker(C2DVector(12400, 9000));
+    house->AddWorker(*worker);
+    auto* rim = new COuterRimBaseBehavior();
+    worker->AddBehavior(rim);
+    CBuildingInhabitantAspect* record = house->GetInhabitantAspect();
+    ASSERT_NE(record, nullptr);
+    StockOf(m_Store)->SetCapacity(100);
+    m_Calls.Callbacks.clear();
+    const std::string limit = "queued GameCallback_Feedback_DepotLimitReached(1," + std::to_string(m_Store->GetID()) + ")";
+
+    // Nothing made, or another good only: nothing to deliver.
+    stock->Stored[GoodStone] = 3;
+    EXPECT_EQ(rim->DeliverToStoreHouse(), COuterRimBaseBehavior::DepotNothingToDeliver);
+    EXPECT_FALSE(CWorkerBehavior::HasSupplierDepotAttachment(*house));
+    stock->Stored[GoodWood] = 4;
+    EXPECT_EQ(rim->DeliverToStoreHouse(), COuterRimBaseBehavior::DepotDeliveryUnderWay);
+    EXPECT_EQ(record->ReservedGood, CGoodAmount(GoodWood, 4));
+    EXPECT_TRUE(CWorkerBehavior::HasSupplierDepotAttachment(*house));
+    // A standing arrangement takes what has been made since.
+    stock->Stored[GoodWood] = 6;
+    EXPECT_EQ(rim->DeliverToStoreHouse(), COuterRimBaseBehavior::DepotDeliveryUnderWay);
+    EXPECT_EQ(record->ReservedGood, CGoodAmount(GoodWood, 6));
+    EXPECT_TRUE(m_Calls.Callbacks.empty());
+
+    // A full storehouse: not now, and the player hears of it each time.
+    record->ClearReservedGood();
+    ASSERT_FALSE(CWorkerBehavior::HasSupplierDepotAttachment(*house));
+    StockOf(m_Store)->SetCapacity(5);
+    EXPECT_EQ(rim->DeliverToStoreHouse(), COuterRimBaseBehavior::DepotNotNow);
+    EXPECT_EQ(rim->DeliverToStoreHouse(), COuterRimBaseBehavior::DepotNotNow);
+    EXPECT_EQ(m_Calls.Count(limit), 2);
+    EXPECT_FALSE(CWorkerBehavior::HasSupplierDepotAttachment(*house));
+
+    // The cart list starts on the worker.
+    auto* props = new CWorkerBehaviorProps();
+    m_RimProps.reset(props);
+    props->FrameworkTaskList = kTlOther;
+    props->DeliverResourcesToWorkplaceTL = kTlOther;
+    props->DeliverResourcesToKeepWithCartTL = kTlOtherB;
+    rim->InitFromProperties(props);
+    ASSERT_TRUE(Alive(worker->GetID()));
+    rim->DeliverResourcesToDepot();
+    EXPECT_EQ(ListOf(worker), kTlOtherB);
+
+    // Another sector: not now, and nobody hears of it.
+    auto* island = Make<CBuilding>(TypeHouse, C2DVector(5000, 9000), true);
+    StockOf(island)->Stored[GoodWood] = 1;
+    StockOf(m_Store)->SetCapacity(100);
+    CSettler* islander = Worker(C2DVector(5100, 9000));
+    island->AddWorker(*islander);
+    auto* far = new COuterRimBaseBehavior();
+    islander->AddBehavior(far);
+    m_Calls.Callbacks.clear();
+    EXPECT_EQ(far->DeliverToStoreHouse(), COuterRimBaseBehavior::DepotNotNow);
+    EXPECT_TRUE(m_Calls.Callbacks.empty());
+
+    // Without its cart list the outer-rim worker does not live.
+    props->DeliverResourcesToKeepWithCartTL = 0;
+    far->InitFromProperties(props);
+    EXPECT_FALSE(Alive(islander->GetID()));
 }
 
 TEST_F(WorkerTasksTest, DeliveriesGoIntoAFullStoreAndThePlayerHearsOfIt) {

@@ -44,8 +44,11 @@ public:
     }
 };
 
-class CMarriedSpouse : public CSpouseBehavior, public ISpouseConditions {
+class CMarriedSpouse : public CBehavior, public ISpouseBehavior {
 public:
+    uint32_t GetClassIdentifier() const override { return ISpouseBehavior::kClassId; }
+    void AttachToEntity(uint32_t id) override { EntityID = static_cast<int32_t>(id); }
+    void StartLeavingKeep(uint32_t) override {}
     bool HasSpouse() const override { return true; }
     bool HasHusband() const override { return false; }
 };

@@ -33,6 +33,8 @@ namespace GGlue::SampleData {
 namespace {
 
 EGL::CStaticGoodTypeID s_GatheredWood("G_Wood");
+EGL::CStaticGoodTypeID s_GatheredCarcass("G_Carcass");
+EGL::CStaticGoodTypeID s_GatheredHerb("G_Herb");
 
 // Sets a value of the shared type data for one test and puts it back.
 template <class T>
@@ -87,8 +89,8 @@ protected:
 }  // namespace
 
 // The woodcutter walks to the nearest oak, fells wood and carries it into his
-// hut's out-stock; stored and read back halfway, the settlement ends in the
-// same state, byte for byte.
+// hut's out-stock, and from there to the storehouse; stored and read back
+// halfway, the settlement ends in the same state, byte for byte.
 TEST_F(GatherersOnSampleDataTest, TheWoodcutterFellsOaksIntoHisHutAcrossASaveAndLoad) {
     ASSERT_NE(MakeWorkplace("B_Woodcutter", "U_Woodcutter", 4000.0f, 4000.0f), 0u);
     const uint32_t near = Make("T_Oak", 5200.0f, 4600.0f, 0);
@@ -102,11 +104,15 @@ TEST_F(GatherersOnSampleDataTest, TheWoodcutterFellsOaksIntoHisHutAcrossASaveAnd
     Turns(2400);
     const std::string straight = WriteSnapshot("woods-straight");
     const uint32_t wood = Stored(m_Hut, s_GatheredWood.GetID());
-    EXPECT_GE(wood, 2u);
+    // Between two searches the woodcutter takes the hut's wood to the
+    // storehouse.
+    const uint32_t delivered = Stored(m_Store, s_GatheredWood.GetID());
+    EXPECT_GE(wood + delivered, 2u);
+    EXPECT_GE(delivered, 1u);
     // The wood came from the near oak; the far one was left alone.
     ASSERT_NE(Entity(near), nullptr);
     const uint32_t carried = Gatherer().GetCarriedGood(EGL::CCivilUnitBehavior::kRightHand).Amount;
-    EXPECT_EQ(Doodad(near).Amount + wood + carried, full);
+    EXPECT_EQ(Doodad(near).Amount + wood + delivered + carried, full);
     EXPECT_EQ(Doodad(far).Amount, full);
     Restore(start);
     Turns(1200);
@@ -231,6 +237,52 @@ TEST_F(GatherersOnSampleDataTest, AResourceTheSeasonWithholdsIsNeverChosenAndRep
     Turns(1);
     EXPECT_EQ(Eval("Reports[1]"), "1");
     EXPECT_EQ(Doodad(fish).Amount, Doodad(fish).Capacity);
+}
+
+// The hunter gathers the carcass of a deer into his hut, load by load (and
+// on to the storehouse), and nothing of it is lost on the way.
+TEST_F(GatherersOnSampleDataTest, TheHunterGathersACarcassIntoHisHut) {
+    ASSERT_NE(MakeWorkplace("B_HuntersHut", "U_Hunter", 4000.0f, 4000.0f), 0u);
+    ASSERT_TRUE(Gatherer().IsHunter());
+    const uint32_t carcass = Make("R_ME_DeadDeer01", 5000.0f, 4600.0f, 0);
+    ASSERT_NE(carcass, 0u);
+    const uint32_t full = Doodad(carcass).Amount;
+    ASSERT_GE(full, 2u);
+    // A carcass is a resource of the hunter's good: the search finds it.
+    EXPECT_EQ(Gatherer().FindResource(false).EntityID, carcass);
+    Turns(2400);
+    const uint32_t meat = Stored(m_Hut, s_GatheredCarcass.GetID()) + Stored(m_Store, s_GatheredCarcass.GetID());
+    EXPECT_GE(meat, 2u);
+    const uint32_t carried = Gatherer().GetCarriedGood(EGL::CCivilUnitBehavior::kRightHand).Amount;
+    const uint32_t left = Entity(carcass) != nullptr ? Doodad(carcass).Amount : 0;
+    EXPECT_EQ(left + meat + carried, full);
+}
+
+// A standing resource is no doodad: a claim puts an entity of its doodad
+// type in its place, full, with its script name, and links that.
+TEST_F(GatherersOnSampleDataTest, AClaimTurnsAStandingResourceIntoItsDoodad) {
+    ASSERT_NE(MakeWorkplace("B_HerbGatherer", "U_HerbGatherer", 4000.0f, 4000.0f), 0u);
+    const uint32_t standing = Make("D_Campfire", 5000.0f, 4600.0f, 0);
+    ASSERT_NE(standing, 0u);
+    Entity(standing)->SetName("Fireplace");
+    const EGL::C2DVector place = Entity(standing)->GetPosition();
+    ASSERT_TRUE(Gatherer().ClaimResource(standing));
+    const EGL::CEntity* old = Entity(standing);
+    EXPECT_TRUE(old == nullptr || old->IsRemoved());
+    const uint32_t made = static_cast<uint32_t>(Gatherer().LastUsedResource);
+    ASSERT_NE(made, standing);
+    EGL::CResourceDoodad& doodad = Doodad(made);
+    EXPECT_EQ(doodad.EntityType, TypeOf("R_Herbs"));
+    EXPECT_EQ(doodad.GetResourceGoodType(), s_GatheredHerb.GetID());
+    EXPECT_EQ(doodad.Amount, doodad.Capacity);
+    EXPECT_GT(doodad.Amount, 0u);
+    EXPECT_FLOAT_EQ(doodad.GetPosition().X, place.X);
+    EXPECT_FLOAT_EQ(doodad.GetPosition().Y, place.Y);
+    EXPECT_STREQ(doodad.Name.c_str(), "Fireplace");
+    EXPECT_TRUE(Entity(m_Worker)->ObservesEntity(EGL::ATTACHMENT_ENTITY_RESOURCE, made));
+    // An entity whose type names no doodad is refused and stays.
+    EXPECT_FALSE(Gatherer().ClaimResource(m_Hut));
+    EXPECT_NE(Entity(m_Hut), nullptr);
 }
 
 }  // namespace GGlue::SampleData

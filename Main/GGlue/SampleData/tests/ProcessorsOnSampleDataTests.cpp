@@ -25,8 +25,8 @@ EGL::CStaticGoodTypeID s_Broom("G_Broom");
 
 class ProcessorsOnSampleDataTest : public CSampleLogicWorld {
 protected:
-    // The storehouse, a woodcutter's hut holding wood, the broom maker's
-    // workshop and the broom maker at work there.
+    // The storehouse, a stopped woodcutter's hut holding wood, the broom
+    // maker's workshop and the broom maker at work there.
     void MakeSettlement() {
         ASSERT_NE(Make("B_StoreHouse", 1500.0f, 4500.0f), 0u);
         m_Hut = Make("B_Woodcutter", 3000.0f, 4500.0f);
@@ -38,6 +38,9 @@ protected:
         EGL::CStockBehavior* wood = EGL::GetOutStockBehavior(*Entity(m_Hut));
         ASSERT_NE(wood, nullptr);
         ASSERT_TRUE(wood->AddGood(EGL::CGoodAmount(s_Wood.GetID(), 3), true, false, false));
+        // The hut is stopped: its woodcutter would otherwise take the wood on
+        // to the storehouse, where a broom maker does not look for it.
+        EntityAs<EGL::CBuilding>(m_Hut)->IsStopped = true;
         EntityAs<EGL::CBuilding>(m_Workshop)->AddWorker(*Entity(m_Maker));
         EGL::CProcessorBehavior* maker = Entity(m_Maker)->GetBehavior<EGL::CProcessorBehavior>();
         ASSERT_NE(maker, nullptr);

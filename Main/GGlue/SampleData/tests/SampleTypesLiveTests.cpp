@@ -66,7 +66,6 @@ const SNotYetLiving kNotYetLiving[] = {
     {"EGL::CSiegeCartBehavior", "the siege carts"},
     {"EGL::CSiegeTowerBehavior", "the mobile units' fight behavior"},
     {"EGL::CSoldierFightBehavior", "the soldiers' fight behavior"},
-    {"EGL::CSpouseBehavior", "the spouse behavior"},
     {"EGL::CTaxCollectorBehavior", "the castle's tax collector"},
     {"EGL::CTheatreBehavior", "the theatre behavior"},
     {"EGL::CThiefBehavior", "the thief"},

@@ -100,7 +100,7 @@ TEST_F(SettlerScriptTest, KindsOfSettlersAnswerNumbersOrBooleans) {
         {"Logic.IsSpouse(0)", "false,false", true},
         {"Logic.GetNumberOfSettlers(" + Id(TypeOf("U_Spouse")) + ")", "2"},
         {"Logic.GetNumberOfSettlers(0)", settlers},
-        {"Logic.GetNumberOfSpouses(1)", "0"},
+        {"Logic.GetNumberOfSpouses(1)", "1"},
         {"Logic.GetNumberOfSpouses(9)", "0", true},
         {"Logic.IsKnight(" + Id(worker) + ")", "false"},
     });
