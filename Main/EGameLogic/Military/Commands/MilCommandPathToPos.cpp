@@ -1,5 +1,6 @@
 #include "EGameLogic/Military/Commands/MilCommandPathToPos.h"
 
+#include "EGameLogic/Military/SoldierFightBehaviorProps.h"
 #include <cmath>
 
 #include "EGameLogic/Military/StationaryFightBehavior.h"
@@ -152,6 +153,12 @@ int32_t CMilCommandPathToPos::Execute(int32_t budget) {
     if (!movement->IsFacingTargetOrientation()) return movement->Turn(budget);
     State = StateFinished;
     return 0;
+}
+
+uint32_t CMilCommandPathToPos::GetFormation(C2DVector& position) const {
+    const uint32_t formation = SoldierFormationOf(m_Owner, &CSoldierFightBehaviorProps::WalkFormation);
+    if (formation != 0) position = TargetPos;
+    return formation;
 }
 
 // ---- move without pathing ----------------------------------------------------------

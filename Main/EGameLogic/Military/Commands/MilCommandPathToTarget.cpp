@@ -1,5 +1,6 @@
 #include "EGameLogic/Military/Commands/MilCommandPathToTarget.h"
 
+#include "EGameLogic/Military/SoldierFightBehaviorProps.h"
 #include <cmath>
 
 #include "EGameLogic/Entities/Entity.h"
@@ -259,6 +260,12 @@ bool CMilCommandDefendPathToTarget::KeepsTarget(CEntity& target) const {
     CMovingEntity* unit = GetEntity();
     return unit != nullptr &&
            unit->ObserverEntities.Contains(ATTACHMENT_ATTACKER_TARGET, static_cast<int32_t>(target.GetID()));
+}
+
+uint32_t CMilCommandPathToTarget::GetFormation(C2DVector& position) const {
+    const uint32_t formation = SoldierFormationOf(m_Owner, &CSoldierFightBehaviorProps::AttackFormation);
+    if (formation != 0) position = MarkerPos;
+    return formation;
 }
 
 }  // namespace EGL
