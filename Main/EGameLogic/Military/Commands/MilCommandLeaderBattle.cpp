@@ -4,6 +4,7 @@
 
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Fight/AttackMode.h"
+#include "EGameLogic/Military/Commands/MilCommandBattle.h"
 #include "EGameLogic/Military/LeaderFightBehavior.h"
 #include "EGameLogic/Military/MilitaryLeader.h"
 #include "EGameLogic/Military/StationaryFightBehaviorProps.h"
@@ -143,20 +144,6 @@ int32_t CMilCommandLeaderBattle::Execute(int32_t budget) {
     return budget;
 }
 
-void CMilCommandLeaderBattle::EndBattle() {
-    CEntity* leader = CBehavior::GetEntityIfValid(GetEntityID());
-    if (leader != nullptr) {
-        for (int32_t type : {ATTACHMENT_ATTACKER_TARGET_INIT, ATTACHMENT_ATTACKER_TARGET}) {
-            while (const uint32_t id = leader->GetAttachedEntityOfType(type)) leader->DetachEntity(type, id, false);
-        }
-    }
-    if (CLeaderFightBehavior* fight = GetFight(); fight != nullptr && leader != nullptr) {
-        if (const CStationaryFightBehaviorProps* props = fight->GetStationaryProps()) {
-            StartTaskListOnUnit(props->DefendTL);
-        }
-        fight->ResetSearchRange();
-    }
-    State = StateFinished;
-}
+void CMilCommandLeaderBattle::EndBattle() { CMilCommandBattle::EndBattleOfUnit(*this, GetFight()); }
 
 }  // namespace EGL

@@ -1,13 +1,15 @@
 #include "EGameLogic/Military/Commands/MilCommandPathToPos.h"
 
-#include "EGameLogic/Military/SoldierFightBehaviorProps.h"
 #include <cmath>
 
+#include "EGameLogic/Military/FightBehavior.h"
+#include "EGameLogic/Military/SoldierFightBehaviorProps.h"
 #include "EGameLogic/Military/StationaryFightBehavior.h"
 #include "EGameLogic/Military/StationaryFightBehaviorProps.h"
 #include "EGameLogic/Movement/MovementBehavior.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
+#include "EGameLogic/Tasks/TaskListItem.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Reflection/MemberTable.h"
@@ -120,6 +122,20 @@ int32_t CMilCommandPathToPos::Execute(int32_t budget) {
         SetPathTarget(entity->Position);
         State = StateFinished;
         return 0;
+    }
+    if (!entity->IsInCategory(CFightBehavior::kHeroCategory) && entity->GetGuardTarget() != nullptr) {
+        // The escort fights off one of the unit's attackers: the unit waits
+        // for it, and walks on once the fight is over.
+        const STaskListItem* item = entity->GetCurrentTaskListItem();
+        const bool walking = item != nullptr && item->TaskListID == MoveTL;
+        if (CFightBehavior::IsEscortFightingFor(*entity)) {
+            if (walking) {
+                SetPathTarget(entity->Position);
+                StartTaskListOnUnit(GetDefendTaskList());
+            }
+            return budget;
+        }
+        if (!walking) Start();
     }
     if (!IsOnPathSpot(TargetPos, entity->TargetPos)) Start();
     if (!IsOnPathSpot(entity->Position, entity->TargetPos)) {

@@ -1,11 +1,11 @@
 #include "EGameLogic/Military/Commands/MilCommandPathToTarget.h"
 
-#include "EGameLogic/Military/SoldierFightBehaviorProps.h"
 #include <cmath>
 
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Fight/AttackMode.h"
 #include "EGameLogic/Military/FightBehavior.h"
+#include "EGameLogic/Military/SoldierFightBehaviorProps.h"
 #include "EGameLogic/Military/StationaryFightBehaviorProps.h"
 #include "EGameLogic/Movement/MilitaryUnitPath.h"
 #include "EGameLogic/Movement/MovementBehavior.h"

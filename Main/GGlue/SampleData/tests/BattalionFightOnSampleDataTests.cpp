@@ -17,7 +17,10 @@
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/Buildings/Castle.h"
+#include "EGameLogic/Events/MilitaryEvents.h"
 #include "EGameLogic/Events/QueuedEvents.h"
+#include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Military/Commands/MilCommandLeaderBattle.h"
 #include "EGameLogic/Military/Commands/MilCommandSoldierBattle.h"
@@ -29,7 +32,6 @@
 #include "EGameLogic/Military/SoldierFightBehaviorProps.h"
 #include "EGameLogic/Movement/MovementBehavior.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
-#include "EGameLogic/MovingEntities/OccupationGrid.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "GGlue/SampleData/tests/SampleLogicWorld.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -118,44 +120,6 @@ protected:
             if (unit != nullptr && unit->Health > 0) ++alive;
         }
         return alive;
-    }
-    // No living entity keeps a gone or dead member in its attachments and no
-    // square of the occupation grid lists a gone one.
-    void ExpectNoDeadMemberLeft(const std::vector<uint32_t>& members) const {
-        const auto isDead = [](int32_t id) {
-            const EGL::CEntity* unit = Entity(static_cast<uint32_t>(id));
-            return unit == nullptr || unit->Health < 1;
-        };
-        std::vector<uint32_t> dead;
-        for (uint32_t id : members) {
-            if (isDead(static_cast<int32_t>(id))) dead.push_back(id);
-        }
-        EXPECT_FALSE(dead.empty());
-        EGL::COccupationGrid* grid = EGL::GetEntityServices().OccupationGrid;
-        ASSERT_NE(grid, nullptr);
-        for (int32_t y = 0; y < grid->GetSide(); ++y) {
-            for (int32_t x = 0; x < grid->GetSide(); ++x) {
-                for (EGL::CMovingEntity* unit = grid->GetFirstEntity(x, y); unit != nullptr;
-                     unit = unit->GetNextInOccupationCell()) {
-                    EXPECT_EQ(Entity(unit->GetID()), unit) << x << " " << y;
-                }
-            }
-        }
-        EGL::CEntityManager* entities = EGL::GetEntityManager();
-        for (int32_t slot = 1; slot <= entities->GetHighestUsedSlot(); ++slot) {
-            const EGL::CEntity* entity = entities->GetSlot(slot).Item;
-            if (entity == nullptr || entity->Health < 1) continue;
-            for (const auto* list : {&entity->ObservedEntities, &entity->ObserverEntities}) {
-                for (const EGL::SAttachmentEntry& entry : list->GetEntries()) {
-                    for (const EGL::SAttachmentPair& pair : entry.Pairs) {
-                        if (std::find(members.begin(), members.end(), static_cast<uint32_t>(pair.ID)) == members.end()) {
-                            continue;
-                        }
-                        EXPECT_FALSE(isDead(pair.ID)) << entity->GetID() << " keeps " << pair.ID;
-                    }
-                }
-            }
-        }
     }
 };
 
@@ -264,6 +228,71 @@ TEST_F(BattalionFightOnSampleDataTest, ASoldierThatDiesLeavesItsSlotAndTheLastOn
     EXPECT_EQ(Entity(leaderId), nullptr);
 }
 
+TEST_F(BattalionFightOnSampleDataTest, ASoldierTakesItsLeadersEventsUnlessIndependent) {
+    const uint32_t leaderId = Battalion("U_MilitarySword", 4000.0f, 4000.0f, 1);
+    ASSERT_NE(leaderId, 0u);
+    Turns(3);
+    const uint32_t soldierId = Soldiers(leaderId).front();
+    EGL::CSoldierFightBehavior* fight = SoldierFight(soldierId);
+    ASSERT_NE(fight, nullptr);
+    EGL::CEntity* soldier = Entity(soldierId);
+
+    // A slot without the follow flag: the slot changes, the command stays.
+    auto* shield = new EGL::CMilCommandSoldierRaiseShield(fight);
+    fight->SetCommand(shield);
+    EGL::CEventSoldierFormation slot(EGL::CSoldierFightBehavior::kEventFormation, EGL::C2DVector(-300.0f, 100.0f),
+                                     0.5f, false, false, 0, false);
+    soldier->HandleEvent(slot);
+    EXPECT_EQ(fight->FormationOffset, EGL::C2DVector(-300.0f, 100.0f));
+    EXPECT_FLOAT_EQ(fight->FormationSlotOrientation, 0.5f);
+    EXPECT_FALSE(fight->UsePathing);
+    EXPECT_EQ(fight->OrientationStyle, 0);
+    EXPECT_FALSE(fight->UseSpeedUp);
+    EXPECT_EQ(fight->CommandStack.GetTop(), shield);
+    // With it the soldier follows its leader again.
+    slot.MoveFlag = true;
+    soldier->HandleEvent(slot);
+    const EGL::CMilCommand* top = fight->CommandStack.GetTop();
+    EXPECT_EQ(top != nullptr ? top->GetClassIdentifier() : 0u, EGL::CMilCommandSoldierFollowLeader::kClassId);
+
+    // An independent soldier ignores its leader's orders, answers that it
+    // is independent and still tells its leader who attacks the battalion.
+    fight->IsIndependent = true;
+    Tw::CEvent raise(EGL::CSoldierFightBehavior::kEventRaiseShield);
+    soldier->HandleEvent(raise);
+    EGL::CEventSoldierAttack attack(EGL::CSoldierFightBehavior::kEventAttack, static_cast<int32_t>(leaderId), 0, 0);
+    soldier->HandleEvent(attack);
+    top = fight->CommandStack.GetTop();
+    EXPECT_EQ(top != nullptr ? top->GetClassIdentifier() : 0u, EGL::CMilCommandSoldierFollowLeader::kClassId);
+    EGL::CEventGetValueBool independent(EGL::CSoldierFightBehavior::kQueryIsIndependent);
+    soldier->HandleEvent(independent);
+    EXPECT_TRUE(independent.Result);
+
+    MakeHostile(1, 2);
+    const uint32_t enemy = Battalion("U_MilitarySword", 4500.0f, 4000.0f, 2);
+    ASSERT_NE(enemy, 0u);
+    Entity(enemy)->AttachEntity(EGL::ATTACHMENT_ATTACKER_TARGET_INIT, leaderId, 0, 0);
+    EGL::CEvent1Entity hurt(EGL::CSoldierFightBehavior::kEventAttackerNotice,
+                            static_cast<int32_t>(Soldiers(enemy).front()));
+    soldier->HandleEvent(hurt);
+    EXPECT_TRUE(Entity(enemy)->ObservesEntity(EGL::ATTACHMENT_ATTACKER_TARGET, leaderId));
+}
+
+TEST_F(BattalionFightOnSampleDataTest, TheHeadquartersCountsEverySoldierMadeAndEverySoldierGone) {
+    const uint32_t castleId = Make("B_Castle", 9000.0f, 9000.0f, 1);
+    auto* castle = EntityAs<EGL::CCastle>(castleId);
+    ASSERT_NE(castle, nullptr);
+    const uint32_t before = castle->GetSoldierCount();
+    const uint32_t leaderId = Battalion("U_MilitarySword", 4000.0f, 4000.0f, 1);
+    ASSERT_NE(leaderId, 0u);
+    EXPECT_EQ(castle->GetSoldierCount(), before + 6);
+    const uint32_t soldierId = Soldiers(leaderId).front();
+    Entity(soldierId)->Delete(false);
+    Turns(1);
+    ASSERT_EQ(Entity(soldierId), nullptr);
+    EXPECT_EQ(castle->GetSoldierCount(), before + 5);
+}
+
 class BattalionBattleOnSampleDataTest : public BattalionFightOnSampleDataTest {
 protected:
     void SetUp() override {
@@ -330,7 +359,7 @@ TEST_F(BattalionBattleOnSampleDataTest, TheBattleEndsTheSameOnEveryRunAndAfterAS
     const std::vector<uint32_t> first = Soldiers(m_Leaders[0]);
     EXPECT_TRUE(Entity(m_Leaders[0]) == nullptr || Entity(m_Leaders[1]) == nullptr)
         << Soldiers(m_Leaders[0]).size() << " against " << Soldiers(m_Leaders[1]).size();
-    ExpectNoDeadMemberLeft(m_Members);
+    ExpectNoDeadUnitLeft(m_Members);
 
     Restore(start);
     Turns(kBattleTurns);
@@ -341,7 +370,7 @@ TEST_F(BattalionBattleOnSampleDataTest, TheBattleEndsTheSameOnEveryRunAndAfterAS
     Reload();
     Turns(kBattleTurns - 211);
     EXPECT_EQ(Outcome(m_Members), straight);
-    ExpectNoDeadMemberLeft(m_Members);
+    ExpectNoDeadUnitLeft(m_Members);
     std::filesystem::remove(start);
 }
 
