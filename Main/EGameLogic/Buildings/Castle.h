@@ -45,6 +45,7 @@ public:
     void ApplyOutStockCapacity() override;
 
     // ISoldierCountHolder
+    void OnSoldierAdded() override { AddSoldiers(1); }
     void OnSoldierGone() override { RemoveSoldiers(1); }
     // IWayPointBuilding: the depot, treasury and keep lists.
     const std::vector<C2DVector>* GetWayPoints(int32_t list) const override;

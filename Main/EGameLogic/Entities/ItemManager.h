@@ -128,6 +128,13 @@ public:
         }
     }
 
+    bool IsNotExecuted(uint32_t id) const {
+        const uint32_t index = id & kItemSlotMask;
+        if (index == 0 || index > static_cast<uint32_t>(HighestSlot)) return false;
+        const SItemSlot& slot = m_Slots[index];
+        return slot.Item != nullptr && (slot.ID & kItemIDMask) == id && (slot.ID & kItemSlotNotExecuted) != 0;
+    }
+
     // Identifiers to hand out again: while they are set, the n-th allocation
     // takes the n-th of them when its slot is free (and the identifier is
     // one the table handed out before); otherwise, and once the list is used

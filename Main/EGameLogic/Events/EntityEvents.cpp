@@ -271,6 +271,7 @@ EGL_EVENT_F32(SlotOrientation, "SlotOrientation", kEntityEventOptional);
 EGL_EVENT_BOOL(MoveFlag, "MoveFlag", kEntityEventOptional);
 EGL_EVENT_BOOL(UsePathing, "UsePathing", kEntityEventOptional);
 EGL_EVENT_I32(OrientationStyle, "OrientationStyle", kEntityEventOptional);
+EGL_EVENT_BOOL(UseSpeedUp, "UseSpeedUp", kEntityEventOptional);
 EGL_EVENT_TABLE_END
 EGL_EVENT_SERIALIZE(CEventSoldierFormation)
 

@@ -99,19 +99,22 @@ class CEventSoldierFormation : public Tw::CEvent {
 
 public:
     CEventSoldierFormation(uint32_t eventId = 0, C2DVector offset = C2DVector(), float slotOrientation = 0.0f,
-                           bool moveFlag = false, bool usePathing = false, int32_t orientationStyle = 0)
+                           bool moveFlag = false, bool usePathing = false, int32_t orientationStyle = 0,
+                           bool useSpeedUp = false)
         : Tw::CEvent(eventId),
           Offset(offset),
           SlotOrientation(slotOrientation),
           MoveFlag(moveFlag),
           UsePathing(usePathing),
-          OrientationStyle(orientationStyle) {}
+          OrientationStyle(orientationStyle),
+          UseSpeedUp(useSpeedUp) {}
 
     C2DVector Offset;
     float SlotOrientation;
     bool MoveFlag;
     bool UsePathing;
     int32_t OrientationStyle;
+    bool UseSpeedUp;
 };
 
 class CEventSoldierStationaryAttack : public Tw::CEvent {

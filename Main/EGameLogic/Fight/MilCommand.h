@@ -36,8 +36,9 @@ public:
     // A new copy of the command, its owner included.
     virtual CMilCommand* Clone() const = 0;
     virtual void SetOwner(CBaseFightBehavior* owner) { m_Owner = owner; }
-    // The formation the soldiers take while the command runs; 0 for none.
-    virtual uint32_t GetFormation() const { return 0; }
+    // The formation the soldiers take while the command runs (0 for none)
+    // and the position the battalion heads for ((0, 0): where it stands).
+    virtual uint32_t GetFormation(C2DVector& /*position*/) const { return 0; }
     // Whether queued orders may interrupt the command.
     virtual bool IsIdle() const { return false; }
     virtual bool IsPathToTargetCommand() const { return false; }

@@ -183,6 +183,16 @@ void CFightBehavior::OrderRaiseShield() {
     }
 }
 
+C2DVector CFightBehavior::FindStandPositionNearby() {
+    CEntity* entity = GetEntity();
+    const ILandscapeForEntities* landscape = GetEntityServices().Landscape;
+    if (entity == nullptr || entity->GetBlockSize() < 2 || landscape == nullptr) {
+        return CStationaryFightBehavior::FindStandPositionNearby();
+    }
+    return landscape->FindFreePositionNear(entity->Position, entity->GetID(),
+                                           static_cast<float>(entity->GetBlockSize()) * 100.0f);
+}
+
 void CFightBehavior::OrderDefendAndAttack(uint32_t target) {
     if (!HasEnoughWarMachineCrew() || GetEntityIfValid(target) == nullptr) return;
     CStationaryFightBehavior::StartDefend();
@@ -323,10 +333,37 @@ void CFightBehavior::HandleOrderAttackMove(Tw::CEvent& event) {
     if (auto* order = dynamic_cast<CQueuedEventMove*>(&event)) HandleMoveOrder(*order, true);
 }
 
+bool CFightBehavior::IsEscortFightingFor(CEntity& unit) {
+    CEntity* guard = unit.GetGuardTarget();
+    const auto* fight = guard != nullptr ? guard->GetBehavior<CStationaryFightBehavior>() : nullptr;
+    if (fight == nullptr) return false;
+    CEntity* target = GetEntityIfValid(fight->GetBattleTarget());
+    if (target == nullptr) return false;
+    uint32_t fought = target->GetID();
+    if (IsMilitarySoldier(*target)) {
+        if (const uint32_t leader = CEntity::GetAttachedEntityOfType(target->ObserverEntities, ATTACHMENT_LEADER_SOLDIER)) {
+            fought = leader;
+        }
+    }
+    const SAttachmentEntry* attackers = unit.ObserverEntities.FindEntry(ATTACHMENT_ATTACKER_TARGET);
+    if (attackers == nullptr) return false;
+    for (const SAttachmentPair& pair : attackers->Pairs) {
+        if (static_cast<uint32_t>(pair.ID) == fought) return true;
+    }
+    return false;
+}
+
 void CFightBehavior::HandleMoveOrder(CQueuedEventMove& order, bool attack) {
     CMovingEntity* entity = GetMovingEntity();
     if (entity == nullptr || RefusesOrders()) return;
-    if (!entity->IsInCategory(kHeroCategory) && IsHeld()) return;
+    if (!entity->IsInCategory(kHeroCategory)) {
+        // While its escort fights off an attacker the unit stays with it.
+        if (IsEscortFightingFor(*entity)) {
+            ClearCommands();
+            return;
+        }
+        if (IsHeld()) return;
+    }
 
     // The sector kind the unit walks in.
     const CEntityProps* type = entity->GetTypeProps();

@@ -50,6 +50,10 @@ public:
     void StartTargetAttack(uint32_t target) override;
     void StartDefend() override;
     void OrderRaiseShield() override;
+    // A free place near the unit: for a unit of one square the nearest
+    // square that does not repel it, for a larger one the nearest place
+    // with room for its block.
+    C2DVector FindStandPositionNearby() override;
 
     // The walks; each is pushed on top of the commands at the next pass of
     // the command loop.
@@ -82,6 +86,9 @@ public:
     // The unit answers that it may not take orders now (a cart under
     // assembly, say).
     bool RefusesOrders() const;
+    // The battalion guarding the unit fights one of the unit's attackers (a
+    // soldier counts as its battalion).
+    static bool IsEscortFightingFor(CEntity& unit);
 
     // Not stored: recomputed when the entity completes its initialisation.
     bool HasFlockingBehavior = false;

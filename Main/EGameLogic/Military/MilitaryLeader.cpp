@@ -288,6 +288,10 @@ bool CMilitaryLeader::TransferSoldier(uint32_t soldierId, uint32_t newLeaderId) 
     return true;
 }
 
+void CMilitaryLeader::OnBattalionEmpty() {
+    if (!CanExistWithoutSoldiers && !IsRemoved() && GetSoldierCount() == 0) Delete(false);
+}
+
 void CMilitaryLeader::CollectSoldierIDs(std::vector<uint32_t>& list) {
     if (const SAttachmentEntry* entry = ObservedEntities.FindEntry(ATTACHMENT_LEADER_SOLDIER)) {
         for (const SAttachmentPair& pair : entry->Pairs) list.push_back(static_cast<uint32_t>(pair.ID));

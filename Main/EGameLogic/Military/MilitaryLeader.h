@@ -15,10 +15,12 @@ namespace EGL {
 
 class CMilitarySoldier;
 
-// What a headquarters does when one of its player's soldiers goes.
+// What a headquarters does when one of its player's soldiers comes or goes.
 class ISoldierCountHolder {
 public:
     virtual ~ISoldierCountHolder() = default;
+    // Raises the soldier count by one.
+    virtual void OnSoldierAdded() = 0;
     // Lowers the soldier count by one, not below 0.
     virtual void OnSoldierGone() = 0;
 };
@@ -95,6 +97,9 @@ public:
     static constexpr uint32_t kLeaderFightBehaviorClassId = 0x0EE4FAC5u;
     CBehavior* GetLeaderFightBehavior();
     bool TransferSoldier(uint32_t soldierId, uint32_t newLeaderId);
+    // The battalion lost its last soldier: the leader goes unless it may
+    // exist without soldiers.
+    void OnBattalionEmpty();
     void CollectSoldierIDs(std::vector<uint32_t>& list);
     bool CanLeaderCheckSoldiers();
     void KillSoldiers();

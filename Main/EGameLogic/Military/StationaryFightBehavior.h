@@ -193,6 +193,9 @@ public:
     static constexpr float kSearchRangeMargin = 161.42136f;
     static constexpr uint32_t kTargetAccessMask = 0xC4;
 
+    // Event 0x2006A set the unit to stand to arms.
+    bool IsStandingToArms() const { return m_StandToArms; }
+
     CAdaptiveSearchRange SearchRange;
     bool DismountDuringAttackableHeightCheck = false;
     bool AllowedToSwitchTargetInBattle = true;

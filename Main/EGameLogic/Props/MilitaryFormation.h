@@ -39,9 +39,11 @@ public:
     };
 
     uint32_t FormationType = 0;
-    bool UsePathing = false;
-    bool UseSpeedUp = false;
-    uint32_t OrientationStyle = 0;
+    // What a type file that leaves them out means: walk with paths, catch
+    // up, turn with the slot.
+    bool UsePathing = true;
+    bool UseSpeedUp = true;
+    uint32_t OrientationStyle = 1;
     std::vector<SSlot> Slots;
 
     // The formation type differs from "__Null__".

@@ -97,7 +97,7 @@ const SLogicEventRow kLogicEventRows[] = {
     {"EGL::CEventMilTargetQuery", 0xFB6BCBF5u, true, EGL_E "TargetID ExplicitAttack TargetFlag", kNoInterface},
     {"EGL::CEventAddSoldier", 0x37DA92E5u, true, EGL_E "SoldierID Flags", kNoInterface},
     {"EGL::CEventSoldierFormation", 0x03D0140Du, true,
-     EGL_E "Offset X Y SlotOrientation MoveFlag UsePathing OrientationStyle", kNoInterface},
+     EGL_E "Offset X Y SlotOrientation MoveFlag UsePathing OrientationStyle UseSpeedUp", kNoInterface},
     {"EGL::CEventSoldierStationaryAttack", 0x03D465B5u, true, EGL_E "TargetID TargetCategoryIdx AttackModeIdx",
      kNoInterface},
     {"EGL::CEventSoldierAttack", 0xC4B74175u, true, EGL_E "TargetID TargetCategoryIdx AttackModeIdx IsCapturable",

@@ -188,8 +188,10 @@ void CMilCommandBattle::PerformAttack(CEntity& target) {
     }
 }
 
-void CMilCommandBattle::EndBattle() {
-    CEntity* entity = CBehavior::GetEntityIfValid(GetEntityID());
+void CMilCommandBattle::EndBattle() { EndBattleOfUnit(*this, GetFight()); }
+
+void CMilCommandBattle::EndBattleOfUnit(CMilCommand& command, CStationaryFightBehavior* fight) {
+    CEntity* entity = CBehavior::GetEntityIfValid(command.GetEntityID());
     if (entity != nullptr) {
         for (int32_t type : {ATTACHMENT_ATTACKER_TARGET_INIT, ATTACHMENT_ATTACKER_TARGET}) {
             for (uint32_t guard = 0; guard < 100000; ++guard) {
@@ -199,13 +201,13 @@ void CMilCommandBattle::EndBattle() {
             }
         }
     }
-    if (CStationaryFightBehavior* fight = GetFight()) {
+    if (fight != nullptr) {
         if (const CStationaryFightBehaviorProps* props = fight->GetStationaryProps()) {
-            StartTaskListOnUnit(props->DefendTL);
+            command.StartTaskListOnUnit(props->DefendTL);
         }
         fight->ResetSearchRange();
     }
-    State = StateFinished;
+    command.State = StateFinished;
 }
 
 }  // namespace EGL

@@ -38,6 +38,11 @@ public:
     // IMilBattleCommand
     uint32_t GetBattleTargetID() const override { return static_cast<uint32_t>(TargetID); }
 
+    // Ends the battle the command fought for the unit: its attack links go,
+    // it defends again, its search starts small again; the command is
+    // finished.
+    static void EndBattleOfUnit(CMilCommand& command, CStationaryFightBehavior* fight);
+
     int32_t TargetID = 0;
     C2DVector TargetPosition;
     bool BattleTaskListStarted = false;

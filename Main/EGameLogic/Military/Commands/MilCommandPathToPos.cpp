@@ -2,11 +2,14 @@
 
 #include <cmath>
 
+#include "EGameLogic/Military/FightBehavior.h"
+#include "EGameLogic/Military/SoldierFightBehaviorProps.h"
 #include "EGameLogic/Military/StationaryFightBehavior.h"
 #include "EGameLogic/Military/StationaryFightBehaviorProps.h"
 #include "EGameLogic/Movement/MovementBehavior.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
+#include "EGameLogic/Tasks/TaskListItem.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Reflection/MemberTable.h"
@@ -120,6 +123,20 @@ int32_t CMilCommandPathToPos::Execute(int32_t budget) {
         State = StateFinished;
         return 0;
     }
+    if (!entity->IsInCategory(CFightBehavior::kHeroCategory) && entity->GetGuardTarget() != nullptr) {
+        // The escort fights off one of the unit's attackers: the unit waits
+        // for it, and walks on once the fight is over.
+        const STaskListItem* item = entity->GetCurrentTaskListItem();
+        const bool walking = item != nullptr && item->TaskListID == MoveTL;
+        if (CFightBehavior::IsEscortFightingFor(*entity)) {
+            if (walking) {
+                SetPathTarget(entity->Position);
+                StartTaskListOnUnit(GetDefendTaskList());
+            }
+            return budget;
+        }
+        if (!walking) Start();
+    }
     if (!IsOnPathSpot(TargetPos, entity->TargetPos)) Start();
     if (!IsOnPathSpot(entity->Position, entity->TargetPos)) {
         int32_t used = UsePathing ? movement->Move(budget) : movement->MoveStraight(budget);
@@ -152,6 +169,12 @@ int32_t CMilCommandPathToPos::Execute(int32_t budget) {
     if (!movement->IsFacingTargetOrientation()) return movement->Turn(budget);
     State = StateFinished;
     return 0;
+}
+
+uint32_t CMilCommandPathToPos::GetFormation(C2DVector& position) const {
+    const uint32_t formation = SoldierFormationOf(m_Owner, &CSoldierFightBehaviorProps::WalkFormation);
+    if (formation != 0) position = TargetPos;
+    return formation;
 }
 
 // ---- move without pathing ----------------------------------------------------------

@@ -34,6 +34,8 @@ public:
     void Start() override;
     int32_t Execute(int32_t budget) override;
     void Resume() override { Start(); }
+    // The soldiers walk in the walk formation towards the target.
+    uint32_t GetFormation(C2DVector& position) const override;
 
     // The position walked to; the unit is sent there unless that is its
     // movement target already.

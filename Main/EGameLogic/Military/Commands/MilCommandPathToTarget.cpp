@@ -5,6 +5,7 @@
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Fight/AttackMode.h"
 #include "EGameLogic/Military/FightBehavior.h"
+#include "EGameLogic/Military/SoldierFightBehaviorProps.h"
 #include "EGameLogic/Military/StationaryFightBehaviorProps.h"
 #include "EGameLogic/Movement/MilitaryUnitPath.h"
 #include "EGameLogic/Movement/MovementBehavior.h"
@@ -259,6 +260,12 @@ bool CMilCommandDefendPathToTarget::KeepsTarget(CEntity& target) const {
     CMovingEntity* unit = GetEntity();
     return unit != nullptr &&
            unit->ObserverEntities.Contains(ATTACHMENT_ATTACKER_TARGET, static_cast<int32_t>(target.GetID()));
+}
+
+uint32_t CMilCommandPathToTarget::GetFormation(C2DVector& position) const {
+    const uint32_t formation = SoldierFormationOf(m_Owner, &CSoldierFightBehaviorProps::AttackFormation);
+    if (formation != 0) position = MarkerPos;
+    return formation;
 }
 
 }  // namespace EGL

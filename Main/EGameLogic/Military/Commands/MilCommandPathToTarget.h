@@ -42,6 +42,8 @@ public:
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
     CMilCommand* Clone() const override { return new CMilCommandPathToTarget(*this); }
     bool IsPathToTargetCommand() const override { return true; }
+    // The soldiers run in the attack formation towards the target.
+    uint32_t GetFormation(C2DVector& position) const override;
     void Start() override;
     int32_t Execute(int32_t budget) override;
     void Resume() override { Start(); }

@@ -1,5 +1,6 @@
 #include "EGameLogic/Military/Commands/MilCommandStationaryDefend.h"
 
+#include "EGameLogic/Military/SoldierFightBehaviorProps.h"
 #include "EGameLogic/Military/StationaryFightBehavior.h"
 #include "EGameLogic/Military/StationaryFightBehaviorProps.h"
 #include "EGameLogic/Movement/MovementBehavior.h"
@@ -69,6 +70,10 @@ bool CMilCommandStationaryDefend::QueueRaiseShield() {
     if (fight == nullptr) return false;
     fight->QueueRaiseShieldCommand();
     return true;
+}
+
+uint32_t CMilCommandStationaryDefend::GetFormation(C2DVector& /*position*/) const {
+    return SoldierFormationOf(m_Owner, &CSoldierFightBehaviorProps::StationaryDefendFormation);
 }
 
 }  // namespace EGL

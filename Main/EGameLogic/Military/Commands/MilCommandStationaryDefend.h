@@ -26,6 +26,8 @@ public:
     void Start() override;
     int32_t Execute(int32_t budget) override;
     void Resume() override { Start(); }
+    // The soldiers stand in the stationary defend formation.
+    uint32_t GetFormation(C2DVector& position) const override;
     // Raises the unit's shield above this command; false when it is raised
     // already (the command stays then).
     virtual bool QueueRaiseShield();

@@ -1,5 +1,7 @@
 #include "EGameLogic/Military/Commands/MilIdleCommand.h"
 
+#include "EGameLogic/Military/SoldierFightBehaviorProps.h"
+
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Reflection/MemberTable.h"
@@ -21,6 +23,10 @@ void CMilIdleCommand::Serialize(Tw::ISerializer* serializer, uint32_t version) {
     });
     (void)version;
     table.Serialize(serializer, this);
+}
+
+uint32_t CMilIdleCommand::GetFormation(C2DVector& /*position*/) const {
+    return SoldierFormationOf(m_Owner, &CSoldierFightBehaviorProps::StandFormation);
 }
 
 }  // namespace EGL

@@ -19,6 +19,8 @@ public:
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
     CMilCommand* Clone() const override { return new CMilIdleCommand(*this); }
     bool IsIdle() const override { return true; }
+    // The soldiers stand in the stand formation.
+    uint32_t GetFormation(C2DVector& position) const override;
     void Start() override { StartTaskListOnUnit(TaskList); }
     int32_t Execute(int32_t budget) override { return budget; }
     void Resume() override { Start(); }

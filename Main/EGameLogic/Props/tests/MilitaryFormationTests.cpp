@@ -232,8 +232,8 @@ TEST_F(MilitaryFormationXml, ReadsRegistersNamesAndRoundTrips) {
     m_Types.RegisterID("__Null__", 0);
     const std::string body =
         "<FormationList>"
-        " <Formation><FormationType>Wedge</FormationType><UsePathing>true</UsePathing>"
-        "  <OrientationStyle>OrientationSlot</OrientationStyle>"
+        " <Formation><FormationType>Wedge</FormationType><UsePathing>false</UsePathing>"
+        "  <OrientationStyle>OrientationFree</OrientationStyle>"
         "  <SlotList>"
         "   <Slot><Priority>5</Priority><Offset><X>-100</X><Y>50.5</Y></Offset><Orientation>90</Orientation></Slot>"
         "   <Slot><Offset><X>3</X></Offset><SoldierID>17</SoldierID></Slot>"
@@ -245,9 +245,9 @@ TEST_F(MilitaryFormationXml, ReadsRegistersNamesAndRoundTrips) {
     const CMilitaryFormation& wedge = formations.Formations[0];
     EXPECT_EQ(wedge.FormationType, m_Types.GetIDByName("Wedge"));
     EXPECT_NE(wedge.FormationType, 0u);
-    EXPECT_TRUE(wedge.UsePathing);
-    EXPECT_FALSE(wedge.UseSpeedUp);
-    EXPECT_EQ(wedge.OrientationStyle, m_Styles.GetIDByName("OrientationSlot"));
+    EXPECT_FALSE(wedge.UsePathing);
+    EXPECT_TRUE(wedge.UseSpeedUp);  // left out
+    EXPECT_EQ(wedge.OrientationStyle, m_Styles.GetIDByName("OrientationFree"));
     ASSERT_EQ(wedge.Slots.size(), 2u);
     EXPECT_EQ(wedge.Slots[0].Priority, 5);
     EXPECT_EQ(wedge.Slots[0].Offset, C2DVector(-100, 50.5f));
@@ -257,6 +257,11 @@ TEST_F(MilitaryFormationXml, ReadsRegistersNamesAndRoundTrips) {
     EXPECT_EQ(wedge.Slots[1].Offset, C2DVector(3, 0));
     EXPECT_EQ(wedge.Slots[1].Orientation, 0.0f);
     EXPECT_TRUE(formations.Formations[1].Slots.empty());
+    // A formation that names none of them walks with paths, catches up and
+    // turns its soldiers with their slots.
+    EXPECT_TRUE(formations.Formations[1].UsePathing);
+    EXPECT_TRUE(formations.Formations[1].UseSpeedUp);
+    EXPECT_EQ(formations.Formations[1].OrientationStyle, 1u);
 
     // Written and read again: the same formations, the angle in degrees.
     const std::string written = Write(formations);

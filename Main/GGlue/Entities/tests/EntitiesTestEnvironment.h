@@ -1,7 +1,7 @@
 #pragma once
 // The surroundings the entities props manager expects: a mounted Config
 // tree and the ID managers that other props managers own (on-screen icons,
-// goods, effect types, climate zones).
+// goods, effect types, climate zones, formations).
 
 #include <gtest/gtest.h>
 
@@ -29,6 +29,8 @@ public:
     COtherManagers() {
         uint32_t number = 1;
         for (const char* season : {"Winter", "Spring", "Summer", "Fall"}) m_Seasons.RegisterID(season, number++);
+        EGL::CStaticFormationTypeID::GetList().ResolveAll();
+        EGL::CStaticFormationOrientationStyleID::GetList().ResolveAll();
     }
 
     // Reads the climate zones when the mounted data has "Config\Climates.xml".
@@ -46,6 +48,9 @@ public:
     Tw::CIDManager m_Loot{EGL::kLootTypesIDManagerKey};
     // Named by the animal types (their inactive seasons).
     Tw::CIDManager m_Seasons{EGL::kSeasonsIDManagerKey};
+    // Named by the leader and soldier types (their formations).
+    Tw::CIDManager m_Formations{EGL::CStaticFormationTypeID::kIDManagerKey};
+    Tw::CIDManager m_OrientationStyles{EGL::CStaticFormationOrientationStyleID::kIDManagerKey};
 };
 
 }  // namespace GGlue::Testing

@@ -283,6 +283,13 @@ const SReferenceRule kReferenceRules[] = {
     {"Task/Reason", "free"},      // a move reason's word
     {"AccessCategory", "free"},
     {"MilMetaFormationMemberType", "free"},
+    // Battalion formations: the leaders' formation lists define them.
+    {"Formation/FormationType", "formation"},
+    {"DefaultFormation", "formation"},
+    {"StandFormation", "formation"},
+    {"StationaryDefendFormation", "formation"},
+    {"WalkFormation", "formation"},
+    {"AttackFormation", "formation"},
     {"PlayerSectorType", "free"},
     {"Fertility", "free"},
     {"Territory", "free"},
@@ -451,7 +458,7 @@ TEST(DataReferences, EveryNameTheDataRefersToIsDefined) {
     for (const char* kind : {"good", "good-category", "entity-type", "entity-category", "task-list", "task-type",
                              "task-category", "animation", "animation-category", "animation-set", "effect-type",
                              "sound", "icon", "season", "climate-zone", "technology", "technology-category",
-                             "buff-category", "need", "armor-class", "loot"}) {
+                             "buff-category", "need", "armor-class", "loot", "formation"}) {
         EXPECT_GT(perKind[kind], 0u) << kind;
     }
     // The classification: the element's parent decides where the name alone
@@ -506,6 +513,7 @@ const SReferenceTypo kReferenceTypos[] = {
     {"animsets/as_worker.xml", "<Animation>U_Worker_Work<", "<Animation>U_Worker_Wrok<", true},
     {"climate/generic_logic.xml", "<GoodType>G_Grain<", "<GoodType>G_Grian<", true},
     {"climate/generic_logic.xml", "<Season>Spring<", "<Season>Sprnig<", true},
+    {"entities/u_militarysword.xml", "<WalkFormation>FT_Column<", "<WalkFormation>FT_Colmun<", true},
     {"technologycategories.xml", "<FirstTechnologyType>T_Agriculture<", "<FirstTechnologyType>T_Agricultre<",
      false},
 };

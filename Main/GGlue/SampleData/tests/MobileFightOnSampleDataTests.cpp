@@ -90,43 +90,6 @@ protected:
         }
         return alive;
     }
-    // No square of the occupation grid lists a unit that is gone, and no
-    // living entity keeps a dead unit in its attachments.
-    void ExpectNoDeadUnitLeft() const {
-        std::vector<uint32_t> dead;
-        for (uint32_t id : m_Units) {
-            const EGL::CEntity* unit = Entity(id);
-            if (unit == nullptr || unit->Health < 1) dead.push_back(id);
-        }
-        EXPECT_FALSE(dead.empty());
-        const auto isDead = [&dead](int32_t id) {
-            return std::find(dead.begin(), dead.end(), static_cast<uint32_t>(id)) != dead.end();
-        };
-        EGL::COccupationGrid* grid = EGL::GetEntityServices().OccupationGrid;
-        ASSERT_NE(grid, nullptr);
-        for (int32_t y = 0; y < grid->GetSide(); ++y) {
-            for (int32_t x = 0; x < grid->GetSide(); ++x) {
-                for (EGL::CMovingEntity* unit = grid->GetFirstEntity(x, y); unit != nullptr;
-                     unit = unit->GetNextInOccupationCell()) {
-                    EXPECT_EQ(Entity(unit->GetID()), unit) << x << " " << y;
-                }
-            }
-        }
-        EGL::CEntityManager* entities = EGL::GetEntityManager();
-        ASSERT_NE(entities, nullptr);
-        for (int32_t slot = 1; slot <= entities->GetHighestUsedSlot(); ++slot) {
-            const EGL::CEntity* entity = entities->GetSlot(slot).Item;
-            if (entity == nullptr || entity->Health < 1) continue;
-            for (const auto* list : {&entity->ObservedEntities, &entity->ObserverEntities}) {
-                for (const EGL::SAttachmentEntry& entry : list->GetEntries()) {
-                    for (const EGL::SAttachmentPair& pair : entry.Pairs) {
-                        EXPECT_FALSE(isDead(pair.ID)) << entity->GetID() << " keeps " << pair.ID;
-                    }
-                }
-            }
-        }
-    }
-
     std::vector<uint32_t> m_Units;
 };
 
@@ -142,7 +105,7 @@ TEST_F(MobileFightOnSampleDataTest, AnAttackMoveWalksToTheEnemyAndFightsItOut) {
     Turns(kTurns);
     // One side is dead.
     EXPECT_TRUE(Alive(1) == 0 || Alive(2) == 0) << Alive(1) << " against " << Alive(2);
-    ExpectNoDeadUnitLeft();
+    ExpectNoDeadUnitLeft(m_Units);
 }
 
 TEST_F(MobileFightOnSampleDataTest, TheBattleEndsTheSameOnEveryRunAndAfterASaveInTheMiddle) {
@@ -151,7 +114,7 @@ TEST_F(MobileFightOnSampleDataTest, TheBattleEndsTheSameOnEveryRunAndAfterASaveI
     ASSERT_FALSE(start.empty());
     Turns(kTurns);
     const std::map<uint32_t, SUnitState> straight = Outcome();
-    ExpectNoDeadUnitLeft();
+    ExpectNoDeadUnitLeft(m_Units);
 
     Restore(start);
     Turns(kTurns);
@@ -166,7 +129,7 @@ TEST_F(MobileFightOnSampleDataTest, TheBattleEndsTheSameOnEveryRunAndAfterASaveI
     Reload();
     Turns(kTurns - 137);
     EXPECT_EQ(Outcome(), straight);
-    ExpectNoDeadUnitLeft();
+    ExpectNoDeadUnitLeft(m_Units);
     std::filesystem::remove(start);
 }
 

@@ -270,6 +270,11 @@ void CLockedDataLoad::Load() {
     EGL::CStaticLootID::GetList().ResolveAll();
     EGL::CStaticFormationTypeID::GetList().ResolveAll();
     EGL::CStaticFormationOrientationStyleID::GetList().ResolveAll();
+    // The leaders' formation lists define the formation names the leaders
+    // and their soldiers choose from.
+    for (const std::string& formation : TextsOf(m_Folder, "Formation", "FormationType")) {
+        m_FormationTypes->RegisterID(formation.c_str());
+    }
     for (Tw::CIDManager* manager : {m_Loot.get(), m_FormationTypes.get(), m_OrientationStyles.get()}) manager->Lock();
 
     m_IconIDs = std::make_unique<Tw::CIDManager>(GGUI::kOnScreenIconIDManagerKey);
@@ -404,6 +409,7 @@ Tw::CIDManager* CLockedDataLoad::Manager(const std::string& kind) const {
     if (kind == "technology") return EGL::GetTechnologyIDManager();
     if (kind == "need") return m_Needs.get();
     if (kind == "loot") return m_Loot.get();
+    if (kind == "formation") return m_FormationTypes.get();
     if (kind == "hero-ability") return m_HeroAbilities.get();
     return nullptr;
 }

@@ -2,14 +2,18 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
 #include "EGameLogic/Core/GameLogicInit.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/LogicSnapshot.h"
+#include "EGameLogic/MovingEntities/MovingEntity.h"
+#include "EGameLogic/MovingEntities/OccupationGrid.h"
 #include "EGameLogic/Players/DiplomacyState.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
@@ -127,6 +131,41 @@ void CSampleLogicWorld::Restore(const std::string& snapshot) {
     m_Logic = EGL::CreateGameLogic(m_TypeData->Init);
     ASSERT_NE(m_Logic, nullptr);
     ASSERT_TRUE(EGL::ReadLogicSnapshot(*m_Logic, snapshot.c_str()));
+}
+
+void CSampleLogicWorld::ExpectNoDeadUnitLeft(const std::vector<uint32_t>& units) {
+    std::vector<uint32_t> dead;
+    for (uint32_t id : units) {
+        const EGL::CEntity* unit = Entity(id);
+        if (unit == nullptr || unit->Health < 1) dead.push_back(id);
+    }
+    EXPECT_FALSE(dead.empty());
+    const auto isDead = [&dead](int32_t id) {
+        return std::find(dead.begin(), dead.end(), static_cast<uint32_t>(id)) != dead.end();
+    };
+    EGL::COccupationGrid* grid = EGL::GetEntityServices().OccupationGrid;
+    ASSERT_NE(grid, nullptr);
+    for (int32_t y = 0; y < grid->GetSide(); ++y) {
+        for (int32_t x = 0; x < grid->GetSide(); ++x) {
+            for (EGL::CMovingEntity* unit = grid->GetFirstEntity(x, y); unit != nullptr;
+                 unit = unit->GetNextInOccupationCell()) {
+                EXPECT_EQ(Entity(unit->GetID()), unit) << x << " " << y;
+            }
+        }
+    }
+    EGL::CEntityManager* entities = EGL::GetEntityManager();
+    ASSERT_NE(entities, nullptr);
+    for (int32_t slot = 1; slot <= entities->GetHighestUsedSlot(); ++slot) {
+        const EGL::CEntity* entity = entities->GetSlot(slot).Item;
+        if (entity == nullptr || entity->Health < 1) continue;
+        for (const auto* list : {&entity->ObservedEntities, &entity->ObserverEntities}) {
+            for (const EGL::SAttachmentEntry& entry : list->GetEntries()) {
+                for (const EGL::SAttachmentPair& pair : entry.Pairs) {
+                    EXPECT_FALSE(isDead(pair.ID)) << entity->GetID() << " keeps " << pair.ID;
+                }
+            }
+        }
+    }
 }
 
 std::string CSampleLogicWorld::TakeLog() {

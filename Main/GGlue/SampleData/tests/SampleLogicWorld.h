@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "EGameLogic/Entities/Entity.h"
 
@@ -69,6 +70,9 @@ protected:
     void Restore(const std::string& snapshot);
     // The log written since the last call.
     std::string TakeLog();
+    // Some of the units are dead or gone, and none of those is left in a
+    // square of the occupation grid or in a living entity's attachments.
+    static void ExpectNoDeadUnitLeft(const std::vector<uint32_t>& units);
 
     // The side of the map in squares unless MapSide says otherwise.
     static constexpr int32_t kMapSide = 97;

@@ -58,14 +58,12 @@ const SNotYetLiving kNotYetLiving[] = {
     {"EGL::CHerbivoreTerritoryBehavior", "the herd territories"},
     {"EGL::CHeroBehavior", "the knights"},
     {"EGL::CInteractiveObjectBehavior", "the interactive objects"},
-    {"EGL::CLeaderFightBehavior", "the leaders' fight behavior"},
     {"EGL::CNeedProviderBehavior", "the need providers"},
     {"EGL::CPasture", "the farm animals and pastures"},
     {"EGL::CResourceMerchantBehavior", "the storehouse's resource merchants"},
     {"EGL::CSettlerMerchantBehavior", "the settler merchant"},
     {"EGL::CSiegeCartBehavior", "the siege carts"},
     {"EGL::CSiegeTowerBehavior", "the mobile units' fight behavior"},
-    {"EGL::CSoldierFightBehavior", "the soldiers' fight behavior"},
     {"EGL::CTaxCollectorBehavior", "the castle's tax collector"},
     {"EGL::CTheatreBehavior", "the theatre behavior"},
     {"EGL::CThiefBehavior", "the thief"},
@@ -74,6 +72,8 @@ const SNotYetLiving kNotYetLiving[] = {
     {"EGL::CTreeGrowBehavior", "the tree growth"},
     {"TASK_IDLE_IF_UNFIT", "the workers' needs and strikes"},
     {"TASK_GO_TO_IDLE_POSITION", "the workers' needs and strikes"},
+    {"TASK_SET_BATTLE_IDLE_ANIM", "nothing yet: the soldiers' idle list names it, no behavior is meant to handle it"},
+    {"TASK_IDLE_IN_FORMATION", "nothing yet: the soldiers' idle list names it, no behavior is meant to handle it"},
     {"TASK_TURN_TO_CONSTRUCTION_SITE", "nothing yet: the builders' lists name it, no behavior is meant to handle it"},
 };
 

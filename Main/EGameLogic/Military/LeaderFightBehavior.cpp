@@ -1,0 +1,527 @@
+#include "EGameLogic/Military/LeaderFightBehavior.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "EGameLogic/Core/Handler.h"
+#include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/Entities/Services/LandscapeForEntities.h"
+#include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/Events/MilitaryEvents.h"
+#include "EGameLogic/Events/NetEvents.h"
+#include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/Landscape/CoordConverter.h"
+#include "EGameLogic/Military/Commands/MilCommandLeaderBattle.h"
+#include "EGameLogic/Military/LeaderFightBehaviorProps.h"
+#include "EGameLogic/Military/MilitaryLeader.h"
+#include "EGameLogic/Military/SoldierFightBehavior.h"
+#include "EGameLogic/Military/SoldierFightBehaviorProps.h"
+#include "EGameLogic/Movement/MovementBehavior.h"
+#include "EGameLogic/MovingEntities/MovingEntity.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
+#include "TwLib/Core/ClassFactory.h"
+#include "TwLib/Reflection/MemberTable.h"
+#include "TwLib/Serialization/Serializer.h"
+
+TW_REGISTER_CLASS(EGL::CLeaderFightBehavior, EGL::CLeaderFightBehavior::kClassId);
+
+namespace EGL {
+
+namespace {
+
+constexpr float kLeaderQuarterTurn = 0.7853982f;  // pi / 4
+constexpr float kLeaderSamePosition = 1e-10f;
+constexpr float kLeaderReferenceDistance = 1000.0f;
+constexpr uint32_t kLeaderEventOperateWarMachine = 0x200C0;
+constexpr uint32_t kLeaderQueryGuardRadius = 0x200A1;
+
+CSoldierFightBehavior* LeaderSoldierFightOf(CEntity* soldier) {
+    return soldier != nullptr ? soldier->GetBehavior<CSoldierFightBehavior>() : nullptr;
+}
+
+}  // namespace
+
+void CLeaderFightBehavior::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        using L = CLeaderFightBehavior;
+        Tw::InitMemberDescBaseClass<L, CFightBehavior>(b.Next(), nullptr, 0);
+        Tw::InitMemberDescMemberObject<CMilitaryFormation>(b.Next(), TW_MEMBER_OFFSET(L, Formation), "Formation", 0);
+        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(L, SoldierType), kEntityTypesIDManagerKey,
+                                   "SoldierType", 0);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(L, SoldierDefaultSpeed), "SoldierDefaultSpeed", 0);
+        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(L, IsDefending), "IsDefending", 0);
+        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(L, IsMovedBySiegeTower), "IsMovedBySiegeTower", 0);
+    });
+    table.Serialize(serializer, this);
+}
+
+void CLeaderFightBehavior::AttachToEntity(uint32_t entityId) {
+    CFightBehavior::AttachToEntity(entityId);
+    CEntity* entity = GetEntity();
+    if (entity == nullptr) return;
+    using L = CLeaderFightBehavior;
+    entity->AddEventHandler(kEventAddSoldier, NewHandler<Tw::CEvent>(this, &L::HandleEventAddSoldier));
+    entity->AddEventHandler(kEventSoldierLeaves, NewHandler<Tw::CEvent>(this, &L::HandleEventSoldierLeaves));
+    entity->AddEventHandler(kEventRegisterAgain, NewHandler<Tw::CEvent>(this, &L::HandleEventRegisterAgain));
+    entity->AddEventHandler(kQuerySoldierType, NewHandler<Tw::CEvent>(this, &L::HandleQuerySoldierType));
+    entity->AddEventHandler(kQueryIsLeader, NewHandler<Tw::CEvent>(this, &L::HandleQueryIsLeader));
+    entity->AddEventHandler(kQueryHasGuardTarget, NewHandler<Tw::CEvent>(this, &L::HandleQueryHasGuardTarget));
+    entity->AddEventHandler(kQueryOnWarMachine, NewHandler<Tw::CEvent>(this, &L::HandleQueryOnWarMachine));
+}
+
+void CLeaderFightBehavior::InitFromProperties(CBehaviorProps* props) {
+    auto* leaderProps = dynamic_cast<CLeaderFightBehaviorProps*>(props);
+    if (leaderProps == nullptr) return;
+    CFightBehavior::InitFromProperties(props);
+    m_LeaderProps = leaderProps;
+    ChangeFormation(leaderProps->DefaultFormation, false);
+}
+
+void CLeaderFightBehavior::InitAfterLoad(CBehaviorProps* props) {
+    auto* leaderProps = dynamic_cast<CLeaderFightBehaviorProps*>(props);
+    if (leaderProps == nullptr) return;
+    CFightBehavior::InitAfterLoad(props);
+    m_LeaderProps = leaderProps;
+    if (CEntity* last = GetLastSoldier()) RegisterSoldier(last->GetID());
+}
+
+void CLeaderFightBehavior::ExecuteTurn(int32_t turn) {
+    CFightBehavior::ExecuteTurn(turn);
+    CEntity* entity = GetEntity();
+    CEntityManager* entities = GetEntityManager();
+    IsMovedBySiegeTower = entity != nullptr && entities != nullptr && entities->IsNotExecuted(entity->GetID());
+}
+
+CMilitaryLeader* CLeaderFightBehavior::GetLeader() const { return dynamic_cast<CMilitaryLeader*>(GetEntity()); }
+
+const CSoldierFightBehaviorProps* CLeaderFightBehavior::GetSoldierProps() const {
+    return dynamic_cast<const CSoldierFightBehaviorProps*>(m_Props);
+}
+
+bool CLeaderFightBehavior::StandsOnStructure() const {
+    CEntity* entity = GetEntity();
+    return entity != nullptr &&
+           (entity->IsOnWallSegment() || entity->IsOnMountableBuilding() || entity->ObservesAttachmentType134());
+}
+
+// --- soldiers -----------------------------------------------------------------------------------
+
+uint32_t CLeaderFightBehavior::GetSoldierIDs(std::vector<uint32_t>& ids) const {
+    ids.clear();
+    if (CMilitaryLeader* leader = GetLeader()) leader->CollectSoldierIDs(ids);
+    return static_cast<uint32_t>(ids.size());
+}
+
+uint32_t CLeaderFightBehavior::GetSoldierCount() const {
+    CMilitaryLeader* leader = GetLeader();
+    return leader != nullptr ? static_cast<uint32_t>(leader->GetSoldierCount()) : 0;
+}
+
+CEntity* CLeaderFightBehavior::GetLastSoldier() const {
+    CEntity* entity = GetEntity();
+    if (entity == nullptr) return nullptr;
+    return GetEntityIfValid(CEntity::GetAttachedEntityOfType(entity->ObservedEntities, ATTACHMENT_LEADER_SOLDIER));
+}
+
+bool CLeaderFightBehavior::SwitchToSoldierProps(CEntity& soldier) {
+    CSoldierFightBehavior* fight = LeaderSoldierFightOf(&soldier);
+    auto* props = fight != nullptr ? dynamic_cast<CSoldierFightBehaviorProps*>(fight->GetProps()) : nullptr;
+    if (props == nullptr) return false;
+    m_Props = props;
+    return true;
+}
+
+void CLeaderFightBehavior::RegisterSoldier(uint32_t soldierId) {
+    if (CEntity* soldier = GetEntityIfValid(soldierId)) SwitchToSoldierProps(*soldier);
+}
+
+void CLeaderFightBehavior::AddSoldier(uint32_t soldierId, int32_t flags) {
+    CMilitaryLeader* leader = GetLeader();
+    CEntity* soldier = GetEntityIfValid(soldierId);
+    if (leader == nullptr || soldier == nullptr || !IsMilitarySoldier(*soldier)) return;
+    const uint32_t holder = CEntity::GetAttachedEntityOfType(soldier->ObserverEntities, ATTACHMENT_LEADER_SOLDIER);
+    if (holder != 0 && holder != leader->GetID()) return;
+    if (SoldierType == 0) {
+        if (!SwitchToSoldierProps(*soldier)) return;
+        SoldierType = soldier->EntityType;
+        const CMovementBehaviorBase* movement = soldier->GetBehavior<CMovementBehaviorBase>();
+        SoldierDefaultSpeed = movement != nullptr ? movement->GetSpeed() : 0.0f;
+        UpdateSpeed();
+    } else if (soldier->EntityType != SoldierType) {
+        return;
+    }
+    bool assigned = false;
+    for (const CMilitaryFormation::SSlot& slot : Formation.Slots) assigned = assigned || !slot.IsFree();
+    if (!assigned) {
+        if (const CSoldierFightBehaviorProps* props = GetSoldierProps()) ChangeFormation(props->DefaultFormation, true);
+    }
+    const CMilitaryFormation::SSlot* slot = Formation.AssignSlot(static_cast<int32_t>(soldierId));
+    C2DVector place = soldier->Position;
+    if ((flags & kPlaceAtSlot) != 0) place = leader->Position + (slot != nullptr ? slot->Offset : C2DVector());
+    if ((flags & kPlaceInSector) != 0) {
+        const int32_t type = leader->GetPlayerSectorType();
+        const int32_t size = leader->GetBlockSize();
+        const ILandscapeForEntities* landscape = GetEntityServices().Landscape;
+        const int32_t own = leader->GetPlayerSectorFor(leader->PlayerID, type, size);
+        if (landscape != nullptr) {
+            const CGridPosition cell = CCoordConverter::WorldToGridPos(place);
+            if (landscape->GetPlayerSectorAt(leader->PlayerID, type, cell.X, cell.Y, size) != own) {
+                C2DVector found;
+                place = landscape->FindNearestPositionInPlayerSector(place, leader->PlayerID, type, own, size,
+                                                                     static_cast<float>(size + 1) * 100.0f, found)
+                            ? found
+                            : leader->Position;
+            }
+        }
+    }
+    soldier->SetPosition(place);
+    soldier->SetOrientation(leader->Orientation);
+    if (!leader->ObservesEntity(ATTACHMENT_LEADER_SOLDIER, soldierId)) leader->AddSoldier(soldierId);
+}
+
+void CLeaderFightBehavior::RemoveSoldier(uint32_t soldierId) {
+    CMilitaryLeader* leader = GetLeader();
+    if (leader == nullptr) return;
+    if (leader->ObservesEntity(ATTACHMENT_LEADER_SOLDIER, soldierId)) {
+        leader->DetachEntity(ATTACHMENT_LEADER_SOLDIER, soldierId, false);
+        if (CEntityManager* entities = GetEntityManager()) entities->SetNotExecuted(soldierId, false);
+    }
+    if (Formation.FindSlot(static_cast<int32_t>(soldierId)) != nullptr) {
+        if (Tw::IPostEvent* queue = GetEntityServices().CommandQueue) {
+            CNetEventEntityID left(kFeedbackSoldierLeft, leader->PlayerID, static_cast<int32_t>(soldierId));
+            queue->PostEvent(left);
+        }
+        Formation.ReleaseSlot(static_cast<int32_t>(soldierId));
+        SendFormationToSoldiers(false);
+    }
+    if (GetSoldierCount() == 0) leader->OnBattalionEmpty();
+}
+
+void CLeaderFightBehavior::SendFormationToSoldiers(bool follow) {
+    CMilitaryLeader* leader = GetLeader();
+    if (leader == nullptr) return;
+    std::vector<uint32_t> ids;
+    GetSoldierIDs(ids);
+    const uint32_t machine = leader->GetWarMachineID();
+    const int32_t operating = Formation.GetMaxPriority();
+    for (uint32_t id : ids) {
+        CEntity* soldier = GetEntityIfValid(id);
+        if (soldier == nullptr) continue;
+        const CMilitaryFormation::SSlot* slot = Formation.AssignSlot(static_cast<int32_t>(id));
+        if (slot == nullptr) continue;
+        const bool operates = machine != 0 && slot->Priority == operating;
+        CEventSoldierFormation event(kEventSoldierFormation, slot->Offset, slot->Orientation, operates ? false : follow,
+                                     Formation.UsePathing, static_cast<int32_t>(Formation.OrientationStyle),
+                                     Formation.UseSpeedUp);
+        soldier->HandleEvent(event);
+        if (operates && GetEntityIfValid(id) != nullptr) {
+            CEvent1Entity operate(kLeaderEventOperateWarMachine, static_cast<int32_t>(machine));
+            soldier->HandleEvent(operate);
+        }
+    }
+}
+
+void CLeaderFightBehavior::SendToSoldiers(Tw::CEvent& event, bool skipOperating) {
+    CMilitaryLeader* leader = GetLeader();
+    if (leader == nullptr) return;
+    std::vector<uint32_t> ids;
+    GetSoldierIDs(ids);
+    const bool onMachine = skipOperating && leader->GetWarMachineID() != 0;
+    const int32_t operating = Formation.GetMaxPriority();
+    for (uint32_t id : ids) {
+        CEntity* soldier = GetEntityIfValid(id);
+        if (soldier == nullptr) continue;
+        if (onMachine) {
+            const CMilitaryFormation::SSlot* slot = Formation.FindSlot(static_cast<int32_t>(id));
+            if (slot != nullptr && slot->Priority == operating) continue;
+        }
+        soldier->HandleEvent(event);
+    }
+}
+
+// --- what the battalion fights with -------------------------------------------------------------
+
+bool CLeaderFightBehavior::UsesAmmunition() const {
+    const CSoldierFightBehavior* fight = LeaderSoldierFightOf(GetLastSoldier());
+    return fight != nullptr && fight->UsesAmmunition();
+}
+
+uint32_t CLeaderFightBehavior::GetAmmunitionType() const {
+    const CSoldierFightBehavior* fight = LeaderSoldierFightOf(GetLastSoldier());
+    return fight != nullptr ? fight->GetAmmunitionType() : 0;
+}
+
+int32_t CLeaderFightBehavior::GetAmmunitionAmount() const {
+    std::vector<uint32_t> ids;
+    GetSoldierIDs(ids);
+    int32_t sum = 0;
+    for (uint32_t id : ids) {
+        if (const CSoldierFightBehavior* fight = LeaderSoldierFightOf(GetEntityIfValid(id))) {
+            sum += fight->GetAmmunitionAmount();
+        }
+    }
+    return sum;
+}
+
+int32_t CLeaderFightBehavior::GetAmmunitionLimit() const {
+    const CSoldierFightBehavior* fight = LeaderSoldierFightOf(GetLastSoldier());
+    return fight != nullptr ? static_cast<int32_t>(GetSoldierCount()) * fight->GetAmmunitionLimit() : 0;
+}
+
+void CLeaderFightBehavior::UpdateSpeed() {
+    if (SoldierDefaultSpeed > 0.0f) SetSpeed(SoldierDefaultSpeed);
+}
+
+// --- commands -----------------------------------------------------------------------------------
+
+void CLeaderFightBehavior::OnCommandStarted(CMilCommand* command) {
+    CMilitaryLeader* leader = GetLeader();
+    if (command == nullptr || leader == nullptr || StandsOnStructure()) return;
+    C2DVector target;
+    const uint32_t formation = command->GetFormation(target);
+    if (formation == 0) return;
+    if (target.IsNearlyZero(kLeaderSamePosition)) {
+        ChangeFormation(formation, false);
+    } else {
+        MoveFormation(formation, target);
+    }
+    SendFormationToSoldiers(true);
+}
+
+uint32_t CLeaderFightBehavior::GetBattleTarget() const {
+    if (const auto* battle = dynamic_cast<const CMilCommandLeaderBattle*>(CommandStack.GetTop())) {
+        return static_cast<uint32_t>(battle->TargetID);
+    }
+    return CFightBehavior::GetBattleTarget();
+}
+
+bool CLeaderFightBehavior::IsAttackingTarget(uint32_t id) const {
+    if (const auto* battle = dynamic_cast<const CMilCommandLeaderBattle*>(CommandStack.GetTop())) {
+        return static_cast<uint32_t>(battle->TargetID) == id;
+    }
+    return CFightBehavior::IsAttackingTarget(id);
+}
+
+uint32_t CLeaderFightBehavior::GetCurrentTarget() const {
+    const uint32_t battle = GetBattleTarget();
+    return battle != 0 ? battle : CFightBehavior::GetCurrentTarget();
+}
+
+void CLeaderFightBehavior::GetLeaderBattleTarget(uint32_t& target, int32_t& category, int32_t& mode) const {
+    target = 0;
+    category = 0;
+    mode = 0;
+    if (const auto* battle = dynamic_cast<const CMilCommandLeaderBattle*>(CommandStack.GetTop())) {
+        target = static_cast<uint32_t>(battle->TargetID);
+        category = battle->TargetCategoryIdx;
+        mode = battle->AttackModeIdx;
+    }
+}
+
+bool CLeaderFightBehavior::IsTopCommandAttackRun() const {
+    const CMilCommand* top = CommandStack.GetTop();
+    return top != nullptr && top->IsPathToTargetCommand();
+}
+
+bool CLeaderFightBehavior::IsStandToArms() const { return IsStandingToArms(); }
+
+uint32_t CLeaderFightBehavior::GetSoldiersTarget(uint32_t target) {
+    CEntity* entity = GetEntityIfValid(target);
+    if (entity == nullptr || !IsMilitarySoldier(*entity)) return target;
+    const uint32_t leader = CEntity::GetAttachedEntityOfType(entity->ObserverEntities, ATTACHMENT_LEADER_SOLDIER);
+    return leader != 0 ? leader : target;
+}
+
+void CLeaderFightBehavior::StartStationaryBattle(uint32_t target, int32_t category, int32_t mode, int32_t /*kind*/) {
+    CEventSoldierStationaryAttack attack(kEventSoldierStationaryAttack, static_cast<int32_t>(GetSoldiersTarget(target)),
+                                         category, mode);
+    SendToSoldiers(attack, false);
+    PushCommand(new CMilCommandLeaderBattle(this, target, category, mode, true));
+}
+
+void CLeaderFightBehavior::StartBattle(uint32_t target, int32_t category, int32_t mode, int32_t /*kind*/) {
+    CMilitaryLeader* leader = GetLeader();
+    if (leader == nullptr) return;
+    const uint32_t soldiersTarget = GetSoldiersTarget(target);
+    CEventSoldierAttack attack(kEventSoldierAttack, static_cast<int32_t>(soldiersTarget), category, mode, false);
+    SendToSoldiers(attack, true);
+    if (const uint32_t guard = leader->GetGuardTargetID()) {
+        CEntity* guarded = GetEntityIfValid(guard);
+        if (guarded == nullptr) return;
+        Tw::CEvent starts(kEventDefenceStarts);
+        guarded->HandleEvent(starts);
+        IsDefending = true;
+    }
+    PushCommand(new CMilCommandLeaderBattle(this, target, category, mode, false));
+}
+
+void CLeaderFightBehavior::ResetSearchRange() {
+    CMilitaryLeader* leader = GetLeader();
+    if (leader != nullptr) {
+        if (CEntity* guarded = GetEntityIfValid(leader->GetGuardTargetID())) {
+            Tw::CEvent ends(kEventDefenceEnds);
+            guarded->HandleEvent(ends);
+        }
+    }
+    SearchRange.ResetToSmallest();
+    IsDefending = false;
+    Formation.UseSpeedUp = true;
+    SendFormationToSoldiers(true);
+}
+
+void CLeaderFightBehavior::OrderRaiseShield() {
+    Tw::CEvent raise(kEventSoldierRaiseShield);
+    SendToSoldiers(raise, false);
+    CFightBehavior::OrderRaiseShield();
+}
+
+// --- formations ---------------------------------------------------------------------------------
+
+float CLeaderFightBehavior::SnapAngle(float angle) {
+    const float k = std::floor(angle / kLeaderQuarterTurn + 0.5f);
+    return k * kLeaderQuarterTurn;
+}
+
+void CLeaderFightBehavior::ChangeFormation(uint32_t formationType, bool keepAssignments) {
+    CMilitaryLeader* leader = GetLeader();
+    const CMilitaryFormation* wanted =
+        m_LeaderProps != nullptr ? m_LeaderProps->FindFormation(formationType) : nullptr;
+    if (leader == nullptr || wanted == nullptr || formationType == Formation.FormationType) return;
+    if (keepAssignments || !Formation.HasFormationType()) {
+        Formation = *wanted;
+        return;
+    }
+    const float angle = SnapAngle(leader->Orientation);
+    CMilitaryFormation next = *wanted;
+    Formation.ToWorld(leader->Position, angle);
+    next.ToWorld(leader->Position, angle);
+    Formation.Reshape(next, C2DVector(kLeaderReferenceDistance, 0.0f).GetRotated(angle));
+    Formation.ToLocal(leader->Position, angle);
+    leader->SetOrientation(angle);
+}
+
+void CLeaderFightBehavior::MoveFormation(uint32_t formationType, const C2DVector& target) {
+    CMilitaryLeader* leader = GetLeader();
+    const CMilitaryFormation* wanted =
+        m_LeaderProps != nullptr ? m_LeaderProps->FindFormation(formationType) : nullptr;
+    if (leader == nullptr || wanted == nullptr) return;
+    const float current = SnapAngle(leader->Orientation);
+    const float next = target.IsNearlyEqual(leader->Position, kLeaderSamePosition)
+                           ? current
+                           : SnapAngle(leader->Position.GetAngleTo(target));
+    CMilitaryFormation shape = *wanted;
+    Formation.ToWorld(leader->Position, current);
+    shape.ToWorld(leader->Position, next);
+    Formation.Reshape(shape, target);
+    Formation.ToLocal(leader->Position, next);
+    leader->SetOrientation(next);
+}
+
+void CLeaderFightBehavior::PrepareWalkFormation(const C2DVector& target, bool usePathing, bool useSpeedUp) {
+    const CSoldierFightBehaviorProps* props = GetSoldierProps();
+    if (props != nullptr) {
+        MoveFormation(props->WalkFormation != 0 ? props->WalkFormation : props->DefaultFormation, target);
+    }
+    Formation.FormationType = 0;
+    Formation.UsePathing = usePathing;
+    Formation.UseSpeedUp = useSpeedUp;
+}
+
+void CLeaderFightBehavior::CollapseFormation() {
+    Formation.FormationType = 0;
+    Formation.UsePathing = false;
+    Formation.OrientationStyle = 1;
+    Formation.UseSpeedUp = true;
+    for (CMilitaryFormation::SSlot& slot : Formation.Slots) {
+        slot.Priority = 0;
+        slot.Offset = C2DVector();
+    }
+}
+
+C2DVector CLeaderFightBehavior::BuildGuardCircle(uint32_t guarded) {
+    CMilitaryLeader* leader = GetLeader();
+    CEntity* entity = GetEntityIfValid(guarded);
+    float radius = 0.0f;
+    if (entity != nullptr) {
+        CEventGetValueFloat query(kLeaderQueryGuardRadius);
+        entity->HandleEvent(query);
+        radius = query.Result;
+        entity = GetEntityIfValid(guarded);
+    }
+    Formation.FormationType = 0;
+    Formation.OrientationStyle = 0;
+    Formation.UsePathing = true;
+    Formation.UseSpeedUp = true;
+    // Only as many soldiers as there are slots stand on the circle.
+    const size_t count = std::min<size_t>(GetSoldierCount(), Formation.Slots.size());
+    for (size_t i = 0; i < Formation.Slots.size(); ++i) {
+        CMilitaryFormation::SSlot& slot = Formation.Slots[i];
+        if (i < count) {
+            const float angle = static_cast<float>(i) * 6.2831855f / static_cast<float>(count);
+            slot.Offset = C2DVector(radius, 0.0f).GetRotated(angle);
+            slot.Priority = static_cast<int32_t>(count - i);
+        } else {
+            slot.Priority = -1000;
+        }
+    }
+    if (entity != nullptr) return entity->Position;
+    return leader != nullptr ? leader->Position : C2DVector();
+}
+
+void CLeaderFightBehavior::PlaceSoldiersAtSlots() {
+    CMilitaryLeader* leader = GetLeader();
+    if (leader == nullptr) return;
+    std::vector<uint32_t> ids;
+    GetSoldierIDs(ids);
+    for (uint32_t id : ids) {
+        auto* soldier = dynamic_cast<CMovingEntity*>(GetEntityIfValid(id));
+        const CMilitaryFormation::SSlot* slot = Formation.FindSlot(static_cast<int32_t>(id));
+        if (soldier == nullptr || slot == nullptr) continue;
+        const C2DVector place = leader->Position + slot->Offset.GetRotated(leader->Orientation);
+        soldier->SetPosition(place);
+        soldier->SetMovementTargetPosition(place);
+    }
+}
+
+// --- handlers -----------------------------------------------------------------------------------
+
+void CLeaderFightBehavior::HandleEventAddSoldier(Tw::CEvent& event) {
+    const auto* add = dynamic_cast<CEventAddSoldier*>(&event);
+    if (add == nullptr) return;
+    AddSoldier(static_cast<uint32_t>(add->SoldierID), add->Flags);
+    SendFormationToSoldiers(false);
+}
+
+void CLeaderFightBehavior::HandleEventSoldierLeaves(Tw::CEvent& event) {
+    if (const auto* leaves = dynamic_cast<CEvent1Entity*>(&event)) RemoveSoldier(static_cast<uint32_t>(leaves->EntityID));
+}
+
+void CLeaderFightBehavior::HandleEventRegisterAgain(Tw::CEvent& event) {
+    if (const auto* again = dynamic_cast<CEvent1Entity*>(&event)) RegisterSoldier(static_cast<uint32_t>(again->EntityID));
+}
+
+void CLeaderFightBehavior::HandleQuerySoldierType(Tw::CEvent& event) {
+    if (auto* query = dynamic_cast<CEventGetValueInt*>(&event)) query->Result = static_cast<int32_t>(SoldierType);
+}
+
+void CLeaderFightBehavior::HandleQueryIsLeader(Tw::CEvent& event) {
+    if (auto* query = dynamic_cast<CEventGetValueBool*>(&event)) query->Result = IsLeader();
+}
+
+void CLeaderFightBehavior::HandleQueryHasGuardTarget(Tw::CEvent& event) {
+    CMilitaryLeader* leader = GetLeader();
+    if (auto* query = dynamic_cast<CEventGetValueBool*>(&event)) {
+        query->Result = leader != nullptr && leader->GetGuardTargetID() != 0;
+    }
+}
+
+void CLeaderFightBehavior::HandleQueryOnWarMachine(Tw::CEvent& event) {
+    CMilitaryLeader* leader = GetLeader();
+    if (auto* query = dynamic_cast<CEventGetValueBool*>(&event)) {
+        query->Result = leader != nullptr && leader->GetWarMachineID() != 0;
+    }
+}
+
+}  // namespace EGL

@@ -1,0 +1,123 @@
+#pragma once
+// EGL::CLeaderFightBehavior: the mind of a battalion.  The leader receives
+// every order given to the battalion and runs its commands; it keeps the
+// battalion's formation, gives each soldier a slot and passes attack and
+// shield orders on to the soldiers as events.  As soon as it has a soldier
+// it fights and walks with the soldiers' props; the geometry of its
+// formations always comes from its own props.
+
+#include <cstdint>
+#include <vector>
+
+#include "EGameLogic/Military/FightBehavior.h"
+#include "EGameLogic/Props/MilitaryFormation.h"
+
+namespace EGL {
+
+class CLeaderFightBehaviorProps;
+class CMilitaryLeader;
+class CSoldierFightBehaviorProps;
+
+class CLeaderFightBehavior : public CFightBehavior {
+public:
+    static constexpr uint32_t kClassId = 0x0EE4FAC5u;
+    static constexpr uint32_t kEventAddSoldier = 0x14004;
+    static constexpr uint32_t kEventSoldierLeaves = 0x14003;
+    static constexpr uint32_t kEventRegisterAgain = 0x2009D;
+    static constexpr uint32_t kQuerySoldierType = 0x1400A;
+    static constexpr uint32_t kQueryIsLeader = 0x20096;
+    static constexpr uint32_t kQueryHasGuardTarget = 0x200B5;
+    static constexpr uint32_t kQueryOnWarMachine = 0x200BE;
+    static constexpr uint32_t kQueryMemberAmmunition = 0x20039;
+    // Sent to the soldiers.
+    static constexpr uint32_t kEventSoldierFormation = 0x200B6;
+    static constexpr uint32_t kEventSoldierStationaryAttack = 0x2009B;
+    static constexpr uint32_t kEventSoldierAttack = 0x2009C;
+    static constexpr uint32_t kEventSoldierRaiseShield = 0x2009F;
+    static constexpr uint32_t kFeedbackSoldierLeft = 0x23010;
+    // AddSoldier placement flags.
+    static constexpr int32_t kPlaceAtSlot = 1;
+    static constexpr int32_t kPlaceInSector = 2;
+
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
+    void AttachToEntity(uint32_t entityId) override;
+    // Props of another class leave the behavior without props.
+    void InitFromProperties(CBehaviorProps* props) override;
+    void InitAfterLoad(CBehaviorProps* props) override;
+    void ExecuteTurn(int32_t turn) override;
+
+    bool UsesAmmunition() const override;
+    uint32_t GetAmmunitionType() const override;
+    int32_t GetAmmunitionAmount() const override;
+    int32_t GetAmmunitionLimit() const override;
+    void UpdateSpeed() override;
+    void OnCommandStarted(CMilCommand* command) override;
+    void OnCommandResumed(CMilCommand* command) override { OnCommandStarted(command); }
+    uint32_t GetBattleTarget() const override;
+    bool IsAttackingTarget(uint32_t id) const override;
+    uint32_t GetCurrentTarget() const override;
+    void StartStationaryBattle(uint32_t target, int32_t category, int32_t mode, int32_t kind) override;
+    void StartBattle(uint32_t target, int32_t category, int32_t mode, int32_t kind) override;
+    void ResetSearchRange() override;
+    void OrderRaiseShield() override;
+    virtual bool IsLeader() const { return true; }
+
+    // Soldiers.
+    void AddSoldier(uint32_t soldierId, int32_t flags);
+    void RemoveSoldier(uint32_t soldierId);
+    // Registers the soldier without changing the battalion's speed (after
+    // loading).
+    void RegisterSoldier(uint32_t soldierId);
+    uint32_t GetSoldierIDs(std::vector<uint32_t>& ids) const;
+    uint32_t GetSoldierCount() const;
+    void SendFormationToSoldiers(bool follow);
+    // The target, group and mode of the leader battle on top; 0, 0, 0 when
+    // none fights.
+    void GetLeaderBattleTarget(uint32_t& target, int32_t& category, int32_t& mode) const;
+    bool IsTopCommandAttackRun() const;
+    // The soldiers' target: a soldier of a battalion gives way to its leader.
+    static uint32_t GetSoldiersTarget(uint32_t target);
+
+    // Formations.
+    static float SnapAngle(float angle);
+    void ChangeFormation(uint32_t formationType, bool keepAssignments);
+    void MoveFormation(uint32_t formationType, const C2DVector& target);
+    void PrepareWalkFormation(const C2DVector& target, bool usePathing, bool useSpeedUp);
+    void CollapseFormation();
+    // Soldiers on a circle around the guarded entity; its position (the
+    // leader's own when the entity is gone).
+    C2DVector BuildGuardCircle(uint32_t guarded);
+    void PlaceSoldiersAtSlots();
+
+    const CLeaderFightBehaviorProps* GetLeaderProps() const { return m_LeaderProps; }
+    const CSoldierFightBehaviorProps* GetSoldierProps() const;
+    CMilitaryLeader* GetLeader() const;
+    bool IsStandToArms() const;
+
+    CMilitaryFormation Formation;
+    uint32_t SoldierType = 0;
+    float SoldierDefaultSpeed = 0.0f;
+    bool IsDefending = false;
+    bool IsMovedBySiegeTower = false;
+
+private:
+    void HandleEventAddSoldier(Tw::CEvent& event);
+    void HandleEventSoldierLeaves(Tw::CEvent& event);
+    void HandleEventRegisterAgain(Tw::CEvent& event);
+    void HandleQuerySoldierType(Tw::CEvent& event);
+    void HandleQueryIsLeader(Tw::CEvent& event);
+    void HandleQueryHasGuardTarget(Tw::CEvent& event);
+    void HandleQueryOnWarMachine(Tw::CEvent& event);
+    // Switches the inherited fight to the soldier's props; false when they
+    // are not a soldier's.
+    bool SwitchToSoldierProps(CEntity& soldier);
+    CEntity* GetLastSoldier() const;
+    void SendToSoldiers(Tw::CEvent& event, bool skipOperating);
+    bool StandsOnStructure() const;
+
+    // Not stored.
+    const CLeaderFightBehaviorProps* m_LeaderProps = nullptr;
+};
+
+}  // namespace EGL

@@ -1,0 +1,378 @@
+// Battalions fight on the running logic over the sample data: the leader
+// takes its soldiers' props and speed, gives each soldier a slot of its
+// formation, walks in the walk formation and stands in the stand formation
+// with every soldier on its place; two hostile battalions ordered against
+// each other fight it out with the soldiers striking, the same on every run
+// and after a save in the middle, and no dead soldier is left behind.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/Buildings/Castle.h"
+#include "EGameLogic/Events/MilitaryEvents.h"
+#include "EGameLogic/Events/QueuedEvents.h"
+#include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/Military/Commands/MilCommandLeaderBattle.h"
+#include "EGameLogic/Military/Commands/MilCommandSoldierBattle.h"
+#include "EGameLogic/Military/Commands/MilCommandSoldierFollowLeader.h"
+#include "EGameLogic/Military/LeaderFightBehavior.h"
+#include "EGameLogic/Military/LeaderFightBehaviorProps.h"
+#include "EGameLogic/Military/MilitaryLeader.h"
+#include "EGameLogic/Military/SoldierFightBehavior.h"
+#include "EGameLogic/Military/SoldierFightBehaviorProps.h"
+#include "EGameLogic/Movement/MovementBehavior.h"
+#include "EGameLogic/MovingEntities/MovingEntity.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
+#include "GGlue/SampleData/tests/SampleLogicWorld.h"
+#include "TwLib/IDManager/IDManager.h"
+
+namespace GGlue::SampleData {
+namespace {
+
+constexpr int32_t kBattleTurns = 2000;
+constexpr float kHalfSquareDiagonal = 70.8f;
+
+struct SMemberState {
+    int32_t Health = 0;
+    int32_t X = 0;
+    int32_t Y = 0;
+    bool operator==(const SMemberState&) const = default;
+};
+
+class BattalionFightOnSampleDataTest : public CSampleLogicWorld {
+protected:
+    uint32_t Battalion(const char* soldier, float x, float y, int32_t player, float orientation = 0.0f) {
+        return Logic().CreateBattalion(TypeOf(soldier), EGL::C2DVector(x, y), orientation, player, 6, false);
+    }
+    static EGL::CLeaderFightBehavior* LeaderFight(uint32_t leader) {
+        EGL::CEntity* entity = Entity(leader);
+        return entity != nullptr ? entity->GetBehavior<EGL::CLeaderFightBehavior>() : nullptr;
+    }
+    static EGL::CSoldierFightBehavior* SoldierFight(uint32_t soldier) {
+        EGL::CEntity* entity = Entity(soldier);
+        return entity != nullptr ? entity->GetBehavior<EGL::CSoldierFightBehavior>() : nullptr;
+    }
+    static std::vector<uint32_t> Soldiers(uint32_t leader) {
+        std::vector<uint32_t> ids;
+        if (EGL::CLeaderFightBehavior* fight = LeaderFight(leader)) fight->GetSoldierIDs(ids);
+        return ids;
+    }
+    // Every soldier stands on its formation place: the square of the
+    // leader's position plus its offset turned with the leader.
+    void ExpectSoldiersOnTheirPlaces(uint32_t leaderId, float tolerance) {
+        const EGL::CEntity* leader = Entity(leaderId);
+        ASSERT_NE(leader, nullptr);
+        for (uint32_t id : Soldiers(leaderId)) {
+            const EGL::CSoldierFightBehavior* fight = SoldierFight(id);
+            ASSERT_NE(fight, nullptr);
+            const EGL::C2DVector place = leader->Position + fight->FormationOffset.GetRotated(leader->Orientation);
+            EXPECT_LE(Entity(id)->Position.GetDistance(place), tolerance)
+                << id << " at " << Entity(id)->Position.X << "," << Entity(id)->Position.Y << " for " << place.X
+                << "," << place.Y;
+        }
+    }
+    // Every soldier's offset is one of the formation's offsets, no two the same.
+    void ExpectFormation(uint32_t leaderId, const char* name) {
+        const EGL::CLeaderFightBehavior* fight = LeaderFight(leaderId);
+        ASSERT_NE(fight, nullptr);
+        const EGL::CMilitaryFormation* wanted =
+            fight->GetLeaderProps()->FindFormation(TypeOfFormation(name));
+        ASSERT_NE(wanted, nullptr);
+        std::vector<float> expected;
+        for (const auto& slot : wanted->Slots) expected.push_back(slot.Offset.GetLength());
+        std::vector<float> held;
+        for (uint32_t id : Soldiers(leaderId)) held.push_back(SoldierFight(id)->FormationOffset.GetLength());
+        std::sort(expected.begin(), expected.end());
+        std::sort(held.begin(), held.end());
+        ASSERT_EQ(held.size(), expected.size()) << name;
+        for (size_t i = 0; i < held.size(); ++i) EXPECT_NEAR(held[i], expected[i], 0.5f) << name;
+    }
+    static uint32_t TypeOfFormation(const char* name) {
+        return Tw::GetIDManagerByKey(EGL::kFormationTypeIDManagerKey)->GetIDByName(name);
+    }
+
+    std::map<uint32_t, SMemberState> Outcome(const std::vector<uint32_t>& members) const {
+        std::map<uint32_t, SMemberState> states;
+        for (uint32_t id : members) {
+            SMemberState& state = states[id];
+            if (const EGL::CEntity* unit = Entity(id)) {
+                state.Health = unit->Health;
+                state.X = static_cast<int32_t>(unit->Position.X);
+                state.Y = static_cast<int32_t>(unit->Position.Y);
+            }
+        }
+        return states;
+    }
+    static int32_t LiveSoldiers(const std::vector<uint32_t>& soldiers) {
+        int32_t alive = 0;
+        for (uint32_t id : soldiers) {
+            const EGL::CEntity* unit = Entity(id);
+            if (unit != nullptr && unit->Health > 0) ++alive;
+        }
+        return alive;
+    }
+};
+
+TEST_F(BattalionFightOnSampleDataTest, TheLeaderTakesItsSoldiersPropsAndGivesEachASlot) {
+    const uint32_t leaderId = Battalion("U_MilitarySword", 4000.0f, 4000.0f, 1, 1.7453293f);
+    ASSERT_NE(leaderId, 0u);
+    EGL::CLeaderFightBehavior* fight = LeaderFight(leaderId);
+    ASSERT_NE(fight, nullptr);
+    EXPECT_EQ(fight->SoldierType, TypeOf("U_MilitarySword"));
+    EXPECT_FLOAT_EQ(fight->SoldierDefaultSpeed, 260.0f);
+    // The leader fights with the soldiers' props.
+    ASSERT_NE(fight->GetSoldierProps(), nullptr);
+    EXPECT_EQ(fight->GetMoveTaskList(), fight->GetSoldierProps()->MoveTaskList);
+    const std::vector<uint32_t> soldiers = Soldiers(leaderId);
+    ASSERT_EQ(soldiers.size(), 6u);
+    for (uint32_t id : soldiers) {
+        EXPECT_NE(fight->Formation.FindSlot(static_cast<int32_t>(id)), nullptr) << id;
+        EXPECT_FALSE(SoldierFight(id)->FormationOffset.IsNearlyZero(1.0f)) << id;
+    }
+    ExpectFormation(leaderId, "FT_Block");
+
+    // Standing, the soldiers walk onto their places.
+    Turns(60);
+    ExpectSoldiersOnTheirPlaces(leaderId, kHalfSquareDiagonal);
+    for (uint32_t id : soldiers) {
+        EXPECT_NE(dynamic_cast<EGL::CMilCommandSoldierFollowLeader*>(SoldierFight(id)->CommandStack.GetTop()),
+                  nullptr);
+    }
+}
+
+TEST_F(BattalionFightOnSampleDataTest, ChangingTheFormationTurnsTheLeaderToTheNearestEighthOfATurn) {
+    struct SSnap {
+        float Degrees;
+        float Snapped;
+    };
+    for (const SSnap& snap : {SSnap{100.0f, 90.0f}, SSnap{22.5f, 45.0f}, SSnap{-10.0f, 0.0f}, SSnap{350.0f, 360.0f}}) {
+        EXPECT_NEAR(EGL::CLeaderFightBehavior::SnapAngle(snap.Degrees * 0.017453292f), snap.Snapped * 0.017453292f,
+                    1e-5f)
+            << snap.Degrees;
+    }
+    const float facing = 100.0f * 0.017453292f;
+    const uint32_t leaderId = Battalion("U_MilitarySword", 4000.0f, 4000.0f, 1, facing);
+    ASSERT_NE(leaderId, 0u);
+    EGL::CLeaderFightBehavior* fight = LeaderFight(leaderId);
+    ASSERT_NE(fight, nullptr);
+    const EGL::CMilitaryFormation before = fight->Formation;
+    // The formation in use: nothing changes, not even the orientation.
+    fight->ChangeFormation(TypeOfFormation("FT_Block"), false);
+    EXPECT_FLOAT_EQ(Entity(leaderId)->Orientation, facing);
+    ASSERT_EQ(fight->Formation.Slots.size(), before.Slots.size());
+    for (size_t i = 0; i < before.Slots.size(); ++i) {
+        EXPECT_EQ(fight->Formation.Slots[i].Offset, before.Slots[i].Offset);
+        EXPECT_EQ(fight->Formation.Slots[i].SoldierID, before.Slots[i].SoldierID);
+    }
+    // Another one: the leader turns to 90 degrees, every soldier keeps a
+    // slot and the slots take the new places.
+    fight->ChangeFormation(TypeOfFormation("FT_Column"), false);
+    EXPECT_NEAR(Entity(leaderId)->Orientation, 1.5707964f, 1e-5f);
+    EXPECT_EQ(fight->Formation.FormationType, TypeOfFormation("FT_Column"));
+    for (uint32_t id : Soldiers(leaderId)) {
+        EXPECT_NE(fight->Formation.FindSlot(static_cast<int32_t>(id)), nullptr) << id;
+    }
+    fight->SendFormationToSoldiers(false);
+    ExpectFormation(leaderId, "FT_Column");
+}
+
+TEST_F(BattalionFightOnSampleDataTest, ABattalionWalksInItsWalkFormationAndStandsInItsStandFormation) {
+    const uint32_t leaderId = Battalion("U_MilitarySword", 3000.0f, 4000.0f, 1);
+    ASSERT_NE(leaderId, 0u);
+    Turns(30);
+    std::map<uint32_t, float> start;
+    for (uint32_t id : Soldiers(leaderId)) start[id] = Entity(id)->Position.X;
+    EGL::CQueuedEventMove order(EGL::CFightBehavior::kOrderMove, 0, EGL::C2DVector(6000.0f, 4000.0f), 0.0f, false,
+                                true);
+    Entity(leaderId)->HandleEvent(order);
+    Turns(20);
+    ExpectFormation(leaderId, "FT_Column");
+    // The soldiers keep up with their leader on the way.
+    const EGL::CEntity* leader = Entity(leaderId);
+    EXPECT_GT(leader->Position.X, 3200.0f);
+    for (uint32_t id : Soldiers(leaderId)) {
+        EXPECT_LT(Entity(id)->Position.GetDistance(leader->Position), 900.0f) << id;
+        EXPECT_GT(Entity(id)->Position.X, start[id] + 100.0f) << id;
+    }
+    Turns(200);
+    leader = Entity(leaderId);
+    EXPECT_NEAR(leader->Position.X, 6000.0f, 1.0f);
+    ExpectFormation(leaderId, "FT_Block");
+    ExpectSoldiersOnTheirPlaces(leaderId, kHalfSquareDiagonal);
+}
+
+TEST_F(BattalionFightOnSampleDataTest, ASoldierThatDiesLeavesItsSlotAndTheLastOneDissolvesTheBattalion) {
+    const uint32_t leaderId = Battalion("U_MilitarySword", 4000.0f, 4000.0f, 1);
+    ASSERT_NE(leaderId, 0u);
+    Turns(5);
+    std::vector<uint32_t> soldiers = Soldiers(leaderId);
+    ASSERT_EQ(soldiers.size(), 6u);
+    Entity(soldiers[0])->Hurt(Entity(soldiers[0])->Health);
+    Turns(5);
+    EGL::CLeaderFightBehavior* fight = LeaderFight(leaderId);
+    ASSERT_NE(fight, nullptr);
+    EXPECT_EQ(fight->Formation.FindSlot(static_cast<int32_t>(soldiers[0])), nullptr);
+    EXPECT_EQ(Soldiers(leaderId).size(), 5u);
+    for (size_t i = 1; i < soldiers.size(); ++i) Entity(soldiers[i])->Hurt(Entity(soldiers[i])->Health);
+    Turns(5);
+    EXPECT_EQ(Entity(leaderId), nullptr);
+}
+
+TEST_F(BattalionFightOnSampleDataTest, ASoldierTakesItsLeadersEventsUnlessIndependent) {
+    const uint32_t leaderId = Battalion("U_MilitarySword", 4000.0f, 4000.0f, 1);
+    ASSERT_NE(leaderId, 0u);
+    Turns(3);
+    const uint32_t soldierId = Soldiers(leaderId).front();
+    EGL::CSoldierFightBehavior* fight = SoldierFight(soldierId);
+    ASSERT_NE(fight, nullptr);
+    EGL::CEntity* soldier = Entity(soldierId);
+
+    // A slot without the follow flag: the slot changes, the command stays.
+    auto* shield = new EGL::CMilCommandSoldierRaiseShield(fight);
+    fight->SetCommand(shield);
+    EGL::CEventSoldierFormation slot(EGL::CSoldierFightBehavior::kEventFormation, EGL::C2DVector(-300.0f, 100.0f),
+                                     0.5f, false, false, 0, false);
+    soldier->HandleEvent(slot);
+    EXPECT_EQ(fight->FormationOffset, EGL::C2DVector(-300.0f, 100.0f));
+    EXPECT_FLOAT_EQ(fight->FormationSlotOrientation, 0.5f);
+    EXPECT_FALSE(fight->UsePathing);
+    EXPECT_EQ(fight->OrientationStyle, 0);
+    EXPECT_FALSE(fight->UseSpeedUp);
+    EXPECT_EQ(fight->CommandStack.GetTop(), shield);
+    // With it the soldier follows its leader again.
+    slot.MoveFlag = true;
+    soldier->HandleEvent(slot);
+    const EGL::CMilCommand* top = fight->CommandStack.GetTop();
+    EXPECT_EQ(top != nullptr ? top->GetClassIdentifier() : 0u, EGL::CMilCommandSoldierFollowLeader::kClassId);
+
+    // An independent soldier ignores its leader's orders, answers that it
+    // is independent and still tells its leader who attacks the battalion.
+    fight->IsIndependent = true;
+    Tw::CEvent raise(EGL::CSoldierFightBehavior::kEventRaiseShield);
+    soldier->HandleEvent(raise);
+    EGL::CEventSoldierAttack attack(EGL::CSoldierFightBehavior::kEventAttack, static_cast<int32_t>(leaderId), 0, 0);
+    soldier->HandleEvent(attack);
+    top = fight->CommandStack.GetTop();
+    EXPECT_EQ(top != nullptr ? top->GetClassIdentifier() : 0u, EGL::CMilCommandSoldierFollowLeader::kClassId);
+    EGL::CEventGetValueBool independent(EGL::CSoldierFightBehavior::kQueryIsIndependent);
+    soldier->HandleEvent(independent);
+    EXPECT_TRUE(independent.Result);
+
+    MakeHostile(1, 2);
+    const uint32_t enemy = Battalion("U_MilitarySword", 4500.0f, 4000.0f, 2);
+    ASSERT_NE(enemy, 0u);
+    Entity(enemy)->AttachEntity(EGL::ATTACHMENT_ATTACKER_TARGET_INIT, leaderId, 0, 0);
+    EGL::CEvent1Entity hurt(EGL::CSoldierFightBehavior::kEventAttackerNotice,
+                            static_cast<int32_t>(Soldiers(enemy).front()));
+    soldier->HandleEvent(hurt);
+    EXPECT_TRUE(Entity(enemy)->ObservesEntity(EGL::ATTACHMENT_ATTACKER_TARGET, leaderId));
+}
+
+TEST_F(BattalionFightOnSampleDataTest, TheHeadquartersCountsEverySoldierMadeAndEverySoldierGone) {
+    const uint32_t castleId = Make("B_Castle", 9000.0f, 9000.0f, 1);
+    auto* castle = EntityAs<EGL::CCastle>(castleId);
+    ASSERT_NE(castle, nullptr);
+    const uint32_t before = castle->GetSoldierCount();
+    const uint32_t leaderId = Battalion("U_MilitarySword", 4000.0f, 4000.0f, 1);
+    ASSERT_NE(leaderId, 0u);
+    EXPECT_EQ(castle->GetSoldierCount(), before + 6);
+    const uint32_t soldierId = Soldiers(leaderId).front();
+    Entity(soldierId)->Delete(false);
+    Turns(1);
+    ASSERT_EQ(Entity(soldierId), nullptr);
+    EXPECT_EQ(castle->GetSoldierCount(), before + 5);
+}
+
+class BattalionBattleOnSampleDataTest : public BattalionFightOnSampleDataTest {
+protected:
+    void SetUp() override {
+        BattalionFightOnSampleDataTest::SetUp();
+        MakeHostile(1, 2);
+    }
+    void SetUpBattle() {
+        m_Leaders = {Battalion("U_MilitarySword", 3000.0f, 4000.0f, 1),
+                     Battalion("U_MilitarySword", 4600.0f, 4000.0f, 2, 3.1415927f)};
+        ASSERT_NE(m_Leaders[0], 0u);
+        ASSERT_NE(m_Leaders[1], 0u);
+        Turns(2);
+        m_Members = m_Leaders;
+        for (uint32_t leader : m_Leaders) {
+            for (uint32_t id : Soldiers(leader)) m_Members.push_back(id);
+        }
+        EGL::CQueuedEventAttack order(EGL::CStationaryFightBehavior::kOrderAttack, 0,
+                                      static_cast<int32_t>(m_Leaders[1]));
+        Entity(m_Leaders[0])->HandleEvent(order);
+    }
+    std::vector<uint32_t> m_Leaders;
+    std::vector<uint32_t> m_Members;
+};
+
+TEST_F(BattalionBattleOnSampleDataTest, TheSoldiersOfAnAttackingBattalionStrikeTheEnemySoldiers) {
+    SetUpBattle();
+    const std::vector<uint32_t> enemies = Soldiers(m_Leaders[1]);
+    int32_t enemyHealth = 0;
+    for (uint32_t id : enemies) enemyHealth += Entity(id)->Health;
+    int32_t turns = 0;
+    EGL::CLeaderFightBehavior* fight = LeaderFight(m_Leaders[0]);
+    while (dynamic_cast<EGL::CMilCommandLeaderBattle*>(fight->CommandStack.GetTop()) == nullptr && turns < 400) {
+        Turns(1);
+        ++turns;
+    }
+    ASSERT_LT(turns, 400);
+    // The leader fights one of the enemy's soldiers; its soldiers are sent
+    // against the enemy battalion.
+    const uint32_t target = fight->GetBattleTarget();
+    EXPECT_TRUE(std::find(enemies.begin(), enemies.end(), target) != enemies.end()) << target;
+    // The soldiers were told to fight.
+    int32_t fighting = 0;
+    for (uint32_t id : Soldiers(m_Leaders[0])) {
+        const auto* battle = dynamic_cast<EGL::CMilCommandSoldierBattle*>(SoldierFight(id)->CommandStack.GetTop());
+        if (battle == nullptr) continue;
+        EXPECT_EQ(static_cast<uint32_t>(battle->LeaderTargetID), m_Leaders[1]);
+        ++fighting;
+    }
+    EXPECT_GT(fighting, 0);
+    Turns(150);
+    int32_t after = 0;
+    for (uint32_t id : enemies) {
+        if (const EGL::CEntity* enemy = Entity(id)) after += std::max(enemy->Health, 0);
+    }
+    EXPECT_LT(after, enemyHealth);
+}
+
+TEST_F(BattalionBattleOnSampleDataTest, TheBattleEndsTheSameOnEveryRunAndAfterASaveInTheMiddle) {
+    SetUpBattle();
+    const std::string start = WriteSnapshot("battalions");
+    ASSERT_FALSE(start.empty());
+    Turns(kBattleTurns);
+    const std::map<uint32_t, SMemberState> straight = Outcome(m_Members);
+    const std::vector<uint32_t> first = Soldiers(m_Leaders[0]);
+    EXPECT_TRUE(Entity(m_Leaders[0]) == nullptr || Entity(m_Leaders[1]) == nullptr)
+        << Soldiers(m_Leaders[0]).size() << " against " << Soldiers(m_Leaders[1]).size();
+    ExpectNoDeadUnitLeft(m_Members);
+
+    Restore(start);
+    Turns(kBattleTurns);
+    EXPECT_EQ(Outcome(m_Members), straight);
+
+    Restore(start);
+    Turns(211);
+    Reload();
+    Turns(kBattleTurns - 211);
+    EXPECT_EQ(Outcome(m_Members), straight);
+    ExpectNoDeadUnitLeft(m_Members);
+    std::filesystem::remove(start);
+}
+
+}  // namespace
+}  // namespace GGlue::SampleData
