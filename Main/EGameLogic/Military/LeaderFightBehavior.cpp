@@ -21,6 +21,9 @@
 #include "EGameLogic/Movement/MovementBehavior.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
+#include "EGameLogic/StaticIDs/LogicConstants.h"
+#include "EGameLogic/Walls/WallEntities.h"
+#include "EGameLogic/Walls/WallManager.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
@@ -36,6 +39,8 @@ constexpr float kLeaderSamePosition = 1e-10f;
 constexpr float kLeaderReferenceDistance = 1000.0f;
 constexpr uint32_t kLeaderEventOperateWarMachine = 0x200C0;
 constexpr uint32_t kLeaderQueryGuardRadius = 0x200A1;
+constexpr float kLeaderNextToSearchSquares = 64.0f;
+constexpr int32_t kLeaderSlotUnused = -1000;
 
 CSoldierFightBehavior* LeaderSoldierFightOf(CEntity* soldier) {
     return soldier != nullptr ? soldier->GetBehavior<CSoldierFightBehavior>() : nullptr;
@@ -69,6 +74,17 @@ void CLeaderFightBehavior::AttachToEntity(uint32_t entityId) {
     entity->AddEventHandler(kQueryIsLeader, NewHandler<Tw::CEvent>(this, &L::HandleQueryIsLeader));
     entity->AddEventHandler(kQueryHasGuardTarget, NewHandler<Tw::CEvent>(this, &L::HandleQueryHasGuardTarget));
     entity->AddEventHandler(kQueryOnWarMachine, NewHandler<Tw::CEvent>(this, &L::HandleQueryOnWarMachine));
+    entity->AddEventHandler(kQueryAttachmentLimit, NewHandler<Tw::CEvent>(this, &L::HandleQueryAttachmentLimit));
+    entity->AddEventHandler(kQueryHasRefiller, NewHandler<Tw::CEvent>(this, &L::HandleQueryHasRefiller));
+    entity->AddEventHandler(kEventCallRefiller, NewHandler<Tw::CEvent>(this, &L::HandleEventCallRefiller));
+    entity->AddEventHandler(kQueryIsKidnapping, NewHandler<Tw::CEvent>(this, &L::HandleQueryIsKidnapping));
+    entity->AddEventHandler(kEventWallLinkEnded, NewHandler<Tw::CEvent>(this, &L::HandleEventWallLinkEnded));
+    entity->AddEventHandler(kEventBuildingLinkEnded, NewHandler<Tw::CEvent>(this, &L::HandleEventCarrierLinkEnded));
+    entity->AddEventHandler(kEventTowerLinkEnded, NewHandler<Tw::CEvent>(this, &L::HandleEventCarrierLinkEnded));
+    entity->AddEventHandler(kEventGuardLinkEnded, NewHandler<Tw::CEvent>(this, &L::HandleEventGuardLinkEnded));
+    entity->AddEventHandler(kEventWarMachineLinkEnded, NewHandler<Tw::CEvent>(this, &L::HandleEventGuardLinkEnded));
+    entity->AddEventHandler(kEventReleaseGuarded, NewHandler<Tw::CEvent>(this, &L::HandleEventRelease));
+    entity->AddEventHandler(kEventReleaseWarMachine, NewHandler<Tw::CEvent>(this, &L::HandleEventRelease));
 }
 
 void CLeaderFightBehavior::InitFromProperties(CBehaviorProps* props) {
@@ -327,6 +343,55 @@ bool CLeaderFightBehavior::IsTopCommandAttackRun() const {
 
 bool CLeaderFightBehavior::IsStandToArms() const { return IsStandingToArms(); }
 
+CEntity* CLeaderFightBehavior::FindNonIndependentSoldier() const {
+    std::vector<uint32_t> ids;
+    GetSoldierIDs(ids);
+    for (uint32_t id : ids) {
+        CEntity* soldier = GetEntityIfValid(id);
+        if (soldier == nullptr) continue;
+        CEventGetValueBool independent(CSoldierFightBehavior::kQueryIsIndependent);
+        soldier->HandleEvent(independent);
+        if (!independent.Result && GetEntityIfValid(id) == soldier) return soldier;
+    }
+    return nullptr;
+}
+
+C2DVector CLeaderFightBehavior::GetTargetPositionIfConnected(uint32_t entityId) const {
+    CEntity* leader = GetEntity();
+    CEntity* entity = GetEntityIfValid(entityId);
+    if (leader == nullptr || entity == nullptr) return C2DVector();
+    const int32_t type = leader->GetPlayerSectorType();
+    const int32_t size = leader->GetBlockSize();
+    const int32_t own = leader->GetPlayerSectorFor(leader->PlayerID, type, size);
+    return entity->GetPlayerSectorFor(leader->PlayerID, type, size) == own ? entity->Position : C2DVector();
+}
+
+C2DVector CLeaderFightBehavior::FindFreePositionNextTo(uint32_t entityId) const {
+    CEntity* leader = GetEntity();
+    CEntity* entity = GetEntityIfValid(entityId);
+    const ILandscapeForEntities* landscape = GetEntityServices().Landscape;
+    if (leader == nullptr || entity == nullptr || landscape == nullptr) return C2DVector();
+    const int32_t type = leader->GetPlayerSectorType();
+    const int32_t size = leader->GetBlockSize();
+    const int32_t own = leader->GetPlayerSectorFor(leader->PlayerID, type, size);
+    C2DVector found;
+    if (!landscape->FindNearestPositionInPlayerSector(entity->Position, leader->PlayerID, type, own, size,
+                                                      kLeaderNextToSearchSquares * 100.0f, found)) {
+        return C2DVector();
+    }
+    return found;
+}
+
+void CLeaderFightBehavior::ClearSoldierField() {
+    CEntityManager* entities = GetEntityManager();
+    if (entities == nullptr) return;
+    std::vector<uint32_t> ids;
+    GetSoldierIDs(ids);
+    for (uint32_t id : ids) {
+        if (GetEntityIfValid(id) != nullptr) entities->SetNotExecuted(id, false);
+    }
+}
+
 uint32_t CLeaderFightBehavior::GetSoldiersTarget(uint32_t target) {
     CEntity* entity = GetEntityIfValid(target);
     if (entity == nullptr || !IsMilitarySoldier(*entity)) return target;
@@ -463,7 +528,7 @@ C2DVector CLeaderFightBehavior::BuildGuardCircle(uint32_t guarded) {
             slot.Offset = C2DVector(radius, 0.0f).GetRotated(angle);
             slot.Priority = static_cast<int32_t>(count - i);
         } else {
-            slot.Priority = -1000;
+            slot.Priority = kLeaderSlotUnused;
         }
     }
     if (entity != nullptr) return entity->Position;
@@ -483,6 +548,42 @@ void CLeaderFightBehavior::PlaceSoldiersAtSlots() {
         soldier->SetPosition(place);
         soldier->SetMovementTargetPosition(place);
     }
+}
+
+C2DVector CLeaderFightBehavior::BuildWallFormation(uint32_t segmentId) {
+    CMilitaryLeader* leader = GetLeader();
+    CWallSegmentBase* segment = CWallManager::GetWallSegmentBaseByID(segmentId);
+    if (leader == nullptr) return C2DVector();
+    if (segment == nullptr) return leader->Position;
+    segment->ClearSoldierSlotsInUse();
+    Formation.FormationType = 0;
+    Formation.UsePathing = false;
+    Formation.UseSpeedUp = true;
+    Formation.OrientationStyle = 0;
+    std::stable_partition(Formation.Slots.begin(), Formation.Slots.end(),
+                          [](const CMilitaryFormation::SSlot& slot) { return !slot.IsFree(); });
+    // Only as many slots as the segment has places stand on it; the others
+    // are filled last.
+    const size_t count = std::min<size_t>(Formation.Slots.size(), segment->GetSoldierSlots().size());
+    CMilitaryFormation placed;
+    for (size_t i = 0; i < count; ++i) {
+        CMilitaryFormation::SSlot& slot = Formation.Slots[i];
+        slot.Offset = segment->TakeNextSoldierSlot();
+        slot.Orientation = 0.0f;
+        placed.Slots.push_back(slot);
+    }
+    C2DVector centre;
+    const float radius = placed.GetCentreAndRadius(centre);
+    for (size_t i = 0; i < Formation.Slots.size(); ++i) {
+        CMilitaryFormation::SSlot& slot = Formation.Slots[i];
+        if (i >= count) {
+            slot.Priority = kLeaderSlotUnused;
+            continue;
+        }
+        slot.Offset = slot.Offset - centre;
+        slot.Priority = static_cast<int32_t>(radius - slot.Offset.GetLength());
+    }
+    return count != 0 ? centre : leader->Position;
 }
 
 // --- handlers -----------------------------------------------------------------------------------
@@ -522,6 +623,116 @@ void CLeaderFightBehavior::HandleQueryOnWarMachine(Tw::CEvent& event) {
     if (auto* query = dynamic_cast<CEventGetValueBool*>(&event)) {
         query->Result = leader != nullptr && leader->GetWarMachineID() != 0;
     }
+}
+
+void CLeaderFightBehavior::HandleQueryAttachmentLimit(Tw::CEvent& event) {
+    if (CEntity* last = GetLastSoldier()) last->HandleEvent(event);
+}
+
+void CLeaderFightBehavior::HandleQueryHasRefiller(Tw::CEvent& event) {
+    CEntity* entity = GetEntity();
+    if (auto* query = dynamic_cast<CEventGetValueBool*>(&event)) {
+        query->Result = entity != nullptr && entity->ObservedEntities.Count(ATTACHMENT_REFILLER_LEADER) != 0;
+    }
+}
+
+void CLeaderFightBehavior::HandleEventCallRefiller(Tw::CEvent& /*event*/) {
+    CEntity* entity = GetEntity();
+    if (entity == nullptr) return;
+    const SAttachmentEntry* refillers = entity->ObservedEntities.FindEntry(ATTACHMENT_REFILLER_LEADER);
+    if (refillers == nullptr) return;
+    CEntity* nearest = nullptr;
+    float best = 0.0f;
+    for (const SAttachmentPair& pair : refillers->Pairs) {
+        CEntity* refiller = GetEntityIfValid(static_cast<uint32_t>(pair.ID));
+        if (refiller == nullptr) continue;
+        const float distance = entity->Position.GetSquaredDistance(refiller->Position);
+        if (nearest == nullptr || distance < best) {
+            nearest = refiller;
+            best = distance;
+        }
+    }
+    if (nearest == nullptr) return;
+    CEvent1Entity refill(kEventRefillBattalion, static_cast<int32_t>(entity->GetID()));
+    nearest->HandleEvent(refill);
+}
+
+void CLeaderFightBehavior::HandleQueryIsKidnapping(Tw::CEvent& event) {
+    auto* query = dynamic_cast<CEventGetValueBool*>(&event);
+    if (query == nullptr) return;
+    std::vector<uint32_t> ids;
+    GetSoldierIDs(ids);
+    query->Result = false;
+    for (uint32_t id : ids) {
+        CEntity* soldier = GetEntityIfValid(id);
+        if (soldier != nullptr && soldier->ObservedEntities.Count(ATTACHMENT_SOLDIER_LOCK_KIDNAPING_VICTIM) != 0) {
+            query->Result = true;
+            return;
+        }
+    }
+}
+
+void CLeaderFightBehavior::Dissolve() {
+    CEntity* entity = GetEntity();
+    if (entity == nullptr || entity->IsRemoved()) return;
+    const uint32_t id = entity->GetID();
+    Tw::CEvent destroyed(kEventDestroyed);
+    entity->HandleEvent(destroyed);
+    // The handlers may have removed the leader already; a removed leader is
+    // not removed twice.
+    if (CEntity* still = GetEntityIfValid(id); still != nullptr && !still->IsRemoved()) still->Delete(false);
+}
+
+void CLeaderFightBehavior::HandleEventWallLinkEnded(Tw::CEvent& /*event*/) { Dissolve(); }
+
+void CLeaderFightBehavior::HandleEventCarrierLinkEnded(Tw::CEvent& /*event*/) {
+    ClearSoldierField();
+    Dissolve();
+}
+
+bool CLeaderFightBehavior::StandsOnOrBlocksWall() const {
+    CEntity* entity = GetEntity();
+    return entity != nullptr && (entity->IsOnWallSegment() || entity->GetBlockedWallSegmentID() != 0);
+}
+
+void CLeaderFightBehavior::HandleEventGuardLinkEnded(Tw::CEvent& /*event*/) {
+    CEntity* entity = GetEntity();
+    if (entity == nullptr || StandsOnOrBlocksWall()) return;
+    IsDefending = false;
+    AllowedToSwitchTargetInBattle = true;
+    entity->EntityFlags |= kEntityFlagSelectable;
+    CreateDefaultCommand();
+}
+
+void CLeaderFightBehavior::HandleEventRelease(Tw::CEvent& event) {
+    CMilitaryLeader* leader = GetLeader();
+    if (leader == nullptr || StandsOnOrBlocksWall()) return;
+    CEventGetValueBool busy(kQueryConstructionDelayRunning);
+    leader->HandleEvent(busy);
+    if (busy.Result) return;
+    const auto* released = dynamic_cast<CEvent1Entity*>(&event);
+    const uint32_t releasedId = released != nullptr ? static_cast<uint32_t>(released->EntityID) : 0;
+    if (CEntity* entity = GetEntityIfValid(releasedId)) {
+        if (IsDefending) {
+            Tw::CEvent ends(kEventDefenceEnds);
+            entity->HandleEvent(ends);
+        }
+        const C2DVector place = FindFreePositionNextTo(releasedId);
+        if (!place.IsNearlyZero(kLeaderSamePosition)) {
+            leader->SetPosition(place);
+            leader->SetMovementTargetPosition(place);
+        }
+        if (Tw::IPostEvent* queue = GetEntityServices().CommandQueue) {
+            CNetEventEntityID left(kFeedbackSoldierLeft, leader->PlayerID, static_cast<int32_t>(releasedId));
+            queue->PostEvent(left);
+            CNetEventEntityID placed(kFeedbackLeaderPlaced, leader->PlayerID, static_cast<int32_t>(leader->GetID()));
+            queue->PostEvent(placed);
+        }
+        leader->EntityFlags |= kEntityFlagSelectable;
+    }
+    AllowedToSwitchTargetInBattle = true;
+    IsDefending = false;
+    CreateDefaultCommand();
 }
 
 }  // namespace EGL

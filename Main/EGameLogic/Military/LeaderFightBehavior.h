@@ -35,6 +35,24 @@ public:
     static constexpr uint32_t kEventSoldierAttack = 0x2009C;
     static constexpr uint32_t kEventSoldierRaiseShield = 0x2009F;
     static constexpr uint32_t kFeedbackSoldierLeft = 0x23010;
+    static constexpr uint32_t kFeedbackLeaderPlaced = 0x2300A;
+    // Asked of the battalion, answered by its last soldier.
+    static constexpr uint32_t kQueryAttachmentLimit = 0x18007;
+    static constexpr uint32_t kQueryHasRefiller = 0x200D6;
+    static constexpr uint32_t kEventCallRefiller = 0x200D7;
+    static constexpr uint32_t kEventRefillBattalion = 0x200D5;
+    static constexpr uint32_t kQueryIsKidnapping = 0x200FD;
+    // The structure under the battalion ended its link.
+    static constexpr uint32_t kEventWallLinkEnded = 0x2006C;
+    static constexpr uint32_t kEventBuildingLinkEnded = 0x2006D;
+    static constexpr uint32_t kEventTowerLinkEnded = 0x200DE;
+    static constexpr uint32_t kEventDestroyed = 0x20010;
+    // The guard or war-machine link ended, or the player released it.
+    static constexpr uint32_t kEventGuardLinkEnded = 0x200B3;
+    static constexpr uint32_t kEventWarMachineLinkEnded = 0x200BF;
+    static constexpr uint32_t kEventReleaseGuarded = 0x200B4;
+    static constexpr uint32_t kEventReleaseWarMachine = 0x200BD;
+    static constexpr uint32_t kEntityFlagSelectable = 0x800;
     // AddSoldier placement flags.
     static constexpr int32_t kPlaceAtSlot = 1;
     static constexpr int32_t kPlaceInSector = 2;
@@ -76,6 +94,16 @@ public:
     // none fights.
     void GetLeaderBattleTarget(uint32_t& target, int32_t& category, int32_t& mode) const;
     bool IsTopCommandAttackRun() const;
+    // The first soldier that still obeys (not independent); null for none.
+    CEntity* FindNonIndependentSoldier() const;
+    // The entity's position when it lies in the leader's own sector; the
+    // zero vector otherwise.
+    C2DVector GetTargetPositionIfConnected(uint32_t entityId) const;
+    // The nearest square next to the entity (within 64 squares) where the
+    // leader may stand in its sector; the zero vector when none.
+    C2DVector FindFreePositionNextTo(uint32_t entityId) const;
+    // The soldiers leave the structure they were carried by.
+    void ClearSoldierField();
     // The soldiers' target: a soldier of a battalion gives way to its leader.
     static uint32_t GetSoldiersTarget(uint32_t target);
 
@@ -89,6 +117,10 @@ public:
     // leader's own when the entity is gone).
     C2DVector BuildGuardCircle(uint32_t guarded);
     void PlaceSoldiersAtSlots();
+    // The soldiers on the segment's soldier places, those nearest the middle
+    // ranking highest; the middle of those places, where the leader stands
+    // (the leader's own position without the segment).
+    C2DVector BuildWallFormation(uint32_t segmentId);
 
     const CLeaderFightBehaviorProps* GetLeaderProps() const { return m_LeaderProps; }
     const CSoldierFightBehaviorProps* GetSoldierProps() const;
@@ -109,6 +141,18 @@ private:
     void HandleQueryIsLeader(Tw::CEvent& event);
     void HandleQueryHasGuardTarget(Tw::CEvent& event);
     void HandleQueryOnWarMachine(Tw::CEvent& event);
+    void HandleQueryAttachmentLimit(Tw::CEvent& event);
+    void HandleQueryHasRefiller(Tw::CEvent& event);
+    void HandleEventCallRefiller(Tw::CEvent& event);
+    void HandleQueryIsKidnapping(Tw::CEvent& event);
+    void HandleEventWallLinkEnded(Tw::CEvent& event);
+    void HandleEventCarrierLinkEnded(Tw::CEvent& event);
+    void HandleEventGuardLinkEnded(Tw::CEvent& event);
+    void HandleEventRelease(Tw::CEvent& event);
+    // The battalion goes: its leader is told it is destroyed, then removed
+    // (the removal waits for the end of the turn).
+    void Dissolve();
+    bool StandsOnOrBlocksWall() const;
     // Switches the inherited fight to the soldier's props; false when they
     // are not a soldier's.
     bool SwitchToSoldierProps(CEntity& soldier);

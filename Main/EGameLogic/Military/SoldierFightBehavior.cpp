@@ -11,6 +11,7 @@
 #include "EGameLogic/Fight/AttackMode.h"
 #include "EGameLogic/Military/Commands/MilCommandSoldierBattle.h"
 #include "EGameLogic/Military/Commands/MilCommandSoldierFollowLeader.h"
+#include "EGameLogic/Military/Commands/MilCommandSoldierLeaveSiegeTower.h"
 #include "EGameLogic/Military/Commands/MilCommandSoldierStationaryBattle.h"
 #include "EGameLogic/Military/Commands/MilIdleCommand.h"
 #include "EGameLogic/Military/LeaderFightBehavior.h"
@@ -188,6 +189,10 @@ void CSoldierFightBehavior::Attack(uint32_t target, int32_t category, int32_t mo
 
 void CSoldierFightBehavior::RaiseShield() {
     if (!IsIndependent) SetCommand(new CMilCommandSoldierRaiseShield(this));
+}
+
+void CSoldierFightBehavior::LeaveSiegeTower(uint32_t segmentId) {
+    SetCommand(new CMilCommandSoldierLeaveSiegeTower(this, segmentId));
 }
 
 void CSoldierFightBehavior::OnDestroyed() {

@@ -54,6 +54,8 @@ public:
     void Attack(uint32_t target, int32_t category, int32_t mode);
     void RaiseShield();
     void OnDestroyed();
+    // Steps from a siege tower onto the wall segment.
+    void LeaveSiegeTower(uint32_t segmentId);
 
     const CSoldierFightBehaviorProps* GetSoldierProps() const;
     bool HasLeader();

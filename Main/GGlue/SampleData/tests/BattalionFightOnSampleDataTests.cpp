@@ -18,6 +18,7 @@
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Buildings/Castle.h"
+#include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/MilitaryEvents.h"
 #include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
@@ -25,6 +26,7 @@
 #include "EGameLogic/Military/Commands/MilCommandLeaderBattle.h"
 #include "EGameLogic/Military/Commands/MilCommandSoldierBattle.h"
 #include "EGameLogic/Military/Commands/MilCommandSoldierFollowLeader.h"
+#include "EGameLogic/Military/Commands/MilCommandSoldierLeaveSiegeTower.h"
 #include "EGameLogic/Military/LeaderFightBehavior.h"
 #include "EGameLogic/Military/LeaderFightBehaviorProps.h"
 #include "EGameLogic/Military/MilitaryLeader.h"
@@ -33,6 +35,7 @@
 #include "EGameLogic/Movement/MovementBehavior.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
+#include "EGameLogic/Walls/WallEntities.h"
 #include "GGlue/SampleData/tests/SampleLogicWorld.h"
 #include "TwLib/IDManager/IDManager.h"
 
@@ -41,13 +44,6 @@ namespace {
 
 constexpr int32_t kBattleTurns = 2000;
 constexpr float kHalfSquareDiagonal = 70.8f;
-
-struct SMemberState {
-    int32_t Health = 0;
-    int32_t X = 0;
-    int32_t Y = 0;
-    bool operator==(const SMemberState&) const = default;
-};
 
 class BattalionFightOnSampleDataTest : public CSampleLogicWorld {
 protected:
@@ -101,18 +97,6 @@ protected:
         return Tw::GetIDManagerByKey(EGL::kFormationTypeIDManagerKey)->GetIDByName(name);
     }
 
-    std::map<uint32_t, SMemberState> Outcome(const std::vector<uint32_t>& members) const {
-        std::map<uint32_t, SMemberState> states;
-        for (uint32_t id : members) {
-            SMemberState& state = states[id];
-            if (const EGL::CEntity* unit = Entity(id)) {
-                state.Health = unit->Health;
-                state.X = static_cast<int32_t>(unit->Position.X);
-                state.Y = static_cast<int32_t>(unit->Position.Y);
-            }
-        }
-        return states;
-    }
     static int32_t LiveSoldiers(const std::vector<uint32_t>& soldiers) {
         int32_t alive = 0;
         for (uint32_t id : soldiers) {
@@ -293,6 +277,216 @@ TEST_F(BattalionFightOnSampleDataTest, TheHeadquartersCountsEverySoldierMadeAndE
     EXPECT_EQ(castle->GetSoldierCount(), before + 5);
 }
 
+TEST_F(BattalionFightOnSampleDataTest, TheLeaderAnswersForItsBattalion) {
+    const uint32_t leaderId = Battalion("U_MilitarySword", 4000.0f, 4000.0f, 1);
+    ASSERT_NE(leaderId, 0u);
+    Turns(3);
+    EGL::CEntity* leader = Entity(leaderId);
+    EGL::CLeaderFightBehavior* fight = LeaderFight(leaderId);
+    ASSERT_NE(fight, nullptr);
+    const std::vector<uint32_t> soldiers = Soldiers(leaderId);
+    ASSERT_EQ(soldiers.size(), 6u);
+
+    // How many soldiers the battalion may hold: its soldiers know.
+    EGL::CEventAttachmentTypeGetInteger limit(EGL::CLeaderFightBehavior::kQueryAttachmentLimit,
+                                              EGL::ATTACHMENT_LEADER_SOLDIER);
+    leader->HandleEvent(limit);
+    EXPECT_EQ(limit.Result, 6);
+
+    // Whether a soldier holds a kidnapping victim, whether a cart refills it.
+    const uint32_t cart = Make("U_AmmunitionCart", 4600.0f, 4000.0f, 1);
+    ASSERT_NE(cart, 0u);
+    EGL::CEventGetValueBool kidnapping(EGL::CLeaderFightBehavior::kQueryIsKidnapping);
+    leader->HandleEvent(kidnapping);
+    EXPECT_FALSE(kidnapping.Result);
+    Entity(soldiers[3])->AttachEntity(EGL::ATTACHMENT_SOLDIER_LOCK_KIDNAPING_VICTIM, cart, 0, 0);
+    leader->HandleEvent(kidnapping);
+    EXPECT_TRUE(kidnapping.Result);
+    EGL::CEventGetValueBool refilled(EGL::CLeaderFightBehavior::kQueryHasRefiller);
+    leader->HandleEvent(refilled);
+    EXPECT_FALSE(refilled.Result);
+    leader->AttachEntity(EGL::ATTACHMENT_REFILLER_LEADER, cart, 0, 0);
+    leader->HandleEvent(refilled);
+    EXPECT_TRUE(refilled.Result);
+
+    // The first soldier that still obeys.
+    EXPECT_EQ(fight->FindNonIndependentSoldier(), Entity(soldiers[0]));
+    SoldierFight(soldiers[0])->IsIndependent = true;
+    EXPECT_EQ(fight->FindNonIndependentSoldier(), Entity(soldiers[1]));
+    for (uint32_t id : soldiers) SoldierFight(id)->IsIndependent = true;
+    EXPECT_EQ(fight->FindNonIndependentSoldier(), nullptr);
+    for (uint32_t id : soldiers) SoldierFight(id)->IsIndependent = false;
+
+    // Positions next to an entity in the leader's own sector.
+    EXPECT_EQ(fight->GetTargetPositionIfConnected(cart), Entity(cart)->Position);
+    EXPECT_EQ(fight->GetTargetPositionIfConnected(0), EGL::C2DVector());
+    const EGL::C2DVector next = fight->FindFreePositionNextTo(cart);
+    EXPECT_FALSE(next.IsNearlyZero(1.0f));
+    EXPECT_LT(next.GetDistance(Entity(cart)->Position), 300.0f);
+}
+
+TEST_F(BattalionFightOnSampleDataTest, ReleasingAGuardedEntityPutsTheLeaderBesideItAndSelectableAgain) {
+    const uint32_t leaderId = Battalion("U_MilitarySword", 4000.0f, 4000.0f, 1);
+    const uint32_t cart = Make("U_AmmunitionCart", 5000.0f, 4000.0f, 1);
+    ASSERT_NE(leaderId, 0u);
+    ASSERT_NE(cart, 0u);
+    Turns(3);
+    EGL::CEntity* leader = Entity(leaderId);
+    EGL::CLeaderFightBehavior* fight = LeaderFight(leaderId);
+    // The guard link ended: the battalion may be selected and fights as it likes.
+    leader->EntityFlags &= ~EGL::CLeaderFightBehavior::kEntityFlagSelectable;
+    fight->IsDefending = true;
+    fight->AllowedToSwitchTargetInBattle = false;
+    EGL::CEvent1Entity ended(EGL::CLeaderFightBehavior::kEventGuardLinkEnded, static_cast<int32_t>(cart));
+    leader->HandleEvent(ended);
+    EXPECT_NE(leader->EntityFlags & EGL::CLeaderFightBehavior::kEntityFlagSelectable, 0u);
+    EXPECT_FALSE(fight->IsDefending);
+    EXPECT_TRUE(fight->AllowedToSwitchTargetInBattle);
+    EXPECT_NE(fight->CommandStack.GetTop(), nullptr);
+
+    // Released by the player: the leader stands next to the entity.
+    leader->EntityFlags &= ~EGL::CLeaderFightBehavior::kEntityFlagSelectable;
+    EGL::CEvent1Entity release(EGL::CLeaderFightBehavior::kEventReleaseGuarded, static_cast<int32_t>(cart));
+    leader->HandleEvent(release);
+    EXPECT_LT(leader->Position.GetDistance(Entity(cart)->Position), 300.0f);
+    EXPECT_NE(leader->EntityFlags & EGL::CLeaderFightBehavior::kEntityFlagSelectable, 0u);
+
+    // On a wall the battalion stays where it is.
+    const EGL::C2DVector place = leader->Position;
+    leader->AttachEntity(EGL::ATTACHMENT_ENTITY_ON_WALLSEGMENT, cart, 0, 0);
+    leader->EntityFlags &= ~EGL::CLeaderFightBehavior::kEntityFlagSelectable;
+    Entity(cart)->SetPosition(EGL::C2DVector(6000.0f, 4000.0f));
+    leader->HandleEvent(release);
+    leader->HandleEvent(ended);
+    EXPECT_EQ(leader->Position, place);
+    EXPECT_EQ(leader->EntityFlags & EGL::CLeaderFightBehavior::kEntityFlagSelectable, 0u);
+}
+
+TEST_F(BattalionFightOnSampleDataTest, ABattalionGoesWithTheStructureItStoodOn) {
+    for (uint32_t ended : {EGL::CLeaderFightBehavior::kEventWallLinkEnded,
+                           EGL::CLeaderFightBehavior::kEventBuildingLinkEnded,
+                           EGL::CLeaderFightBehavior::kEventTowerLinkEnded}) {
+        const uint32_t leaderId = Battalion("U_MilitarySword", 4000.0f, 4000.0f, 1);
+        ASSERT_NE(leaderId, 0u);
+        Turns(2);
+        std::vector<uint32_t> members = Soldiers(leaderId);
+        members.push_back(leaderId);
+        // The link's end comes while the structure goes; the battalion is
+        // removed at the end of the turn, not inside the call.
+        EGL::CEntity* leader = Entity(leaderId);
+        EGL::CEvent1Entity event(ended, 0);
+        leader->HandleEvent(event);
+        EXPECT_TRUE(leader->IsRemoved()) << std::hex << ended;
+        leader->HandleEvent(event);
+        Turns(1);
+        for (uint32_t id : members) EXPECT_EQ(Entity(id), nullptr) << std::hex << ended << " " << std::dec << id;
+        ExpectNoDeadUnitLeft(members);
+    }
+}
+
+TEST_F(BattalionFightOnSampleDataTest, ASoldierLeavingASiegeTowerEndsOnTheWallEvenWhenDroppedOnTheWay) {
+    const uint32_t leaderId = Battalion("U_MilitarySword", 4000.0f, 4000.0f, 1);
+    const uint32_t segmentId = Make("B_WallSegment_ME", 4600.0f, 3400.0f);
+    ASSERT_NE(leaderId, 0u);
+    ASSERT_NE(segmentId, 0u);
+    Turns(3);
+    const std::vector<uint32_t> soldiers = Soldiers(leaderId);
+    ASSERT_EQ(soldiers.size(), 6u);
+    const auto onWall = [segmentId](uint32_t id) {
+        EGL::CEntity* soldier = Entity(id);
+        return soldier->ObservesEntity(EGL::ATTACHMENT_ENTITY_ON_WALLSEGMENT, segmentId) &&
+               soldier->ObservesEntity(EGL::ATTACHMENT_ENTITY_BLOCKING_WALLSEGMENT, segmentId);
+    };
+
+    // Off the tower, onto the segment, to its place there.
+    EGL::CSoldierFightBehavior* walker = SoldierFight(soldiers[0]);
+    Entity(soldiers[0])->FixedHeight = 700.0f;
+    walker->IsIndependent = true;
+    walker->LeaveSiegeTower(segmentId);
+    const EGL::CMilCommand* top = walker->CommandStack.GetTop();
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->GetClassIdentifier(), EGL::CMilCommandSoldierLeaveSiegeTower::kClassId);
+    int32_t turns = 0;
+    while (!onWall(soldiers[0]) && turns < 300) {
+        Turns(1);
+        ++turns;
+    }
+    ASSERT_LT(turns, 300);
+    EXPECT_FLOAT_EQ(Entity(soldiers[0])->FixedHeight, EGL::CEntity::kFixedHeightUnset);
+    EXPECT_FALSE(walker->IsIndependent);
+    const EGL::CMilitaryFormation::SSlot* slot =
+        LeaderFight(leaderId)->Formation.FindSlot(static_cast<int32_t>(soldiers[0]));
+    ASSERT_NE(slot, nullptr);
+    const EGL::C2DVector place = Entity(segmentId)->Position + slot->Offset;
+    const auto leaving = [](const EGL::CSoldierFightBehavior* fight) {
+        const EGL::CMilCommand* command = fight->CommandStack.GetTop();
+        return command != nullptr && command->GetClassIdentifier() == EGL::CMilCommandSoldierLeaveSiegeTower::kClassId;
+    };
+    while (leaving(walker) && turns < 600) {
+        Turns(1);
+        ++turns;
+    }
+    ASSERT_LT(turns, 600);
+    // Arrived (the soldier's next command may have taken a step since).
+    EXPECT_LT(Entity(soldiers[0])->Position.GetDistance(place), 60.0f);
+
+    // Dropped before it left the tower: put onto the segment all the same.
+    EGL::CSoldierFightBehavior* dropped = SoldierFight(soldiers[1]);
+    Entity(soldiers[1])->FixedHeight = 700.0f;
+    dropped->LeaveSiegeTower(segmentId);
+    Turns(1);
+    EXPECT_FALSE(onWall(soldiers[1]));
+    dropped->FollowLeader();
+    Turns(1);
+    EXPECT_TRUE(onWall(soldiers[1]));
+    EXPECT_FLOAT_EQ(Entity(soldiers[1])->FixedHeight, EGL::CEntity::kFixedHeightUnset);
+
+    // Without the segment the command ends at once.
+    EGL::CSoldierFightBehavior* third = SoldierFight(soldiers[2]);
+    third->LeaveSiegeTower(leaderId);
+    Turns(1);
+    EXPECT_FALSE(leaving(third));
+    EXPECT_FALSE(onWall(soldiers[2]));
+}
+
+TEST_F(BattalionFightOnSampleDataTest, OnAWallTheSoldiersTakeTheSegmentsPlacesTheMiddleOnesFirst) {
+    const uint32_t leaderId = Battalion("U_MilitarySword", 4000.0f, 4000.0f, 1);
+    const uint32_t segmentId = Make("B_WallSegment_ME", 4600.0f, 3400.0f);
+    ASSERT_NE(leaderId, 0u);
+    auto* segment = EntityAs<EGL::CWallSegmentBase>(segmentId);
+    ASSERT_NE(segment, nullptr);
+    EGL::CLeaderFightBehavior* fight = LeaderFight(leaderId);
+    // Six places along the segment, 100 apart.
+    segment->SoldierSlots.clear();
+    for (int32_t i = 0; i < 6; ++i) segment->SoldierSlots.emplace_back(4350.0f + 100.0f * i, 3400.0f);
+    segment->SoldierSlotsInUse = 3;  // left over from a battalion before
+    const EGL::C2DVector centre = fight->BuildWallFormation(segmentId);
+    EXPECT_NEAR(centre.X, 4600.0f, 0.01f);
+    EXPECT_NEAR(centre.Y, 3400.0f, 0.01f);
+    EXPECT_FALSE(fight->Formation.UsePathing);
+    EXPECT_EQ(fight->Formation.OrientationStyle, 0);
+    ASSERT_EQ(fight->Formation.Slots.size(), 6u);
+    std::vector<float> offsets;
+    for (const auto& slot : fight->Formation.Slots) {
+        offsets.push_back(slot.Offset.X);
+        EXPECT_FLOAT_EQ(slot.Offset.Y, 0.0f);
+        // Half the box's diagonal (250) less the distance from the middle.
+        EXPECT_EQ(slot.Priority, static_cast<int32_t>(250.0f - std::fabs(slot.Offset.X))) << slot.Offset.X;
+    }
+    EXPECT_EQ(offsets, (std::vector<float>{-250.0f, -150.0f, -50.0f, 50.0f, 150.0f, 250.0f}));
+    EXPECT_EQ(segment->SoldierSlotsInUse, 6u);
+
+    // A segment with fewer places than the formation has slots: the slots
+    // beyond its places are the last to be filled.
+    segment->SoldierSlots.resize(4);
+    fight->BuildWallFormation(segmentId);
+    int32_t unused = 0;
+    for (const auto& slot : fight->Formation.Slots) unused += slot.Priority == -1000 ? 1 : 0;
+    EXPECT_EQ(unused, 2);
+    // Without the segment the leader stays where it is.
+    EXPECT_EQ(fight->BuildWallFormation(leaderId), Entity(leaderId)->Position);
+}
+
 class BattalionBattleOnSampleDataTest : public BattalionFightOnSampleDataTest {
 protected:
     void SetUp() override {
@@ -355,7 +549,7 @@ TEST_F(BattalionBattleOnSampleDataTest, TheBattleEndsTheSameOnEveryRunAndAfterAS
     const std::string start = WriteSnapshot("battalions");
     ASSERT_FALSE(start.empty());
     Turns(kBattleTurns);
-    const std::map<uint32_t, SMemberState> straight = Outcome(m_Members);
+    const std::map<uint32_t, SUnitState> straight = Outcome(m_Members);
     const std::vector<uint32_t> first = Soldiers(m_Leaders[0]);
     EXPECT_TRUE(Entity(m_Leaders[0]) == nullptr || Entity(m_Leaders[1]) == nullptr)
         << Soldiers(m_Leaders[0]).size() << " against " << Soldiers(m_Leaders[1]).size();

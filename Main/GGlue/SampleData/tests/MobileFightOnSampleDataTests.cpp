@@ -39,13 +39,6 @@ namespace {
 constexpr int32_t kSide = 4;
 constexpr int32_t kTurns = 3000;
 
-struct SUnitState {
-    int32_t Health = 0;
-    int32_t X = 0;
-    int32_t Y = 0;
-    bool operator==(const SUnitState&) const = default;
-};
-
 class MobileFightOnSampleDataTest : public CSampleLogicWorld {
 protected:
     void SetUp() override {
@@ -69,18 +62,6 @@ protected:
                                         0.0f, false, true);
             unit->HandleEvent(order);
         }
-    }
-    std::map<uint32_t, SUnitState> Outcome() const {
-        std::map<uint32_t, SUnitState> states;
-        for (uint32_t id : m_Units) {
-            SUnitState& state = states[id];
-            if (const EGL::CEntity* unit = Entity(id)) {
-                state.Health = unit->Health;
-                state.X = static_cast<int32_t>(unit->Position.X);
-                state.Y = static_cast<int32_t>(unit->Position.Y);
-            }
-        }
-        return states;
     }
     int32_t Alive(int32_t player) const {
         int32_t alive = 0;
@@ -113,12 +94,12 @@ TEST_F(MobileFightOnSampleDataTest, TheBattleEndsTheSameOnEveryRunAndAfterASaveI
     const std::string start = WriteSnapshot("start");
     ASSERT_FALSE(start.empty());
     Turns(kTurns);
-    const std::map<uint32_t, SUnitState> straight = Outcome();
+    const std::map<uint32_t, SUnitState> straight = Outcome(m_Units);
     ExpectNoDeadUnitLeft(m_Units);
 
     Restore(start);
     Turns(kTurns);
-    EXPECT_EQ(Outcome(), straight);
+    EXPECT_EQ(Outcome(m_Units), straight);
 
     // Saved while the two lines fight.
     Restore(start);
@@ -128,7 +109,7 @@ TEST_F(MobileFightOnSampleDataTest, TheBattleEndsTheSameOnEveryRunAndAfterASaveI
     EXPECT_NE(fighting->GetBattleTarget(), 0u);
     Reload();
     Turns(kTurns - 137);
-    EXPECT_EQ(Outcome(), straight);
+    EXPECT_EQ(Outcome(m_Units), straight);
     ExpectNoDeadUnitLeft(m_Units);
     std::filesystem::remove(start);
 }

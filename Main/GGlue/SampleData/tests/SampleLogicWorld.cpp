@@ -133,6 +133,19 @@ void CSampleLogicWorld::Restore(const std::string& snapshot) {
     ASSERT_TRUE(EGL::ReadLogicSnapshot(*m_Logic, snapshot.c_str()));
 }
 
+std::map<uint32_t, CSampleLogicWorld::SUnitState> CSampleLogicWorld::Outcome(const std::vector<uint32_t>& units) {
+    std::map<uint32_t, SUnitState> states;
+    for (uint32_t id : units) {
+        SUnitState& state = states[id];
+        if (const EGL::CEntity* unit = Entity(id)) {
+            state.Health = unit->Health;
+            state.X = static_cast<int32_t>(unit->Position.X);
+            state.Y = static_cast<int32_t>(unit->Position.Y);
+        }
+    }
+    return states;
+}
+
 void CSampleLogicWorld::ExpectNoDeadUnitLeft(const std::vector<uint32_t>& units) {
     std::vector<uint32_t> dead;
     for (uint32_t id : units) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +74,15 @@ protected:
     // Some of the units are dead or gone, and none of those is left in a
     // square of the occupation grid or in a living entity's attachments.
     static void ExpectNoDeadUnitLeft(const std::vector<uint32_t>& units);
+    // How a fight left each unit: health and whole-unit position (all 0 for
+    // a unit that is gone), for comparing runs.
+    struct SUnitState {
+        int32_t Health = 0;
+        int32_t X = 0;
+        int32_t Y = 0;
+        bool operator==(const SUnitState&) const = default;
+    };
+    static std::map<uint32_t, SUnitState> Outcome(const std::vector<uint32_t>& units);
 
     // The side of the map in squares unless MapSide says otherwise.
     static constexpr int32_t kMapSide = 97;
