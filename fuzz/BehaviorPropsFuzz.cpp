@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the readers of the behavior props that entity
 // type files hold: the places of a multiple-slot behavior, the props of a
-// knight's good ability, the props of a stock, a worker's carts and a well,
-// each in its own block.  Whatever reads is
+// knight's good ability, the props of a stock, a worker's carts, a well and
+// a death sequence with its corpse models, each in its own block.  Whatever reads is
 // written in the XML and the binary form and must read back the same.
 // Bad input must end in Tw::CException, never in a crash, a hang or
 // unbounded memory.
@@ -15,6 +15,7 @@
 
 #include "EGameLogic/Buildings/WellBehavior.h"
 #include "EGameLogic/Civil/StockBehaviorProps.h"
+#include "EGameLogic/Entities/BehaviorDying.h"
 #include "EGameLogic/Entities/WorkerVariableCart.h"
 #include "EGameLogic/Props/AbilityAndSlotBehaviorProps.h"
 #include "EGameLogic/Props/EntityProps.h"
@@ -37,6 +38,7 @@ struct SBehaviorPropsFuzzState {
     EGL::CStockBehaviorProps Stock;
     EGL::CWorkerVariableCartBehaviorProps Carts;
     EGL::CWellBehaviorProps Well;
+    EGL::CBehaviorPropsDying Dying;
 };
 
 void BehaviorPropsFuzzSerialize(Tw::ISerializer* serializer, SBehaviorPropsFuzzState& state) {
@@ -55,6 +57,9 @@ void BehaviorPropsFuzzSerialize(Tw::ISerializer* serializer, SBehaviorPropsFuzzS
     serializer->EndOfBlock();
     serializer->BeginOfBlock("Well", 1, 1, 0);
     state.Well.Serialize(serializer, 1);
+    serializer->EndOfBlock();
+    serializer->BeginOfBlock("Dying", 1, 1, 0);
+    state.Dying.Serialize(serializer, 1);
     serializer->EndOfBlock();
     serializer->EndOfBlock();
 }
@@ -98,10 +103,25 @@ bool BehaviorPropsFuzzSameCarts(const SBehaviorPropsFuzzState& a, const SBehavio
     return a.Well.WaterType == b.Well.WaterType && a.Well.WarnIfWaterLow == b.Well.WarnIfWaterLow;
 }
 
+bool BehaviorPropsFuzzSameDying(const EGL::CBehaviorPropsDying& a, const EGL::CBehaviorPropsDying& b) {
+    if (a.DyingTaskList != b.DyingTaskList || a.DeadEntity != b.DeadEntity ||
+        a.ModelToCorpseModelMap.size() != b.ModelToCorpseModelMap.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.ModelToCorpseModelMap.size(); ++i) {
+        if (a.ModelToCorpseModelMap[i].Model != b.ModelToCorpseModelMap[i].Model ||
+            a.ModelToCorpseModelMap[i].CorpseModel != b.ModelToCorpseModelMap[i].CorpseModel) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool BehaviorPropsFuzzSame(const SBehaviorPropsFuzzState& a, const SBehaviorPropsFuzzState& b) {
     const EGL::CKnightGoodAbilityProps& x = a.Ability;
     const EGL::CKnightGoodAbilityProps& y = b.Ability;
-    return BehaviorPropsFuzzSameCarts(a, b) && a.Slots.Slots.size() == b.Slots.Slots.size() &&
+    return BehaviorPropsFuzzSameCarts(a, b) && BehaviorPropsFuzzSameDying(a.Dying, b.Dying) &&
+           a.Slots.Slots.size() == b.Slots.Slots.size() &&
            x.RechargeTimeSeconds == y.RechargeTimeSeconds && x.TaskList == y.TaskList &&
            x.Animation == y.Animation && x.Effect == y.Effect && x.AnimationGood == y.AnimationGood &&
            x.AnimationGoodAmount == y.AnimationGoodAmount && a.Stock.MaxAmountOnStock == b.Stock.MaxAmountOnStock &&
@@ -137,6 +157,9 @@ void WriteBehaviorPropsFuzzSeeds() {
     state.Carts.Carts[1].Speed = 220.0f;
     state.Well.WaterType = 1;
     state.Well.WarnIfWaterLow = true;
+    state.Dying.DyingTaskList = 1;
+    state.Dying.DeadEntity = 2;
+    state.Dying.ModelToCorpseModelMap = {{1, 2}, {2, 1}};
     for (uint32_t mode : {Tw::SerializationModeXml, Tw::SerializationModeBinary}) {
         TwFuzz::WriteSeed(folder, "behavior-props-" + std::to_string(mode), BehaviorPropsFuzzWrite(state, mode));
     }
@@ -146,9 +169,9 @@ void WriteBehaviorPropsFuzzSeeds() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The names the ability's ID members are written by.
+    // The names the ID members are written by.
     for (uint32_t key : {EGL::kTaskListsIDManagerKey, kAnimationsKey, EGL::kEffectTypesIDManagerKey,
-                         EGL::kGoodsIDManagerKey, EGL::kModelsIDManagerKey}) {
+                         EGL::kGoodsIDManagerKey, EGL::kModelsIDManagerKey, EGL::kEntityTypesIDManagerKey}) {
         if (Tw::GetIDManagerByKey(key) != nullptr) continue;
         auto manager = std::make_unique<Tw::CIDManager>(key, "BehaviorPropsFuzz");
         manager->RegisterID("First");

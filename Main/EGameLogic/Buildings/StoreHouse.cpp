@@ -201,16 +201,24 @@ void CStoreHouse::SendGoldToPlayer(int32_t player, uint32_t amount) {
 
 uint32_t CStoreHouse::CountTradeGatherers() const { return CountAttached(ATTACHMENT_TRADE_GATHERER); }
 
-uint32_t CStoreHouse::GetAmountToBeGatheredForPlayer(int32_t partner) const {
+uint32_t CStoreHouse::SumOverTradeGatherers(const std::function<uint32_t(const ITradeGatherer&)>& amount) const {
     uint64_t sum = 0;
     if (const SAttachmentEntry* entry = const_cast<CStoreHouse*>(this)->ObserverEntities.FindEntry(ATTACHMENT_TRADE_GATHERER)) {
         for (const SAttachmentPair& pair : entry->Pairs) {
             CEntity* gatherer = LookupEntity(static_cast<uint32_t>(pair.ID));
             const ITradeGatherer* behavior = gatherer != nullptr ? GetTradeGathererBehavior(*gatherer) : nullptr;
-            if (behavior != nullptr) sum += behavior->GetAmountToGatherFor(partner);
+            if (behavior != nullptr) sum += amount(*behavior);
         }
     }
     return static_cast<uint32_t>(std::min<uint64_t>(sum, UINT32_MAX));
+}
+
+uint32_t CStoreHouse::GetAmountToBeGatheredForPlayer(int32_t partner) const {
+    return SumOverTradeGatherers([partner](const ITradeGatherer& g) { return g.GetAmountToGatherFor(partner); });
+}
+
+uint32_t CStoreHouse::GetAmountToBeGatheredOfGood(uint32_t goodType) const {
+    return SumOverTradeGatherers([goodType](const ITradeGatherer& g) { return g.GetAmountToGatherOf(goodType); });
 }
 
 // ---- depot room ----------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 // already on their way are counted.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "EGameLogic/Buildings/SpecialUpgradableBuilding.h"
@@ -28,6 +29,8 @@ public:
     virtual bool StartGathering(int32_t partner, float priceFactor, uint32_t goodType, uint32_t amount) = 0;
     // What it still has to gather for the partner player.
     virtual uint32_t GetAmountToGatherFor(int32_t partner) const = 0;
+    // What it still has to gather of the good (0 for a good it does not gather).
+    virtual uint32_t GetAmountToGatherOf(uint32_t goodType) const = 0;
 };
 
 // A resource merchant's behavior: the goods it brings.
@@ -78,6 +81,8 @@ public:
     void SendGoldToPlayer(int32_t player, uint32_t amount);
     uint32_t CountTradeGatherers() const;
     uint32_t GetAmountToBeGatheredForPlayer(int32_t partner) const;
+    // The same summed over the gatherers of one good.
+    uint32_t GetAmountToBeGatheredOfGood(uint32_t goodType) const;
     // The goods the suppliers bring to the depot; suppliers that bring
     // nothing more are unlinked.
     uint32_t GetIncomingDepotAmount();
@@ -92,6 +97,7 @@ private:
     void HandleEventWorkerWanted(CEvent1Entity& event);
     void HandleEventBuilderWanted(CEvent1Entity& event);
     bool DepotFits(uint32_t goodType, uint64_t amount);
+    uint32_t SumOverTradeGatherers(const std::function<uint32_t(const ITradeGatherer&)>& amount) const;
 };
 
 // The entity's trade gatherer and resource merchant behaviors; null when

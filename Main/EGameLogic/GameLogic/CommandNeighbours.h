@@ -151,9 +151,9 @@ public:
     // The gold a thief carries (its thief behavior's amount).
     virtual int32_t GetThiefGold(CEntity& thief) = 0;
     virtual void AddToTreasury(CEntity& headquarters, int32_t gold) = 0;
-    // Sends a new geologist to the building; false when the entity has no
-    // worker behavior.
-    virtual bool SendGeologist(CEntity& geologist, CEntity& building) = 0;
+    // A geologist bought at the player's storehouse and sent to refill the
+    // object: its ID, 0 when none went.
+    virtual uint32_t BuyGeologist(int32_t player, uint32_t object) = 0;
     // The worker behavior stops its work: the geologist objects are let go
     // and the work fields cleared.
     virtual void StopWork(CEntity& worker) = 0;

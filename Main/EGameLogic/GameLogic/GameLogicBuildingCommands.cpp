@@ -356,30 +356,16 @@ void CGameLogicCommands::HandleEventBuyThief(CNetEvent& command) {
     MakeUnitAtDoor(g_ThiefType, command.PlayerID, *headquarters, true);
 }
 
-// A geologist for the building (a mine or a well of any owner), bought at
-// the player's storehouse; only with the add-on constants.
+// A geologist for the object (an empty mine or a dry cistern of any owner),
+// bought at the player's storehouse for the refill's costs; only with the
+// add-on constants.
 void CGameLogicCommands::HandleEventBuyGeologist(CNetEventEntityID& command) {
     ICommandNeighbours* neighbours = GetCommandNeighbours();
-    const CLogicConstantsEx1* constants = GetLogicConstantsEx1();
-    CEntity* building = LookupLiveEntity(static_cast<uint32_t>(command.EntityID));
-    if (constants == nullptr || neighbours == nullptr || building == nullptr || !PlayerExists(command.PlayerID)) {
+    if (GetLogicConstantsEx1() == nullptr || neighbours == nullptr || !PlayerExists(command.PlayerID) ||
+        command.EntityID <= 0) {
         return;
     }
-    const uint32_t type = constants->GeologistEntityType;
-    CEntity* storehouse = LookupLiveEntity(GetPlayerServices().GetStoreHouseID(command.PlayerID));
-    if (type == 0 || storehouse == nullptr ||
-        !m_Logic.CanAffordEntityType(type, command.PlayerID, storehouse->Position, 0)) {
-        return;
-    }
-    CEntity* geologist = MakeUnitAtDoor(type, command.PlayerID, *storehouse, false);
-    if (geologist == nullptr) return;
-    if (!neighbours->SendGeologist(*geologist, *building)) {
-        geologist->Delete(false);
-        return;
-    }
-    m_Logic.PayForEntityType(type, command.PlayerID, storehouse->Position, 0);
-    m_Logic.QueueScriptCall("GameCallback_Feedback_OnGeologistBought", command.PlayerID,
-                            static_cast<int32_t>(geologist->GetID()));
+    neighbours->BuyGeologist(command.PlayerID, static_cast<uint32_t>(command.EntityID));
 }
 
 void CGameLogicCommands::HandleEventSpawnInBuilding(CNetEventEntityIDAndEntityType& command) {

@@ -20,6 +20,7 @@
 #include "EGameLogic/Landscape/LandscapeBase.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/EntityProps.h"
+#include "EGameLogic/Settlers/WorkerBehavior.h"
 #include "EGameLogic/Walls/WallGate.h"
 
 namespace EGL {
@@ -259,6 +260,10 @@ void CLogicCommandNeighbours::SetOptionalHuntableActive(CEntity& building, int32
     if (CGathererBuilding* gatherer = CastEntityToGathererBuilding(&building)) {
         gatherer->SetOptionalHuntableActive(huntable, active);
     }
+}
+
+uint32_t CLogicCommandNeighbours::BuyGeologist(int32_t player, uint32_t object) {
+    return CWorkerBehavior::BuyGeologist(player, object);
 }
 
 }  // namespace EGL

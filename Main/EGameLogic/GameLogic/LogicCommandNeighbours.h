@@ -111,7 +111,7 @@ public:
     int32_t GetThiefGold(CEntity&) override { return 0; }
     // Into the castle's treasury (up to its capacity); a negative amount adds nothing.
     void AddToTreasury(CEntity& headquarters, int32_t gold) override;
-    bool SendGeologist(CEntity&, CEntity&) override { return false; }
+    uint32_t BuyGeologist(int32_t player, uint32_t object) override;
     void StopWork(CEntity&) override {}
     bool IsSiegeCartSource(uint32_t, uint32_t) override { return false; }
     uint32_t GetSiegeTowerEntity(CEntity&) override { return 0; }

@@ -4,6 +4,10 @@
 #include <cmath>
 
 #include "EGameLogic/Core/RandomSource.h"
+#include "EGameLogic/Territory/TerritoryRecord.h"
+#include "EGameLogic/Territory/TerritoryManager.h"
+#include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/Core/Handler.h"
 #include "EGameLogic/Entities/ResourceDoodadCreator.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -20,6 +24,9 @@
 
 namespace EGL {
 namespace {
+
+// World units of a square of the territory grid.
+constexpr float kDoodadSquare = 100.0f;
 
 Tw::CMemberTable& ResourceDoodadTable() {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
@@ -54,6 +61,20 @@ bool IsOutOfSeasonFish(uint32_t good) {
 
 TW_REGISTER_CLASS(EGL::CDiscoverableResource, CDiscoverableResource::kClassId);
 TW_REGISTER_CLASS(EGL::CResourceDoodad, CResourceDoodad::kClassId);
+
+CDiscoverableResource::CDiscoverableResource() {
+    AddEventHandler(kEventDiscovered, NewHandler<Tw::CEvent>(this, &CDiscoverableResource::HandleEventDiscovered));
+}
+
+void CDiscoverableResource::HandleEventDiscovered(Tw::CEvent& event) {
+    const auto* discovered = dynamic_cast<const CEventPlayerID*>(&event);
+    CGameLogic* logic = CGameLogic::Get();
+    if (discovered == nullptr || logic == nullptr) return;
+    const auto id = static_cast<int32_t>(GetID());
+    const auto good = static_cast<int32_t>(GetResourceGoodType());
+    logic->CallScriptCallback("GameCallback_ResourceDiscovered", 3, discovered->PlayerID, id, good, false);
+    logic->CallScriptCallback("GameCallback_Feedback_ResourceDiscovered", 3, discovered->PlayerID, id, good, true);
+}
 
 uint32_t CDiscoverableResource::GetResourceGoodType() const {
     const auto* props = dynamic_cast<const CDiscoverableResourceProperties*>(GetTypeProps());
@@ -105,6 +126,7 @@ void CResourceDoodad::SetAmount(uint32_t amount) {
     const uint32_t old = Amount;
     Amount = amount;
     const CResourceDoodadProperties* props = GetResourceProps();
+    if (Amount < old) ReportMineAmount();
     if (Amount == 0 && GetBehaviorByClass(kRespawnBehaviorClassId) == nullptr) {
         Tw::CEvent empty(kEventResourceEmpty);
         HandleEvent(empty);
@@ -124,6 +146,25 @@ void CResourceDoodad::SetAmount(uint32_t amount) {
         model = props->Model1;
     }
     if (model != 0) SetModel(model);
+}
+
+void CResourceDoodad::ReportMineAmount() const {
+    const uint32_t good = GetResourceGoodType();
+    const Tw::CIDManager* goods = Tw::GetIDManagerByKey(kGoodsIDManagerKey);
+    CGameLogic* logic = CGameLogic::Get();
+    if (good == 0 || goods == nullptr || logic == nullptr) return;
+    if (good != goods->GetIDByName("G_Iron") && good != goods->GetIDByName("G_Stone")) return;
+    uint32_t territory = kNoTerritory;
+    int32_t player = 0;
+    const CTerritoryManager* territories = logic->GetTerritories();
+    if (territories != nullptr && std::isfinite(Position.X) && std::isfinite(Position.Y)) {
+        territory = territories->GetTerritoryIDAt(static_cast<int32_t>(std::floor(Position.X / kDoodadSquare)),
+                                                  static_cast<int32_t>(std::floor(Position.Y / kDoodadSquare)));
+        player = territories->GetTerritoryPlayerID(territory);
+    }
+    logic->QueueScriptCall("GameCallback_Feedback_MineAmountChanged", static_cast<int32_t>(GetID()),
+                           static_cast<int32_t>(good), static_cast<int32_t>(territory), player,
+                           static_cast<int32_t>(std::min<uint32_t>(Amount, INT32_MAX)));
 }
 
 EResourceAvailability GetResourceAvailability(CEntity* entity) {

@@ -36,11 +36,18 @@ bool IsGeologistRefillType(const CEntity& entity);
 class CDiscoverableResource : public CEntity {
 public:
     static constexpr uint32_t kClassId = 0x6ADCD604u;
+    // A player discovered the resource (EGL::CEventPlayerID).
+    static constexpr uint32_t kEventDiscovered = 0x20110;
 
+    CDiscoverableResource();
     uint32_t GetClassIdentifier() const override { return kClassId; }
 
     // The good of the type props (0 without resource props).
     virtual uint32_t GetResourceGoodType() const;
+
+private:
+    // "GameCallback_ResourceDiscovered" at once, its feedback queued.
+    void HandleEventDiscovered(Tw::CEvent& event);
 };
 
 // What the display reads of a resource doodad (part 0x77EAD554 of the
@@ -88,6 +95,9 @@ public:
     // for it, reaching 0 (without a respawn behaviour) announces the empty
     // resource and shows the depleted model or deletes the doodad.
     void SetAmount(uint32_t amount);
+    // "GameCallback_Feedback_MineAmountChanged" queued for an iron or stone
+    // doodad: its ID, good, territory, the territory's player and amount.
+    void ReportMineAmount() const;
 
     // Geologists: an empty stone or iron mine (with the first add-on's
     // constants) can be refilled; each refill costs more gold than the last.

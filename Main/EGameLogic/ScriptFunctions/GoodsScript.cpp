@@ -171,6 +171,17 @@ int GetNumberOfTradeGatherersScript(lua_State* L) {
     return call.PushNumber(storehouse != nullptr ? storehouse->CountTradeGatherers() : 0);
 }
 
+// GetAmountOfGoodsToBeGatheredByTradeGatherers(player, good): what the
+// storehouse's trade gatherers of that good still have to gather; 0.
+int GetAmountOfGoodsToBeGatheredByTradeGatherersScript(lua_State* L) {
+    CScriptCall call(L, "GetAmountOfGoodsToBeGatheredByTradeGatherers");
+    int32_t player = 0;
+    uint32_t good = 0;
+    if (!call.ExistingPlayer(1, player) || !call.GoodType(2, good)) return call.PushNumber(0);
+    const CStoreHouse* storehouse = StoreHouseOf(call, player);
+    return call.PushNumber(storehouse != nullptr ? storehouse->GetAmountToBeGatheredOfGood(good) : 0);
+}
+
 // StartTradeGoodGathering(player, partner, good, amount, price factor): the
 // trade gatherer sent, 0 when none went.
 int StartTradeGoodGatheringScript(lua_State* L) {
@@ -206,6 +217,7 @@ GOODS_BOTH("GetConsumedGoodsForPlayer", GetConsumedGoodsForPlayerScript);
 GOODS_BOTH("GetConsumedWaterDueToFireForPlayer", GetConsumedWaterDueToFireForPlayerScript);
 GOODS_BOTH("GetPlayerUnreservedStorehouseSpace", GetPlayerUnreservedStorehouseSpaceScript);
 GOODS_BOTH("GetNumberOfTradeGatherers", GetNumberOfTradeGatherersScript);
+GOODS_BOTH("GetAmountOfGoodsToBeGatheredByTradeGatherers", GetAmountOfGoodsToBeGatheredByTradeGatherersScript);
 GOODS_GLOBAL("StartTradeGoodGathering", StartTradeGoodGatheringScript);
 
 #undef GOODS_GLOBAL

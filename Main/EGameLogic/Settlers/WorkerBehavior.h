@@ -23,6 +23,7 @@ class CBuilding;
 class CCathedral;
 class CTaskArgsStateWorkWaitUntil;
 class IBuildingOutStock;
+struct SGeologistTarget;
 
 class CWorkerBehaviorProps : public CCivilUnitBehaviorProps {
 public:
@@ -187,6 +188,20 @@ public:
     // material or the leave task list.
     void Leave();
 
+    // The geologist.  The target check fills in where the geologist stands
+    // at the object and the refill costs; false when it cannot go now.
+    static bool CheckGeologistTarget(SGeologistTarget& target);
+    // A geologist for the object, made at the player's storehouse, paid and
+    // sent: its ID, 0 when none went.
+    static uint32_t BuyGeologist(int32_t player, uint32_t object);
+    // The worker takes the object and leaves the storehouse for it; a worker
+    // that cannot deletes itself (false).
+    bool TakeGeologistObject(uint32_t object);
+    void ForgetGeologistObject();
+    // Forgets the object and leaves, unless it is leaving already.
+    void ForgetGeologistObjectAndLeave();
+    CEntity* GetGeologistObject() const;
+
     CGoodAmounts BuildingConstructionMaterial;
     C2DVector CompanyPosition;
     int32_t StartWaitForEmptyConstructionSiteTurn = 0;
@@ -234,6 +249,7 @@ private:
     static void AddConstructionTaskRegistrations(std::vector<STaskRegistration>& rows);
     static void AddProductionTaskRegistrations(std::vector<STaskRegistration>& rows);
     static void AddFamilyTaskRegistrations(std::vector<STaskRegistration>& rows);
+    static void AddGeologistTaskRegistrations(std::vector<STaskRegistration>& rows);
     // Each row replaces the handler of its task type, or is added.
     static void ReplaceTaskRegistrations(std::vector<STaskRegistration>& rows, const STaskRegistration* built,
                                          size_t count);
@@ -292,6 +308,14 @@ private:
     void HandleTaskWaitForSermon(CTaskArgs& task);
     void HandleTaskStackTLIfGoingToPayIntoCollect(CTaskArgs& task);
     void HandleTaskWaitToPayCollect(CTaskArgs& task);
+
+    // Geologist tasks.
+    void HandleTaskGeologistGoToObject(CTaskArgs& task);
+    void HandleTaskGeologistSwitchToObjectSpecificTL(CTaskArgs& task);
+    void HandleTaskGeologistRestart(CTaskArgs& task);
+    void HandleTaskGeologistRefillObject(CTaskArgs& task);
+    void HandleTaskGeologistEnterObject(CTaskArgs& task);
+    void HandleTaskGeologistLeaveObject(CTaskArgs& task);
 
     // Production and delivery tasks.
     void AddCarriedGoodToPlayerBuilding(bool headquarters);

@@ -5,6 +5,7 @@
 
 #include "EDisplay/Props/BehaviorProps.h"
 #include "EDisplay/Props/BuildingBannerStates.h"
+#include "EDisplay/Props/FaceFXBehaviorProps.h"
 #include "EGameLogic/Props/BehaviorProps.h"
 #include "EGameLogic/Props/EntityCategories.h"
 #include "EGameLogic/Props/EntityProps.h"
@@ -132,6 +133,12 @@ CEntitiesPropsMgr::CEntitiesPropsMgr() {
             {m_SoundImpactTypes.get(), kSoundImpactTypesIDManagerKey},
             {m_SoundProjectileTypes.get(), kSoundProjectileTypesIDManagerKey}};
         for (const auto& [manager, key] : afterArmorClasses) manager->RegisterGlobally(key);
+        // The talking heads' behaviours name their actors (in the display's
+        // names when a display made them first).
+        if (Tw::GetIDManagerByKey(ED::kFacialActorsIDManagerKey) == nullptr) {
+            m_FacialActors = std::make_unique<Tw::CIDManager>();
+            m_FacialActors->RegisterGlobally(ED::kFacialActorsIDManagerKey);
+        }
     } catch (...) {
         EGL::DestroyEntityCategoriesManager();
         throw;
@@ -179,6 +186,7 @@ CEntitiesPropsMgr::~CEntitiesPropsMgr() {
     m_TaskLists.reset();
     m_UpgradeCategories.reset();
     m_LogicFurther.reset();
+    m_FacialActors.reset();
     m_TreeModels.reset();
     m_LogicSounds.reset();
     m_SoundImpactTypes.reset();

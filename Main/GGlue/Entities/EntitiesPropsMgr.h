@@ -162,6 +162,7 @@ private:
     std::unique_ptr<Tw::CIDManager> m_LogicSounds;
     std::unique_ptr<Tw::CIDManager> m_SoundImpactTypes;
     std::unique_ptr<Tw::CIDManager> m_SoundProjectileTypes;
+    std::unique_ptr<Tw::CIDManager> m_FacialActors;  // null: another's names are in use
     Tw::CIDGroupsEx* m_BannerGroups = nullptr;
     EGL::CEntitiesProps m_LogicProps;
     ED::CEntitiesProps m_DisplayProps;

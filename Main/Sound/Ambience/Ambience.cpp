@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include "Sound/Object/SoundKeys.h"
-#include <cstdio>
 #include <memory>
 
 #include "EDisplay/Services/Display/DisplayLogic.h"
@@ -46,34 +45,42 @@ SAmbientMix ComputeAmbientMix(float density, bool city, float rain, float wind, 
 
 void CSound::LoadAtmoSet(const std::string& mapFolder, const EGL::CMapInfo& description) {
     if (m_Config.Disabled) return;
-    m_MusicLocations.clear();
     m_MapFolder = mapFolder;
     m_MapDescription = description;
-    m_Music.SetupForMap(description);
     m_ThroneRoom = mapFolder.find("throneroom") != std::string::npos;
+    // The file is kept: a map archive's folder is readable only while the
+    // map loads, and Reinit adds its points again.
+    if (!m_ThroneRoom) {
+        std::string folder = mapFolder;
+        if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
+        m_MapSoundPointFile = ReadMapSoundPointFile(folder + "SoundPoints.xml");
+    }
+    SetUpAtmoSet();
+}
+
+void CSound::SetUpAtmoSet() {
+    m_MusicLocations.clear();
+    m_Music.SetupForMap(m_MapDescription);
     CSndSystem* system = GetSndSystem();
     if (!m_ThroneRoom && system != nullptr) {
         RemoveAllSoundPoints();
-        ReadMapSoundPoints(mapFolder);
+        AddMapSoundPoints();
         m_ForestSoundPoints = system->soundPoint.FindByOwner("Forest");
         m_FreezableSoundPoints = system->soundPoint.FindByOwner("Freezable");
-        m_MusicLocations.clear();
         m_Atmospheres.fill(0);
         system->atmoSetManager.ClearResources();
         const Tw::CIDManager* zones = Tw::GetIDManagerByKey(kClimateZonesKey);
-        const std::string zone = zones != nullptr && zones->IsValidID(description.ClimateZone)
-                                     ? zones->GetName(description.ClimateZone).c_str()
+        const std::string zone = zones != nullptr && zones->IsValidID(m_MapDescription.ClimateZone)
+                                     ? zones->GetName(m_MapDescription.ClimateZone).c_str()
                                      : "";
         system->atmoSetManager.LoadDescriptions("config\\sound\\FxAtmoSet" + zone + ".xml");
     }
     if (system != nullptr) system->Update();
 }
 
-void CSound::ReadMapSoundPoints(const std::string& mapFolder) {
-    std::string folder = mapFolder;
-    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
+void CSound::AddMapSoundPoints() {
     CSndSystem* system = GetSndSystem();
-    for (const SMapSoundPoint& point : ReadMapSoundPointFile(folder + "SoundPoints.xml")) {
+    for (const SMapSoundPoint& point : m_MapSoundPointFile) {
         // A point without a resource keeps handle 0 (the handler says why).
         m_MapSoundPoints.push_back(
             system->soundPoint.Add(SndUpper(point.Tag), SndUpper(point.Name), {point.X, point.Z, point.Y}, true));
@@ -89,11 +96,7 @@ void CSound::RemoveAllSoundPoints() {
     }
     for (uint32_t handle : m_MapSoundPoints) system->soundPoint.StopElement(handle);
     m_MapSoundPoints.clear();
-    for (int32_t id : m_EventSoundPoints) {
-        char owner[32];
-        snprintf(owner, sizeof owner, "SoundPoint_%i", id);
-        system->soundPoint.StopByOwner(owner);
-    }
+    for (const auto& [id, point] : m_EventSoundPoints) system->soundPoint.StopByOwner(point.Tag);
     m_EventSoundPoints.clear();
     system->Update();
 }

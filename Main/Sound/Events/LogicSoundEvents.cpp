@@ -67,8 +67,9 @@ void CSound::PostEvent(Tw::CEvent& event) {
             if (e == nullptr || system == nullptr) return;
             const std::string owner = SoundPointOwner(e->SoundPointID);
             if (e->On) {
-                system->soundPoint.Add(owner, SndUpper(e->SoundName.c_str()), {e->X, e->Z, e->Y}, true);
-                m_EventSoundPoints.insert(e->SoundPointID);
+                SMapSoundPoint& point = m_EventSoundPoints[e->SoundPointID];
+                point = {SndUpper(e->SoundName.c_str()), owner, e->X, e->Y, e->Z};
+                system->soundPoint.Add(owner, point.Name, {e->X, e->Z, e->Y}, true);
             } else {
                 system->soundPoint.StopByOwner(owner);
                 m_EventSoundPoints.erase(e->SoundPointID);

@@ -24,4 +24,10 @@ void CDisplaySoundBridge::PreloadSound(uint32_t soundID) {
     }
 }
 
+void CDisplaySoundBridge::PlaySpeech(const std::string& speaker, const std::string& path) {
+    m_Sound.PlaySpeech(speaker, path);
+}
+
+void CDisplaySoundBridge::StopSpeech(const std::string& speaker) { m_Sound.StopVoice(CSound::SpeechCategory(speaker)); }
+
 }  // namespace ESnd

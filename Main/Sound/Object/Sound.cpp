@@ -285,6 +285,8 @@ void CSound::Reinit() {
     m_LastForestTurn = m_LastAmbientTurn = 0;
     m_ForestSoundPoints.clear();
     m_FreezableSoundPoints.clear();
+    // The logic's sound points stay on: they are added again to the new library.
+    const std::map<int32_t, SMapSoundPoint> eventSoundPoints = m_EventSoundPoints;
     RemoveAllSoundPoints();
     m_MusicLocations.clear();
     ShutdownSoundSystem();
@@ -294,10 +296,22 @@ void CSound::Reinit() {
     m_Unique2DHandle = 0;
     m_Unique2DSoundID = 0;
     for (auto& [emitter, record] : m_LoopedSounds) record.Handle = 0;
-    LoadAtmoSet(m_MapFolder, m_MapDescription);
+    SetUpAtmoSet();
+    if (CSndSystem* system = GetSndSystem()) {
+        for (const auto& [id, point] : eventSoundPoints) {
+            system->soundPoint.Add(point.Tag, point.Name, {point.X, point.Z, point.Y}, true);
+            m_EventSoundPoints[id] = point;
+        }
+    }
     m_EffectsThisFrame.clear();
     SetPause(false);
     if (CSndSystem* system = GetSndSystem()) system->volumes.SetMute(!m_Enabled);
+}
+
+std::set<int32_t> CSound::GetEventSoundPoints() const {
+    std::set<int32_t> ids;
+    for (const auto& [id, point] : m_EventSoundPoints) ids.insert(id);
+    return ids;
 }
 
 void CSound::PlayUnique2DSound(uint32_t soundId) {
@@ -320,17 +334,19 @@ bool CSound::IsUnique2DSoundPlaying() {
     return system != nullptr && system->fx2D.GetElementState(m_Unique2DHandle) == SND_ELEMENT_PLAYING;
 }
 
+std::string CSound::SpeechCategory(const std::string& category) {
+    return category == "MinimapFeedbackSpeech" || category == "SettlersFeedbackVoice" ? category : "ImportantStuff";
+}
+
 void CSound::PlaySpeech(const std::string& categoryName, const std::string& filePath) {
     CSndSystem* system = GetSndSystem();
     if (m_Config.Disabled || system == nullptr) return;
-    std::string category = categoryName;
+    const std::string category = SpeechCategory(categoryName);
     const bool important = !system->fx2D.FindByOwner("ImportantStuff").empty();
     if (category == "MinimapFeedbackSpeech") {
         if (important) return;
     } else if (category == "SettlersFeedbackVoice") {
         if (important || !system->fx2D.FindByOwner("SettlersFeedbackVoice").empty()) return;
-    } else {
-        category = "ImportantStuff";
     }
     if (!CSndFile::FileExists(filePath.c_str())) return;
     const std::string name = SndUpper(filePath);

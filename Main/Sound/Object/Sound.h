@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "EGameLogic/MapInfo/MapInfo.h"
+#include "Sound/Ambience/MapSoundPoints.h"
 #include "Sound/Events/CrossTable.h"
 #include "Sound/Music/MusicState.h"
 #include "TwLib/Events/Event.h"
@@ -114,6 +115,9 @@ public:
     bool IsUnique2DSoundPlaying() override;
     void PlaySpeech(const std::string& category, const std::string& filePath) override;
     void StopVoice(const std::string& category) override;
+    // The category a speech line of the category plays under: the two
+    // feedback categories keep theirs, every other is "ImportantStuff".
+    static std::string SpeechCategory(const std::string& category);
     void SetScriptState(EScr::CLuaState* state) override;
     void* GetDigitalDriver() override;
     void SetEventsBlocked(bool blocked) override { m_EventsBlocked = blocked; }
@@ -159,7 +163,8 @@ public:
     const CCrossTable& GetCrossTable() const { return m_CrossTable; }
     const std::map<uint32_t, SLoopedSound>& GetLoopedSounds() const { return m_LoopedSounds; }
     const std::vector<uint32_t>& GetMapSoundPoints() const { return m_MapSoundPoints; }
-    const std::set<int32_t>& GetEventSoundPoints() const { return m_EventSoundPoints; }
+    // The IDs of the logic's sound points that are on.
+    std::set<int32_t> GetEventSoundPoints() const;
     const std::vector<uint32_t>& GetForestSoundPoints() const { return m_ForestSoundPoints; }
     const std::vector<uint32_t>& GetFreezableSoundPoints() const { return m_FreezableSoundPoints; }
     const std::array<uint32_t, ATMO_COUNT>& GetAtmosphereHandles() const { return m_Atmospheres; }
@@ -189,7 +194,9 @@ private:
     void CloseStream(int handle);
     void UpdateMusicLocations();
     void SetAtmosphereVolume(uint32_t& handle, float volume, const char* name);
-    void ReadMapSoundPoints(const std::string& mapFolder);
+    // Sets up the kept map's points, music and atmosphere sets.
+    void SetUpAtmoSet();
+    void AddMapSoundPoints();
     int32_t Player(int32_t player) const;
 
     bool m_ThroneRoom = false;
@@ -206,7 +213,10 @@ private:
     EGL::CMapInfo m_MapDescription;
     SSoundConfig m_Config;
     std::vector<uint32_t> m_MapSoundPoints;
-    std::set<int32_t> m_EventSoundPoints;
+    // The map's "SoundPoints.xml" as read when the map was set up.
+    std::vector<SMapSoundPoint> m_MapSoundPointFile;
+    // The logic's sound points by ID (Tag is the owner they are added under).
+    std::map<int32_t, SMapSoundPoint> m_EventSoundPoints;
     std::vector<uint32_t> m_ForestSoundPoints;
     std::vector<uint32_t> m_FreezableSoundPoints;
     std::vector<uint32_t> m_ForestExamined;

@@ -67,6 +67,7 @@
 #include "Script/Triggers/EventsTable.h"
 #include "Script/Triggers/ScriptTriggerSystem.h"
 #include "Sound/Object/Sound.h"
+#include "SoundLibrary/Manager/SndSystem.h"
 #include "TwLib/System/Registry.h"
 #include "TwLib/Text/TextSet.h"
 
@@ -751,6 +752,13 @@ TEST_F(MapEditorDocumentTest, TheMapsSoundPointsAreHeardFromItsFolderAndItsArchi
             EXPECT_EQ(sound.GetEventSoundPoints(), soundPoints()) << map;
             EXPECT_EQ(sound.GetMapSoundPoints().size(), 3u) << map;
             for (const uint32_t handle : sound.GetMapSoundPoints()) EXPECT_NE(handle, 0u) << map;
+            // Each is playing in the library, the file's points and the entities'.
+            CSndSystem* library = GetSndSystem();
+            ASSERT_NE(library, nullptr) << map;
+            for (const uint32_t handle : sound.GetMapSoundPoints())
+                EXPECT_NE(library->soundPoint.GetElement(handle), nullptr) << map;
+            for (const int32_t id : sound.GetEventSoundPoints())
+                EXPECT_EQ(library->soundPoint.FindByOwner("SoundPoint_" + std::to_string(id)).size(), 1u) << map;
             EXPECT_EQ(sound.GetForestSoundPoints().size(), 2u) << map;
             EXPECT_EQ(sound.GetFreezableSoundPoints().size(), 1u) << map;
             std::vector<uint32_t> music;
@@ -763,6 +771,10 @@ TEST_F(MapEditorDocumentTest, TheMapsSoundPointsAreHeardFromItsFolderAndItsArchi
         ASSERT_TRUE(m_Document->SaveMap(archive.c_str(), true));
         ASSERT_TRUE(m_Document->LoadMap(archive.c_str()));
         heard("archive");
+        // A new library (the sound options) hears the archive's file again
+        // though the archive is no longer mounted.
+        sound.Reinit();
+        heard("archive after a reinit");
         // The cutscene preview's snapshot: the old logic's sound points stop
         // with it, the restored ones start again.
         const std::string snapshot = Folder("snapshot") + "/Logic";

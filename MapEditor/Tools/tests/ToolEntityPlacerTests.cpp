@@ -130,10 +130,10 @@ TEST_F(EntityPlacerTool, RandomScaleLeavesTypesThatMayNotBeScaledAtOne) {
     ASSERT_TRUE(GetEntityTypeEditorData(Type("D_Rock")).Scalable);
     std::vector<float> scales, angles;
     for (int i = 0; i < 4; ++i) {
-        const uint32_t campfire = PlaceAt("D_Campfire", 3800.0f + 600.0f * static_cast<float>(i), 5600.0f);
+        const uint32_t campfire = PlaceAt("D_Campfire", 3800.0f + 500.0f * static_cast<float>(i), 5600.0f);
         ASSERT_NE(campfire, 0u) << i;
         EXPECT_FLOAT_EQ(Describe(campfire).Scale, 1.0f);
-        const uint32_t rock = PlaceAt("D_Rock", 3800.0f + 600.0f * static_cast<float>(i), 6000.0f);
+        const uint32_t rock = PlaceAt("D_Rock", 3800.0f + 500.0f * static_cast<float>(i), 6000.0f);
         ASSERT_NE(rock, 0u) << i;
         const EGL::CEntityCreator placed = Describe(rock);
         EXPECT_GE(placed.Scale, 0.8f);

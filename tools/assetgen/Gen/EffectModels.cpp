@@ -291,13 +291,12 @@ EmitterProps EmDustProps() {
 // A soft white puff, tinted by the particles' colour.
 Image EmPuff() {
     Image image = Canvas(32, 32, Rgba8{0, 0, 0, 0});
-    for (uint32_t y = 0; y < 32; ++y) {
-        for (uint32_t x = 0; x < 32; ++x) {
-            const float dx = (x + 0.5f) / 16.0f - 1.0f, dy = (y + 0.5f) / 16.0f - 1.0f;
-            const float a = Clamp01(1.0f - std::sqrt(dx * dx + dy * dy)) * (0.7f + 0.3f * Fractal(x / 6.0f, y / 6.0f, 31, 2));
-            Put(image, x, y, WithAlpha(Rgba8{255, 255, 255, 255}, a));
-        }
-    }
+    PaintSquare(image, 0, 32, [](float dx, float dy) {
+        // The noise on the pixel grid (16 pixels a unit of dx).
+        const float x = (dx + 1.0f) * 16.0f - 0.5f, y = (dy + 1.0f) * 16.0f - 0.5f;
+        const float a = Clamp01(1.0f - std::sqrt(dx * dx + dy * dy)) * (0.7f + 0.3f * Fractal(x / 6.0f, y / 6.0f, 31, 2));
+        return WithAlpha(Rgba8{255, 255, 255, 255}, a);
+    });
     return image;
 }
 

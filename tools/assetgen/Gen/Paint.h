@@ -43,6 +43,18 @@ std::string TexturePath(const std::string& name);
 // a stone base), roof on the right half (courses of tiles or slates).
 Image BuildingAtlas(Rgba8 plaster, Rgba8 timber, Rgba8 roofLight, Rgba8 roofDark, uint32_t seed);
 
+// Paints the square of `size` pixels whose left column is `left`: each
+// pixel takes colourAt(dx, dy), its centre's place in -1..1 across the
+// square.
+template <class F>
+void PaintSquare(Image& image, uint32_t left, uint32_t size, F&& colourAt) {
+    const float half = static_cast<float>(size) / 2.0f;
+    for (uint32_t y = 0; y < size; ++y) {
+        for (uint32_t x = 0; x < size; ++x)
+            Put(image, left + x, y, colourAt((x + 0.5f) / half - 1.0f, (y + 0.5f) / half - 1.0f));
+    }
+}
+
 void AddTexture(CAssetSet& set, const std::string& name, const Image& image, Platform::Gfx::Format format);
 void AddPng(CAssetSet& set, const std::string& path, const Image& image);
 void AddBmp(CAssetSet& set, const std::string& path, const Image& image);

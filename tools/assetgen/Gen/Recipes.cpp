@@ -25,6 +25,8 @@ const std::vector<SRecipe>& Recipes() {
         {"animations", &MakeAnimations},
         {"settlermodels", &MakeSettlerModels},
         {"effectmodels", &MakeEffectModels},
+        {"weather", &MakeWeatherAssets},
+        {"faces", &MakeFaceModels},
         {"sounds", &MakeSounds},
         {"archives", &MakeArchives},
     };

@@ -57,6 +57,11 @@ void MakeSettlerModels(CAssetSet& set);
 // wall whose effect needs tangents, a UV-animated quad with its dictionary
 // and a particle atomic, with their textures.
 void MakeEffectModels(CAssetSet& set);
+// The weather's textures (snowflake, bolt pieces, rain streaks, the splash
+// sheet "RainDrops") and the ground splash's model "XD_Raindrop".
+void MakeWeatherAssets(CAssetSet& set);
+// The talking head "D_TalkingHead": its model, texture and facial actor.
+void MakeFaceModels(CAssetSet& set);
 // "base/shr/graphics/models/<name>.uva".
 std::string UVAnimDictionaryPath(const std::string& name);
 // The sample sounds: tones and noise bursts as WAV, music as MP3.

@@ -2,7 +2,8 @@
 // files, and one piece of music as MP3 (libsndfile's MPEG encoder; where the
 // library has none, the same music as WAV data under the .mp3 name, which
 // the sound system recognises by content).  Paths are those the sound
-// descriptions of base/shr/config/sound name, under "sounds/low".
+// descriptions of base/shr/config/sound name, under "sounds/low", and the
+// talking head's voice under "voices".
 
 #include <sndfile.h>
 
@@ -187,6 +188,14 @@ void MakeSounds(CAssetSet& set) {
     const Samples theme = SnMelody({262, 330, 392, 330, 294, 349, 440, 349}, 0.35);
     std::vector<uint8_t> mp3 = SnMp3(theme);
     set.Add(music + "theme.mp3", mp3.empty() ? SnWav(theme) : std::move(mp3));
+    // The talking head's voice, a syllable each time its jaw opens.
+    Samples voice;
+    for (int syllable = 0; syllable < 12; ++syllable) {
+        Samples sound = SnTone(0.2, 180.0 + 25.0 * ((syllable * 7) % 5), 0.4, 6.0);
+        voice.insert(voice.end(), sound.begin(), sound.end());
+    }
+    std::vector<uint8_t> spoken = SnMp3(voice);
+    set.Add("base/shr/voices/d_talkinghead/idle.mp3", spoken.empty() ? SnWav(voice) : std::move(spoken));
     set.Add(music + "opener.wav", SnWav(SnMelody({392, 523, 659, 784}, 0.3)));
     set.Add(music + "combat.wav", SnWav(SnMelody({196, 196, 233, 196, 175, 196}, 0.25)));
     set.Add(music + "winter.wav", SnWav(SnMelody({330, 294, 262, 247}, 0.4)));

@@ -334,6 +334,8 @@ void CMapSession::SetFogOfWar(const ED::IExplorationHandler* exploration, const 
     ShowFogOfWar(exploration != nullptr);
 }
 
+ED::CDisplay* CMapSession::GetDisplay() const { return m_Session != nullptr ? m_Session->Display.get() : nullptr; }
+
 CMapSession::CMapSession() = default;
 CMapSession::~CMapSession() = default;
 

@@ -18,6 +18,7 @@ class CGameLogic;
 }
 
 namespace ED {
+class CDisplay;
 class IExplorationHandler;
 class ITerritorySquareRuns;
 }  // namespace ED
@@ -59,6 +60,8 @@ public:
     // logic's changes in each update).
     bool OpenNew(int32_t nodes, uint32_t size, SError& error);
     EGL::CGameLogic* GetLogic() const;
+    // The display (null before Open).
+    ED::CDisplay* GetDisplay() const;
     // The fog of war's exploration and territories from the next frame on
     // (null: none, the terrain and the entities show unfogged).
     void SetFogOfWar(const ED::IExplorationHandler* exploration, const ED::ITerritorySquareRuns* territories);

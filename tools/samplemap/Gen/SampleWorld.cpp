@@ -121,6 +121,7 @@ public:
         PlaceCistern();
         PlaceStoneField();
         PlaceSoundEntities();
+        PlaceTalkingHead();
     }
 
 private:
@@ -402,6 +403,13 @@ private:
         Place("XS_ForestBirds", 8600.0f, 5200.0f, 0.0f, 0);
         Place("XS_Stream", RiverPoint(1).X + 600.0f, RiverPoint(1).Y, 0.0f, 0);
         Place("XS_MusicTavern", kWestHome.X - 1400.0f, kWestHome.Y - 2000.0f, 0.0f, 0);
+    }
+
+    // North of the rock barrier, on the ground the static row keeps free, a
+    // talking head on its plinth, facing south.  Last, so that no other
+    // entity changes its number.
+    void PlaceTalkingHead() {
+        Place("D_TalkingHead", kTalkingHead.X, kTalkingHead.Y, 0.0f, 0, kTalkingHeadName);
     }
 
     // Rock barriers at the foot of the cliff (one rock there is the

@@ -39,6 +39,8 @@ constexpr const char* kPitName = "SamplePit";
 constexpr float kPitX = 8400.0f, kPitY = 5200.0f;
 constexpr const char* kCampfireName = "SampleCampfire";
 constexpr const char* kAIHomeName = "SampleAIHome";
+constexpr const char* kTalkingHeadName = "SampleTalkingHead";
+constexpr SPoint kTalkingHead{5800.0f, 5900.0f};
 // The upgrade levels the towns' bakeries and taverns stand at.
 constexpr int32_t kSampleBakeryLevel = 1;
 constexpr int32_t kSampleTavernLevel = 2;

@@ -230,6 +230,11 @@ public:
         return 0;
     }
     virtual void SetShoreWaveTime(float time) { (void)time; }
+    // Whether a region among the cells shows water.
+    virtual bool HasVisibleWater(const CVisibleCellSet& cells) const {
+        (void)cells;
+        return false;
+    }
     virtual void RenderWater(const CVisibleCellSet& cells, void* lists[3], bool batch, float time) {
         (void)cells, (void)lists, (void)batch, (void)time;
     }

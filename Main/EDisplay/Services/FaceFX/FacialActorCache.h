@@ -4,7 +4,7 @@
 // which node of a head's hierarchy each bone of an actor moves (found by
 // the nodes' positions), binding an actor instance to its actor, and the
 // length of an actor's animation for the scripts.  Voices are started and
-// stopped through the speech service the sound side gives (none: silent).
+// stopped through the display's sound interface (none: silent).
 
 #include <cstdint>
 #include <functional>
@@ -24,14 +24,6 @@ class HAnimHierarchy;
 namespace ED {
 
 class CEntitiesProps;
-
-// Speech by speaker: one voice file playing per speaker.
-class IFacialSpeech {
-public:
-    virtual ~IFacialSpeech() = default;
-    virtual void PlaySpeech(const std::string& speaker, const std::string& path) = 0;
-    virtual void StopSpeech(const std::string& speaker) = 0;
-};
 
 class CFacialActorCache {
 public:
@@ -65,8 +57,6 @@ public:
     // The entity types of the display (borrowed; null: none).
     void SetEntityTypes(const CEntitiesProps* types) { m_Types = types; }
     const CEntitiesProps* GetEntityTypes() const { return m_Types; }
-    void SetSpeech(IFacialSpeech* speech) { m_Speech = speech; }
-    IFacialSpeech* GetSpeech() const { return m_Speech; }
     // Where actor files are read from (the display's file system by
     // default; null restores it): false when the file is missing.
     using FileReader = std::function<bool(const std::string& path, std::vector<uint8_t>& bytes)>;
@@ -80,7 +70,6 @@ private:
     std::vector<std::string> m_Names;
     std::map<const Platform::Faces::Actor*, std::vector<int32_t>> m_BoneNodes;
     const CEntitiesProps* m_Types = nullptr;
-    IFacialSpeech* m_Speech = nullptr;
     FileReader m_Reader;
 };
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "EDisplay/Services/FaceFX/FacialActorCache.h"
+#include "EDisplay/Services/Utils/AnimationSoundPlayer.h"
 #include "Platform/Faces/Actor.h"
 #include "Platform/Faces/ActorInstance.h"
 #include "Platform/Kit/Scene/Frame.h"
@@ -98,7 +99,7 @@ void CFacialAnimationInstance::StopVoice(bool force) {
         const double length = current != nullptr ? static_cast<double>(current->end - current->start) : 0.0;
         if (length - m_Instance->GetElapsedTime() < kVoiceKeepSeconds) return;
     }
-    if (IFacialSpeech* speech = CFacialActorCache::Get().GetSpeech()) speech->StopSpeech(actor->name);
+    if (IDisplaySound* sound = GetDisplaySound()) sound->StopSpeech(actor->name);
 }
 
 void CFacialAnimationInstance::Update(uint32_t /*turn*/, float time) {
@@ -111,8 +112,8 @@ void CFacialAnimationInstance::Update(uint32_t /*turn*/, float time) {
     const int32_t status = m_Instance->Tick(static_cast<double>(time), -1.0f);
     if (status == Faces::ActorInstance::kTickStarted && actor != nullptr && m_Instance->GetCurrentAnim() != nullptr) {
         const std::string path = FacialVoicePath(actor->name, m_Instance->GetCurrentAnim()->name);
-        IFacialSpeech* speech = CFacialActorCache::Get().GetSpeech();
-        if (speech != nullptr && !path.empty()) speech->PlaySpeech(actor->name, path);
+        IDisplaySound* sound = GetDisplaySound();
+        if (sound != nullptr && !path.empty()) sound->PlaySpeech(actor->name, path);
     }
     TransferPose();
 }

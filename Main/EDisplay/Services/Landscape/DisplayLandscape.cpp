@@ -319,6 +319,8 @@ void CDisplayLandscape::SetShoreWaveTime(float time) {
     if (m_Water != nullptr) m_Water->SetShoreWaveTime(time);
 }
 
+bool CDisplayLandscape::HasVisibleWater(const CVisibleCellSet& cells) const { return m_Regions->HasVisibleWater(cells); }
+
 void CDisplayLandscape::RenderWater(const CVisibleCellSet& cells, void* lists[3], bool batch, float time) {
     if (m_Water != nullptr) m_Water->RenderWater(cells, lists, batch, time);
 }

@@ -73,6 +73,7 @@ public:
     uint32_t UpdateWaterReflectionVisibility(Platform::Kit::Camera* camera, const CVisibleCellSet& cells,
                                              bool shaders) override;
     void SetShoreWaveTime(float time) override;
+    bool HasVisibleWater(const CVisibleCellSet& cells) const override;
     void RenderWater(const CVisibleCellSet& cells, void* lists[3], bool batch, float time) override;
     uint32_t RenderIce(const CVisibleCellSet& cells, void* lists[3]) override;
     Tw::CSignal0* GetTerrainChangedSignal() override;

@@ -496,6 +496,12 @@ void CLandscapeRegions::ForEachVisibleWater(const CVisibleCellSet& set, F&& f) c
     }
 }
 
+bool CLandscapeRegions::HasVisibleWater(const CVisibleCellSet& set) const {
+    bool any = false;
+    ForEachVisibleWater(set, [&](IWaterRegion&) { any = true; });
+    return any;
+}
+
 void CLandscapeRegions::CollectWaterLevels(const CVisibleCellSet& set, std::vector<float>& levels) {
     ForEachVisibleWater(set, [&](IWaterRegion& water) { water.CollectLevels(levels); });
 }
@@ -521,9 +527,7 @@ void CLandscapeRegions::RenderWater(const CVisibleCellSet& set, void* lists[3], 
     std::vector<float> levels;
     CollectWaterLevels(set, levels);
     for (float level : levels) {
-        bool anyVisible = false;
-        ForEachVisibleWater(set, [&](IWaterRegion&) { anyVisible = true; });
-        if (!set.GetList().empty() && anyVisible) {
+        if (!set.GetList().empty() && HasVisibleWater(set)) {
             std::set<uint32_t> types;
             ForEachVisibleWater(set, [&](IWaterRegion& water) { water.CollectTypesAtLevel(level, types); });
             if (types.empty()) continue;

@@ -158,6 +158,8 @@ public:
     // before the terrain region exists.
     Platform::Gfx::Vec3 GetTerrainNormal(int32_t x, int32_t y) const;
     float GetFarthestVisibleDistance(const CVisibleCellSet& set, const float point[3]) const;
+    // Whether a region of the set shows water.
+    bool HasVisibleWater(const CVisibleCellSet& set) const;
     // < 0 toggles, > 0 sets, 0 clears.
     static void DbgSetCalcVisibilityBits(int32_t value);
     static bool GetCalcVisibilityBits();

@@ -3,21 +3,25 @@
 // last call, through the display's sound interface.
 
 #include <cstdint>
+#include <string>
 
 #include "TwLib/Strings/Str.h"
 
 namespace ED {
 
-// The display's sound interface: plays a sound at a world position, and
-// loads a sound ahead of its first play.
+// The display's sound interface: plays a sound at a world position, loads a
+// sound ahead of its first play, and speaks the talking heads' voices (a
+// voice file started under its speaker's name; stopped by that name).
 class IDisplaySound {
 public:
     virtual ~IDisplaySound() = default;
     virtual void PlaySoundAt(uint32_t soundID, float x, float y, float z) = 0;
     virtual void PreloadSound(uint32_t soundID) = 0;
+    virtual void PlaySpeech(const std::string& speaker, const std::string& path) = 0;
+    virtual void StopSpeech(const std::string& speaker) = 0;
 };
 
-// Borrowed; null: nothing plays and nothing is preloaded.  This is where
+// Borrowed; null: nothing plays, nothing is preloaded and heads are silent.  This is where
 // the game's sound object joins the display: whoever owns the sound object
 // installs an IDisplaySound over it once both exist (before models are
 // preloaded, so that their animations' sounds load too) and takes it out

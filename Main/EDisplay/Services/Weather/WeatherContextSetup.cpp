@@ -127,6 +127,14 @@ void InstallWeatherContext(const Tw::CIDManager* textures, bool reducedShaders) 
         const float surface = landscape->GetSurfaceHeight(x, y);
         return surface > landscape->GetTerrainHeight(x, y) ? surface : -1e30f;
     };
+    // The regions of the main view's cells, as the display computed them
+    // this frame.
+    context.VisibleWater = [] {
+        const CGlobalsBaseEx* base = GetGlobalsBase();
+        const CGlobalsLogicEx* logic = GetGlobalsLogic();
+        if (base == nullptr || logic == nullptr || logic->LandscapeRegions == nullptr) return false;
+        return base->MainVisibleCells != nullptr && logic->LandscapeRegions->HasVisibleWater(*base->MainVisibleCells);
+    };
     auto cache = std::make_shared<SWeatherTextureCache>();
     cache->Names = textures;
     context.EffectTexture = [cache](uint32_t id) { return cache->Get(id); };

@@ -21,14 +21,17 @@ class CTradeGathererFake final : public CBehavior, public ITradeGatherer {
 public:
     uint32_t GetClassIdentifier() const override { return kBehaviorClassId; }
     void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
-    bool StartGathering(int32_t partner, float, uint32_t, uint32_t amount) override {
+    bool StartGathering(int32_t partner, float, uint32_t good, uint32_t amount) override {
         Partner = partner;
+        Good = good;
         Amount = amount;
         return Accepts;
     }
     uint32_t GetAmountToGatherFor(int32_t partner) const override { return partner == Partner ? Amount : 0; }
+    uint32_t GetAmountToGatherOf(uint32_t good) const override { return good == Good ? Amount : 0; }
     static inline bool Accepts = true;
     int32_t Partner = 0;
+    uint32_t Good = 0;
     uint32_t Amount = 0;
 };
 
@@ -501,6 +504,8 @@ TEST_F(StoreHouseTradeTest, APartnerWhoCannotStoreTheGoodWaitsForATradeGatherer)
     EXPECT_EQ(m_Store->CountTradeGatherers(), 2u);
     EXPECT_EQ(m_Store->GetAmountToBeGatheredForPlayer(2), 9u);
     EXPECT_EQ(m_Store->GetAmountToBeGatheredForPlayer(3), 0u);
+    EXPECT_EQ(m_Store->GetAmountToBeGatheredOfGood(GoodWood), 9u);
+    EXPECT_EQ(m_Store->GetAmountToBeGatheredOfGood(GoodWood + 1), 0u);
     // A third is not sent while two are out.
     const int32_t before = m_Manager->GetHighestUsedSlot();
     EXPECT_EQ(m_Store->TradeWithPlayer(2, 1.0f, GoodWood, 1), 0u);

@@ -174,9 +174,9 @@ public:
     int32_t GetSoldierLimit(EGL::CEntity&) override { return SoldierLimit; }
     int32_t GetThiefGold(EGL::CEntity&) override { return ThiefGold; }
     void AddToTreasury(EGL::CEntity& hq, int32_t gold) override { Log("treasury " + std::to_string(gold), hq); }
-    bool SendGeologist(EGL::CEntity& geologist, EGL::CEntity& building) override {
-        Log("geologist " + std::to_string(geologist.GetID()) + " to", building);
-        return GeologistIsWorker;
+    uint32_t BuyGeologist(int32_t player, uint32_t object) override {
+        Lines.push_back("geologist " + std::to_string(player) + " to " + std::to_string(object));
+        return 0;
     }
     void StopWork(EGL::CEntity& worker) override { Log("stop work", worker); }
     bool IsSiegeCartSource(uint32_t cart, uint32_t source) override {
@@ -217,7 +217,6 @@ public:
     int32_t SoldierCount = 0;
     int32_t SoldierLimit = 0;
     int32_t ThiefGold = 0;
-    bool GeologistIsWorker = true;
     std::set<std::pair<uint32_t, uint32_t>> SiegeSources;
     uint32_t SiegeTower = 0;
 };
@@ -1343,30 +1342,17 @@ TEST_F(CBattalionTest, AThiefIsMadeWhileTheHeadquartersHasRoom) {
     EXPECT_EQ(m_Neighbours.Lines, (std::vector<std::string>{"free place within 32"}));
 }
 
-// Only with the add-on constants; paid only when the geologist is a worker.
-TEST_F(CBattalionTest, AGeologistIsBoughtAtTheStorehouseForABuilding) {
-    Run("Calls = '' function GameCallback_Feedback_OnGeologistBought(p, id) Calls = Calls .. p .. ' ' end");
+// Only with the add-on constants, for an existing player and an entity
+// number; the worker's purchase checks the rest.
+TEST_F(CBattalionTest, AGeologistIsBoughtOnlyWithTheAddOnConstants) {
     const uint32_t mine = Make(0);
-    m_Neighbours.HasDoor = true;
-    m_CartProps.Cost.Amounts = {{kStone, 2}};
     Post(EGL::CNetEventEntityID(0x2106C, 1, static_cast<int32_t>(mine)));
-    EXPECT_EQ(CountOfType(m_CartType, 1), 0u);
-
-    EGL::CreateLogicConstantsEx1()->GeologistEntityType = m_CartType;
-    Post(EGL::CNetEventEntityID(0x2106C, 1, static_cast<int32_t>(mine)));  // cannot pay
-    EXPECT_EQ(CountOfType(m_CartType, 1), 0u);
-    PlayerStock(kStone) = 3;
-    m_Neighbours.GeologistIsWorker = false;
+    EXPECT_TRUE(m_Neighbours.Lines.empty());
+    EGL::CreateLogicConstantsEx1();
     Post(EGL::CNetEventEntityID(0x2106C, 1, static_cast<int32_t>(mine)));
-    EXPECT_EQ(CountOfType(m_CartType, 1), 0u);
-    EXPECT_EQ(PlayerStock(kStone), 3u);
-    m_Neighbours.GeologistIsWorker = true;
-    Post(EGL::CNetEventEntityID(0x2106C, 1, static_cast<int32_t>(mine)));
-    Post(EGL::CNetEventEntityID(0x2106C, 1, 0x7FFF0001));  // no such building
-    EXPECT_EQ(CountOfType(m_CartType, 1), 1u);
-    EXPECT_EQ(PlayerStock(kStone), 1u);
-    EXPECT_EQ(Calls(), "1 ");
-    EXPECT_EQ(m_Neighbours.Lines.size(), 2u);
+    Post(EGL::CNetEventEntityID(0x2106C, 9, static_cast<int32_t>(mine)));  // no such player
+    Post(EGL::CNetEventEntityID(0x2106C, 1, -4));
+    EXPECT_EQ(m_Neighbours.Lines, (std::vector<std::string>{"geologist 1 to " + std::to_string(mine)}));
     EGL::DestroyLogicConstantsEx1();
 }
 

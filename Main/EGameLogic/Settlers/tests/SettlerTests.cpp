@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -117,8 +118,11 @@ TEST_F(SettlerTest, WaitUntilCountsFromTheTaskListStart) {
         bool waits;
         int32_t timeToWait;
     };
+    // 2500 thousandths in the list's first turn wait 25 turns; 30 turns late,
+    // none; a wait beyond the 32-bit budget is bounded.
     for (const SCase& c : {SCase{10, 3000, true, 20000}, SCase{40, 3000, false, 0}, SCase{30, 3000, false, 0},
-                           SCase{0, 500, true, 5000}}) {
+                           SCase{0, 500, true, 5000}, SCase{0, 2500, true, 25000}, SCase{30, 2500, false, 0},
+                           SCase{0, INT32_MAX, true, INT32_MAX}}) {
         CSettler* worker = Worker();
         m_Calls.Turn = 100;
         worker->TaskListStart = 100 - c.turnsAgo;
@@ -411,12 +415,19 @@ TEST_F(SettlerTest, TaskPositionsRelativeToTheWorkplaceAndOrientation) {
     worker->HandleTask(turn);
     EXPECT_NEAR(worker->Orientation, 7.5f - CEntity::kTwoPi, 1e-4f);
 
+    // Vanishing and appearing twice is the same as once.
     CTaskArgs vanish(TASK_VANISH, false);
-    worker->HandleTask(vanish);
-    EXPECT_FALSE(worker->IsInRegionLists());
     CTaskArgs appear(TASK_APPEAR, false);
-    worker->HandleTask(appear);
-    EXPECT_TRUE(worker->IsInRegionLists());
+    for (int32_t i = 0; i < 2; ++i) {
+        worker->HandleTask(vanish);
+        EXPECT_FALSE(worker->IsInRegionLists()) << i;
+        EXPECT_FALSE(worker->IsInOccupationGrid()) << i;
+    }
+    for (int32_t i = 0; i < 2; ++i) {
+        worker->HandleTask(appear);
+        EXPECT_TRUE(worker->IsInRegionLists()) << i;
+        EXPECT_TRUE(worker->IsInOccupationGrid()) << i;
+    }
 }
 
 TEST_F(SettlerTest, SaveAndLoadKeepTheSettlerFields) {

@@ -34,6 +34,7 @@ TEST_F(GoodsScriptTest, FunctionsAreRegisteredInTheirStates) {
                   {"GetConsumedWaterDueToFireForPlayer", true},
                   {"GetPlayerUnreservedStorehouseSpace", true},
                   {"GetNumberOfTradeGatherers", true},
+                  {"GetAmountOfGoodsToBeGatheredByTradeGatherers", true},
                   {"StartTradeGoodGathering", false}});
 }
 
@@ -111,11 +112,15 @@ TEST_F(GoodsScriptTest, TheStorehouseAnswersForItsPlayer) {
     ExpectCases({
         {"Logic.GetPlayerUnreservedStorehouseSpace(1)", "", true},
         {"Logic.GetNumberOfTradeGatherers(1)", "0", true},
+        {"Logic.GetAmountOfGoodsToBeGatheredByTradeGatherers(1, Goods.G_Wood)", "0", true},
         {"Logic.StartTradeGoodGathering(1, 2, Goods.G_Wood, 10, 1)", "0", true},
     });
     Make("B_StoreHouse", 3000, 3000, 1);
     ExpectCases({
         {"Logic.GetNumberOfTradeGatherers(1)", "0"},
+        {"Logic.GetAmountOfGoodsToBeGatheredByTradeGatherers(1, Goods.G_Wood)", "0"},
+        {"Logic.GetAmountOfGoodsToBeGatheredByTradeGatherers(1, 0)", "0", true},
+        {"Logic.GetAmountOfGoodsToBeGatheredByTradeGatherers(0, Goods.G_Wood)", "0", true},
         {"Logic.StartTradeGoodGathering(1, 2, Goods.G_Wood, -10, 1)", "0", true},
         {"Logic.StartTradeGoodGathering(1, 2, Goods.G_Wood, 10, 0/0)", "0", true},
         {"Logic.StartTradeGoodGathering(1, 9, Goods.G_Wood, 10, 1)", "0", true},

@@ -6,7 +6,12 @@
 
 #include <string>
 
+#include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/Props/ModelSet.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Resources/ResourceDoodad.h"
+#include "EGameLogic/Territory/TerritoryManager.h"
+#include "TwLib/IDManager/IDManager.h"
 #include "GGlue/SampleData/tests/ScriptFunctionsTestFakes.h"
 #include "GGlue/SampleData/tests/ScriptFunctionsTestSupport.h"
 
@@ -97,6 +102,48 @@ TEST_F(ResourceScriptTest, RespawnSettersTakeValuesInRangeOnly) {
     });
     EXPECT_EQ(respawn->Spawned, 1);
     EXPECT_EQ(respawn->Amount, 12);
+}
+
+
+// A discovered resource tells the map script at once and by its feedback;
+// an iron mine that loses amount tells where it lies, down to its depleted
+// model; herbs tell nothing.
+TEST_F(ResourceScriptTest, DiscoveriesAndFallingMineAmountsReachTheScript) {
+    Run("Told = '' "
+        "function GameCallback_ResourceDiscovered(p, e, g) Told = Told .. 'found:' .. p .. ',' .. e .. ',' .. g .. ' ' end "
+        "function GameCallback_Feedback_ResourceDiscovered(p, e, g) Told = Told .. 'fed:' .. p .. ',' .. e .. ' ' end "
+        "function GameCallback_Feedback_MineAmountChanged(e, g, t, p, a) "
+        "Told = Told .. 'mine:' .. e .. ',' .. g .. ',' .. t .. ',' .. p .. ',' .. a .. ' ' end");
+    const uint32_t mine = Make("R_IronMine", 2000, 2000, 0);
+    const uint32_t herbs = Make("R_Herbs", 3000, 2000, 0);
+    auto* doodad = EntityAs<EGL::CResourceDoodad>(mine);
+    ASSERT_NE(doodad, nullptr);
+    ASSERT_NE(EntityAs<EGL::CResourceDoodad>(herbs), nullptr);
+    const std::string m = Id(mine);
+    const std::string iron = Number(doodad->GetResourceGoodType());
+
+    EGL::CEventPlayerID discovered(EGL::CDiscoverableResource::kEventDiscovered, 2);
+    doodad->HandleEvent(discovered);
+    EXPECT_EQ(Eval("Told"), "'found:2," + m + "," + iron + " '");
+    Turns(1);
+    EXPECT_EQ(Eval("Told"), "'found:2," + m + "," + iron + " fed:2," + m + " '");
+
+    // The territory under the mine and its (no) player.
+    const EGL::CTerritoryManager* territories = Logic().GetTerritories();
+    ASSERT_NE(territories, nullptr);
+    const uint32_t territory = territories->GetTerritoryIDAt(20, 20);
+    const std::string where = "," + iron + "," + std::to_string(territory) + "," +
+                              std::to_string(territories->GetTerritoryPlayerID(territory)) + ",";
+    Run("Told = ''");
+    doodad->SetAmount(140);
+    doodad->SetAmount(145);  // rising tells nothing
+    doodad->SetAmount(0);
+    EntityAs<EGL::CResourceDoodad>(herbs)->SetAmount(1);
+    Turns(1);
+    EXPECT_EQ(Eval("Told"), "'mine:" + m + where + "140 mine:" + m + where + "0 '");
+    // Its depleted model keeps the empty mine.
+    ASSERT_EQ(Entity(mine), doodad);
+    EXPECT_EQ(doodad->ModelID, Tw::GetIDManagerByKey(EGL::kModelsIDManagerKey)->GetIDByName("R_IronMine_Empty"));
 }
 
 }  // namespace

@@ -236,6 +236,8 @@ struct SAnimSoundSpy : ED::IDisplaySound {
     std::vector<std::pair<uint32_t, float>> Played;  // sound, x
     void PlaySoundAt(uint32_t soundID, float x, float, float) override { Played.emplace_back(soundID, x); }
     void PreloadSound(uint32_t) override { ADD_FAILURE() << "the drivers preload no sound"; }
+    void PlaySpeech(const std::string&, const std::string&) override { ADD_FAILURE() << "no voice here"; }
+    void StopSpeech(const std::string&) override { ADD_FAILURE() << "no voice here"; }
 };
 
 class AnimationSounds : public AnimationDriver {

@@ -14,6 +14,7 @@
 #include "EDisplay/Services/FaceFX/FaceFXBehavior.h"
 #include "EDisplay/Services/FaceFX/FacialActorCache.h"
 #include "EDisplay/Services/FaceFX/FacialAnimationInstance.h"
+#include "EDisplay/Services/FaceFX/tests/SpeechSpy.h"
 #include "Platform/Faces/Actor.h"
 #include "Platform/Faces/ActorInstance.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -21,13 +22,6 @@
 namespace {
 
 namespace Faces = Platform::Faces;
-
-class CHeadSpeech final : public ED::IFacialSpeech {
-public:
-    void PlaySpeech(const std::string& speaker, const std::string& path) override { Log.push_back(speaker + " " + path); }
-    void StopSpeech(const std::string& /*speaker*/) override {}
-    std::vector<std::string> Log;
-};
 
 class FaceFXBehaviour : public EDBehaviourTest::BehaviourWorld {};
 
@@ -40,10 +34,9 @@ TEST_F(FaceFXBehaviour, TheHeadTalksOnTheEntitysHierarchy) {
     actor.bones.resize(2);
     actor.groups.push_back({"Idle", {Faces::Anim{"idle", 0.0f, 2.0f, {}}}});
     const std::vector<uint8_t> file = Faces::WriteActor(actor);
-    CHeadSpeech speech;
+    EDFaceTest::CSpeechSpy speech;
     ED::CFacialActorCache& cache = ED::CFacialActorCache::Get();
     cache.Clear();
-    cache.SetSpeech(&speech);
     cache.SetFileReader([&](const std::string& path, std::vector<uint8_t>& bytes) {
         if (path != "graphics\\FaceFX\\Actors\\Head.fxa") return false;
         bytes = file;
@@ -61,12 +54,11 @@ TEST_F(FaceFXBehaviour, TheHeadTalksOnTheEntitysHierarchy) {
     ASSERT_NE(behaviour->GetInstance(), nullptr);
     ASSERT_NE(behaviour->GetInstance()->GetActor(), nullptr);
     entity->Update(1, 0.1f);
-    EXPECT_EQ(speech.Log, (std::vector<std::string>{"Head Voices\\Head\\idle.mp3"}));
+    EXPECT_EQ(speech.Log, (std::vector<std::string>{"play Head Voices\\Head\\idle.mp3"}));
     EXPECT_EQ(behaviour->GetInstance()->GetKitInstance()->GetFramesEnded(), 1u);
 
     entity.reset();
     cache.Clear();
-    cache.SetSpeech(nullptr);
     cache.SetFileReader(nullptr);
 }
 

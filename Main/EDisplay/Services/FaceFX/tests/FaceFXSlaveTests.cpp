@@ -20,6 +20,7 @@
 #include "EDisplay/Services/FaceFX/FaceFXSlaveBehaviors.h"
 #include "EDisplay/Services/FaceFX/FacialActorCache.h"
 #include "EDisplay/Services/FaceFX/FacialAnimationInstance.h"
+#include "EDisplay/Services/FaceFX/tests/SpeechSpy.h"
 #include "EGameLogic/Entities/DisplaySlots.h"
 #include "EGameLogic/Movement/MovementBehavior.h"
 #include "Platform/Faces/Actor.h"
@@ -33,13 +34,6 @@ namespace {
 namespace Faces = Platform::Faces;
 namespace Kit = Platform::Kit;
 using EDBehaviourTest::CStandInSlot;
-
-class CSlaveHeadSpeech final : public ED::IFacialSpeech {
-public:
-    void PlaySpeech(const std::string& speaker, const std::string& path) override { Log.push_back(speaker + " " + path); }
-    void StopSpeech(const std::string& speaker) override { Log.push_back("stop " + speaker); }
-    std::vector<std::string> Log;
-};
 
 class SlaveHeads : public EDBehaviourTest::BehaviourWorld {
 protected:
@@ -61,7 +55,6 @@ protected:
         m_File = Faces::WriteActor(actor);
         ED::CFacialActorCache& cache = ED::CFacialActorCache::Get();
         cache.Clear();
-        cache.SetSpeech(&m_Speech);
         cache.SetFileReader([this](const std::string& path, std::vector<uint8_t>& bytes) {
             if (path != "graphics\\FaceFX\\Actors\\Head.fxa") return false;
             bytes = m_File;
@@ -74,7 +67,6 @@ protected:
         m_Made.reset();
         ED::CFacialActorCache& cache = ED::CFacialActorCache::Get();
         cache.Clear();
-        cache.SetSpeech(nullptr);
         cache.SetFileReader(nullptr);
         BehaviourWorld::TearDown();
     }
@@ -86,7 +78,7 @@ protected:
     Tw::CIDManager m_Names{ED::kFacialActorsIDManagerKey, "Actors"};
     uint32_t m_Head = 0;
     std::vector<uint8_t> m_File;
-    CSlaveHeadSpeech m_Speech;
+    EDFaceTest::CSpeechSpy m_Speech;
     ED::CDisplaySettlerWithSlaveProps m_Type;
     ED::CFaceFXSlaveAnimBehaviorProps m_Face;
     std::unique_ptr<ED::CEntity> m_Made;
@@ -137,7 +129,7 @@ TEST_F(SlaveHeads, TheHeadPlaysTheLogicsFacialAnimationOncePerStartTurn) {
         EXPECT_EQ(face->GetKitInstance()->GetCurrentAnim()->name, step.playing);
         EXPECT_EQ(face->GetKitInstance()->GetCurrentGroup(), step.playingGroup);
     }
-    EXPECT_EQ(m_Speech.Log.front(), "Head Voices\\Head\\idle.mp3");
+    EXPECT_EQ(m_Speech.Log.front(), "play Head Voices\\Head\\idle.mp3");
 }
 
 TEST_F(SlaveHeads, TheHeadFollowsItsSlaveModelWhenTheModelChanges) {

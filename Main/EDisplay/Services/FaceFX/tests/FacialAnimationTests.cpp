@@ -13,6 +13,7 @@
 #include "EDisplay/Props/FaceFXBehaviorProps.h"
 #include "EDisplay/Services/FaceFX/FacialActorCache.h"
 #include "EDisplay/Services/FaceFX/FacialAnimationInstance.h"
+#include "EDisplay/Services/FaceFX/tests/SpeechSpy.h"
 #include "Platform/Faces/Actor.h"
 #include "Platform/Faces/ActorInstance.h"
 #include "Platform/Kit/Scene/Frame.h"
@@ -24,15 +25,6 @@ namespace {
 
 namespace Faces = Platform::Faces;
 namespace Kit = Platform::Kit;
-
-class CSpeechSpy final : public ED::IFacialSpeech {
-public:
-    void PlaySpeech(const std::string& speaker, const std::string& path) override {
-        Log.push_back("play " + speaker + " " + path);
-    }
-    void StopSpeech(const std::string& speaker) override { Log.push_back("stop " + speaker); }
-    std::vector<std::string> Log;
-};
 
 class FacialAnimation : public Kit::Testing::KitDataTest {
 protected:
@@ -60,7 +52,6 @@ protected:
         m_Files["graphics\\FaceFX\\Actors\\Knight.fxa"] = Faces::WriteActor(MakeKnight());
         ED::CFacialActorCache& cache = ED::CFacialActorCache::Get();
         cache.Clear();
-        cache.SetSpeech(&m_Speech);
         cache.SetFileReader([this](const std::string& path, std::vector<uint8_t>& bytes) {
             ++m_Reads;
             const auto found = m_Files.find(path);
@@ -72,7 +63,6 @@ protected:
     void TearDown() override {
         ED::CFacialActorCache& cache = ED::CFacialActorCache::Get();
         cache.Clear();
-        cache.SetSpeech(nullptr);
         cache.SetFileReader(nullptr);
         m_Names.reset();
         Kit::Frame::Destroy(m_Root);
@@ -107,7 +97,7 @@ protected:
     uint32_t m_Knight = 0;
     std::map<std::string, std::vector<uint8_t>> m_Files;
     int m_Reads = 0;
-    CSpeechSpy m_Speech;
+    EDFaceTest::CSpeechSpy m_Speech;
 };
 
 TEST_F(FacialAnimation, BonesFindTheirNodesWithYAndZExchangedWithinATolerance) {

@@ -332,6 +332,8 @@ struct SPreloadSoundSpy : ED::IDisplaySound {
     std::vector<uint32_t> Preloaded;
     void PlaySoundAt(uint32_t, float, float, float) override { ADD_FAILURE() << "a preload plays nothing"; }
     void PreloadSound(uint32_t soundID) override { Preloaded.push_back(soundID); }
+    void PlaySpeech(const std::string&, const std::string&) override { ADD_FAILURE() << "no voice here"; }
+    void StopSpeech(const std::string&) override { ADD_FAILURE() << "no voice here"; }
 };
 
 TEST_F(ResourceManagerTest, PreloadedAnimationsLoadTheirEventsSoundsAhead) {

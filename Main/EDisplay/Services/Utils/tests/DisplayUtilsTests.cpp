@@ -317,6 +317,8 @@ struct SSoundSpy : ED::IDisplaySound {
         EXPECT_EQ(x, 5.0f);
     }
     void PreloadSound(uint32_t) override { ADD_FAILURE() << "playing preloads no sound"; }
+    void PlaySpeech(const std::string&, const std::string&) override { ADD_FAILURE() << "no voice here"; }
+    void StopSpeech(const std::string&) override { ADD_FAILURE() << "no voice here"; }
 };
 
 TEST(DisplayUtils, SoundEventPlayerPlaysPassedEventsAcrossAWrap) {

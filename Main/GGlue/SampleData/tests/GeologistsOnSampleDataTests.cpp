@@ -1,0 +1,129 @@
+// Geologists on a running logic over the sample data with the add-on: the
+// purchase for an empty stone mine (its check, costs and refusals) and the
+// geologist's way out of the storehouse to the mine, its refill and its
+// leaving.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "EGameLogic/Civil/StockBehavior.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/Players/PlayerManager.h"
+#include "EGameLogic/Players/PlayerStatus.h"
+#include "EGameLogic/Props/GoodAmounts.h"
+#include "EGameLogic/Resources/ResourceDoodad.h"
+#include "EGameLogic/ScriptFunctions/ScriptNeighbours.h"
+#include "EGameLogic/Settlers/WorkerBehavior.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
+#include "EGameLogic/StaticIDs/LogicConstants.h"
+#include "GGlue/SampleData/tests/ScriptFunctionsTestSupport.h"
+
+namespace GGlue::SampleData {
+namespace {
+
+class GeologistsOnSampleDataTest : public CScriptFunctionsTest {
+protected:
+    bool WithAddOn() const override { return true; }
+    void SetUp() override {
+        CScriptFunctionsTest::SetUp();
+        ASSERT_NE(EGL::GetLogicConstantsEx1(), nullptr);
+        m_Gold = static_cast<uint32_t>(std::stoul(Eval("Goods.G_Gold")));
+        // The castle keeps the player's gold.
+        m_Castle = Make("B_Castle", 1500.0f, 6500.0f, 1);
+        ASSERT_NE(EGL::GetOutStockBehavior(*Entity(m_Castle)), nullptr);
+        m_StoreHouse = Make("B_StoreHouse", 3000.0f, 3000.0f, 1);
+        ASSERT_NE(m_StoreHouse, 0u);
+        m_Mine = Make("R_StoneMine", 5200.0f, 3000.0f, 0);
+        ASSERT_NE(Mine(), nullptr);
+        Mine()->SetAmount(0);
+        Mine()->Geologist_Refills = 2;
+        Run("Told = '' "
+            "function GameCallback_OnGeologistRefill(p, o, g) Told = Told .. 'refill:' .. p .. ',' .. o .. ' ' end "
+            "function GameCallback_Feedback_OnGeologistBought(p, g) Told = Told .. 'bought:' .. p .. ' ' end");
+    }
+    EGL::CResourceDoodad* Mine() const { return EntityAs<EGL::CResourceDoodad>(m_Mine); }
+    EGL::CPlayerStatus& Status() { return *Logic().GetPlayers()->GetPlayerStatus(1); }
+    void AddGold(uint32_t amount) {
+        EGL::GetOutStockBehavior(*Entity(m_Castle))->AddGood(EGL::CGoodAmount(m_Gold, amount), true, true, false);
+    }
+    bool HasGold(uint32_t amount) { return Status().HasGoodAmount(EGL::CGoodAmount(m_Gold, amount)); }
+
+    uint32_t m_Gold = 0;
+    uint32_t m_Castle = 0;
+    uint32_t m_StoreHouse = 0;
+    uint32_t m_Mine = 0;
+};
+
+TEST_F(GeologistsOnSampleDataTest, TheTargetCheckNamesTheStandPositionAndARisingCost) {
+    const uint32_t base = EGL::GetLogicConstantsEx1()->GeologistRefillMineBaseCost;
+    EGL::SGeologistTarget target;
+    target.Object = m_Mine;
+    target.Player = 1;
+    ASSERT_TRUE(EGL::CWorkerBehavior::CheckGeologistTarget(target));
+    // Refilled twice before: three times the base cost, in gold.
+    ASSERT_EQ(target.Costs.Amounts.size(), 1u);
+    EXPECT_EQ(target.Costs.Amounts[0].GoodType, m_Gold);
+    EXPECT_EQ(target.Costs.Amounts[0].Amount, 3 * base);
+    EXPECT_NE(target.Position, EGL::C2DVector());
+    EXPECT_LT(target.Position.GetDistance(Mine()->Position), 2000.0f);
+    // The script's view: a geologist still to be bought names no player, so
+    // it cannot go, but the cost is known.
+    EXPECT_EQ(Eval("Logic.Geologist_GetTargetStateAndCost(0, " + std::to_string(m_Mine) + ")"),
+              "false," + std::to_string(3 * base));
+
+    // A mine with stone left, a player without a storehouse, no object.
+    struct SCase {
+        uint32_t Object;
+        int32_t Player;
+        uint32_t Amount;
+    };
+    for (const SCase& c : {SCase{m_Mine, 1, 5}, SCase{m_Mine, 2, 0}, SCase{0, 1, 0}, SCase{m_StoreHouse, 1, 0}}) {
+        Mine()->Amount = c.Amount;
+        EGL::SGeologistTarget refused;
+        refused.Object = c.Object;
+        refused.Player = c.Player;
+        EXPECT_FALSE(EGL::CWorkerBehavior::CheckGeologistTarget(refused)) << c.Object << " " << c.Player;
+    }
+}
+
+TEST_F(GeologistsOnSampleDataTest, ABoughtGeologistRefillsTheMineAndLeaves) {
+    const uint32_t cost = 3 * EGL::GetLogicConstantsEx1()->GeologistRefillMineBaseCost;
+    // Too little gold: nobody goes, nothing is paid.
+    AddGold(cost - 1);
+    EXPECT_EQ(EGL::CWorkerBehavior::BuyGeologist(1, m_Mine), 0u);
+    EXPECT_TRUE(HasGold(cost - 1));
+    AddGold(1);
+    const uint32_t geologist = EGL::CWorkerBehavior::BuyGeologist(1, m_Mine);
+    ASSERT_NE(geologist, 0u);
+    EXPECT_FALSE(HasGold(1));
+    EXPECT_EQ(Entity(geologist)->GetAttachedEntityOfType(EGL::ATTACHMENT_GEOLOGIST_OBJECT), m_Mine);
+    // One geologist per mine.
+    AddGold(cost);
+    EXPECT_EQ(EGL::CWorkerBehavior::BuyGeologist(1, m_Mine), 0u);
+    EXPECT_TRUE(HasGold(cost));
+    Turns(1);
+    EXPECT_EQ(Eval("Told"), "'bought:1 '");
+
+    int32_t turns = 0;
+    while (Mine()->Amount == 0 && turns < 3000) {
+        Turns(10);
+        turns += 10;
+    }
+    ASSERT_GT(Mine()->Amount, 0u) << "no refill after " << turns << " turns";
+    EXPECT_EQ(Mine()->Geologist_Refills, 3u);
+    // A factor between the constants' bounds of the capacity.
+    const EGL::CLogicConstantsEx1& constants = *EGL::GetLogicConstantsEx1();
+    EXPECT_GE(Mine()->Amount, static_cast<uint32_t>(constants.GeologistRefillMineMin * Mine()->Capacity) - 1);
+    EXPECT_LE(Mine()->Amount, static_cast<uint32_t>(constants.GeologistRefillMineMax * Mine()->Capacity));
+    EXPECT_EQ(Eval("Told"), "'bought:1 refill:1," + std::to_string(m_Mine) + " '");
+    // The object is forgotten; the geologist goes back and leaves.
+    if (EGL::CEntity* still = Entity(geologist)) {
+        EXPECT_EQ(still->GetAttachedEntityOfType(EGL::ATTACHMENT_GEOLOGIST_OBJECT), 0u);
+    }
+    Turns(3000);
+    EXPECT_EQ(Entity(geologist), nullptr);
+}
+
+}  // namespace
+}  // namespace GGlue::SampleData
