@@ -226,6 +226,7 @@ void CPlayerExplorationHandler::UpdateTerritoryVisibility() {
         return;
     }
     // The first update makes the entries.
+    ++m_TerritoryChanges;
     ForEachExplorationTerritory(territories, [&](uint32_t id) {
         STerritoryVisibilityInfo info;
         info.Init(m_TerritoriesInView.test(id) ? CTerritoryVisibilityState::StateInView
@@ -238,6 +239,7 @@ void CPlayerExplorationHandler::UpdateTerritoryVisibility() {
 void CPlayerExplorationHandler::UpdateTerritory(uint32_t territory, bool inView) {
     STerritoryVisibilityInfo& info = m_TerritoryVisibilityInfos[territory];
     const int32_t oldState = info.EffectiveState.State;
+    const bool oldSeen = info.EffectiveState.HasBeenSeen;
     if (inView) {
         info.OwnState.SetState(CTerritoryVisibilityState::StateInView);
         info.EffectiveState.SetState(CTerritoryVisibilityState::StateInView);
@@ -252,6 +254,7 @@ void CPlayerExplorationHandler::UpdateTerritory(uint32_t territory, bool inView)
         info.EffectiveState.HasBeenSeen = true;
         if (CTerritoryVisibilityState::IsSeenState(info.OwnState.State)) info.OwnState.HasBeenSeen = true;
     }
+    if (info.EffectiveState.State != oldState || info.EffectiveState.HasBeenSeen != oldSeen) ++m_TerritoryChanges;
     if (info.EffectiveState.State == CTerritoryVisibilityState::StateInView &&
         oldState != CTerritoryVisibilityState::StateInView) {
         const int32_t arguments[] = {PlayerID, static_cast<int32_t>(territory)};
@@ -270,6 +273,7 @@ void CPlayerExplorationHandler::MergeTerritoryVisibility(const CPlayerExploratio
         mine.TurnWhenStateLastChanged = theirs.TurnWhenStateLastChanged;
         mine.VisibilityFactorWhenStateLastChanged = theirs.VisibilityFactorWhenStateLastChanged;
         mine.HasBeenSeen = theirs.HasBeenSeen;
+        ++m_TerritoryChanges;
     });
 }
 
@@ -359,6 +363,10 @@ int32_t CPlayerExplorationHandler::GetFoWState(int32_t column, int32_t row) cons
     return m_MapSeen->Get(column, row) != 0 ? 1 : 0;
 }
 
+uint32_t CPlayerExplorationHandler::GetChangeStamp() const {
+    return UpdateCounter + m_TerritoryChanges + (ExplorationStatusOn() ? 0u : 0x80000000u);
+}
+
 int32_t CPlayerExplorationHandler::GetFoWStateIgnoringStatus(int32_t column, int32_t row) const {
     if (m_TerritoryVisibilityInfos.empty() || !IsInsideMaps(column, row)) return 0;
     const STerritoryVisibilityInfo* info = FindInfo(TerritoryAt(column, row));
@@ -416,6 +424,7 @@ void CPlayerExplorationHandler::Serialize(Tw::ISerializer* serializer, uint32_t 
             Tw::ThrowFormattedError("Exploration: %u territory entries, more than %u", count, kTerritoryIDCount);
         }
         m_TerritoryVisibilityInfos.clear();
+        ++m_TerritoryChanges;  // a load may give back the counter it had
         for (uint32_t i = 0; i < count; ++i) {
             STerritoryVisibilityInfo info;
             info.Init(CTerritoryVisibilityState::StateUnseen);

@@ -153,6 +153,10 @@ public:
         return m_TerritoryVisibilityInfos;
     }
     uint32_t GetUpdateCounter() const { return UpdateCounter; }
+    // Changes whenever what GetFoWState answers may have changed: a new
+    // current map, a territory's state or its seen mark, a load, the
+    // exploration status switched.
+    uint32_t GetChangeStamp() const;
 
     int32_t PlayerID = 0;
     int32_t ShareExplorationWithPlayersMask = 0;  // bit n: player n
@@ -181,6 +185,7 @@ private:
     std::vector<uint32_t> m_VisibleTerrainIDsOld;
     std::vector<STerritoryVisibilityInfo> m_TerritoryVisibilityInfos;
     std::bitset<kTerritoryIDCount> m_TerritoriesInView;
+    uint32_t m_TerritoryChanges = 0;  // not saved
 };
 
 using TExplorationHandlerTable = std::array<CPlayerExplorationHandler*, 9>;

@@ -683,6 +683,14 @@ bool CDisplayLogic::ShadowPass(bool batching) {
         Trace("ShadowBatches");
         batches->Render(kBatchPassShadow, *cells);
     }
+    if (trees != nullptr) {
+        // The kit's camera is the shadow map's now: the leaf cards face the
+        // light.
+        Trace("ShadowTrees");
+        trees->SetCamera(Kit::Camera::GetCurrentCamera());
+        trees->RenderLeaves(true);
+        trees->RenderBranches(true);
+    }
     SetState(Gfx::RS_ALPHAREF, 0);
     map->EndRender();
     return true;
@@ -1022,7 +1030,10 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
     // 36
     if (!Flag(RenderFlagSpeedTrees) && !secondMode) {
         Trace("TreeBranches");
-        if (m_Globals->Trees != nullptr) m_Globals->Trees->RenderBranches(false);
+        if (m_Globals->Trees != nullptr) {
+            m_Globals->Trees->SetCamera(camera);
+            m_Globals->Trees->RenderBranches(false);
+        }
     }
     // 37
     AlphaObjects(ornamentalUsable, batchingUsable);

@@ -76,6 +76,12 @@ public:
         (void)player, (void)x, (void)y;
         return 2;
     }
+    // Changes whenever the player's exploration states may have changed; 0
+    // when the player has no exploration handler.
+    virtual uint32_t GetExplorationStamp(uint32_t player) const {
+        (void)player;
+        return 0;
+    }
     // The player's exploration as the landscape's fog of war reads it, and
     // the territories as runs of squares; null: none (the ground shows
     // unfogged).

@@ -105,6 +105,13 @@ int32_t CGameLogicDisplay::GetExplorationState(uint32_t player, int32_t x, int32
     return queries.GetFoWState(static_cast<int32_t>(player), x, y);
 }
 
+uint32_t CGameLogicDisplay::GetExplorationStamp(uint32_t player) const {
+    const auto* handler = static_cast<const EGL::CPlayerExplorationHandler*>(GetPlayerExplorationHandler(player));
+    if (handler == nullptr) return 0;
+    const uint32_t stamp = handler->GetChangeStamp();
+    return stamp != 0 ? stamp : 1;  // 0 stands for no handler
+}
+
 const IExplorationHandler* CGameLogicDisplay::GetExplorationView(uint32_t player) const {
     m_Exploration.Handler = static_cast<const EGL::CPlayerExplorationHandler*>(GetPlayerExplorationHandler(player));
     return m_Exploration.Handler != nullptr ? &m_Exploration : nullptr;

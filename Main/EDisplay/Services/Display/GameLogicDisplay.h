@@ -33,6 +33,7 @@ public:
     EGL::IEntitiesDisplay* GetEntitiesDisplay() const override;
     const EGL::IRegionInfo* GetRegionInfo() const override;
     int32_t GetExplorationState(uint32_t player, int32_t x, int32_t y) const override;
+    uint32_t GetExplorationStamp(uint32_t player) const override;
     // The player's exploration handler's maps (now and seen) and
     // territory factors; null when the player has none.  The view answers
     // for that player until the next call.

@@ -488,9 +488,9 @@ void MakeOrnamentalItems(CGlobalsLogicEx& g) {
     params.FogOfWarOff = [base] {
         return base->RenderSettings == nullptr || base->RenderSettings->IsFlagSet(RenderFlagFogOfWar);
     };
-    // The exploration carries no change stamp here: a gathering under the
-    // fog of war always looks again.
-    params.ExplorationStamp = [] { return 1u; };
+    params.ExplorationStamp = [&g] {
+        return g.GameLogic != nullptr ? g.GameLogic->GetExplorationStamp(g.ViewingPlayer) : 0u;
+    };
     params.Explored = [&g](int32_t column, int32_t row) {
         return g.GameLogic == nullptr || g.GameLogic->GetExplorationState(g.ViewingPlayer, column, row) > 0;
     };

@@ -148,11 +148,12 @@ void COrnamentalItemsRegion::AddTo(COrnamentalItems::TLists& lists) {
             for (SOrnamentalInstance& instance : m_Instances) instance.Alpha = 255, instance.Visible = true;
         }
         m_FogFlag = false;
+        m_FogStamp = 0;  // the fog's return looks again
     } else {
         const uint32_t stamp = params.ExplorationStamp ? params.ExplorationStamp() : 0;
         if (stamp != m_FogStamp) {
-            // The stamp is not stored: every gathering under a changed
-            // exploration looks again.
+            // Looked at once per change of the exploration.
+            m_FogStamp = stamp;
             m_FogFlag = true;
             for (SOrnamentalInstance& instance : m_Instances) {
                 instance.Alpha = 255;

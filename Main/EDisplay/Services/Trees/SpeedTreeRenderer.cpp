@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "EDisplay/Services/Culling/VisibleCellSet.h"
@@ -17,6 +18,7 @@
 #include "TwLib/FileSystem/FileSystem.h"
 #include "TwRwExt/Effects/EffectIDs.h"
 #include "TwRwExt/Effects/Effects.h"
+#include "TwRwExt/Engine/TextureQuality.h"
 
 namespace Gfx = Platform::Gfx;
 namespace Kit = Platform::Kit;
@@ -51,6 +53,12 @@ CSpeedTreeRenderer::CSpeedTreeRenderer(SSpeedTreeRendererParams params) : m_Para
     if (m_Params.FileSystem != nullptr) m_Wind->Load(*m_Params.FileSystem, kSpeedWindFile);
     Trees::CSpeedTreeRT::SetFadeAngles(30.0f, 10.0f);
     m_DrawContext.LeafColor = m_Params.LeafColor;
+    if (m_Params.Effects != nullptr) {
+        for (size_t i = 0; i < std::size(m_Effects); ++i) {
+            m_Effects[i] = m_Params.Effects->GetResourceProxyByID(kTreeEffects[i]->GetID());
+            Tw::ResolveResourceProxy(m_Effects[i]);
+        }
+    }
 }
 
 CSpeedTreeRenderer::~CSpeedTreeRenderer() {
@@ -149,7 +157,12 @@ void CSpeedTreeRenderer::UpdateLeafTexture() {
         m_LeafTexture = nullptr;
     }
     if (m_LeafTexture == nullptr && m_Params.ReadLeafTexture) {
+        // The leaves are read at full size whatever the memory asked of
+        // the other textures.
+        const int quality = TwRw::GetTextureQualityLevel();
+        TwRw::SetTextureQualityLevel(0);
         m_LeafTexture = m_Params.ReadLeafTexture();
+        TwRw::SetTextureQualityLevel(quality);
         m_LeafZone = zone;
     }
 }
@@ -231,8 +244,7 @@ void CSpeedTreeRenderer::SetCamera(Kit::Camera* camera) {
 }
 
 TwRw::CEffect* CSpeedTreeRenderer::Effect(int index, bool shadow) const {
-    if (m_Params.Effects == nullptr) return nullptr;
-    TwRw::CEffect* effect = m_Params.Effects->ResolveEffect(kTreeEffects[index]->GetID());
+    TwRw::CEffect* effect = Tw::ResolveResourceProxy(m_Effects[index]);
     if (effect != nullptr && shadow) effect = Tw::ResolveResourceProxy(effect->m_ShadowEffect);
     return effect != nullptr && effect->IsDrawable() ? effect : nullptr;
 }

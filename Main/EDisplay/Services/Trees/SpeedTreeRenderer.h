@@ -22,6 +22,7 @@
 #include "EDisplay/Services/Trees/TreeCell.h"
 #include "Platform/Gfx/Math/MathTypes.h"
 #include "TwLib/Events/Signal.h"
+#include "TwRwExt/Effects/Effect.h"
 
 namespace Platform::Kit {
 class Camera;
@@ -139,6 +140,8 @@ private:
     Platform::Kit::Texture* m_LeafTexture = nullptr;
     int32_t m_LeafZone = -1;
     uint32_t m_LastAgeTurn = UINT32_MAX;
+    // Held from construction on, the billboard's too (never drawn).
+    TwRw::CEffectProxyRef m_Effects[7];
     STreeEffectHandles m_Handles[7];
     STreeDrawContext m_DrawContext;
     TwRw::CEffectParameterHandle m_WindHandles[3], m_LeafAngleHandle;

@@ -19,6 +19,7 @@
 #include "EDisplay/Services/Settings/RenderSettings.h"
 #include "EDisplay/Services/Sky/SkyDome.h"
 #include "EDisplay/Services/Sorting/EffectRenderList.h"
+#include "EDisplay/Services/Trees/SpeedTreeRenderer.h"
 #include "EDisplay/Services/Water/WaterRegion.h"
 #include "EDisplay/Services/Water/WaterResources.h"
 #include "EDisplay/Services/Water/WaterShoreWaves.h"
@@ -142,6 +143,14 @@ void CDisplayWater::FillReflectionParts(SReflectionPassParts& parts, void* lists
     parts.DrawObjects = [](const std::vector<Kit::Atomic*>& objects) {
         if (TwRw::IEffects* effects = DwEffects()) effects->UpdateCameraMatrices();
         for (Kit::Atomic* atomic : objects) atomic->Render();
+    };
+    parts.DrawTrees = [](Kit::Camera* camera) {
+        const CGlobalsLogicEx* logic = GetGlobalsLogic();
+        if (logic == nullptr || logic->Trees == nullptr) return;
+        if (TwRw::IEffects* effects = DwEffects()) effects->UpdateCameraMatrices();
+        logic->Trees->SetCamera(camera);
+        logic->Trees->RenderBranches(false);
+        logic->Trees->RenderLeaves(false);
     };
     parts.DrawBatches = [&cells](int pass) {
         const CGlobalsLogicEx* logic = GetGlobalsLogic();

@@ -126,8 +126,12 @@ TEST_F(ExplorationTest, TerritoriesFadeFromTheFactorReachedAndCallBackAtTheChang
     ASSERT_EQ(handler.GetTerritoryVisibilityInfos().size(), 4u);
     EXPECT_TRUE(m_Services.LogOf("call GameCallback_TerritoryVisible").empty());
 
+    // The change stamp moves with every state or seen mark that changes.
+    uint32_t stamp = handler.GetChangeStamp();
     m_Territories.AddEntityPresence(1, 15, 5);  // territory 2
     handler.UpdateTerritoryVisibility();        // still turn 100
+    EXPECT_NE(handler.GetChangeStamp(), stamp);
+    stamp = handler.GetChangeStamp();
     EXPECT_EQ(m_Services.LogOf("call GameCallback_TerritoryVisible"), TLines{"call GameCallback_TerritoryVisible(1,2)"});
     const CTerritoryVisibilityState& effective = handler.GetTerritoryVisibilityInfos()[2].EffectiveState;
     EXPECT_EQ(effective.State, CTerritoryVisibilityState::StateInView);
@@ -139,11 +143,18 @@ TEST_F(ExplorationTest, TerritoriesFadeFromTheFactorReachedAndCallBackAtTheChang
     EXPECT_EQ(handler.GetFoWState(15, 5), 0);
     handler.UpdateTerritoryVisibility();
     EXPECT_FALSE(effective.HasBeenSeen);
+    EXPECT_EQ(handler.GetChangeStamp(), stamp);  // nothing changed
     m_Services.Turn = 111;
     EXPECT_TRUE(effective.IsVisible());
     EXPECT_EQ(handler.GetFoWState(15, 5), 2);
     handler.UpdateTerritoryVisibility();
     EXPECT_TRUE(effective.HasBeenSeen);
+    EXPECT_NE(handler.GetChangeStamp(), stamp);
+    stamp = handler.GetChangeStamp();
+    m_Services.SetExplorationStatus(0);
+    EXPECT_NE(handler.GetChangeStamp(), stamp);
+    m_Services.SetExplorationStatus(1);
+    EXPECT_EQ(handler.GetChangeStamp(), stamp);
     EXPECT_EQ(m_Services.LogOf("call GameCallback_TerritoryVisible").size(), 1u);  // not again
 
     // Leaving at turn 115 (factor 0.75) fades from there to the seen-before
@@ -205,8 +216,10 @@ TEST_F(ExplorationTest, TheCurrentMapChangesOnceInANineTurnCycle) {
         EXPECT_EQ(handler.UpdateCounter, counter) << turn;
         EXPECT_EQ(handler.GetExplorationMapCurrent().Get(15, 15), 0u) << turn;
     }
+    const uint32_t stamp = handler.GetChangeStamp();
     Turn();
     EXPECT_EQ(handler.UpdateCounter, counter + 1);
+    EXPECT_NE(handler.GetChangeStamp(), stamp);
     EXPECT_EQ(m_Manager->GetExplorationUpdate().State, 1);
     EXPECT_EQ(handler.GetExplorationMapCurrent().Get(15, 15), 1u);
     EXPECT_EQ(handler.GetExplorationMapCurrent().Get(5, 5), 0u);

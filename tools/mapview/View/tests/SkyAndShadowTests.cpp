@@ -24,6 +24,8 @@
 #include "EDisplay/Services/Sky/Scattering.h"
 #include "EDisplay/Services/Sorting/SceneSorting.h"
 #include "EDisplay/Services/Tuning/TuningDialogs.h"
+#include "EGameLogic/Entities/EntityCreator.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
 #include "Platform/Gfx/Backends/GL/GLDevice.h"
 #include "Platform/Gfx/Testing/GoldenTest.h"
 #include "Platform/Kit/Core/Engine.h"
@@ -34,6 +36,7 @@
 #include "Platform/Kit/Scene/World.h"
 #include "Platform/Win/Ui/Messages.h"
 #include "Platform/Win/Ui/Types.h"
+#include "TwLib/IDManager/IDManager.h"
 #include "TwRwExt/Effects/Effects.h"
 #include "TwRwExt/Engine/Engine.h"
 #include "TwRwExt/Models/AtomicEffects.h"
@@ -46,6 +49,10 @@ namespace Gfx = Platform::Gfx;
 namespace Kit = Platform::Kit;
 
 constexpr uint32_t kSide = 256;
+// Pixels from a tree seen from above to where its shadow lies (east), and
+// to bare ground beside its crown (west and north).
+constexpr uint32_t kTreeShadowProbe = 8;
+constexpr uint32_t kTreeGroundProbe = 16;
 
 Gfx::Image ImageOf(const MapView::SPicture& picture) {
     Gfx::Image image;
@@ -156,6 +163,32 @@ TEST_F(DisplayOnAMap, TheSunsShadowFallsAwayFromTheSun) {
     Base().QualityOptions->SetUserOption(ED::QualityShadowMapSize, 1);
     const Gfx::Image small = Frame();
     EXPECT_LT(Lum(small, 128 + 25, 128), Lum(small, 128 - 25, 128) * 0.8f);
+}
+
+// The display_tree_shadow golden: an oak west of the boxes from straight
+// above, the shadow of its crown falling east on the ground, away from the
+// sun; without trees both sides of its place are as bright.
+TEST_F(DisplayOnAMap, ATreesShadowFallsAwayFromTheSun) {
+    const Tw::CIDManager* types = Tw::GetIDManagerByKey(0x68D5322Du);
+    ASSERT_NE(types, nullptr);
+    EGL::CEntityCreator creator;
+    creator.EntityType = types->GetIDByName("T_Oak");
+    ASSERT_NE(creator.EntityType, 0u);
+    const float x = m_Session.CentreX() - 1600.0f, y = m_Session.CentreY() + 1500.0f;
+    creator.Position = EGL::C2DVector(x, y);
+    ASSERT_NE(m_Session.GetLogic()->CreateEntity(creator, true), 0u);
+    m_Session.PlaceCamera(x, y, m_Ground + 4000.0f, 0.0f);
+    const Gfx::Image shadowed = Frame();
+    const float east = Lum(shadowed, 128 + kTreeShadowProbe, 128), west = Lum(shadowed, 128 - kTreeGroundProbe, 128);
+    EXPECT_LT(east, west * 0.6f) << east << " east, " << west << " west";
+    EXPECT_NEAR(Lum(shadowed, 128, 128 - kTreeGroundProbe), west, west * 0.12f);
+    Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_tree_shadow", shadowed);
+
+    Base().RenderSettings->SetFlag(ED::RenderFlagSpeedTrees, true);
+    const Gfx::Image bare = Frame();
+    Base().RenderSettings->SetFlag(ED::RenderFlagSpeedTrees, false);
+    EXPECT_NEAR(Lum(bare, 128 + kTreeShadowProbe, 128), Lum(bare, 128 - kTreeGroundProbe, 128),
+                Lum(bare, 128 - kTreeGroundProbe, 128) * 0.12f);
 }
 
 // The cards that run the pixel-shader 1.3 effects get the planar map: the

@@ -16,20 +16,26 @@
 
 #include "Camera/Core/CameraCallbacks.h"
 #include "Camera/Manager/CameraManager.h"
+#include "EGameLogic/Entities/EntityCreator.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
 #include "EDisplay/Services/Display/Cameras.h"
 #include "EDisplay/Services/Display/Globals.h"
+#include "EDisplay/Services/Quality/RenderQualityOptions.h"
 #include "EDisplay/Services/Settings/RenderFlags.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
 #include "EDisplay/Services/Trees/SpeedTreeRenderer.h"
 #include "Platform/Gfx/Backends/GL/GLDevice.h"
 #include "Platform/Gfx/Caps.h"
 #include "Platform/Gfx/Testing/GoldenTest.h"
+#include "TwLib/IDManager/IDManager.h"
 #include "View/MapView.h"
 #include "View/tests/PictureProbes.h"
 
 namespace {
 
 constexpr uint32_t kTreePictureSize = 256;
+// Just north of the sample map's lake (its water reaches 2600 from 5600).
+constexpr float kTreeShoreY = 8400.0f;
 
 const uint8_t* TreePixel(const MapView::SPicture& picture, float sx, float sy) {
     const auto x = static_cast<uint32_t>(std::clamp(sx, 0.0f, float(picture.Width - 1)));
@@ -154,6 +160,53 @@ TEST(MapViewTrees, TheSampleMapsWoodsStandWithTheirCrownsAndCanBePicked) {
     EXPECT_FALSE(TreeProbeFailures(flat, spots).empty());
 
     Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_trees", MapViewTest::PictureImage(picture));
+}
+
+// The display_tree_reflection golden: oaks on the north shore of the
+// sample map's lake, seen low from over its south across the water (no shadow
+// map, so nothing but their reflection can change the water): with the
+// trees, the water below them shows their mirrored crowns; without them it
+// is the plain water.
+TEST(MapViewTrees, TreesOnTheShoreStandMirroredInTheLake) {
+    Platform::Profile profile;
+    if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
+        GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
+    MapView::CMapSession session;
+    MapView::SError error;
+    ASSERT_TRUE(session.Open(TW_SAMPLE_MAP, kTreePictureSize, error)) << error.File << ": " << error.Reason;
+    ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
+    ASSERT_TRUE(base != nullptr && base->QualityOptions != nullptr && base->RenderSettings != nullptr);
+    base->QualityOptions->SetUserOption(ED::QualityShadowMapSize, 0);
+    const Tw::CIDManager* types = Tw::GetIDManagerByKey(0x68D5322Du);
+    ASSERT_NE(types, nullptr);
+    EGL::CEntityCreator creator;
+    creator.EntityType = types->GetIDByName("T_Oak");
+    ASSERT_NE(creator.EntityType, 0u);
+    for (int i = 0; i < 9; ++i) {
+        creator.Position = EGL::C2DVector(11200.0f + 400.0f * float(i), kTreeShoreY);
+        ASSERT_NE(session.GetLogic()->CreateEntity(creator, true), 0u);
+    }
+    session.PlaceCamera(12800.0f, 4200.0f, 2020.0f + 600.0f, 1.25f);
+    MapView::SPicture mirrored, bare;
+    ASSERT_TRUE(session.Frame(mirrored, error)) << error.Reason;
+    ASSERT_TRUE(session.Frame(mirrored, error)) << error.Reason;
+    base->RenderSettings->SetFlag(ED::RenderFlagSpeedTrees, true);
+    ASSERT_TRUE(session.Frame(bare, error)) << error.Reason;
+    base->RenderSettings->SetFlag(ED::RenderFlagSpeedTrees, false);
+    // Water pixels of the bare picture that the trees change: their
+    // reflections.
+    size_t water = 0, changed = 0;
+    for (size_t i = 0; i + 3 < bare.Rgba.size(); i += 4) {
+        if (!IsWater(&bare.Rgba[i])) continue;
+        ++water;
+        int difference = 0;
+        for (int c = 0; c < 3; ++c) difference += std::abs(int(mirrored.Rgba[i + c]) - int(bare.Rgba[i + c]));
+        if (difference > 40) ++changed;
+    }
+    EXPECT_GT(water, 5000u) << "no lake in the picture";
+    EXPECT_GT(changed, 200u) << "no reflection of the trees in the water";
+    Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_tree_reflection",
+                                         MapViewTest::PictureImage(mirrored));
 }
 
 }  // namespace

@@ -34,4 +34,33 @@ vec3 tw_TreeFall(vec3 p, float angle) {
 int tw_TreeCopy(float copy) { return clamp(int(copy + 0.5), 0, 29); }
 
 vec3 tw_TreeShade(vec3 colour) { return g_TreeBatchParams.x > 0.5 ? colour * 0.45 : colour; }
+
+// Where a branch or frond vertex stands in the world: wind is (matrix,
+// weight, copy); a falling tree turns over by its fall angle, a standing
+// one grows by its scale.
+vec4 tw_TreeStripWorld(vec3 position, vec3 wind, bool falling) {
+    vec4 tree = g_vTreePosition[tw_TreeCopy(wind.z)];
+    vec3 local = tw_TreeWind(position, wind.x, wind.y);
+    local = falling ? tw_TreeFall(local, tree.w) * TW_TREE_SCALE : local * TW_TREE_SCALE * tree.w;
+    return vec4(tree.xyz + local, 1.0);
+}
+
+// Where a leaf card's corner stands: corner is (cluster x 4 + corner,
+// size, copy); the card faces the camera (in the shadow map's pass, the
+// light) and rocks by its leaf angle.
+vec4 tw_TreeLeafWorld(vec3 centre, vec2 wind, vec3 corner, bool falling) {
+    vec4 tree = g_vTreePosition[tw_TreeCopy(corner.z)];
+    int cluster = clamp(int(corner.x + 0.5), 0, 47);
+    vec2 offset = g_avLeafClusters[cluster].xy * corner.y;
+    vec2 rock = g_LeafAngleMatrices[((cluster / 4) % 4) * 4].xy;
+    float rockLength = length(rock);
+    if (rockLength > 0.0) offset = mat2(rock.x, rock.y, -rock.y, rock.x) / rockLength * offset;
+    vec3 local = tw_TreeWind(centre, wind.x, wind.y);
+    float scale = falling ? 1.0 : tree.w;
+    local = falling ? tw_TreeFall(local, tree.w) * TW_TREE_SCALE : local * TW_TREE_SCALE * tree.w;
+    // The shadow map's view may scale its axes: the card keeps its size.
+    vec3 right = normalize(vec3(View[0][0], View[1][0], View[2][0]));
+    vec3 up = normalize(vec3(View[0][1], View[1][1], View[2][1]));
+    return vec4(tree.xyz + local + (offset.x * right + offset.y * up) * TW_TREE_SCALE * scale, 1.0);
+}
 }}

@@ -6,7 +6,7 @@
 
 string EffectProperty_PS13Effect = "";
 string EffectProperty_FallbackEffect = "";
-string EffectProperty_ShadowMapEffect = "";
+string EffectProperty_ShadowMapEffect = "SpeedTreeBranchShadow";
 string EffectProperty_PlanarShadowEffect = "";
 string EffectProperty_FoWEffect = "";
 
@@ -28,11 +28,8 @@ out vec2 vUV;
 out vec3 vLight;
 out float vFog;
 void main() {
-    vec4 tree = g_vTreePosition[tw_TreeCopy(inWind.z)];
-    vec3 local = tw_TreeWind(inPosition, inWind.x, inWind.y);
     vec3 normal = inNormal;
-    local *= TW_TREE_SCALE * tree.w;
-    vec4 p = vec4(tree.xyz + local, 1.0);
+    vec4 p = tw_TreeStripWorld(inPosition, inWind, false);
     vUV = inUV.xy;
     vLight = g_vMaterialAmbient.rgb * 0.35 + g_vMaterialDiffuse.rgb * tw_Lighting(normalize(normal));
     vFog = tw_FogFactor((View * p).z);

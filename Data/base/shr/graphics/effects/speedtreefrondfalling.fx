@@ -28,12 +28,8 @@ out vec2 vUV;
 out vec3 vLight;
 out float vFog;
 void main() {
-    vec4 tree = g_vTreePosition[tw_TreeCopy(inWind.z)];
-    vec3 local = tw_TreeWind(inPosition, inWind.x, inWind.y);
-    vec3 normal = inNormal;
-    local = tw_TreeFall(local, tree.w) * TW_TREE_SCALE;
-    normal = tw_TreeFall(normal, tree.w);
-    vec4 p = vec4(tree.xyz + local, 1.0);
+    vec3 normal = tw_TreeFall(inNormal, g_vTreePosition[tw_TreeCopy(inWind.z)].w);
+    vec4 p = tw_TreeStripWorld(inPosition, inWind, true);
     vUV = inUV.xy;
     vLight = g_vMaterialAmbient.rgb * 0.35 + g_vMaterialDiffuse.rgb * tw_Lighting(normalize(normal));
     vFog = tw_FogFactor((View * p).z);

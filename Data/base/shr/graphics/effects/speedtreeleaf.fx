@@ -10,7 +10,7 @@
 
 string EffectProperty_PS13Effect = "";
 string EffectProperty_FallbackEffect = "";
-string EffectProperty_ShadowMapEffect = "";
+string EffectProperty_ShadowMapEffect = "SpeedTreeLeafShadow";
 string EffectProperty_PlanarShadowEffect = "";
 string EffectProperty_FoWEffect = "";
 
@@ -32,19 +32,8 @@ out vec2 vUV;
 out vec3 vLight;
 out float vFog;
 void main() {
-    vec4 tree = g_vTreePosition[tw_TreeCopy(inCorner.z)];
-    int corner = clamp(int(inCorner.x + 0.5), 0, 47);
-    vec2 offset = g_avLeafClusters[corner].xy * inCorner.y;
-    int angle = (corner / 4) % 4;
-    vec2 rock = g_LeafAngleMatrices[angle * 4].xy;
-    float rockLength = length(rock);
-    if (rockLength > 0.0) offset = mat2(rock.x, rock.y, -rock.y, rock.x) / rockLength * offset;
-    vec3 local = tw_TreeWind(inCentre, inWind.x, inWind.y);
     vec3 normal = inNormal;
-    local *= TW_TREE_SCALE * tree.w;
-    vec3 right = vec3(View[0][0], View[1][0], View[2][0]);
-    vec3 up = vec3(View[0][1], View[1][1], View[2][1]);
-    vec4 p = vec4(tree.xyz + local + (offset.x * right + offset.y * up) * TW_TREE_SCALE * tree.w, 1.0);
+    vec4 p = tw_TreeLeafWorld(inCentre, inWind, inCorner, false);
     vUV = inUV;
     vLight = g_vMaterialAmbient.rgb * 0.4 + g_vMaterialDiffuse.rgb * tw_Lighting(normalize(normal));
     vFog = tw_FogFactor((View * p).z);

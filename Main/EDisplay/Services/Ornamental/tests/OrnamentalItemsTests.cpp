@@ -89,7 +89,10 @@ protected:
         params.SurfaceHeight = [](float, float) { return 80.0f; };
         params.FogOfWarOff = [this] { return m_FogOff; };
         params.ExplorationStamp = [this] { return m_Stamp; };
-        params.Explored = [this](int32_t column, int32_t row) { return column < 10 && row < 10; };
+        params.Explored = [this](int32_t column, int32_t row) {
+            ++m_ExploredQueries;
+            return column < m_ExploredColumns && row < 10;
+        };
         params.SeasonFactor = [this](uint32_t) { return m_Season; };
         return params;
     }
@@ -123,6 +126,8 @@ protected:
     std::unique_ptr<ED::COrnamentalItems> m_Items;
     bool m_FogOff = true;
     uint32_t m_Stamp = 0;
+    int32_t m_ExploredColumns = 10;
+    uint32_t m_ExploredQueries = 0;
     float m_Season = 1.0f;
 };
 
@@ -266,8 +271,18 @@ TEST_F(OrnamentalItemsTest, FogOfWarHidesUnexploredSquares) {
     m_FogOff = false;
     m_Stamp = 3;
     EXPECT_EQ(visible(), 1u);
+    // The squares are looked at once per change of the exploration's stamp.
+    m_ExploredColumns = 20;
+    EXPECT_EQ(visible(), 1u);
+    m_Stamp = 4;
+    EXPECT_EQ(visible(), 2u);
+    m_ExploredColumns = 10;
     m_FogOff = true;
     EXPECT_EQ(visible(), 2u);
+    // The fog's return looks again though the stamp stayed.
+    m_FogOff = false;
+    EXPECT_EQ(visible(), 1u);
+    EXPECT_EQ(m_ExploredQueries, 6u);  // two squares at each of three looks
 }
 
 // The record's flags from the model's alpha settings, surface flag and

@@ -11,6 +11,9 @@
 #include "EDisplay/Services/Trees/SpeedTreeRenderer.h"
 #include "EDisplay/Services/Trees/SpeedTreeWrapper.h"
 #include "EDisplay/Services/Trees/tests/TreeTestSupport.h"
+#include "Platform/Kit/Raster/Raster.h"
+#include "Platform/Kit/Raster/Texture.h"
+#include "TwRwExt/Engine/TextureQuality.h"
 
 namespace {
 
@@ -196,6 +199,38 @@ TEST_F(SpeedTreeRendererTest, FallingTreesLeanByTheCubeOfTheirProgress) {
     EXPECT_NEAR(position.w, pi, 1e-5f);
 }
 
+// The shadow map's pass draws branches and leaves, the falling trees
+// too, through their effects' shadow variants in the same batches as the
+// main pass; the fronds have none and cast no shadow.  The billboard
+// effect is held from the start, never drawn.
+TEST_F(SpeedTreeRendererTest, TheShadowPassDrawsThroughTheShadowVariants) {
+    ED::CSpeedTreeRenderer trees(Params());
+    EXPECT_NE(Effects()->GetProxyByName("SpeedTreeBillboard").Get()->m_Resource, nullptr);
+    for (int i = 0; i < 31; ++i) Entity(2, 100.0f + 50.0f * float(i), 200.0f);
+    Entity(2, 150.0f, 900.0f).FallStart = 1.0f;
+    Fill(trees, 0, 0);
+    trees.Update(OverlayTest::VisibleCells({{0, 0}}), 2.0f, 2.0f, 1);
+    ASSERT_EQ(trees.GetLists(2)->Falling.size(), 1u);
+    for (const auto& [shadow, falling] : {std::pair{"SpeedTreeBranchShadow", "SpeedTreeBranchFallingShadow"},
+                                          {"SpeedTreeLeafShadow", "SpeedTreeLeafFallingShadow"}}) {
+        EXPECT_EQ(ArrayVector(shadow, "g_vTreePosition", 0).x, 0.0f) << shadow;
+        EXPECT_EQ(ArrayVector(falling, "g_vTreePosition", 0).y, 0.0f) << falling;
+    }
+    const std::vector<uint32_t> branches = Draws([&] { trees.RenderBranches(false); });
+    const std::vector<uint32_t> leaves = Draws([&] { trees.RenderLeaves(false); });
+    ASSERT_EQ(branches.size(), 3u);  // 30, 1 and the falling one
+    ASSERT_EQ(leaves.size(), 3u);
+    EXPECT_FALSE(Draws([&] { trees.RenderFronds(false); }).empty());
+    EXPECT_EQ(Draws([&] { trees.RenderLeaves(true); }), leaves);
+    EXPECT_EQ(Draws([&] { trees.RenderBranches(true); }), branches);
+    EXPECT_TRUE(Draws([&] { trees.RenderFronds(true); }).empty());
+    for (const auto& [shadow, falling] : {std::pair{"SpeedTreeBranchShadow", "SpeedTreeBranchFallingShadow"},
+                                          {"SpeedTreeLeafShadow", "SpeedTreeLeafFallingShadow"}}) {
+        EXPECT_EQ(ArrayVector(shadow, "g_vTreePosition", 0).x, 1600.0f) << shadow;  // the 31st tree
+        EXPECT_EQ(ArrayVector(falling, "g_vTreePosition", 0).y, 900.0f) << falling;
+    }
+}
+
 TEST_F(SpeedTreeRendererTest, AFallingListWhoseFirstTypeHasNoBuffersDrawsNothing) {
     ED::CSpeedTreeRenderer trees(Params());
     Entity(3, 100, 100).FallStart = 1.0f;
@@ -275,6 +310,31 @@ TEST_F(SpeedTreeRendererTest, TheWindReachesTheEffectsAsFourMatrices) {
     // The last two stand still.
     EXPECT_EQ(ArrayVector("SpeedTreeLeaf", "g_WindMatrices", 12).x, 1.0f);
     EXPECT_EQ(ArrayVector("SpeedTreeLeaf", "g_WindMatrices", 13).y, 1.0f);
+}
+
+// The leaf texture is read at the best texture quality whatever level is
+// in use, read again only when the climate zone changes.
+TEST_F(SpeedTreeRendererTest, TheLeafTextureIsReadAtFullSizeOncePerClimateZone) {
+    const int previous = TwRw::GetTextureQualityLevel();
+    TwRw::SetTextureQualityLevel(2);
+    std::vector<int> levels;
+    int32_t zone = 1;
+    ED::SSpeedTreeRendererParams params = Params();
+    params.ClimateZone = [&zone] { return zone; };
+    params.ReadLeafTexture = [&levels]() -> Platform::Kit::Texture* {
+        levels.push_back(TwRw::GetTextureQualityLevel());
+        return Platform::Kit::Texture::Create(Platform::Kit::Raster::Create(4, 4, 32, Platform::Kit::RASTER_TEXTURE));
+    };
+    ED::CSpeedTreeRenderer trees(std::move(params));
+    trees.UpdateLeafTexture();
+    trees.UpdateLeafTexture();
+    EXPECT_EQ(levels, std::vector<int>{0});
+    EXPECT_EQ(TwRw::GetTextureQualityLevel(), 2);
+    zone = 2;
+    trees.UpdateLeafTexture();
+    EXPECT_EQ(levels, (std::vector<int>{0, 0}));
+    EXPECT_NE(trees.GetLeafTexture(), nullptr);
+    TwRw::SetTextureQualityLevel(previous);
 }
 
 // A part whose 30 copies would need indices beyond 16 bits holds fewer

@@ -55,9 +55,9 @@ private:
 };
 
 // Trivial effects with the trees' parameters.
-inline std::string TreeEffect() {
+inline std::string TreeEffect(const std::string& more = {}) {
     return OverlayTest::TrivialEffect(
-        "float4 g_vTreePosition[30];\nfloat4 g_TreeBatchParams;\nfloat4 g_WindMatrices[16];\n"
+        more + "float4 g_vTreePosition[30];\nfloat4 g_TreeBatchParams;\nfloat4 g_WindMatrices[16];\n"
         "float4 g_LeafAngleMatrices[16];\nfloat4 g_avLeafClusters[48];\nfloat4 g_vMaterialDiffuse;\n"
         "float4 g_vMaterialAmbient;\nfloat4 g_ColorModifier;\ntexture g_texCompositeLeafMap;");
 }
@@ -67,12 +67,18 @@ protected:
     // Model IDs: 1 "Oak" (trunk, no fronds, leaves), 2 "Pine" (fronds too),
     // 3 "Stump" (one branch vertex: no branch buffers), 4 "Gone" (no
     // file); entity types 10 + model.
+    // The branch and leaf effects name shadow variants (the fronds none).
     void SetUp() override {
-        for (const char* name : {"SpeedTreeBranch", "SpeedTreeFrond", "SpeedTreeLeaf", "SpeedTreeBranchFalling",
-                                 "SpeedTreeFrondFalling", "SpeedTreeLeafFalling"}) {
+        for (const char* name : {"SpeedTreeFrond", "SpeedTreeFrondFalling", "SpeedTreeBillboard", "SpeedTreeBranchShadow",
+                                 "SpeedTreeLeafShadow", "SpeedTreeBranchFallingShadow", "SpeedTreeLeafFallingShadow"}) {
             AddEffect(std::string(name) + ".fx", TreeEffect());
         }
+        for (const char* name : {"SpeedTreeBranch", "SpeedTreeLeaf", "SpeedTreeBranchFalling", "SpeedTreeLeafFalling"}) {
+            AddEffect(std::string(name) + ".fx",
+                      TreeEffect("string EffectProperty_ShadowMapEffect = \"" + std::string(name) + "Shadow\";\n"));
+        }
         CRecordingEngineTest::SetUp();
+        Effects()->SetShadowEffectProperty("EffectProperty_ShadowMapEffect");
         Platform::Trees::STreeShape oak;
         oak.Leaves = 12;
         AddTree("Oak", Platform::Trees::MakeTreeShape(oak));
