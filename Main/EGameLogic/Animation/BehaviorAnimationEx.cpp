@@ -29,8 +29,9 @@ const char* AnimationExName(uint32_t key, uint32_t id) {
 
 uint32_t ChooseCategoryAnimation(const char* caller, const CAnimCategory& category, const CEntity& entity) {
     Tw::CMessageTracer* tracer = Tw::GetMessageTracer();
-    tracer->AddTraceText(caller);
-    tracer->AddTraceRecord(" calls GetAnim() for category ");
+    // The caller's name is a static text: the record keeps its pointer
+    // (a copied text would be cut to a record's width).
+    tracer->AddTraceRecord("%s calls GetAnim() for category ", reinterpret_cast<uintptr_t>(caller));
     tracer->AddTraceText(AnimationExName(CAnimCategory::kAnimCategoriesKey, category.Name));
     tracer->AddTraceRecord(" and player %d, EntityID %d of type ", static_cast<uintptr_t>(entity.PlayerID),
                            static_cast<uintptr_t>(entity.GetID()));

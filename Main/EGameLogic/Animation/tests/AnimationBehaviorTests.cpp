@@ -193,7 +193,9 @@ TEST_F(AnimationBehaviorTest, ACategorysAnimationIsChosenAndTraced) {
     };
     for (const SCase& c : {SCase{&fixed, 0, kSevenTurns}, SCase{&drawn, 3, 5}}) {
         g_AnimationRandom.Seed = SeedDrawing(c.draw, 4);
+        // The tracer records only while started.
         Tw::CMessageTracer* tracer = Tw::GetMessageTracer();
+        tracer->Start();
         const int32_t first = tracer->GetWriteIndex();
         EXPECT_EQ(ChooseCategoryAnimation("CCivilUnitBehavior::SetSpouseAnimationAtWorkplace", *c.category, *settler),
                   c.chosen);
@@ -203,6 +205,7 @@ TEST_F(AnimationBehaviorTest, ACategorysAnimationIsChosenAndTraced) {
             Tw::FormatTraceRecord(line, sizeof line, tracer->GetRecord(i));
             text += line;
         }
+        tracer->Stop();
         EXPECT_EQ(text.rfind("CCivilUnitBehavior::SetSpouseAnimationAtWorkplace calls GetAnim() for category ", 0), 0u)
             << text;
         EXPECT_NE(text.find(" and player 3, EntityID " + std::to_string(settler->GetID()) + " of type "),
