@@ -27,6 +27,19 @@ const char* AnimationExName(uint32_t key, uint32_t id) {
 
 }  // namespace
 
+uint32_t ChooseCategoryAnimation(const char* caller, const CAnimCategory& category, const CEntity& entity) {
+    Tw::CMessageTracer* tracer = Tw::GetMessageTracer();
+    // The caller's name is a static text: the record keeps its pointer
+    // (a copied text would be cut to a record's width).
+    tracer->AddTraceRecord("%s calls GetAnim() for category ", reinterpret_cast<uintptr_t>(caller));
+    tracer->AddTraceText(AnimationExName(CAnimCategory::kAnimCategoriesKey, category.Name));
+    tracer->AddTraceRecord(" and player %d, EntityID %d of type ", static_cast<uintptr_t>(entity.PlayerID),
+                           static_cast<uintptr_t>(entity.GetID()));
+    tracer->AddTraceText(AnimationExName(kEntityTypesIDManagerKey, entity.EntityType));
+    tracer->AddTraceRecord("\n");
+    return category.HasRandomAnims ? category.GetRandomAnim(entity.PlayerID) : category.Animation;
+}
+
 void CBehaviorAnimationEx::Serialize(Tw::ISerializer* serializer, uint32_t version) {
     CBehaviorAnimation::Serialize(serializer, version);
     serializer->SerializeID(AnimSet, Tw::GetIDManagerByKey(CAnimationSets::kAnimSetsKey), "AnimSet",
@@ -81,14 +94,7 @@ uint32_t CBehaviorAnimationEx::ResolveCategory(uint32_t category) {
     const SAnimSet* set = sets != nullptr ? sets->GetAnimSet(AnimSet) : nullptr;
     const CAnimCategory* entry = set != nullptr ? CAnimationSets::FindCategory(*set, category) : nullptr;
     if (entry == nullptr) return 0;
-    Tw::CMessageTracer* tracer = Tw::GetMessageTracer();
-    tracer->AddTraceRecord("CBehaviorAnimationEx::SetAnimation calls GetAnim() for category ");
-    tracer->AddTraceText(AnimationExName(CAnimCategory::kAnimCategoriesKey, category));
-    tracer->AddTraceRecord(" and player %d, EntityID %d of type ", static_cast<uintptr_t>(entity->PlayerID),
-                           static_cast<uintptr_t>(entity->GetID()));
-    tracer->AddTraceText(AnimationExName(kEntityTypesIDManagerKey, entity->EntityType));
-    tracer->AddTraceRecord("\n");
-    return entry->HasRandomAnims ? entry->GetRandomAnim(entity->PlayerID) : entry->Animation;
+    return ChooseCategoryAnimation("CBehaviorAnimationEx::SetAnimation", *entry, *entity);
 }
 
 void CBehaviorAnimationEx::SetAnimation(uint32_t animation, bool playBackwards, uint32_t category, bool loop) {

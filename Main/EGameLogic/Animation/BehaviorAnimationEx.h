@@ -14,7 +14,15 @@
 namespace EGL {
 
 class CAnimationBehaviorExProps;
+class CAnimCategory;
+class CEntity;
 class CTaskArgsExecuteOnAbort;
+
+// The category's animation for the entity's player (drawn where the
+// category offers a choice).  Leaves the trace line "<caller> calls GetAnim()
+// for category <name> and player <n>, EntityID <id> of type <type name>";
+// caller must be a static text (the trace keeps its pointer).
+uint32_t ChooseCategoryAnimation(const char* caller, const CAnimCategory& category, const CEntity& entity);
 
 class CBehaviorAnimationEx : public CBehaviorAnimation {
 public:

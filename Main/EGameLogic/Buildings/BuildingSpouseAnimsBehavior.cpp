@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "EGameLogic/Animation/BehaviorAnimationEx.h"
 #include "EGameLogic/AnimSets/AnimationSets.h"
 #include "EGameLogic/Buildings/StoredList.h"
 #include "EGameLogic/Buildings/UpgradableBuilding.h"
@@ -120,7 +121,7 @@ uint32_t CBuildingSpouseAnimsBehavior::GetBuildingAnimation(uint32_t category) c
                                                                       : nullptr;
     const CAnimCategory* entry = set != nullptr ? CAnimationSets::FindCategory(*set, category) : nullptr;
     if (entity == nullptr || entry == nullptr) return 0;
-    return entry->HasRandomAnims ? entry->GetRandomAnim(entity->PlayerID) : entry->Animation;
+    return ChooseCategoryAnimation("CBuildingSpouseAnimBehavior::HandleEventSetSpouseAnim", *entry, *entity);
 }
 
 void CBuildingSpouseAnimsBehavior::HandleEventSpouseAnim(Tw::CEvent& event) {

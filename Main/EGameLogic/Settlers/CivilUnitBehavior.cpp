@@ -787,7 +787,7 @@ void CCivilUnitBehavior::SetSpouseAnimationAtWorkplace(const CTaskArgsSpouseBuil
     }
     uint32_t animation = 0;
     if (category != nullptr) {
-        animation = category->HasRandomAnims ? category->GetRandomAnim(entity->PlayerID) : category->Animation;
+        animation = ChooseCategoryAnimation("CCivilUnitBehavior::SetSpouseAnimationAtWorkplace", *category, *entity);
     }
     CEventSpouseAnim request(CBuildingSpouseAnimsBehavior::kEventSpouseAnim, task.BuildingAnimCategory,
                              task.BuildingNodeID, static_cast<int32_t>(entity->GetID()), animation, task.LoopSpouseAnim);

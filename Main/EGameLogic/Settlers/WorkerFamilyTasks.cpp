@@ -24,6 +24,7 @@
 #include "EGameLogic/Buildings/UpgradableBuildingProps.h"
 #include "EGameLogic/Core/RandomSource.h"
 #include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Entities/EntityAccessors.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Entities/Services/LandscapeForEntities.h"

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "EGameLogic/Animation/AnimationBehaviorProps.h"
 #include "EGameLogic/Animation/BehaviorAnimation.h"
+#include "EGameLogic/Animation/BehaviorAnimationEx.h"
+#include "EGameLogic/AnimSets/AnimationSets.h"
 #include "EGameLogic/Core/RandomSource.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/Props/AnimProps.h"
@@ -15,6 +18,7 @@
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/Tasks/TaskArgs.h"
 #include "EGameLogic/Tasks/TaskTypes.h"
+#include "TwLib/System/MessageTracer.h"
 #include "TwLib/System/Random16.h"
 
 namespace SettlerTest {
@@ -169,6 +173,46 @@ TEST_F(AnimationBehaviorTest, RandomWaitsLastWholeLengthsBetweenTheirBounds) {
     RunList(none);
     EXPECT_NE(m_Settler->CurrentTaskState, CBehaviorAnimation::kTaskStateWaitForAnim);
     EXPECT_EQ(animation.TurnToWaitFor, 0);
+}
+
+// A category's animation is its fixed one, or one drawn by rank where it
+// offers a choice; each choice leaves one trace line naming the caller, the
+// player and the entity.
+TEST_F(AnimationBehaviorTest, ACategorysAnimationIsChosenAndTraced) {
+    CSettler* settler = Worker(C2DVector(5000, 5000), 3);
+    CAnimCategory fixed;
+    fixed.Animation = kSevenTurns;
+    CAnimCategory drawn;
+    drawn.HasRandomAnims = true;
+    drawn.TotalRank = 4;
+    drawn.RandomAnims = {{3, 0, 0}, {4, 3, 0}, {5, 1, 0}};
+    struct SCase {
+        const CAnimCategory* category;
+        uint32_t draw;
+        uint32_t chosen;
+    };
+    for (const SCase& c : {SCase{&fixed, 0, kSevenTurns}, SCase{&drawn, 3, 5}}) {
+        g_AnimationRandom.Seed = SeedDrawing(c.draw, 4);
+        // The tracer records only while started.
+        Tw::CMessageTracer* tracer = Tw::GetMessageTracer();
+        tracer->Start();
+        const int32_t first = tracer->GetWriteIndex();
+        EXPECT_EQ(ChooseCategoryAnimation("CCivilUnitBehavior::SetSpouseAnimationAtWorkplace", *c.category, *settler),
+                  c.chosen);
+        std::string text;
+        char line[512];
+        for (int32_t i = first; i < tracer->GetWriteIndex(); ++i) {
+            Tw::FormatTraceRecord(line, sizeof line, tracer->GetRecord(i));
+            text += line;
+        }
+        tracer->Stop();
+        EXPECT_EQ(text.rfind("CCivilUnitBehavior::SetSpouseAnimationAtWorkplace calls GetAnim() for category ", 0), 0u)
+            << text;
+        EXPECT_NE(text.find(" and player 3, EntityID " + std::to_string(settler->GetID()) + " of type "),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find('\n', text.find(" of type ")), std::string::npos) << text;
+    }
 }
 
 }  // namespace
