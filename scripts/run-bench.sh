@@ -60,6 +60,10 @@ if [ "${TW_BENCH_PREBUILT:-0}" != 1 ]; then cmake --build "$BUILD_DIR" -j "$(npr
 pin=()
 if [ -n "$cores" ]; then pin=(taskset -c "$cores"); fi
 failed=()
+# A warm shared shader cache sometimes crashes LeakSanitizer's tracer at the
+# exit of a sanitized GL binary; the benchmarks measure frames, not shader
+# builds, so they run without it.
+export MESA_SHADER_CACHE_DISABLE=true
 for target in "${targets[@]}"; do
   echo "== $target${cores:+ (cores $cores)}${TW_BENCH_SMOKE:+ (smoke run)}"
   status=0
