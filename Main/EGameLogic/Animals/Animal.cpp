@@ -154,10 +154,7 @@ void CAnimal::SetTerritoryRadius(float radius) {
 
 const CAnimalProps* CAnimal::GetAnimalProps() const { return dynamic_cast<const CAnimalProps*>(GetTypeProps()); }
 
-int32_t CAnimal::CurrentTurn() const {
-    const ILogicForEntities* logic = GetEntityServices().Logic;
-    return logic != nullptr ? static_cast<int32_t>(logic->GetCurrentTurn()) : 0;
-}
+int32_t CAnimal::CurrentTurn() const { return GetLogicTurn(); }
 
 void CAnimal::InitEntityFromProperties() {
     CMovingEntity::InitEntityFromProperties();

@@ -80,10 +80,7 @@ Tw::CMemberTable& RandomAnimationEntryMemberTable() {
 
 }  // namespace
 
-int32_t CBehaviorAnimation::CurrentTurn() {
-    const ILogicForEntities* logic = GetEntityServices().Logic;
-    return logic != nullptr ? static_cast<int32_t>(logic->GetCurrentTurn()) : 0;
-}
+int32_t CBehaviorAnimation::CurrentTurn() { return GetLogicTurn(); }
 
 void CBehaviorAnimation::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     AnimationBehaviorMemberTable().Serialize(serializer, this);

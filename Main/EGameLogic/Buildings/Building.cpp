@@ -489,8 +489,7 @@ void CBuilding::IncreaseConstructionProgress(float delta) {
 
 int32_t CBuilding::BookNextAvailableDepartureTurn() {
     const int32_t gap = static_cast<int32_t>(GetLogicRandom16(kBookDepartureCaller).Random(3)) + 10;
-    ILogicForEntities* logic = GetEntityServices().Logic;
-    const int64_t now = logic != nullptr ? logic->GetCurrentTurn() : 0;
+    const int64_t now = static_cast<uint32_t>(GetLogicTurn());
     if (MostRecentDepartureTurn != 0 && MostRecentDepartureTurn >= now - gap) {
         MostRecentDepartureTurn += gap;
     } else {

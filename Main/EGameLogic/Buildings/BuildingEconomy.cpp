@@ -44,10 +44,7 @@ uint32_t CBuilding::GetMonthLengthInTurns() {
     return static_cast<uint32_t>(seasons->MonthDuration) * 10u;
 }
 
-uint32_t CBuilding::GetCurrentTurnOfLogic() {
-    const ILogicForEntities* logic = GetEntityServices().Logic;
-    return logic != nullptr ? logic->GetCurrentTurn() : 0;
-}
+uint32_t CBuilding::GetCurrentTurnOfLogic() { return static_cast<uint32_t>(GetLogicTurn()); }
 
 CPlayerStatus* CBuilding::GetPlayerStatus() const {
     const IPlayersForEntities* players = GetEntityServices().Players;

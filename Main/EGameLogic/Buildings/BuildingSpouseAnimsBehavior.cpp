@@ -180,8 +180,7 @@ void CBuildingSpouseAnimsBehavior::HandleEventSetSpouseAnim(CEventSpouseAnim& ev
     SlotArgs.NodeID = static_cast<int32_t>(event.BuildingNodeID);
     SlotArgs.PlaceIndex = floor;
     SlotArgs.SpouseID = spouse;
-    const ILogicForEntities* logic = GetEntityServices().Logic;
-    SlotArgs.StartTurn = logic != nullptr ? static_cast<int32_t>(logic->GetCurrentTurn()) : 0;
+    SlotArgs.StartTurn = GetLogicTurn();
     SlotArgs.Duration = duration;
 }
 

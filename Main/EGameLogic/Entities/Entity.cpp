@@ -140,8 +140,7 @@ float CEntity::WrapOrientation(float a) {
 }
 
 CEntity::CEntity() {
-    const SEntityServices& services = GetEntityServices();
-    TurnCreated = services.Logic != nullptr ? static_cast<int32_t>(services.Logic->GetCurrentTurn()) : 0;
+    TurnCreated = GetLogicTurn();
     UpdateSquare();
     if (CEntityManager* manager = GetEntityManager()) {
         m_EntityID = manager->AllocateItemSlot(this);

@@ -86,7 +86,7 @@ CEntityManager::~CEntityManager() {
 
 void CEntityManager::ExecuteTurn() {
     const SEntityServices& services = GetEntityServices();
-    const int32_t turn = services.Logic != nullptr ? static_cast<int32_t>(services.Logic->GetCurrentTurn()) : 0;
+    const int32_t turn = GetLogicTurn();
     const ILandscapeForEntities* landscape = services.Landscape;
     const auto blocking = [landscape] { return landscape != nullptr ? landscape->GetBlockingChangeCounter() : 0u; };
     const int32_t bound = GetHighestUsedSlot();

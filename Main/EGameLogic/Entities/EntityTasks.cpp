@@ -31,11 +31,6 @@ const CTaskList* EntityTaskList(uint32_t id) {
     return lists != nullptr && id != 0 ? lists->GetTaskList(id) : nullptr;
 }
 
-int32_t EntityCurrentTurn() {
-    ILogicForEntities* logic = GetEntityServices().Logic;
-    return logic != nullptr ? static_cast<int32_t>(logic->GetCurrentTurn()) : 0;
-}
-
 bool EntityListContains(const CTaskList* list, const CTaskArgs* task) {
     if (list == nullptr) return false;
     for (uint32_t i = 0; i < list->GetTaskCount(); ++i) {
@@ -181,7 +176,7 @@ void CEntity::SetCurrentTaskState(int32_t state) {
 
 // ---- built-in tasks --------------------------------------------------
 
-void CEntity::HandleTaskResetTaskListTimer(CTaskArgs& /*task*/) { TaskListStart = EntityCurrentTurn(); }
+void CEntity::HandleTaskResetTaskListTimer(CTaskArgs& /*task*/) { TaskListStart = GetLogicTurn(); }
 
 void CEntity::HandleTaskSetModel(CTaskArgsModelID& task) { SetModel(task.Model); }
 
@@ -266,7 +261,7 @@ void CEntity::StartTaskList(uint32_t taskListId) {
     }
     Tw::CEvent started(EVENT_TASK_LIST_STARTED);
     HandleEvent(started);
-    TaskListStart = EntityCurrentTurn();
+    TaskListStart = GetLogicTurn();
     WakeUp();
     m_TaskListStack.push_back(STaskListItem{taskListId, 0, {}});
     const size_t depth = m_TaskListStack.size();
@@ -294,10 +289,10 @@ bool CEntity::HasTaskHandler(uint32_t taskType) const {
     return m_TaskHandlers.Find(static_cast<int32_t>(taskType)) != nullptr;
 }
 
-uint32_t CEntity::GetListPassesThisTurn() const { return m_ListPassTurn == EntityCurrentTurn() ? m_ListPasses : 0; }
+uint32_t CEntity::GetListPassesThisTurn() const { return m_ListPassTurn == GetLogicTurn() ? m_ListPasses : 0; }
 
 void CEntity::OnListPassEnded(const CTaskList& list) {
-    const int32_t turn = EntityCurrentTurn();
+    const int32_t turn = GetLogicTurn();
     m_ListPasses = m_ListPassTurn == turn ? m_ListPasses + 1 : 1;
     m_ListPassTurn = turn;
     if (StateChangeCounter != m_PassStateCounter || m_TaskListStalled) return;
@@ -469,7 +464,7 @@ void CEntity::ExecuteTurn() {
     m_StepsLeft = kMaxStepsPerUpdate;
     m_TaskListStalled = false;
     if (IsRegistered()) RunTaskMachinery();
-    const int32_t turn = EntityCurrentTurn();
+    const int32_t turn = GetLogicTurn();
     for (size_t i = 0; i < m_Behaviors.size() && IsRegistered(); ++i) m_Behaviors[i]->ExecuteTurn(turn);
     if (IsRegistered() && IsScheduledTurn(turn)) {
         Tw::CEvent everySecond(EVENT_ENTITY_EVERY_SECOND);

@@ -71,8 +71,7 @@ uint32_t CMilCommand::FindTargetInRange(SAttackChoice& choice, const C2DVector& 
     auto* fight = dynamic_cast<CStationaryFightBehavior*>(m_Owner);
     if (range <= 0.0f || fight == nullptr) return 0;
     fight->SetSearchRadius(range);
-    const ILogicForEntities* logic = GetEntityServices().Logic;
-    const int32_t turn = logic != nullptr ? static_cast<int32_t>(logic->GetCurrentTurn()) : 0;
+    const int32_t turn = GetLogicTurn();
     if (!fight->SearchRange.BeginSearch(turn)) return 0;
     uint32_t target = fight->FindBestTarget(position, fight->SearchRange.GetRange(), choice);
     CEntity* entity = CBehavior::GetEntityIfValid(target);

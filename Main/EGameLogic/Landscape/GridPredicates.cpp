@@ -61,7 +61,7 @@ public:
         const C2DVector position = entity->GetPosition();
         m_Window.MarkPosition(position, radius);
         // A unit on its way also holds the square it walks to.
-        const auto* unit = dynamic_cast<const CMovingEntity*>(entity);
+        const CMovingEntity* unit = entity->AsMovingEntity();
         if (unit == nullptr) return true;
         const C2DVector target = unit->TargetPos;
         if (std::fabs(target.X - position.X) > 1e-10f || std::fabs(target.Y - position.Y) > 1e-10f) {

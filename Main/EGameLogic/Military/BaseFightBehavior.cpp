@@ -42,10 +42,7 @@ using CEventQueryConstructionDelay = CEventGetValue<bool, 1709081367u>;
 using CEventQueryConstructionProgress = CEventGetValue<float, 1468983543u>;
 
 struct STurnsOfLogic final : ITurnSource {
-    uint32_t GetCurrentTurn() const override {
-        const ILogicForEntities* logic = GetEntityServices().Logic;
-        return logic != nullptr ? logic->GetCurrentTurn() : 0;
-    }
+    uint32_t GetCurrentTurn() const override { return static_cast<uint32_t>(GetLogicTurn()); }
 };
 
 const ITurnSource& LogicTurns() {

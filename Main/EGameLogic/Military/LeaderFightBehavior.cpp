@@ -16,9 +16,11 @@
 #include "EGameLogic/Military/Commands/MilCommandLeaderBattle.h"
 #include "EGameLogic/Military/LeaderFightBehaviorProps.h"
 #include "EGameLogic/Military/MilitaryLeader.h"
+#include "EGameLogic/Military/MountableBehavior.h"
 #include "EGameLogic/Military/SoldierFightBehavior.h"
 #include "EGameLogic/Military/SoldierFightBehaviorProps.h"
 #include "EGameLogic/Movement/MovementBehavior.h"
+#include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
@@ -442,6 +444,11 @@ void CLeaderFightBehavior::OrderRaiseShield() {
     CFightBehavior::OrderRaiseShield();
 }
 
+void CLeaderFightBehavior::PlayCombatSound(CEntity& target) {
+    const CEntitiesProps* types = GetEntityServices().EntitiesProps;
+    PlayCombatSoundAs(types != nullptr && SoldierType != 0 ? types->GetProps(SoldierType) : nullptr, target);
+}
+
 // --- formations ---------------------------------------------------------------------------------
 
 float CLeaderFightBehavior::SnapAngle(float angle) {
@@ -584,6 +591,40 @@ C2DVector CLeaderFightBehavior::BuildWallFormation(uint32_t segmentId) {
         slot.Priority = static_cast<int32_t>(radius - slot.Offset.GetLength());
     }
     return count != 0 ? centre : leader->Position;
+}
+
+C2DVector CLeaderFightBehavior::BuildBuildingFormation(uint32_t buildingId) {
+    CMilitaryLeader* leader = GetLeader();
+    if (leader == nullptr) return C2DVector();
+    CEntity* building = GetEntityIfValid(buildingId);
+    const CMountableBehavior* mountable = building != nullptr ? building->GetBehavior<CMountableBehavior>() : nullptr;
+    if (mountable == nullptr || mountable->GetSlotCount() == 0) return leader->Position;
+    Formation.FormationType = 0;
+    Formation.UsePathing = false;
+    Formation.UseSpeedUp = true;
+    Formation.OrientationStyle = 0;
+    std::stable_partition(Formation.Slots.begin(), Formation.Slots.end(),
+                          [](const CMilitaryFormation::SSlot& slot) { return !slot.IsFree(); });
+    // Only as many slots as the building has places stand on it; the others
+    // are filled last.
+    const size_t count = std::min<size_t>(Formation.Slots.size(), static_cast<size_t>(mountable->GetSlotCount()));
+    CMilitaryFormation placed;
+    for (size_t i = 0; i < count; ++i) {
+        CMilitaryFormation::SSlot& slot = Formation.Slots[i];
+        const int32_t index = static_cast<int32_t>(i);
+        slot.Priority = mountable->GetSlotPriority(index);
+        slot.Orientation = mountable->GetSlotOrientation(index);
+        slot.Offset = mountable->GetSlotPosition(index);
+        placed.Slots.push_back(slot);
+    }
+    for (size_t i = count; i < Formation.Slots.size(); ++i) Formation.Slots[i].Priority = kLeaderSlotUnused;
+    C2DVector centre;
+    placed.GetCentreAndRadius(centre);
+    // The soldiers take these offsets unturned (orientation style 0), so
+    // they stay in the world's frame: turned back by the building's
+    // orientation they would miss the places of a turned building.
+    for (size_t i = 0; i < count; ++i) Formation.Slots[i].Offset = Formation.Slots[i].Offset - centre;
+    return centre;
 }
 
 // --- handlers -----------------------------------------------------------------------------------

@@ -79,6 +79,8 @@ public:
     void StartBattle(uint32_t target, int32_t category, int32_t mode, int32_t kind) override;
     void ResetSearchRange() override;
     void OrderRaiseShield() override;
+    // Sounds as its soldiers' type.
+    void PlayCombatSound(CEntity& target) override;
     virtual bool IsLeader() const { return true; }
 
     // Soldiers.
@@ -121,6 +123,12 @@ public:
     // ranking highest; the middle of those places, where the leader stands
     // (the leader's own position without the segment).
     C2DVector BuildWallFormation(uint32_t segmentId);
+    // The soldiers on the places of the mountable building, in the order of
+    // the places' priorities, facing as the places do once the leader faces
+    // as the building; the middle of those places, where the leader stands
+    // (the leader's own position without such a building).  Slots beyond
+    // the building's places are filled last.
+    C2DVector BuildBuildingFormation(uint32_t buildingId);
 
     const CLeaderFightBehaviorProps* GetLeaderProps() const { return m_LeaderProps; }
     const CSoldierFightBehaviorProps* GetSoldierProps() const;

@@ -545,8 +545,7 @@ void CMilitaryLeader::ExecuteTurn() {
     ReleaseSoldierGrid();
     CSettler::ExecuteTurn();
     m_TurnRunning = false;
-    const ILogicForEntities* logic = GetEntityServices().Logic;
-    const uint32_t turn = logic != nullptr ? logic->GetCurrentTurn() : 0;
+    const uint32_t turn = static_cast<uint32_t>(GetLogicTurn());
     if (GetID() % kBigUnitTurns == turn % kBigUnitTurns) UpdateBigUnitNear();
     if (SoldiersKilled) return;
     AcquireSoldierGrid();

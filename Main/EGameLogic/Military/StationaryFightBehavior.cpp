@@ -680,10 +680,14 @@ void CStationaryFightBehavior::StrikeTarget(CEntity& target, const CAttackMode& 
 }
 
 void CStationaryFightBehavior::PlayCombatSound(CEntity& target) {
+    CEntity* self = GetEntity();
+    if (self != nullptr) PlayCombatSoundAs(self->GetTypeProps(), target);
+}
+
+void CStationaryFightBehavior::PlayCombatSoundAs(const CEntityProps* own, CEntity& target) {
     Tw::IPostEvent* sound = GetEntityServices().Sound;
     CEntity* self = GetEntity();
     if (sound == nullptr || self == nullptr) return;
-    const CEntityProps* own = self->GetTypeProps();
     const CEntityProps* other = target.GetTypeProps();
     if (own == nullptr || other == nullptr || own->SoundProjectileType == 0 || other->SoundImpactType == 0) return;
     int32_t column = 0;

@@ -16,6 +16,7 @@
 namespace EGL {
 
 class CAttackMode;
+class CEntityProps;
 class CQueuedEvent;
 class CStationaryFightBehaviorProps;
 
@@ -109,6 +110,8 @@ public:
     virtual void OrderAttack(uint32_t target);
     virtual void OrderDefend() { StartDefend(); }
     virtual void PlayCombatSound(CEntity& target);
+    // The combat sound of a unit of the type's props (none without).
+    void PlayCombatSoundAs(const CEntityProps* own, CEntity& target);
     virtual void QueueStationaryDefendCommand();
     virtual void StartStationaryBattle(uint32_t target, int32_t category, int32_t mode, int32_t kind) {
         StartBattle(target, category, mode, kind);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <tuple>
 
 #include "EGameLogic/Core/TypedObjectReader.h"
 #include "EGameLogic/Players/PlayerManager.h"
@@ -280,6 +282,7 @@ void CPlayerExplorationHandler::MergeTerritoryVisibility(const CPlayerExploratio
 void CPlayerExplorationHandler::ResetCircleList() {
     m_CurrentList = 1 - m_CurrentList;
     m_Circles[m_CurrentList].clear();
+    m_PreviousIndexed = false;
 }
 
 void CPlayerExplorationHandler::CollectCircles() {
@@ -302,12 +305,45 @@ void CPlayerExplorationHandler::CollectCircles() {
     }
 }
 
+namespace {
+
+std::tuple<int32_t, int32_t, int32_t> CircleKey(const SExplorationCircle& circle) {
+    return {circle.CenterV, circle.CenterW, circle.Radius};
+}
+
+}  // namespace
+
+void CPlayerExplorationHandler::IndexPreviousCircles() {
+    const std::vector<SExplorationCircle>& earlier = m_Circles[1 - m_CurrentList];
+    m_PreviousOrder.resize(earlier.size());
+    std::iota(m_PreviousOrder.begin(), m_PreviousOrder.end(), 0u);
+    std::sort(m_PreviousOrder.begin(), m_PreviousOrder.end(), [&earlier](uint32_t a, uint32_t b) {
+        const auto keyA = CircleKey(earlier[a]);
+        const auto keyB = CircleKey(earlier[b]);
+        return keyA != keyB ? keyA < keyB : a < b;
+    });
+    m_PreviousNext.resize(m_PreviousOrder.size());
+    std::iota(m_PreviousNext.begin(), m_PreviousNext.end(), 0u);
+    m_PreviousIndexed = true;
+}
+
 void CPlayerExplorationHandler::AddCircle(int32_t column, int32_t row, int32_t radius) {
     m_Circles[m_CurrentList].push_back(SExplorationCircle{column, row, radius, false});
-    for (SExplorationCircle& earlier : m_Circles[1 - m_CurrentList]) {
-        if (earlier.CenterV == column && earlier.CenterW == row && earlier.Radius == radius && !earlier.Duplicated) {
-            earlier.Duplicated = true;
-            break;
+    // The first circle of the previous list like this one and not marked
+    // yet is marked.
+    std::vector<SExplorationCircle>& earlier = m_Circles[1 - m_CurrentList];
+    if (earlier.empty()) return;
+    if (!m_PreviousIndexed || m_PreviousOrder.size() != earlier.size()) IndexPreviousCircles();
+    const std::tuple<int32_t, int32_t, int32_t> key{column, row, radius};
+    const auto run = std::lower_bound(m_PreviousOrder.begin(), m_PreviousOrder.end(), key,
+                                      [&earlier](uint32_t place, const auto& k) { return CircleKey(earlier[place]) < k; });
+    if (run == m_PreviousOrder.end() || CircleKey(earlier[*run]) != key) return;
+    uint32_t& next = m_PreviousNext[static_cast<size_t>(run - m_PreviousOrder.begin())];
+    while (next < m_PreviousOrder.size() && CircleKey(earlier[m_PreviousOrder[next]]) == key) {
+        SExplorationCircle& candidate = earlier[m_PreviousOrder[next++]];
+        if (!candidate.Duplicated) {
+            candidate.Duplicated = true;
+            return;
         }
     }
 }
@@ -445,6 +481,7 @@ void CPlayerExplorationHandler::Serialize(Tw::ISerializer* serializer, uint32_t 
         RebuildTerritoriesInView();
         m_Circles[0].clear();
         m_Circles[1].clear();
+        m_PreviousIndexed = false;
     }
 }
 

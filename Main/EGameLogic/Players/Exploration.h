@@ -175,12 +175,22 @@ private:
     const STerritoryVisibilityInfo* FindInfo(uint32_t territory) const;
     void UpdateTerritory(uint32_t territory, bool inView);
     void RebuildTerritoriesInView();
+    // Orders the previous list's circles by centre, radius and place, so
+    // that a repeated circle finds the earlier one it marks without a walk
+    // of the whole list.
+    void IndexPreviousCircles();
 
     std::unique_ptr<C2DArray1Bit> m_MapWork;
     std::unique_ptr<C2DArray1Bit> m_MapCurrent;
     std::unique_ptr<C2DArray1Bit> m_MapSeen;
     std::vector<SExplorationCircle> m_Circles[2];
     uint32_t m_CurrentList = 0;  // index of the current circle list
+    // The previous list's places in that order, and for the first place of
+    // each run of equal circles the place of the run's next unmarked
+    // candidate; built at the first circle added after the lists swap.
+    std::vector<uint32_t> m_PreviousOrder;
+    std::vector<uint32_t> m_PreviousNext;
+    bool m_PreviousIndexed = false;
     std::vector<uint32_t> m_VisibleTerrainIDs;
     std::vector<uint32_t> m_VisibleTerrainIDsOld;
     std::vector<STerritoryVisibilityInfo> m_TerritoryVisibilityInfos;

@@ -8,6 +8,9 @@
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Core/Handler.h"
+#include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/Entities/Services/LandscapeForEntities.h"
+#include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/Entities/ResourceDoodadCreator.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -15,6 +18,7 @@
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Resources/ResourceDoodadProps.h"
 #include "EGameLogic/Resources/ResourceProviderPredicate.h"
+#include "EGameLogic/Resources/RespawnResourceBehavior.h"
 #include "EGameLogic/Seasons/SeasonsHandler.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Events/Event.h"
@@ -55,6 +59,14 @@ bool IsOutOfSeasonFish(uint32_t good) {
     const uint32_t fish = goods != nullptr ? goods->GetIDByName("G_RawFish") : 0;
     const CSeasonsHandler* seasons = Seasons();
     return fish != 0 && good == fish && seasons != nullptr && !seasons->IsGoodTypeGrowing(fish);
+}
+
+// The rate engine on the doodad (a refill behaviour is one), null without.
+const CRespawnResourceBehavior* RespawnBehaviorOf(const CEntity& entity) {
+    for (uint32_t i = 0; i < entity.GetBehaviorCount(); ++i) {
+        if (const auto* found = dynamic_cast<const CRespawnResourceBehavior*>(entity.GetBehavior(i))) return found;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -122,12 +134,51 @@ void CResourceDoodad::InitEntityAfterLoad() {
     CheckTypeProps();
 }
 
+bool CResourceDoodad::IsBlockingAnswered() {
+    CEventGetValueBool question(kQueryTreeBlocking);
+    question.Result = false;
+    HandleEvent(question);
+    return question.Result;
+}
+
+void CResourceDoodad::ApplyBlocking() {
+    if ((EntityFlags & kFlagBlockingRemoved) != 0) return;
+    if (!IsBlockingAnswered()) ApplyResourceBlocking();
+    CDiscoverableResource::ApplyBlocking();
+}
+
+void CResourceDoodad::RemoveBlocking() {
+    if ((EntityFlags & kFlagBlockingRemoved) != 0) return;
+    if (!IsBlockingAnswered()) RemoveResourceBlocking();
+    CDiscoverableResource::RemoveBlocking();
+}
+
+void CResourceDoodad::ApplyResourceBlocking() {
+    ILandscapeForEntities* landscape = GetEntityServices().Landscape;
+    const CResourceDoodadProperties* props = GetResourceProps();
+    if (landscape == nullptr || props == nullptr) return;
+    landscape->BuildBlockAreaList(Position, props->GetBlockingAreas(), Orientation);
+    landscape->BuildBlockAreaList(Position, props->GetBuildBlockingAreas(), Orientation);
+}
+
+void CResourceDoodad::RemoveResourceBlocking() {
+    ILandscapeForEntities* landscape = GetEntityServices().Landscape;
+    const CResourceDoodadProperties* props = GetResourceProps();
+    if (landscape == nullptr || props == nullptr) return;
+    landscape->UnblockAreaList(Position, props->GetBlockingAreas(), Orientation);
+    // The build-blocked bit set under the blocking areas goes as well: a
+    // mine without build-blocking areas would otherwise leave its ground
+    // unbuildable for good once it is gone.
+    landscape->BuildUnblockAreaList(Position, props->GetBlockingAreas(), Orientation);
+    landscape->BuildUnblockAreaList(Position, props->GetBuildBlockingAreas(), Orientation);
+}
+
 void CResourceDoodad::SetAmount(uint32_t amount) {
     const uint32_t old = Amount;
     Amount = amount;
     const CResourceDoodadProperties* props = GetResourceProps();
     if (Amount < old) ReportMineAmount();
-    if (Amount == 0 && GetBehaviorByClass(kRespawnBehaviorClassId) == nullptr) {
+    if (Amount == 0 && RespawnBehaviorOf(*this) == nullptr) {
         Tw::CEvent empty(kEventResourceEmpty);
         HandleEvent(empty);
         if (props != nullptr && props->DepletedModel != 0) {
@@ -212,8 +263,8 @@ void CResourceDoodad::GetGeologistRefillCost(CGoodAmounts& cost) const {
 }
 
 uint32_t CResourceDoodad::GetRefillCapacity() const {
-    // The respawn behaviour is not built yet: its maximum is the capacity.
-    return Capacity;
+    const CRespawnResourceBehavior* respawn = RespawnBehaviorOf(*this);
+    return respawn != nullptr ? respawn->MaxCapacity : Capacity;
 }
 
 void CResourceDoodad::Geologist_Refill() {

@@ -67,8 +67,10 @@ public:
     static constexpr uint32_t kClassId = 0xB0778F47u;
     // Sent to the doodad itself when it runs empty.
     static constexpr uint32_t kEventResourceEmpty = 0x2011A;
-    // The class of the respawn behaviour that keeps an empty doodad alive.
-    static constexpr uint32_t kRespawnBehaviorClassId = 0x3B8138DDu;
+    // Asked of the doodad itself before its resource blocking is applied or
+    // removed (EGL::CEventGetValueBool): a tree answers true and blocks its
+    // own footprint instead.
+    static constexpr uint32_t kQueryTreeBlocking = 0x10007;
     static constexpr const char* kRefillTrace = "void __thiscall EGL::CResourceDoodad::Geologist_Refill(void)";
 
     uint32_t GetClassIdentifier() const override { return kClassId; }
@@ -78,6 +80,19 @@ public:
     void InitFromCreator(const CEntityCreator& creator) override;
     void InitEntityFromProperties() override;
     void InitEntityAfterLoad() override;
+    // The entity's own blocking together with the resource blocking (unless
+    // a tree blocks instead): placing, moving, turning, removing and the
+    // landscape's rebuilds all go through these two.
+    void ApplyBlocking() override;
+    void RemoveBlocking() override;
+
+    // The build-blocked bit (0x400) under the type's blocking and
+    // build-blocking areas, at the doodad's position and orientation.
+    // Removing clears the blocked bits (0x900) and the build-blocked bit
+    // under the blocking areas, then the build-blocked bit under the
+    // build-blocking areas.  Nothing without resource props.
+    void ApplyResourceBlocking();
+    void RemoveResourceBlocking();
 
     // IResourceEntity (the good is the type's, as for every resource).
     uint32_t GetResourceGoodType() const override { return CDiscoverableResource::GetResourceGoodType(); }
@@ -121,6 +136,9 @@ private:
     // False (after deleting the doodad) when the type props are no resource
     // doodad props.
     bool CheckTypeProps();
+    // Whether something on the doodad (a tree) answered the blocking
+    // question.
+    bool IsBlockingAnswered();
 };
 
 }  // namespace EGL

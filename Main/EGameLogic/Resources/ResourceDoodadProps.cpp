@@ -46,19 +46,51 @@ void CResourceDoodadProperties::Serialize(Tw::ISerializer* serializer, uint32_t 
     table.Serialize(serializer, this);
 }
 
-const CResourceDoodadProperties* GetResourceEntityProps(const CEntity& entity) {
+namespace {
+
+const CEntityProps* TypeProps(uint32_t entityType) {
     const CEntitiesProps* all = GetEntityServices().EntitiesProps;
-    if (all == nullptr) return nullptr;
-    const CEntityProps* props = all->GetProps(entity.EntityType);
-    if (const auto* resource = dynamic_cast<const CResourceDoodadProperties*>(props)) return resource;
-    // A standing resource (a tree, a deposit) yields what its doodad type does.
-    const uint32_t doodad = GetDoodadEntityOfType(props);
-    return doodad != 0 ? dynamic_cast<const CResourceDoodadProperties*>(all->GetProps(doodad)) : nullptr;
+    return all != nullptr && entityType != 0 ? all->GetProps(entityType) : nullptr;
+}
+
+}  // namespace
+
+const CResourceDoodadProperties* GetResourceDoodadTypeProps(uint32_t entityType) {
+    return dynamic_cast<const CResourceDoodadProperties*>(TypeProps(entityType));
+}
+
+uint32_t GetResourceTypeOfEntity(const CEntity& entity) {
+    const CEntityProps* props = TypeProps(entity.EntityType);
+    if (dynamic_cast<const CResourceDoodadProperties*>(props) != nullptr) return entity.EntityType;
+    return GetDoodadEntityOfType(props);
+}
+
+uint32_t GetResourceTypeOfEntity(uint32_t entityID) {
+    const CEntity* entity = LookupEntity(entityID);
+    return entity != nullptr ? GetResourceTypeOfEntity(*entity) : 0;
+}
+
+const CResourceDoodadProperties* GetResourceEntityProps(const CEntity& entity) {
+    return GetResourceDoodadTypeProps(GetResourceTypeOfEntity(entity));
 }
 
 const CResourceDoodadProperties* GetResourceEntityProps(uint32_t entityID) {
     const CEntity* entity = LookupEntity(entityID);
     return entity != nullptr ? GetResourceEntityProps(*entity) : nullptr;
+}
+
+uint32_t GetResourceGoodTypeOfEntity(uint32_t entityID) {
+    const CResourceDoodadProperties* props = GetResourceEntityProps(entityID);
+    return props != nullptr ? props->GoodType : 0;
+}
+
+bool GetResourceGoodAndCapacityOfType(uint32_t entityType, uint32_t& good, uint32_t& capacity) {
+    const CResourceDoodadProperties* props = GetResourceDoodadTypeProps(entityType);
+    if (props == nullptr) props = GetResourceDoodadTypeProps(GetDoodadEntityOfType(TypeProps(entityType)));
+    if (props == nullptr) return false;
+    good = props->GoodType;
+    capacity = props->Capacity;
+    return true;
 }
 
 TW_REGISTER_CLASS(EGL::CDiscoverableResourceProperties, CDiscoverableResourceProperties::kClassId);

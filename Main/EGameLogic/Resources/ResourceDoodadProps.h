@@ -42,10 +42,21 @@ public:
 
 class CEntity;
 
-// The resource props of the entity's type, or of the doodad type a
-// standing resource (a tree, a deposit) turns into; null for an unknown ID
-// and for entities that are no resource.
+// The props of a valid entity type when they are resource doodad props,
+// else null.
+const CResourceDoodadProperties* GetResourceDoodadTypeProps(uint32_t entityType);
+// The resource doodad type an entity stands for: a doodad's own type, else
+// the doodad entity its type props name (a standing tree's); 0 for an
+// unknown ID and without one.
+uint32_t GetResourceTypeOfEntity(const CEntity& entity);
+uint32_t GetResourceTypeOfEntity(uint32_t entityID);
+// The props of that resource type; null without one.
 const CResourceDoodadProperties* GetResourceEntityProps(uint32_t entityID);
 const CResourceDoodadProperties* GetResourceEntityProps(const CEntity& entity);
+// The good of those props, 0 without.
+uint32_t GetResourceGoodTypeOfEntity(uint32_t entityID);
+// The good and fresh amount of a resource doodad type, or of the doodad
+// entity another type names; false (both left) when there is none.
+bool GetResourceGoodAndCapacityOfType(uint32_t entityType, uint32_t& good, uint32_t& capacity);
 
 }  // namespace EGL

@@ -15,6 +15,7 @@
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Landscape/Landscape.h"
+#include "EGameLogic/Military/PotentialTarget.h"
 #include "EGameLogic/Military/BaseFightBehavior.h"
 #include "EGameLogic/Military/FightBehavior.h"
 #include "EGameLogic/Military/MilitaryLeader.h"
@@ -419,13 +420,15 @@ int SetGlobalInvulnerabilityScript(lua_State* L) {
     return 0;
 }
 
-// DEBUG_IsPotentialTarget(attacker, target): the attacker's own test.
+// DEBUG_IsPotentialTarget(attacker type, target type): by the types alone;
+// false for a number that names no entity type.
 int DebugIsPotentialTargetScript(lua_State* L) {
     CScriptCall call(L, "DEBUG_IsPotentialTarget");
-    CEntity* attacker = call.EntityByID(1);
-    CEntity* target = attacker != nullptr ? call.EntityByID(2) : nullptr;
-    CBaseFightBehavior* fight = attacker != nullptr ? attacker->GetBehavior<CBaseFightBehavior>() : nullptr;
-    return call.PushBool(target != nullptr && fight != nullptr && fight->IsAttackableTarget(*target));
+    uint32_t type = 0;
+    const CEntityProps* attacker = nullptr;
+    const CEntityProps* target = nullptr;
+    if (!call.EntityType(1, type, &attacker) || !call.EntityType(2, type, &target)) return call.PushBool(false);
+    return call.PushBool(IsPotentialTargetType(*attacker, *target));
 }
 
 // GetTerritoryBonus(unit): a soldier counts as its leader; a fighter earns

@@ -141,7 +141,13 @@ int RespawnResourceSetMaxCapacityScript(lua_State* L) {
     CScriptCall call(L, "RespawnResourceSetMaxCapacity");
     IRespawnResourceBehavior* respawn = RespawnBehavior(call);
     int32_t value = 0;
-    if (respawn != nullptr && RespawnValue(call, value)) respawn->SetMaxCapacity(value);
+    if (respawn == nullptr || !RespawnValue(call, value)) return 0;
+    // A capacity of 0 or below the spawn capacity would break the rate.
+    if (value == 0 || value < respawn->GetMaxSpawnCapacity()) {
+        call.Fail("%d is 0 or below the spawn capacity %d", value, respawn->GetMaxSpawnCapacity());
+        return 0;
+    }
+    respawn->SetMaxCapacity(value);
     return 0;
 }
 
@@ -161,14 +167,15 @@ int RespawnResourceSetMaxSpawnScript(lua_State* L) {
     return 0;
 }
 
-// RespawnResourceSetMaxSpawnCapacity(entity, value): 0 to the capacity.
+// RespawnResourceSetMaxSpawnCapacity(entity, value): 1 to the capacity (the
+// rate divides by it).
 int RespawnResourceSetMaxSpawnCapacityScript(lua_State* L) {
     CScriptCall call(L, "RespawnResourceSetMaxSpawnCapacity");
     IRespawnResourceBehavior* respawn = RespawnBehavior(call);
     int32_t value = 0;
     if (respawn == nullptr || !RespawnValue(call, value)) return 0;
-    if (value > respawn->GetMaxCapacity()) {
-        call.Fail("%d is above the capacity %d", value, respawn->GetMaxCapacity());
+    if (value == 0 || value > respawn->GetMaxCapacity()) {
+        call.Fail("%d is 0 or above the capacity %d", value, respawn->GetMaxCapacity());
         return 0;
     }
     respawn->SetMaxSpawnCapacity(value);

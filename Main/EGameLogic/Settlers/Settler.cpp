@@ -80,11 +80,6 @@ Tw::CMemberTable& SettlerMemberTable() {
     return table;
 }
 
-int32_t CurrentTurn() {
-    const ILogicForEntities* logic = GetEntityServices().Logic;
-    return logic != nullptr ? static_cast<int32_t>(logic->GetCurrentTurn()) : 0;
-}
-
 CEntity* LookupEntity(uint32_t id) {
     CEntityManager* entities = GetEntityManager();
     return entities != nullptr && id != 0 ? entities->LookupEntityByID(id) : nullptr;
@@ -350,7 +345,7 @@ void CSettler::HandleTaskLeaveBuildingDone(CTaskArgs& /*task*/) {
 }
 
 int32_t CSettler::HandleStateLeavingBuilding(int32_t /*budget*/) {
-    if (CurrentTurn() < LeaveBuildingTurn) return -1;
+    if (GetLogicTurn() < LeaveBuildingTurn) return -1;
     CBuilding* building =
         CastEntityToBuilding(LookupEntity(GetAttachedEntityOfType(ATTACHMENT_SETTLER_ENTERED_BUILDING)));
     if (building == nullptr) return -2;
@@ -589,7 +584,7 @@ void CSettler::HandleTaskDeleteSelf(CTaskArgs& /*task*/) { Delete(false); }
 void CSettler::HandleTaskListDone(CTaskArgs& /*task*/) { StartIdling(true); }
 
 void CSettler::HandleTaskWaitUntil(CTaskArgsThousandths& task) {
-    const int64_t wait = (static_cast<int64_t>(TaskListStart) - CurrentTurn()) * 100 + task.Thousandths;
+    const int64_t wait = (static_cast<int64_t>(TaskListStart) - GetLogicTurn()) * 100 + task.Thousandths;
     if (wait > 0) SetTimeToWait(static_cast<int32_t>(std::min<int64_t>(wait, INT32_MAX)));
 }
 
@@ -668,7 +663,7 @@ void CSettler::HandleEventDoesntAlert(Tw::CEvent& event) {
 
 int32_t CSettler::HandleStateNearbyConstruction(int32_t /*budget*/) {
     if (!IsOnBlockedSquare() || !IsInBuilding()) return -2;
-    const int32_t turn = CurrentTurn();
+    const int32_t turn = GetLogicTurn();
     if (turn - TurnCheckedWhetherNearbyConstructionFinished < kConstructionScanTurns &&
         TurnCheckedWhetherNearbyConstructionFinished != 0) {
         return -1;

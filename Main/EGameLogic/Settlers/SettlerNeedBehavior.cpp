@@ -15,6 +15,7 @@
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/Players/PlayerStatus.h"
+#include "EGameLogic/Predicates/EntityConditions.h"
 #include "EGameLogic/Props/AnimProps.h"
 #include "EGameLogic/Props/EntityCategories.h"
 #include "EGameLogic/Props/GoodProps.h"
@@ -32,12 +33,17 @@
 #include "TwLib/Serialization/Serializer.h"
 
 TW_REGISTER_CLASS(EGL::CSettlerNeedBehaviorProps, EGL::CSettlerNeedBehaviorProps::kClassId);
-TW_REGISTER_CLASS(EGL::CSettlerNeedNutrition, EGL::CSettlerNeedNutrition::kClassId);
-TW_REGISTER_CLASS(EGL::CSettlerNeedHygiene, EGL::CSettlerNeedHygiene::kClassId);
-TW_REGISTER_CLASS(EGL::CSettlerNeedEntertainment, EGL::CSettlerNeedEntertainment::kClassId);
-TW_REGISTER_CLASS(EGL::CSettlerNeedWealth, EGL::CSettlerNeedWealth::kClassId);
-TW_REGISTER_CLASS(EGL::CSettlerNeedClothing, EGL::CSettlerNeedClothing::kClassId);
-TW_REGISTER_CLASS(EGL::CSettlerNeedMedicine, EGL::CSettlerNeedMedicine::kClassId);
+
+// The need classes are aliases of one template: they register under the
+// names the data uses.
+namespace {
+const Tw::TClassRegistration<EGL::CSettlerNeedNutrition> s_SettlerNeedNutritionRegistration{EGL::CSettlerNeedNutrition::kClassId, "EGL::CSettlerNeedNutrition"};
+const Tw::TClassRegistration<EGL::CSettlerNeedHygiene> s_SettlerNeedHygieneRegistration{EGL::CSettlerNeedHygiene::kClassId, "EGL::CSettlerNeedHygiene"};
+const Tw::TClassRegistration<EGL::CSettlerNeedEntertainment> s_SettlerNeedEntertainmentRegistration{EGL::CSettlerNeedEntertainment::kClassId, "EGL::CSettlerNeedEntertainment"};
+const Tw::TClassRegistration<EGL::CSettlerNeedWealth> s_SettlerNeedWealthRegistration{EGL::CSettlerNeedWealth::kClassId, "EGL::CSettlerNeedWealth"};
+const Tw::TClassRegistration<EGL::CSettlerNeedClothing> s_SettlerNeedClothingRegistration{EGL::CSettlerNeedClothing::kClassId, "EGL::CSettlerNeedClothing"};
+const Tw::TClassRegistration<EGL::CSettlerNeedMedicine> s_SettlerNeedMedicineRegistration{EGL::CSettlerNeedMedicine::kClassId, "EGL::CSettlerNeedMedicine"};
+}  // namespace
 
 namespace EGL {
 
@@ -50,11 +56,6 @@ constexpr uint32_t kNeedEventResetSettler = 0x13003;
 constexpr uint32_t kReleaseSlotEvent = 0x2004F;
 constexpr int32_t kNeedStayInState = -1;
 constexpr int32_t kNeedLeaveState = -2;
-
-int32_t NeedCurrentTurn() {
-    const ILogicForEntities* logic = GetEntityServices().Logic;
-    return logic != nullptr ? static_cast<int32_t>(logic->GetCurrentTurn()) : 0;
-}
 
 }  // namespace
 
@@ -191,9 +192,28 @@ void CSettlerNeedBehavior::RegisterNeedTasks() {
         {tasks.WorkAffect, &N::HandleTaskWorkAffectsNeed},
         {tasks.IdleAffect, &N::HandleTaskIdleAffectsNeed},
         {tasks.ReleaseProviderSlot, &N::HandleTaskReleaseProviderSlot},
+        {tasks.SwitchToProviderTaskList, &N::HandleTaskSwitchToProviderTaskList},
+        {tasks.GetProviderSlot, &N::HandleTaskGetProviderSlot},
+        {tasks.TryToCarry, &N::HandleTaskTryToCarry},
+        {tasks.FulfilFromCarried, &N::HandleTaskFulfilFromCarried},
     };
     for (const auto& [task, handler] : plain) {
         if (task != 0) entity->AddTaskHandler(task, NewHandler<CTaskArgs>(this, handler));
+    }
+    // Wealth searches and fulfils in its own way.
+    if (GetNeedID() != CBuildingInhabitantAspect::NeedWealth) {
+        entity->AddTaskHandler(tasks.Search, NewHandler<CTaskArgs>(this, &N::HandleTaskSearch));
+        entity->AddTaskHandler(tasks.TryToFulfil, NewHandler<CTaskArgs>(this, &N::HandleTaskTryToFulfil));
+    }
+    if (tasks.MoveToProvider != 0) {
+        entity->AddTaskHandler(tasks.MoveToProvider, NewHandler<CTaskArgs>(this, &N::HandleTaskMoveToProvider));
+    }
+    if (tasks.MoveFailed != 0) {
+        entity->AddTaskHandler(tasks.MoveFailed, NewHandler<CTaskArgs>(this, &N::HandleTaskMoveFailed));
+    }
+    if (tasks.SetTaskListIfCarrying != 0) {
+        entity->AddTaskHandler(tasks.SetTaskListIfCarrying,
+                               NewHandler<CTaskArgs>(this, &N::HandleTaskSetTaskListIfCarrying));
     }
     const std::pair<uint32_t, void (N::*)(CTaskArgsExecuteOnAbort&)> onAbort[] = {
         {tasks.Freeze, &N::HandleTaskFreezeNeed},
@@ -201,6 +221,13 @@ void CSettlerNeedBehavior::RegisterNeedTasks() {
     };
     for (const auto& [task, handler] : onAbort) {
         if (task != 0) entity->AddTaskHandler(task, NewHandler<CTaskArgs>(this, handler));
+    }
+    if (GetProviderLostEvent() != 0) {
+        entity->AddEventHandler(GetProviderLostEvent(), NewHandler<Tw::CEvent>(this, &N::HandleEventProviderLost));
+    }
+    if (GetReservationCancelledEvent() != 0) {
+        entity->AddEventHandler(GetReservationCancelledEvent(),
+                                NewHandler<Tw::CEvent>(this, &N::HandleEventReservationCancelled));
     }
     entity->SetStateHandler(GetFulfillingTaskState(), new TStateHandler<N>(this, &N::HandleStateFulfilling));
     entity->SetStateHandler(GetDisappointedTaskState(), new TStateHandler<N>(this, &N::HandleStateDisappointed));
@@ -225,7 +252,10 @@ void CSettlerNeedBehavior::InitAfterLoad(CBehaviorProps* props) {
 
 void CSettlerNeedBehavior::HandleEventInitComplete(Tw::CEvent& /*event*/) {
     CEntity* entity = GetEntity();
-    if (entity != nullptr && GetCivilUnit() == nullptr) entity->Delete(false);
+    if (entity != nullptr &&
+        (GetCivilUnit() == nullptr || entity->GetBehaviorByClass(kWorkerNeedsBehaviorClassId) == nullptr)) {
+        entity->Delete(false);
+    }
 }
 
 // ---- look-ups ---------------------------------------------------------------------------------
@@ -341,6 +371,9 @@ bool CSettlerNeedBehavior::NeedsAttention() {
 void CSettlerNeedBehavior::OnEverySecond() {
     if (!IsNeedActive()) return;
     if (NeedAffectedPerSecond != 0.0f) ChangeNeedState(NeedAffectedPerSecond);
+    if (!ShouldLookForBetterProvider()) return;
+    if (CCivilUnitBehavior* civil = GetCivilUnit()) civil->ClearCarriedGood(CCivilUnitBehavior::kRightHand, false);
+    ReSearch();
 }
 
 void CSettlerNeedBehavior::HandleEventEverySecond(Tw::CEvent& /*event*/) { OnEverySecond(); }
@@ -519,7 +552,7 @@ void CSettlerNeedBehavior::GiveUp(bool withAnimation) {
     entity->HandleTask(play);
     const IAnimsProps* anims = GetLogicPointers().AnimsProps;
     const int32_t length = anims != nullptr && animation != 0 ? anims->GetDuration(animation) : 0;
-    TurnToWaitForDisappointment = NeedCurrentTurn() + (length > 0 ? length : kDefaultDisappointmentTurns);
+    TurnToWaitForDisappointment = GetLogicTurn() + (length > 0 ? length : kDefaultDisappointmentTurns);
     entity->SetCurrentTaskState(GetDisappointedTaskState());
 }
 
@@ -556,7 +589,7 @@ int32_t CSettlerNeedBehavior::HandleStateFulfilling(int32_t budget) {
 }
 
 int32_t CSettlerNeedBehavior::HandleStateDisappointed(int32_t /*budget*/) {
-    if (NeedCurrentTurn() <= TurnToWaitForDisappointment) return kNeedStayInState;
+    if (GetLogicTurn() <= TurnToWaitForDisappointment) return kNeedStayInState;
     AfterDisappointment();
     return kNeedLeaveState;
 }

@@ -10,9 +10,12 @@
 // settler's task lists call the mechanism.
 
 #include <cstdint>
+#include <vector>
 
 #include "EGameLogic/Entities/Behavior.h"
+#include "EGameLogic/Entities/EntityPredicate.h"
 #include "EGameLogic/Props/BehaviorProps.h"
+#include "EGameLogic/Props/GoodAmounts.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
 
 namespace Tw {
@@ -24,9 +27,14 @@ namespace EGL {
 class CBuilding;
 class CBuildingInhabitantAspect;
 class CCivilUnitBehavior;
+class CEntity;
 class CLogicProperties;
+class CStockBehavior;
 class CTaskArgs;
 class CTaskArgsExecuteOnAbort;
+class CTaskArgsMoveReason;
+class CTaskArgsMoveToNeedProviderFailed;
+class CTaskArgsTaskListID;
 
 // The needs by name, each with its fixed number (the logic properties, the
 // buildings' inhabitants and the scripts name them): 5 and 8 have no need
@@ -91,6 +99,15 @@ struct SNeedConstants {
             SwitchToProviderTaskList, GetProviderSlot, ReleaseProviderSlot, TryToCarry, FulfilFromCarried,
             SetTaskListIfCarrying, ProviderCleanup;
     } Tasks;
+};
+
+// A provider a settler may still visit: a building that does not burn, or
+// burns but still stands; anything else.  An entertainment entity is judged
+// by the building it plays for.
+class CValidProvider : public IEntityPredicate {
+public:
+    bool Test(CEntity* entity) const override;
+    static const CValidProvider& Instance();
 };
 
 class CSettlerNeedBehavior : public CBehavior {
@@ -162,6 +179,39 @@ public:
     // and when the building makes (and holds) the good the need asks for.
     int32_t GetReservationPriority();
 
+    // --- providers ------------------------------------------------------------------------------
+    // The entity the settler visits (attached under the settler-provider
+    // link), null without one.
+    CEntity* GetProvider() const;
+    // The player's provider in the settler's sector whose out-stock offers
+    // the best good of the category (the shorter walk on equal value; a
+    // locked good only at a market slot).  False when there is none.
+    bool FindProvider(uint32_t goodCategory, uint32_t& provider, uint32_t& good);
+    // How far the settler walks to the candidate's entrance (FLT_MAX when it
+    // cannot).
+    float GetWalkDistanceTo(const CEntity* candidate) const;
+    // One unit of the good reserved at the provider's out-stock at the
+    // settler's rank; the fields stay clear when the stock refuses.
+    void ReserveGood(CEntity& provider, uint32_t good);
+    void CancelReservationAt(CEntity* provider);
+    // The search task: find a provider for the wanted category (the
+    // fallback category second), link it and reserve, or give up.
+    void Search();
+    // The every-second check found the provider unusable: choose again.
+    void ReSearch();
+    bool ShouldLookForBetterProvider();
+    void MoveToProvider(int32_t reason);
+    // Takes the reserved unit from the provider: false when there is no
+    // reservation, no provider or no valid one, or the stock refuses.
+    bool TakeGood(uint32_t& good, uint32_t& amount, uint32_t& provider);
+    // The good is consumed at the provider: the need is filled to the
+    // good's value and the fulfilling state starts.  False (the settler
+    // reset) when nothing could be taken.
+    bool TryToFulfil();
+    virtual void ConsumeProvidedGood(CEntity* provider, uint32_t good, uint32_t amount);
+    void TryToCarry();
+    void FulfilFromCarried();
+
     // --- giving up and waiting ------------------------------------------------------------------
     // Counts a disappointment; with the animation the settler plays it and
     // waits, without it the next step follows at once.
@@ -213,6 +263,20 @@ private:
     void HandleTaskFreezeNeed(CTaskArgsExecuteOnAbort& task);
     void HandleTaskReleaseProviderSlot(CTaskArgs& task);
     void HandleTaskCleanup(CTaskArgsExecuteOnAbort& task);
+    void HandleTaskSearch(CTaskArgs& task);
+    void HandleTaskMoveToProvider(CTaskArgsMoveReason& task);
+    void HandleTaskMoveFailed(CTaskArgsMoveToNeedProviderFailed& task);
+    void HandleTaskTryToFulfil(CTaskArgs& task);
+    void HandleTaskSwitchToProviderTaskList(CTaskArgs& task);
+    void HandleTaskGetProviderSlot(CTaskArgs& task);
+    void HandleTaskTryToCarry(CTaskArgs& task);
+    void HandleTaskFulfilFromCarried(CTaskArgs& task);
+    void HandleTaskSetTaskListIfCarrying(CTaskArgsTaskListID& task);
+    void HandleEventProviderLost(Tw::CEvent& event);
+    void HandleEventReservationCancelled(Tw::CEvent& event);
+    // The civil unit's hand the need's goods are carried in.
+    CGoodAmount GetCarriedGood() const;
+    void LogReservation(const char* format, uint32_t good, const CEntity* provider) const;
 
     mutable uint32_t m_BuildingID = 0;
 };
@@ -240,7 +304,49 @@ extern const SNeedConstants kMedicineNeed;
 using CSettlerNeedNutrition = TSettlerNeed<0x6B4C470Du, kNutritionNeed>;
 using CSettlerNeedHygiene = TSettlerNeed<0x3FBB833Du, kHygieneNeed>;
 using CSettlerNeedEntertainment = TSettlerNeed<0xE495662Du, kEntertainmentNeed>;
-using CSettlerNeedWealth = TSettlerNeed<0x8C00422Du, kWealthNeed>;
+// Wealth: luxury goods instead of reservations.  A luxury good (an entry of
+// the logic properties' "LuxuryGoods", known by its index there) adds its
+// value to the need while its effect lasts and takes it away again when the
+// effect ends; a settler uses each luxury good once at a time, a spouse-only
+// good only with a spouse.
+class CSettlerNeedWealth : public TSettlerNeed<0x8C00422Du, kWealthNeed> {
+public:
+    static constexpr uint32_t kEventLuxuryGoodState = 0x20041;
+    static constexpr uint32_t kEventGetLuxuryGoodEndTurn = 0x20046;
+
+    void AttachToEntity(uint32_t entityId) override;
+    // Need 0, no luxury good in effect.
+    virtual void ResetWealth();
+
+    // The best usable luxury good of the category in the stock: the highest
+    // value, on equal value the larger amount; 0 when none.
+    uint32_t FindBestLuxuryGood(const CStockBehavior& stock, uint32_t goodCategory) const;
+    bool IsLuxuryGoodUsable(uint32_t index) const;
+    // The good's effect (re)starts: ten turns a second of its duration.
+    void StartLuxuryGood(uint32_t goodType);
+    // The effect's end turn, 0 when not in effect or not a luxury good.
+    int32_t GetLuxuryGoodEndTurn(uint32_t index) const;
+    // The index of the good in the luxury goods, -1 when it is none.
+    static int32_t FindLuxuryGoodIndex(uint32_t goodType);
+    // Ends the effects that ran out and takes their value off the need.
+    void EndExpiredLuxuryGoods();
+
+private:
+    CStockBehavior* ProviderOutStock();
+    // Takes the best luxury good of the wanted category from the provider's
+    // out-stock; 0 (and the settler disappointed) when there is none.
+    uint32_t TakeLuxuryGood();
+    void Fulfil(uint32_t goodType);
+    void HandleTaskSearchWealth(CTaskArgs& task);
+    void HandleTaskTryToFulfilWealth(CTaskArgs& task);
+    void HandleTaskTryToGetWealthGood(CTaskArgs& task);
+    void HandleTaskFulfilWealthNeed(CTaskArgs& task);
+    void HandleEventWealthSecond(Tw::CEvent& event);
+    void HandleEventLuxuryGoodState(Tw::CEvent& event);
+    void HandleEventGetLuxuryGoodEndTurn(Tw::CEvent& event);
+
+    std::vector<int32_t> m_LuxuryEndTurns;
+};
 using CSettlerNeedClothing = TSettlerNeed<0xD687CB95u, kClothingNeed>;
 using CSettlerNeedMedicine = TSettlerNeed<0xA2533905u, kMedicineNeed>;
 

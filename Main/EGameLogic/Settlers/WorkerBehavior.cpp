@@ -72,11 +72,6 @@ CPlayerStatus* WorkerStatusOf(const CEntity& entity) {
     return players != nullptr ? players->GetStatusOfPlayer(entity.PlayerID) : nullptr;
 }
 
-int32_t WorkerCurrentTurn() {
-    const ILogicForEntities* logic = GetEntityServices().Logic;
-    return logic != nullptr ? static_cast<int32_t>(logic->GetCurrentTurn()) : 0;
-}
-
 }  // namespace
 
 // ---- props -------------------------------------------------------------
@@ -341,7 +336,7 @@ void CWorkerBehavior::UpdateAllowWorkRelatedSearch() {
     CBuildingInhabitantAspect* aspect = workplace != nullptr ? workplace->GetInhabitantAspect() : nullptr;
     if (aspect == nullptr) return;
     AllowWorkRelatedSearch = false;
-    const int32_t now = WorkerCurrentTurn();
+    const int32_t now = GetLogicTurn();
     if (static_cast<int64_t>(aspect->LastTurnSearchedWorkRelated) + kWorkRelatedSearchInterval <= now) {
         AllowWorkRelatedSearch = true;
         aspect->LastTurnSearchedWorkRelated = now;
@@ -436,7 +431,7 @@ void CWorkerBehavior::StartWorkWaitUntil(CTaskArgsStateWorkWaitUntil& arguments)
     // The step lasts WorkWaitTime ms from the start of the task list, less
     // what has passed since; 64-bit so that no value of the type file or of
     // a save overflows.
-    const int64_t elapsed = static_cast<int64_t>(entity->TaskListStart) - WorkerCurrentTurn();
+    const int64_t elapsed = static_cast<int64_t>(entity->TaskListStart) - GetLogicTurn();
     int64_t rest = (elapsed * 100 + GetWorkWaitTime()) * 1000 / 100;
     rest = std::clamp<int64_t>(rest, INT32_MIN, INT32_MAX);
     WorkWaitUntilRestTime = static_cast<int32_t>(rest);
@@ -469,7 +464,7 @@ int32_t CWorkerBehavior::HandleStateWorkWaitUntil(int32_t budget) {
     // moments: the events wait while the rest time runs down.
     if (auto* animation = entity->GetBehavior<CBehaviorAnimation>()) {
         const int32_t period = animation->GetDurationInThousandths();
-        const int64_t now = (static_cast<int64_t>(WorkerCurrentTurn()) - animation->StartTurn) * 1000;
+        const int64_t now = (static_cast<int64_t>(GetLogicTurn()) - animation->StartTurn) * 1000;
         if (period > 0 && now >= 0 && now <= INT32_MAX) {
             // An event may remove the worker, which clears the list: walk by
             // index, and keep cleared events alive until the walk is over.

@@ -70,11 +70,6 @@ constexpr uint32_t kBuilderTaskTypeGeologistRefillObject = 63;
 CStaticTaskListID s_BuilderConstructBuildingTL("TL_CONSTRUCT_BUILDING");
 CStaticTaskListID s_BuilderLeaveTL("TL_WORKER_LEAVE");
 
-int32_t BuilderCurrentTurn() {
-    const ILogicForEntities* logic = GetEntityServices().Logic;
-    return logic != nullptr ? static_cast<int32_t>(logic->GetCurrentTurn()) : 0;
-}
-
 CEntity* BuilderLinked(CEntity& entity, int32_t type) {
     return CBehavior::GetEntityIfValid(entity.GetAttachedEntityOfType(type));
 }
@@ -296,7 +291,7 @@ void CWorkerBehavior::HandleTaskOnMoveFailedBeamToConstructionSite(CTaskArgs& /*
 void CWorkerBehavior::HandleTaskWaitForFreeConstructionSite(CTaskArgs& /*task*/) {
     CEntity* entity = GetEntity();
     if (entity == nullptr) return;
-    StartWaitForEmptyConstructionSiteTurn = BuilderCurrentTurn();
+    StartWaitForEmptyConstructionSiteTurn = GetLogicTurn();
     entity->SetCurrentTaskState(kStateFreeConstructionSite);
 }
 
@@ -316,7 +311,7 @@ int32_t CWorkerBehavior::HandleStateFreeConstructionSite(int32_t /*budget*/) {
         }
     }
     // In 64 bits: a saved start turn may lie anywhere.
-    const int64_t waited = static_cast<int64_t>(BuilderCurrentTurn()) - StartWaitForEmptyConstructionSiteTurn;
+    const int64_t waited = static_cast<int64_t>(GetLogicTurn()) - StartWaitForEmptyConstructionSiteTurn;
     const bool forced = waited / 10 >= kBuilderForcedWaitTens;
     std::vector<uint32_t> remembered;
     for (const uint32_t id : ids) {

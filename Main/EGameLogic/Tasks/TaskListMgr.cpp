@@ -82,10 +82,8 @@ bool CTaskListMgr::IsUnreadable(uint32_t number) const {
 const CTaskList* CTaskListMgr::GetTaskList(uint32_t number) {
     if (number == 0 || number >= m_Lists.size()) return nullptr;
     if (m_Lists[number] == nullptr && !IsUnreadable(number)) {
-        const ILogicForEntities* logic = GetEntityServices().Logic;
         Tw::CMessageTracer* tracer = Tw::GetMessageTracer();
-        tracer->AddTraceRecord("Turn %d: loading TL '",
-                               static_cast<uintptr_t>(logic != nullptr ? logic->GetCurrentTurn() : 0));
+        tracer->AddTraceRecord("Turn %d: loading TL '", static_cast<uintptr_t>(static_cast<uint32_t>(GetLogicTurn())));
         tracer->AddTraceText(PathOf(number).c_str());
         tracer->AddTraceRecord("'.\n");
         try {

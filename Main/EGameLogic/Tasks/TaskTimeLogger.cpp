@@ -25,10 +25,7 @@ TW_REGISTER_CLASS(EGL::CTaskTimeLogger, CTaskTimeLogger::kClassId);
 // More months or values than a file can sensibly hold end the reading.
 constexpr uint32_t kLoggerMaxStoredItems = 4096;
 
-uint32_t LoggerCurrentTurn() {
-    const ILogicForEntities* logic = GetEntityServices().Logic;
-    return logic != nullptr ? logic->GetCurrentTurn() : 0;
-}
+uint32_t LoggerCurrentTurn() { return static_cast<uint32_t>(GetLogicTurn()); }
 
 // The month length of the logic's seasons in turns (0 without them).
 uint32_t LoggerMonthLength() {

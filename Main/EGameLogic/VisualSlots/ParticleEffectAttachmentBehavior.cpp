@@ -64,8 +64,7 @@ void CParticleEffectAttachmentBehavior::AttachEffect(uint32_t place, uint32_t ef
     if (place >= kPlaces) return;
     const uint32_t resolved = ResolveSeasonalEffectType(effectType);
     SSlotArgsParticleEffectAttachment::SEntry& entry = Args.Entries[place];
-    const ILogicForEntities* logic = GetEntityServices().Logic;
-    entry.StartTurn = logic != nullptr ? static_cast<int32_t>(logic->GetCurrentTurn()) : 0;
+    entry.StartTurn = GetLogicTurn();
     entry.EffectType = static_cast<int32_t>(resolved);
     if (duration != 0) {
         entry.Duration = duration;

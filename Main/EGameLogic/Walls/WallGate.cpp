@@ -107,11 +107,6 @@ private:
     int32_t m_Player;
 };
 
-int32_t CurrentTurn() {
-    const ILogicForEntities* logic = GetEntityServices().Logic;
-    return logic != nullptr ? static_cast<int32_t>(logic->GetCurrentTurn()) : 0;
-}
-
 }  // namespace
 
 CLandscapeBase* GetGateLandscape() {
@@ -368,7 +363,7 @@ void CWallGate::UpdateEnemiesNear(bool reset) {
         return;
     }
     if (reset) HostilesSearchRange.ResetToSmallest();
-    if (!HostilesSearchRange.BeginSearch(CurrentTurn())) return;
+    if (!HostilesSearchRange.BeginSearch(GetLogicTurn())) return;
     CDiplomacyStatePredicate hostile(PlayerID, kHostileState, -1);
     CEntityCategoryPredicate military(kMilitaryCategory);
     COnlyDetectedThieves detected(PlayerID);
@@ -389,7 +384,7 @@ void CWallGate::UpdateEnemiesNear(bool reset) {
 
 void CWallGate::UpdateUnitInGateArea(bool reset) {
     if (reset) UnitInGateAreaSearchRange.ResetToSmallest();
-    if (!UnitInGateAreaSearchRange.BeginSearch(CurrentTurn())) return;
+    if (!UnitInGateAreaSearchRange.BeginSearch(GetLogicTurn())) return;
     CVisiblePredicate visible;
     CSkipTraps traps(Position, kTrapDistanceSquared);
     TStaticEntityPredicateConjunction<16> all;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "EGameLogic/Editing/EntitiesEditing.h"
+#include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "MapEditor/Shell/ShellServices.h"
 #include "MapEditor/Tools/Editing/EditingAccess.h"
@@ -31,6 +32,9 @@ constexpr int kTemplateCursorPaint = 7;
 constexpr int32_t kTemplateBlockReach = 32;
 // The blocking is rebuilt this far around what a stroke changed.
 constexpr int32_t kTemplateDirtyMargin = 8;
+// How far beyond the brush the ground of an entity the stroke placed may
+// reach (the largest resource or building footprint and more).
+constexpr float kPlacedGroundReach = 2000.0f;
 
 std::string TemplatePath(const Tw::CWStr& filename) { return std::string(kTemplateFolder) + filename.ToUtf8().c_str(); }
 
@@ -159,6 +163,7 @@ bool CTool_TemplatePainter::HandleInput(const Tw::CInputEvent& event) {
             m_LastX = SurfacePick.HiResX;
             m_LastY = SurfacePick.HiResY;
             m_Painting = true;
+            m_Placed.clear();
             for (SSnapshotBlock& block : m_Snapshot) {
                 for (SSnapshotEntry& entry : block.Entries) entry.HeightDone = entry.EntitiesDone = 0;
             }
@@ -188,6 +193,7 @@ bool CTool_TemplatePainter::HandleInput(const Tw::CInputEvent& event) {
             m_DirtyMaxX += kTemplateDirtyMargin;
             m_DirtyMaxY += kTemplateDirtyMargin;
             m_Painting = false;
+            m_Placed.clear();
             ClampDirtyRect();
             RebuildBlocking(m_DirtyMinX, m_DirtyMinY, m_DirtyMaxX, m_DirtyMaxY);
             ClearUndoHistory();
@@ -302,6 +308,20 @@ void CTool_TemplatePainter::PaintEntities(const CCopyBuffer& pattern, float radi
     }
     for (const uint32_t id : removed) DeleteEntityWithUndo(id);
 
+    // The template's entities stand together as they stood in it: the
+    // ground kept free by those the stroke places (a mine's) is lifted
+    // while this step places, and laid again afterwards.  The ground of
+    // entities the step replaced went with them.
+    std::vector<uint32_t> lifted;
+    const float reach = radius + kPlacedGroundReach;
+    for (const uint32_t id : m_Placed) {
+        EGL::CEntity* entity = entities->GetEntity(id);
+        if (entity == nullptr) continue;
+        const EGL::C2DVector at = entity->GetPosition();
+        if ((at.X - cx) * (at.X - cx) + (at.Y - cy) * (at.Y - cy) > reach * reach) continue;
+        entity->LiftBlocking();
+        lifted.push_back(id);
+    }
     for (const auto& stored : pattern.GetEntities()) {
         float qx = stored->Position.X;
         float qy = stored->Position.Y;
@@ -318,8 +338,16 @@ void CTool_TemplatePainter::PaintEntities(const CCopyBuffer& pattern, float radi
         if (!grid.Contains(sx, sy)) continue;
         SSnapshotEntry& entry = Snapshot(sx, sy);
         if (entry.EntitiesDone != 0) continue;
-        CreateEntityWithUndo(creator, false);
+        const uint32_t placed = CreateEntityWithUndo(creator, false);
         entry.EntitiesDone = 1;
+        EGL::CEntity* entity = placed != 0 ? entities->GetEntity(placed) : nullptr;
+        if (entity == nullptr) continue;
+        m_Placed.push_back(placed);
+        entity->LiftBlocking();
+        lifted.push_back(placed);
+    }
+    for (const uint32_t id : lifted) {
+        if (EGL::CEntity* entity = entities->GetEntity(id)) entity->RestoreBlocking();
     }
 }
 

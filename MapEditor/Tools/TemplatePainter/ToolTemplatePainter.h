@@ -100,4 +100,7 @@ private:
     bool m_RecordingBefore = true;
     int32_t m_LastX = -1, m_LastY = -1;
     std::vector<SSnapshotBlock> m_Snapshot;
+    // The entities the stroke has placed: their ground never refuses the
+    // template's other entities.
+    std::vector<uint32_t> m_Placed;
 };

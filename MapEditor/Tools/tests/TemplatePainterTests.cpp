@@ -2,7 +2,8 @@
 // templates of each climate from "mapeditor\Templates.xml" (and none from a
 // broken one), and strokes that lay a template's relief once per stroke on
 // the ground as the stroke found it, its entities in place of those that
-// stood there (but for the resistant ones), and that leave no undo.
+// stood there (but for the resistant ones, whose ground stays theirs) and
+// together as they stand in the template, and that leave no undo.
 
 #include <gtest/gtest.h>
 
@@ -290,9 +291,14 @@ TEST_F(TemplatePainterTest, EntitiesOfTheTemplateReplaceThoseInTheBrushButTheRes
     ReadEntityTypeEditorData(Type("R_StoneMine"), reader.get());
     reader->EndOfBlock();
     ASSERT_TRUE(GetEntityTypeEditorData(Type("R_StoneMine")).TemplateResistant);
-    const uint32_t mine = Place("R_StoneMine", 4900.0f, 4600.0f);
+    // The resistant mine stands in the brush, off the rock's ground; an
+    // iron mine (not resistant) keeps the rock's ground free until the
+    // stroke takes it away.
+    const uint32_t mine = Place("R_StoneMine", 4950.0f, 4400.0f);
     const uint32_t fence = Place("D_Fence", 4600.0f, 4900.0f);
-    ASSERT_TRUE(mine && fence);
+    const uint32_t iron = Place("R_IronMine", 4700.0f, 4900.0f);
+    ASSERT_TRUE(mine && fence && iron);
+    ASSERT_FALSE(CanPlaceEntity(Type("D_Rock"), 0, 4800.0f, 4800.0f, 0.0f, false));
 
     Tool();
     Select(u"rocks.bin");
@@ -303,6 +309,7 @@ TEST_F(TemplatePainterTest, EntitiesOfTheTemplateReplaceThoseInTheBrushButTheRes
     Idle();
     EXPECT_TRUE(IsValidEntity(mine));
     EXPECT_FALSE(IsValidEntity(fence));
+    EXPECT_FALSE(IsValidEntity(iron));
     EXPECT_EQ(CountOf("D_Rock"), 1u) << "placed once, and not taken away by the stroke's later steps";
     bool atPlace = false;
     for (const uint32_t id : MapEntityIDs()) {
@@ -315,6 +322,36 @@ TEST_F(TemplatePainterTest, EntitiesOfTheTemplateReplaceThoseInTheBrushButTheRes
     }
     EXPECT_TRUE(atPlace);
     DeleteEntityTypeEditorData();
+}
+
+TEST_F(TemplatePainterTest, TheTemplatesEntitiesStandTogetherWhateverStepPlacesThem) {
+    // A template whose rock stands on the ground its stone mine keeps free
+    // of other entities (the rock was there first).
+    const uint32_t sourceRock = Place("D_Rock", 1600.0f, 1700.0f);
+    ASSERT_NE(sourceRock, 0u);
+    ASSERT_NE(Place("R_StoneMine", 1600.0f, 1600.0f), 0u);
+    ASSERT_FALSE(CanPlaceEntity(Type("D_Rock"), 0, 1600.0f, 1700.0f, 0.0f, false));
+    CCopyBuffer rocks;
+    rocks.Copy(0, 0, 8, 8);
+    ASSERT_EQ(rocks.GetEntities().size(), 2u);
+    Tw::CMemoryStream written;
+    rocks.Write(written);
+    m_Files.Add("mapeditor\\rocks.bin", BytesOf(written));
+    PatternFixtures::DeleteAllEntities();
+    Idle();
+
+    Tool();
+    Select(u"rocks.bin");
+    m_Brush.SetSize(10);
+    // The first step reaches the mine only, the second the rock, whose
+    // place the mine's ground covers by then.
+    StrokeThrough(kLeft, {{4800.0f, 4350.0f}, {4800.0f, 4550.0f}});
+    Idle();
+    EXPECT_EQ(CountOf("R_StoneMine"), 1u);
+    EXPECT_EQ(CountOf("D_Rock"), 1u);
+    // Once the stroke is over the mine's ground is kept free again.
+    EXPECT_FALSE(CanPlaceEntity(Type("D_Rock"), 0, 4800.0f, 4700.0f, 0.0f, false));
+    EXPECT_TRUE(CanPlaceEntity(Type("D_Rock"), 0, 4800.0f, 5500.0f, 0.0f, false));
 }
 
 }  // namespace

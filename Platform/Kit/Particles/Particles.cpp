@@ -248,6 +248,7 @@ Emitter* Emitter::Clone() const {
     PTank::Destroy(copy->m_Tank);
     copy->m_Tank = m_Tank != nullptr ? m_Tank->Clone() : nullptr;
     if (copy->m_Tank != nullptr) copy->m_Tank->SetActiveCount(0);
+    copy->m_UpdateCallBack = m_UpdateCallBack;
     return copy;
 }
 
@@ -347,7 +348,13 @@ void Emitter::Update(const Matrix& placement, float seconds) {
     } else {
         m_Carry = 0.0f;
     }
+    if (m_UpdateCallBack) m_UpdateCallBack(*this);
     FillTank();
+}
+
+void Emitter::MoveParticles(const Vec3& offset) {
+    if (!std::isfinite(offset.x) || !std::isfinite(offset.y) || !std::isfinite(offset.z)) return;
+    for (Particle& p : m_Live) p.position = p.position + offset;
 }
 
 void Emitter::FillTank() {

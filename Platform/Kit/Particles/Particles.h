@@ -26,6 +26,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -166,7 +167,8 @@ public:
     ~Emitter();
     Emitter(const Emitter&) = delete;
     Emitter& operator=(const Emitter&) = delete;
-    // The same properties and tank, without live particles.
+    // The same properties, tank and update callback, without live
+    // particles.
     Emitter* Clone() const;
 
     EmitterProps& Props() { return m_Props; }
@@ -183,6 +185,15 @@ public:
     void Update(const Matrix& placement, float seconds);
     // The sphere around the live particles (false when there are none).
     bool GetBounds(Sphere* bounds) const;
+
+    // Called at the end of every update that advanced the particles (after
+    // they moved and the new ones were emitted, before the tank is filled);
+    // it may move them.  Empty: none.
+    using UpdateCallBack = std::function<void(Emitter& emitter)>;
+    void SetUpdateCallBack(UpdateCallBack callback) { m_UpdateCallBack = std::move(callback); }
+    bool HasUpdateCallBack() const { return static_cast<bool>(m_UpdateCallBack); }
+    // Moves every live particle by `offset` (not finite: nothing).
+    void MoveParticles(const Vec3& offset);
 
 private:
     struct Particle {
@@ -201,6 +212,7 @@ private:
     std::vector<Particle> m_Live;
     float m_Carry = 0.0f;  // the part of a particle the rate owes
     Rand15 m_Random;
+    UpdateCallBack m_UpdateCallBack;
 };
 
 struct ParticleData {

@@ -17,7 +17,11 @@
 // with a spire, at the third with two chapels), "B_Cathedral_UpgradeSite"
 // is the scaffold around it, "B_Cathedral_Destroyed" the ruin, and
 // "B_Cathedral_Banner" the pole with its flag (a hierarchy node on the
-// cloth below a sway node, 250, at the top of the pole).  The standards
+// cloth below a sway node, 250, at the top of the pole);
+// "B_Cathedral_BannerWaving" the flag of the upper levels, its cloth
+// skinned to the node below the sway node and played by the animations
+// "B_Cathedral_Banner_Calm", "_Wave" and "_Storm" as the wind rises.  The
+// standards
 // "B_Cathedral_Standard_<knight>" stand at the door in the colour of the
 // owner's knight.
 //
@@ -35,13 +39,19 @@
 // a short pole with a pennant, standing on its origin.
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <string>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "ModelBuilder.h"
 #include "Paint.h"
+#include "Platform/Kit/Scene/Animation.h"
 #include "Platform/Kit/Scene/Clump.h"
 #include "Platform/Kit/Scene/Frame.h"
+#include "Platform/Kit/Writer/AnimationWriter.h"
 #include "Recipes.h"
 
 namespace AssetGen {
@@ -287,6 +297,54 @@ Clump* CathedralBanner() {
     return clump;
 }
 
+// The waving flag: the same pole, the cloth skinned to node 1 below the
+// sway node 250 at the pole's top (both bones at rest there), so that
+// the animation turns it and the display's sway turns it further.
+constexpr Vec3 kBannerTop{300, -200, 510};
+
+Clump* CathedralBannerWaving() {
+    Frame* root = nullptr;
+    Clump* clump = CityClump("B_Cathedral_BannerWaving", root);
+    CMeshBuilder pole;
+    pole.AddCylinder({300, -200, 0}, 6, 4, 520, 6, SUVRect{0, 0, 1, 4}, pole.AddMaterial("XD_DummyTree_Bark"));
+    AddAtomic(clump, root, pole.Build());
+    Frame* sway = MakeFrame("Sway", 250, root, kBannerTop);
+    MakeFrame("Flag", 1, sway, {0, 0, 0});
+    AttachHierarchy(root);
+    CMeshBuilder cloth;
+    const int material = cloth.AddMaterial("Banner_Cloth");
+    const float x = kBannerTop.x, y = kBannerTop.y, z = kBannerTop.z;
+    cloth.AddQuad({x + 6, y, z - 160}, {x + 130, y, z - 160}, {x + 130, y, z}, {x + 6, y, z}, SUVRect{0, 0, 1, 1}, material);
+    cloth.AddQuad({x + 130, y, z - 160}, {x + 6, y, z - 160}, {x + 6, y, z}, {x + 130, y, z}, SUVRect{0, 0, 1, 1}, material);
+    const std::vector<uint8_t> bones(static_cast<size_t>(cloth.VertexCount()), 1);
+    AddSkinnedAtomic(clump, root, cloth.Build(), bones, {kBannerTop, kBannerTop});
+    return clump;
+}
+
+// The waving flag's animation: the sway node held at the pole's top, the
+// cloth swinging about the pole by up to `swing` radians and back, once
+// every `period` seconds.
+Animation BannerAnimation(float swing, float period) {
+    constexpr int kKeys = 9;
+    Animation animation;
+    animation.SetDuration(period);
+    animation.Nodes().resize(2);
+    for (int k = 0; k < kKeys; ++k) {
+        const float time = period * static_cast<float>(k) / static_cast<float>(kKeys - 1);
+        AnimKey top;
+        top.time = time;
+        top.translation[0] = kBannerTop.x, top.translation[1] = kBannerTop.y, top.translation[2] = kBannerTop.z;
+        animation.Nodes()[0].keys.push_back(top);
+        AnimKey flag;
+        flag.time = time;
+        const float half = 0.5f * swing * std::sin(6.2831853f * time / period);
+        flag.rotation[2] = std::sin(half);
+        flag.rotation[3] = std::cos(half);
+        animation.Nodes()[1].keys.push_back(flag);
+    }
+    return animation;
+}
+
 // A knight's standard beside the door, its cloth of the texture in the
 // knight's colour (named as the model).
 Clump* CathedralStandard(const std::string& name) {
@@ -447,6 +505,13 @@ void MakeCityModels(CAssetSet& set) {
     AddTexture(set, "B_Cistern_Water", Canvas(8, 8, Rgba8{50, 90, 130, 255}), FMT_DXT1);
     AddModel(set, "B_Cistern", CisternModel());
     AddModel(set, "B_Cathedral_Banner", CathedralBanner());
+    AddModel(set, "B_Cathedral_BannerWaving", CathedralBannerWaving());
+    for (const auto& [name, swing, period] : {std::tuple{"B_Cathedral_Banner_Calm", 0.1f, 3.0f},
+                                              std::tuple{"B_Cathedral_Banner_Wave", 0.3f, 2.0f},
+                                              std::tuple{"B_Cathedral_Banner_Storm", 0.6f, 1.0f}}) {
+        set.Add("base/shr/graphics/animations/" + Lower(name) + ".anm",
+                Platform::Kit::Writer::WriteAnimation(BannerAnimation(swing, period)));
+    }
     for (const auto& [name, colour] : {std::pair{"B_Cathedral_Standard_Chivalry", Rgba8{50, 80, 220, 255}},
                                        std::pair{"B_Cathedral_Standard_RedPrince", Rgba8{220, 50, 40, 255}}}) {
         AddTexture(set, name, Canvas(8, 8, colour), FMT_DXT1);

@@ -6,6 +6,8 @@
 // sample's fire, smoke and dust effects.
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "ModelBuilder.h"
 #include "Paint.h"
@@ -189,13 +191,17 @@ Clump* EmUVAnimQuad() {
 // A particle model of one emitter atomic on a marker quad: `props` says
 // how it emits, "srcblend"/"destblend" lines its blend (added to what is
 // behind, or laid over it).
-Clump* EmParticleModel(const std::string& name, const EmitterProps& props, bool additive = true) {
+// `more` adds user properties of the emitter's atomic.
+Clump* EmParticleModel(const std::string& name, const EmitterProps& props, bool additive = true,
+                       const std::vector<std::string>& more = {}) {
     Clump* clump = Clump::Create();
     Frame* root = MakeFrame(name, -1, nullptr, {0, 0, 0});
     clump->SetFrame(root);
     Frame* emitterFrame = MakeFrame("Sparks", -1, root, {0, 0, 20});
-    SetUserProperties(emitterFrame,
-                      {"srcblend = srcalpha", additive ? "destblend=one" : "destblend=invsrcalpha", "flat=true"});
+    std::vector<std::string> properties{"srcblend = srcalpha", additive ? "destblend=one" : "destblend=invsrcalpha",
+                                        "flat=true"};
+    properties.insert(properties.end(), more.begin(), more.end());
+    SetUserProperties(emitterFrame, properties);
     CMeshBuilder marker;
     marker.AddQuad({-5, -5, 0}, {5, -5, 0}, {5, 5, 0}, {-5, 5, 0}, SUVRect{}, marker.AddMaterial(props.texture));
     AddAtomic(clump, emitterFrame, marker.Build());
@@ -318,7 +324,9 @@ void MakeEffectModels(CAssetSet& set) {
     AddModel(set, "XD_Particles", EmParticleModel("XD_Particles", EmSparkProps()));
     AddModel(set, "FX_Fire", EmParticleModel("FX_Fire", EmFireProps()));
     AddTexture(set, "FX_Puff", EmPuff(), FMT_DXT5);
-    AddModel(set, "FX_Smoke", EmParticleModel("FX_Smoke", EmSmokeProps(), false));
+    // The smoke drifts with the wind (its model record lets the environment
+    // move its particles), a quarter of the full push.
+    AddModel(set, "FX_Smoke", EmParticleModel("FX_Smoke", EmSmokeProps(), false, {"wind=0.25"}));
     AddModel(set, "FX_Dust", EmParticleModel("FX_Dust", EmDustProps(), false));
     UVAnimDictionary* dictionary = EmScrollDictionary();
     std::vector<uint8_t> bytes = Writer::WriteUVAnimDictionary(*dictionary);

@@ -119,6 +119,7 @@ public:
         // Last, on ground the roads keep free: nothing placed before moves.
         PlaceWoodcutters();
         PlaceCistern();
+        PlaceOutpost();
         PlaceStoneField();
         PlaceSoundEntities();
         PlaceTalkingHead();
@@ -295,6 +296,20 @@ private:
             return;
         }
         Tw::ThrowFormattedError("Sample map: no open ground for the cistern beside the west's woodcutter");
+    }
+
+    // An outpost a battalion can man, out beyond the west's woodcutter on
+    // the first open ground.
+    void PlaceOutpost() {
+        for (const SPoint offset : {SPoint{-1800.0f, -1400.0f}, SPoint{0.0f, -1900.0f}, SPoint{-1900.0f, 0.0f},
+                                    SPoint{1600.0f, -1600.0f}, SPoint{-1800.0f, 1400.0f}}) {
+            const SPoint at{kWestWoodcutter.X + offset.X, kWestWoodcutter.Y + offset.Y};
+            if (!IsFree(at.X, at.Y)) continue;
+            if (TryPlace("B_Outpost_ME", at.X, at.Y, 0.0f, 1, kWestOutpostName) == 0) continue;
+            Keep(at, 600.0f);
+            return;
+        }
+        Tw::ThrowFormattedError("Sample map: no open ground for the outpost beyond the west's woodcutter");
     }
 
     // Deer and wolves in the territories that the markers give them, sheep

@@ -53,5 +53,7 @@ constexpr int32_t kSampleWestWoodcutterLevel = 2;
 constexpr int32_t kSampleEastWoodcutterLevel = 1;
 // The west's cistern beside its woodcutter.
 constexpr const char* kWestCisternName = "WestCistern";
+// The west's outpost, which a battalion can man.
+constexpr const char* kWestOutpostName = "WestOutpost";
 
 }  // namespace SampleMap

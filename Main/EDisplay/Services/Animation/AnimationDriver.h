@@ -80,6 +80,9 @@ public:
     void PlaySounds(float x, float y, float z);
 
     const SAnimationPlayState& GetPlayState() const { return m_State; }
+    // Whether Advance writes the model hierarchy's matrices: a blending
+    // driver with a usable animation and its hierarchies.
+    virtual bool PosesModel() const { return false; }
     Platform::Kit::HAnimHierarchy* GetOwnHierarchy() const { return m_Own; }
     Platform::Kit::HAnimHierarchy* GetModelHierarchy() const { return m_Model; }
     const CAnimationSoundTrigger& GetSoundTrigger() const { return m_Trigger; }
@@ -114,6 +117,9 @@ public:
     void Reattach(Platform::Kit::HAnimHierarchy* model, const SAnimationRecord& record, int32_t node) override;
     void Advance(float time) override;
     void SetArguments(float time, const SAnimationRecord& record) override;
+    bool PosesModel() const override {
+        return m_State.Animation != 0 && m_State.Invalid == 0 && m_Model != nullptr && m_Own != nullptr;
+    }
 
     const SAnimationPlayState& GetPreviousPlayState() const { return m_PreviousState; }
     // The weight of the new pose in the last cross-fade (1: none running).

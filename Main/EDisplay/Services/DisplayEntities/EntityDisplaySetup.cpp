@@ -6,6 +6,7 @@
 #include "EDisplay/Props/EntityProps.h"
 #include "EDisplay/Services/Display/Cameras.h"
 #include "EDisplay/Services/Display/Display.h"
+#include "EDisplay/Services/Display/DisplayLogic.h"
 #include "EDisplay/Services/Display/DisplayNeighbours.h"
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/DisplayEntities/BuildingParticles.h"
@@ -23,6 +24,8 @@
 #include "EDisplay/Services/Landscape/LandscapeRegions.h"
 #include "EDisplay/Services/Landscape/LandscapeResources.h"
 #include "EDisplay/Services/Landscape/TerrainTextures.h"
+#include "EDisplay/Services/Models/LoadedModel.h"
+#include "EDisplay/Services/Models/ModelSway.h"
 #include "EDisplay/Services/Overlays/RoadRegions.h"
 #include "EDisplay/Services/Overlays/TerrainDecals.h"
 #include "EDisplay/Services/Weather/WeatherContextSetup.h"
@@ -137,7 +140,18 @@ private:
 }  // namespace
 
 namespace {
+
 bool g_ForceLod = false;
+
+// The weather's wind at the time of the display's current frame.
+float DisplayWindNow() {
+    const CGlobalsLogicEx* logic = GetGlobalsLogic();
+    const CDisplay* display = GetDisplay();
+    const CDisplayLogic* frames = display != nullptr ? display->GetDisplayLogic() : nullptr;
+    if (logic == nullptr || logic->Weather == nullptr || frames == nullptr) return 0.0f;
+    return logic->Weather->GetWindAt(frames->GetLastFrameTime());
+}
+
 }  // namespace
 
 bool IsForceLodOn() { return g_ForceLod; }
@@ -180,6 +194,11 @@ CEntityDisplaySetup::CEntityDisplaySetup(const SEntityDisplaySetupInit& init) : 
         if (base->DisplayProps != nullptr) loader.DecalSelectionFactor = base->DisplayProps->SelectionRadiusScaleForModelsWithDecal;
         if (base->QualityOptions != nullptr) loader.AnimationQuality = base->QualityOptions->Get(QualityAnimationQuality);
     }
+    // The clones' particles that follow the wind are pushed by the wind of
+    // the frame they are updated in.
+    loader.RegisterParticles = [](Platform::Kit::Clump*, const std::vector<Platform::Kit::Atomic*>& windAtomics) {
+        for (Platform::Kit::Atomic* atomic : windAtomics) SetupWindParticles(atomic, true, &DisplayWindNow);
+    };
     m_Loader = std::make_unique<CModelLoader>(loader);
 
     SEntityDisplayContext context;

@@ -77,12 +77,7 @@ void CReplaceUpgradeBuilding::CreateModel(uint32_t modelOverride) {
 
 void CReplaceUpgradeBuilding::Update(uint32_t turn, float time) {
     CUpgradeableBuilding::Update(turn, time);
-    if (m_BannerDriver != nullptr) {
-        m_BannerDriver->Advance(time);
-        UpdateBannerHierarchy(time);
-    } else if (m_BannerHierarchy != nullptr) {
-        UpdateBannerHierarchy(time);
-    }
+    UpdateBannerHierarchy(time);
 }
 
 void CReplaceUpgradeBuilding::OnConstructionFinished(uint32_t turn, float time) {
@@ -172,7 +167,8 @@ void CReplaceUpgradeBuilding::UpdateBanner(uint32_t turn, float time, bool destr
             m_BannerAnimation = 0;
             m_BannerHierarchy = FindClumpHierarchy(m_Banner);
             if (m_BannerHierarchy != nullptr && m_Props->GetBannerAnimation(level, kReplaceBannerProbeWind) != 0) {
-                m_BannerDriver = std::make_unique<CAnimationDriver>(m_BannerHierarchy);
+                m_BannerDriver = std::make_unique<CBlendedAnimationDriver>(
+                    m_BannerHierarchy, m_BannerLookup ? m_BannerLookup : DisplayAnimationLookup());
             }
             UpdateBannerHierarchy(time);
         }
@@ -190,19 +186,24 @@ void CReplaceUpgradeBuilding::UpdateBanner(uint32_t turn, float time, bool destr
 }
 
 void CReplaceUpgradeBuilding::UpdateBannerHierarchy(float time) {
-    if (m_BannerDriver != nullptr) {
-        m_BannerDriver->Advance(time);
-        return;
-    }
     if (m_BannerHierarchy == nullptr || m_Banner == nullptr) return;
-    // No animation: the banner's sway nodes swing in the wind, turned
-    // against the building's orientation so that the cloth follows the
-    // wind; the sway is kept for the next frame.
+    // The banner's sway nodes swing in the wind, turned against the
+    // building's orientation so that the cloth follows the wind.
     const SEntityDisplayContext* context = GetContext();
     IWeather* weather = context != nullptr && context->Weather ? context->Weather() : nullptr;
     SLogicPlacement placement;
     GetLogicPlacement(placement);
     const float base = -(placement.Orientation * 57.29578f);
+    if (m_BannerDriver != nullptr) {
+        // The animation writes the hierarchy's matrices afresh; the sway
+        // turns them on top.  Matrices the driver did not write this time
+        // are left as they are, so the sway never adds up.
+        m_BannerDriver->Advance(time);
+        if (m_BannerDriver->PosesModel()) m_BannerSway = SwayHierarchy(weather, m_BannerHierarchy, base, time);
+        return;
+    }
+    // No animation: the frames are turned by the change of the sway since
+    // the last frame.
     m_BannerSway = SwayFrames(weather, m_BannerHierarchy, m_Banner->GetFrame(), base, time, m_BannerSway, m_BannerSwayed);
     m_BannerSwayed = true;
 }

@@ -11,14 +11,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
+#include "EDisplay/Services/Animation/AnimationDriver.h"
 #include "EDisplay/Services/DisplayEntities/UpgradeableBuilding.h"
 #include "Platform/Gfx/Math/MathTypes.h"
 #include "TwRwExt/Effects/Effect.h"
 
 namespace ED {
 
-class CAnimationDriver;
 class CReplaceUpgradeBuildingProps;
 
 // The colour a part of a replace-upgrade building is drawn with: white,
@@ -63,9 +64,11 @@ public:
     Platform::Kit::Clump* GetBannerClump() const { return m_Banner; }
     const CAnimationDriver* GetBannerDriver() const { return m_BannerDriver.get(); }
     uint32_t GetBannerAnimation() const { return m_BannerAnimation; }
-    // The sway the banner's sway nodes were last turned by (degrees; 0 with
-    // an animation).
+    // The sway the banner's sway nodes were last turned by (degrees).
     float GetBannerSway() const { return m_BannerSway; }
+    // Where the banner's animations come from (the display's resource
+    // manager unless set); taken by the next banner driver.
+    void SetBannerAnimationLookup(AnimationLookup lookup) { m_BannerLookup = std::move(lookup); }
 
 private:
     void UpdateBanner(uint32_t turn, float time, bool destroyedShown);
@@ -80,8 +83,10 @@ private:
     std::unique_ptr<CAnimationDriver> m_BannerDriver;
     Platform::Kit::HAnimHierarchy* m_BannerHierarchy = nullptr;
     uint32_t m_BannerAnimation = 0;
-    // A banner without an animation sways in the wind: the sway its nodes
-    // were last turned by, and whether they were turned at all.
+    AnimationLookup m_BannerLookup;
+    // The banner sways in the wind: the sway its nodes were last turned by,
+    // and whether the frames of one without an animation were turned at
+    // all.
     float m_BannerSway = 0.0f;
     bool m_BannerSwayed = false;
     bool m_ScaffoldShown = false;

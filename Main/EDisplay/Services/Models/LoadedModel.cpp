@@ -10,6 +10,7 @@
 
 #include "EDisplay/Config/ModelsTable.h"
 #include "EDisplay/Services/Landscape/ModelOutline.h"
+#include "EDisplay/Services/Models/ModelSway.h"
 #include "EDisplay/Services/Quality/RenderQualityOptions.h"
 #include "EDisplay/Services/Utils/ClumpDisplayData.h"
 #include "Platform/Kit/Scene/Atomic.h"
@@ -385,10 +386,7 @@ std::vector<Kit::Atomic*> GetWindParticleAtomics(Kit::Clump* clump) {
     std::vector<Kit::Atomic*> atomics;
     if (clump == nullptr) return atomics;
     for (Kit::Atomic* atomic : clump->Atomics()) {
-        if (!TwRw::IsParticleAtomic(atomic)) continue;
-        const char* wind = TwRw::GetUserProperty(atomic, "wind");
-        if (wind != nullptr && std::strtod(wind, nullptr) <= 0.0) continue;
-        atomics.push_back(atomic);
+        if (TakesParticleWind(atomic->GetFlags(), GetParticleWindValue(atomic), true)) atomics.push_back(atomic);
     }
     return atomics;
 }

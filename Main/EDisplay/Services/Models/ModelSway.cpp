@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
 #include "EDisplay/Services/Environment/IWeather.h"
 #include "Platform/Gfx/Math/Matrix.h"
+#include "Platform/Kit/Particles/Particles.h"
 #include "Platform/Kit/Scene/Atomic.h"
 #include "Platform/Kit/Scene/Frame.h"
 #include "Platform/Kit/Scene/Geometry.h"
 #include "Platform/Kit/Scene/HAnim.h"
+#include "TwRwExt/Models/UserProperties.h"
 
 namespace Kit = Platform::Kit;
 namespace Gfx = Platform::Gfx;
@@ -184,6 +187,26 @@ EAtomicRenderCallback ChooseAtomicRenderCallback(uint32_t atomicFlags, int32_t m
 bool TakesParticleWind(uint32_t atomicFlags, std::optional<float> wind, bool affectedByEnvironment) {
     if ((atomicFlags & kAtomicFlagParticles) == 0) return false;
     return wind.has_value() ? *wind > 0.0f : affectedByEnvironment;
+}
+
+std::optional<float> GetParticleWindValue(Kit::Atomic* atomic) {
+    const char* wind = atomic != nullptr ? TwRw::GetUserProperty(atomic, "wind") : nullptr;
+    if (wind == nullptr) return std::nullopt;
+    const float value = std::strtof(wind, nullptr);
+    return std::isfinite(value) ? value : 0.0f;
+}
+
+bool SetupWindParticles(Kit::Atomic* atomic, bool affectedByEnvironment, const FParticleWindAt& windAt) {
+    if (atomic == nullptr || !windAt) return false;
+    const std::optional<float> wind = GetParticleWindValue(atomic);
+    if (!TakesParticleWind(atomic->GetFlags(), wind, affectedByEnvironment)) return false;
+    Kit::ParticleData* data = atomic->GetParticleData();
+    if (data == nullptr) return false;
+    for (const auto& emitter : data->emitters) {
+        if (emitter == nullptr) continue;
+        emitter->SetUpdateCallBack([windAt, wind](Kit::Emitter& e) { e.MoveParticles({ParticleWindPush(windAt(), wind), 0, 0}); });
+    }
+    return true;
 }
 
 }  // namespace ED

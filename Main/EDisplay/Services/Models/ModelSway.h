@@ -7,6 +7,7 @@
 // and the texture extent of a decal model ("doodad").
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace Platform::Kit {
@@ -68,6 +69,16 @@ EAtomicRenderCallback ChooseAtomicRenderCallback(uint32_t atomicFlags, int32_t m
 bool TakesParticleWind(uint32_t atomicFlags, std::optional<float> wind, bool affectedByEnvironment);
 // The push a particle update adds to the first property's first component.
 inline float ParticleWindPush(float windAt, std::optional<float> wind) { return windAt * 0.5f * wind.value_or(1.0f); }
+// An atomic's "wind" user property as a number (none without one; 0 for
+// one that is not a finite number).
+std::optional<float> GetParticleWindValue(Platform::Kit::Atomic* atomic);
+// The wind at the display's current time (the weather's GetWindAt).
+using FParticleWindAt = std::function<float()>;
+// Gives every emitter of a particle atomic that takes the wind an update
+// callback that moves its particles along x by ParticleWindPush of the wind
+// at that moment and the atomic's "wind" value; answers whether it did.
+// Other atomics are left alone.
+bool SetupWindParticles(Platform::Kit::Atomic* atomic, bool affectedByEnvironment, const FParticleWindAt& windAt);
 
 // The display's animation clock: the frame bumps the stamp and stores its
 // elapsed time while morph animation runs; an atomic's morph advances when

@@ -16,6 +16,9 @@ public:
     virtual void EntityKilled(uint32_t entityId) = 0;
     // Soldiers of the entity were regrouped under a new leader.
     virtual void SoldiersRegrouped(uint32_t /*entityId*/, uint32_t /*newLeaderId*/) {}
+    // A battalion under the leader climbs onto the wall segment or the
+    // mountable building.
+    virtual void BattalionMounted(uint32_t /*structureId*/, uint32_t /*leaderId*/) {}
     // A fire broke out in the building.
     virtual void BuildingBurns(uint32_t /*buildingId*/) {}
     // The top upgrade level of the building collapsed.

@@ -21,6 +21,11 @@ SEntityServices SetEntityServices(const SEntityServices& services) {
     return previous;
 }
 
+int32_t GetLogicTurn() {
+    const ILogicForEntities* logic = g_EntityServices.Logic;
+    return logic != nullptr ? static_cast<int32_t>(logic->GetCurrentTurn()) : 0;
+}
+
 const SEntityHooks& GetEntityHooks() { return g_EntityHooks; }
 
 SEntityHooks SetEntityHooks(const SEntityHooks& hooks) {

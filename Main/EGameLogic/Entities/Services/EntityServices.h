@@ -57,6 +57,8 @@ struct SEntityServices {
 const SEntityServices& GetEntityServices();
 // Replaces the services; answers the previous ones.
 SEntityServices SetEntityServices(const SEntityServices& services);
+// The logic's current turn; 0 while no logic is set.
+int32_t GetLogicTurn();
 
 struct SEntityHooks {
     uintptr_t (*Create)(CEntity& entity) = nullptr;  // answers the extension handle

@@ -117,8 +117,7 @@ int32_t CMilCommandAutoAttack::Execute(int32_t budget) {
         State = StateSuspended;
         return 0;
     }
-    const ILogicForEntities* logic = GetEntityServices().Logic;
-    const uint32_t turn = logic != nullptr ? logic->GetCurrentTurn() : 0;
+    const uint32_t turn = static_cast<uint32_t>(GetLogicTurn());
     const ILandscapeForEntities* landscape = GetEntityServices().Landscape;
     int32_t column = 0;
     int32_t row = 0;

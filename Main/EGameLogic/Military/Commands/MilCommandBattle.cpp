@@ -146,9 +146,9 @@ bool CMilCommandBattle::CanStillAttack(CEntity& target) {
                            CStationaryFightBehavior::kKindOrdered) == CBaseFightBehavior::kRangeInRange;
 }
 
-bool CMilCommandBattle::MustSwitchTarget(CEntity& target) {
-    CStationaryFightBehavior* fight = GetFight();
-    CMovingEntity* entity = GetEntity();
+bool CMilCommandBattle::MustSwitchTarget(CEntity& target) { return MustUnitSwitchTarget(GetFight(), GetEntity(), target); }
+
+bool CMilCommandBattle::MustUnitSwitchTarget(CStationaryFightBehavior* fight, CEntity* entity, CEntity& target) {
     if (fight == nullptr || entity == nullptr || !fight->AllowedToSwitchTargetInBattle) return false;
     std::vector<uint32_t> attackers;
     if (const SAttachmentEntry* entry = entity->ObserverEntities.FindEntry(ATTACHMENT_ATTACKER_TARGET)) {

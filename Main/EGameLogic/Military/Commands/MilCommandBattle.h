@@ -42,6 +42,9 @@ public:
     // it defends again, its search starts small again; the command is
     // finished.
     static void EndBattleOfUnit(CMilCommand& command, CStationaryFightBehavior* fight);
+    // The unit, allowed to switch, is attacked by units it can fight now of
+    // which the target (its guard target, its leader, or itself) is none.
+    static bool MustUnitSwitchTarget(CStationaryFightBehavior* fight, CEntity* unit, CEntity& target);
 
     int32_t TargetID = 0;
     C2DVector TargetPosition;

@@ -136,7 +136,7 @@ int32_t CMilCommandLeaderBattle::Execute(int32_t budget) {
     CEntity* leader = GetEntity();
     CEntity* target = CBehavior::GetEntityIfValid(static_cast<uint32_t>(TargetID));
     if (leader != nullptr && leader->Health > 0 && !IsCrewLost(*leader) && target != nullptr &&
-        IsStillFighting(*leader, *target)) {
+        IsStillFighting(*leader, *target) && !CMilCommandBattle::MustUnitSwitchTarget(GetFight(), leader, *target)) {
         if (IsInRange(*leader, *target)) return budget;
         if (!Stationary && Reposition(*leader, *target)) return budget;
     }

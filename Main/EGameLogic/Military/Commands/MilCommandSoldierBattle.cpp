@@ -35,11 +35,6 @@ constexpr float kSoldierBattleSamePosition = 1e-10f;
 constexpr int32_t kSoldierBattleScanPause = 10;
 constexpr int32_t kSoldierBattleNearbySquares = 2;
 
-int32_t SoldierBattleTurn() {
-    const ILogicForEntities* logic = GetEntityServices().Logic;
-    return logic != nullptr ? static_cast<int32_t>(logic->GetCurrentTurn()) : 0;
-}
-
 void ChangeSoldierAttackerCount(CEntity* target, int32_t change) {
     if (auto* soldier = dynamic_cast<CMilitarySoldier*>(target)) {
         soldier->AttackerCount = std::max(soldier->AttackerCount + change, 0);
@@ -144,7 +139,7 @@ CEntity* CMilCommandSoldierBattle::ChooseTarget() {
     }
     if (current != nullptr) ChangeSoldierAttackerCount(current, -1);
     CurrentTargetID = 0;
-    const int32_t turn = SoldierBattleTurn();
+    const int32_t turn = GetLogicTurn();
     if (turn >= NextScanLeaderTargetTurn) {
         if (CEntity* chosen = ChooseLeaderTarget()) {
             TakeTarget(*chosen);

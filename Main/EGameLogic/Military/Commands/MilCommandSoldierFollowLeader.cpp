@@ -38,11 +38,6 @@ constexpr int32_t kFollowNearTargetSquares = 2;
 constexpr int32_t kFollowNearLeaderSquares = 5;
 constexpr float kFollowSquare = 100.0f;
 
-int32_t FollowLogicTurn() {
-    const ILogicForEntities* logic = GetEntityServices().Logic;
-    return logic != nullptr ? static_cast<int32_t>(logic->GetCurrentTurn()) : 0;
-}
-
 // The square of the position, halves rounded up.
 CGridPosition FollowSquareOf(const C2DVector& position) {
     return CGridPosition(static_cast<int32_t>(std::floor(position.X / kFollowSquare + 0.5f)),
@@ -153,7 +148,7 @@ void CMilCommandSoldierFollowLeader::ChooseMoveTaskList() {
 // --- the place in the formation -----------------------------------------------------------------------
 
 void CMilCommandSoldierFollowLeader::UpdateRefereeInformation(const C2DVector& position, float orientation) {
-    const int32_t turn = FollowLogicTurn();
+    const int32_t turn = GetLogicTurn();
     if (IsRefereePositionalInformationValid && LastTurnRefereePositionalInformationValidated == turn) return;
     LastTurnRefereePositionalInformationValidated = turn;
     if (IsRefereePositionalInformationValid && orientation == LastRefereeOrientation &&

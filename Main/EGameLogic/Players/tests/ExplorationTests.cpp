@@ -309,6 +309,59 @@ TEST_F(ExplorationTest, CirclesComeFromVisibleExplorersWithAWholeRadius) {
     EXPECT_TRUE(handler.GetCurrentCircles().empty());
 }
 
+// A circle repeated from the previous cycle marks the first earlier one like
+// it that is not marked yet, as a walk of the earlier list in order does:
+// lists with many repeats (and circles differing in one value only) over
+// several cycles, repeats within a cycle, a list emptied half-way and an
+// empty cycle.
+TEST_F(ExplorationTest, RepeatedCirclesMarkTheEarlierOnesInListOrder) {
+    m_Manager->AddPlayer(1);
+    CPlayerExplorationHandler& handler = Handler(1);
+    uint32_t seed = 7;
+    const auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int32_t>((seed >> 16) % range);
+    };
+    std::vector<EGL::SExplorationCircle> previous;
+    std::vector<EGL::SExplorationCircle> current;
+    const auto add = [&](const EGL::SExplorationCircle& circle) {
+        handler.AddCircle(circle.CenterV, circle.CenterW, circle.Radius);
+        current.push_back(circle);
+        for (EGL::SExplorationCircle& earlier : previous) {
+            if (earlier.CenterV == circle.CenterV && earlier.CenterW == circle.CenterW &&
+                earlier.Radius == circle.Radius && !earlier.Duplicated) {
+                earlier.Duplicated = true;
+                return;
+            }
+        }
+    };
+    for (int32_t cycle = 0; cycle < 12; ++cycle) {
+        handler.ResetCircleList();
+        current.clear();
+        const int32_t count = cycle == 7 ? 0 : 40 + next(200);
+        for (int32_t i = 0; i < count; ++i) {
+            const EGL::SExplorationCircle circle{next(6), next(4), 1 + next(3), false};
+            add(circle);
+            if (i % 10 == 0) add(circle);
+            if (cycle == 5 && i == count / 2) {
+                handler.EmptyCurrentCircleList();
+                current.clear();
+            }
+        }
+        const std::vector<EGL::SExplorationCircle>& marked = handler.GetPreviousCircles();
+        ASSERT_EQ(marked.size(), previous.size()) << "cycle " << cycle;
+        int32_t duplicated = 0;
+        for (size_t i = 0; i < previous.size(); ++i) {
+            EXPECT_EQ(marked[i].Duplicated, previous[i].Duplicated) << "cycle " << cycle << ", circle " << i;
+            duplicated += previous[i].Duplicated ? 1 : 0;
+        }
+        if (cycle > 0 && cycle != 7 && cycle != 8) EXPECT_GT(duplicated, 0) << "cycle " << cycle;
+        ASSERT_EQ(handler.GetCurrentCircles().size(), current.size());
+        for (const EGL::SExplorationCircle& circle : handler.GetCurrentCircles()) EXPECT_FALSE(circle.Duplicated);
+        previous = current;
+    }
+}
+
 TEST_F(ExplorationTest, SavedHandlersReadBackAndBadMapsAreRebuilt) {
     m_Manager->AddPlayer(2);
     m_Manager->SetShareExplorationWithPlayer(2, 4, true);

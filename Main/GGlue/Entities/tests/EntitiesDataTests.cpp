@@ -77,7 +77,8 @@ TEST_F(SampleEntitiesTest, EveryListedTypeLoads) {
     ASSERT_EQ(baker->Behaviors.size(), 2u);
     EXPECT_EQ(baker->Behaviors[0]->BehaviorIndex, 0);
     EXPECT_EQ(baker->Behaviors[1]->BehaviorIndex, 1);
-    EXPECT_EQ(manager.GetLogicProps(types->GetIDByName("U_Baker"))->BehaviorCount, 3);
+    // Movement, animation, processor, worker needs and nutrition.
+    EXPECT_EQ(manager.GetLogicProps(types->GetIDByName("U_Baker"))->BehaviorCount, 5);
 
     ASSERT_NE(manager.GetBuildingBannerGroups(), nullptr);
     EXPECT_EQ(manager.GetBuildingBannerGroups()->GetGroupManager().GetNameCount(), 2u);

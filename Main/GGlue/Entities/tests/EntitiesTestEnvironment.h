@@ -1,7 +1,7 @@
 #pragma once
 // The surroundings the entities props manager expects: a mounted Config
 // tree and the ID managers that other props managers own (on-screen icons,
-// goods, effect types, climate zones, formations).
+// goods and their categories, effect types, climate zones, formations).
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include "EGameLogic/Props/ClimateZoneModels.h"
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/Props/GoodAmounts.h"
+#include "EGameLogic/Props/GoodProps.h"
 #include "EGameLogic/Seasons/Climate.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
 #include "GGlue/Entities/EntitiesPropsMgr.h"
@@ -46,6 +47,8 @@ public:
     // Named by the building types (their military info and loot).
     Tw::CIDManager m_DamageClasses{EGL::kDamageClassesIDManagerKey};
     Tw::CIDManager m_Loot{EGL::kLootTypesIDManagerKey};
+    // Named by the settlers' needs (the good categories they ask for).
+    Tw::CIDManager m_GoodCategories{EGL::kGoodCategoriesIDManagerKey};
     // Named by the animal types (their inactive seasons).
     Tw::CIDManager m_Seasons{EGL::kSeasonsIDManagerKey};
     // Named by the leader and soldier types (their formations).

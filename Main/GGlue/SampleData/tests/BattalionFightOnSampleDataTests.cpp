@@ -18,6 +18,7 @@
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Buildings/Castle.h"
+#include "EGameLogic/Events/EffectEvents.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/MilitaryEvents.h"
 #include "EGameLogic/Events/QueuedEvents.h"
@@ -34,6 +35,7 @@
 #include "EGameLogic/Military/SoldierFightBehaviorProps.h"
 #include "EGameLogic/Movement/MovementBehavior.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
+#include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/Walls/WallEntities.h"
 #include "GGlue/SampleData/tests/SampleLogicWorld.h"
@@ -487,6 +489,46 @@ TEST_F(BattalionFightOnSampleDataTest, OnAWallTheSoldiersTakeTheSegmentsPlacesTh
     EXPECT_EQ(fight->BuildWallFormation(leaderId), Entity(leaderId)->Position);
 }
 
+// Records the impact sounds posted.
+class CImpactSounds final : public Tw::IPostEvent {
+public:
+    void PostEvent(Tw::CEvent& event) override {
+        if (const auto* impact = dynamic_cast<const EGL::CEventSoundImpact*>(&event)) Sources.push_back(impact->SourceClass);
+    }
+    std::vector<int32_t> Sources;
+};
+
+TEST_F(BattalionFightOnSampleDataTest, ALeaderSoundsInCombatAsItsSoldiersType) {
+    const uint32_t leaderId = Battalion("U_MilitarySword", 4000.0f, 4000.0f, 1);
+    const uint32_t enemyId = Battalion("U_MilitarySword", 4400.0f, 4000.0f, 2);
+    ASSERT_NE(leaderId, 0u);
+    ASSERT_NE(enemyId, 0u);
+    // The sword's type sounds as projectile 3, the leader's own as 5; the
+    // enemy leader's type takes impacts.
+    auto* sword = const_cast<EGL::CEntityProps*>(Entity(Soldiers(leaderId).front())->GetTypeProps());
+    auto* leaderType = const_cast<EGL::CEntityProps*>(Entity(leaderId)->GetTypeProps());
+    ASSERT_NE(sword, nullptr);
+    ASSERT_NE(leaderType, nullptr);
+    const uint32_t swordBefore = sword->SoundProjectileType;
+    const uint32_t leaderBefore = leaderType->SoundProjectileType;
+    const uint32_t impactBefore = leaderType->SoundImpactType;
+    sword->SoundProjectileType = 3;
+    leaderType->SoundProjectileType = 5;
+    leaderType->SoundImpactType = 2;
+    CImpactSounds sounds;
+    EGL::SEntityServices services = EGL::GetEntityServices();
+    Tw::IPostEvent* before = services.Sound;
+    services.Sound = &sounds;
+    EGL::SetEntityServices(services);
+    LeaderFight(leaderId)->PlayCombatSound(*Entity(enemyId));
+    services.Sound = before;
+    EGL::SetEntityServices(services);
+    sword->SoundProjectileType = swordBefore;
+    leaderType->SoundProjectileType = leaderBefore;
+    leaderType->SoundImpactType = impactBefore;
+    EXPECT_EQ(sounds.Sources, std::vector<int32_t>{3});
+}
+
 class BattalionBattleOnSampleDataTest : public BattalionFightOnSampleDataTest {
 protected:
     void SetUp() override {
@@ -542,6 +584,33 @@ TEST_F(BattalionBattleOnSampleDataTest, TheSoldiersOfAnAttackingBattalionStrikeT
         if (const EGL::CEntity* enemy = Entity(id)) after += std::max(enemy->Health, 0);
     }
     EXPECT_LT(after, enemyHealth);
+}
+
+TEST_F(BattalionBattleOnSampleDataTest, ALeaderAttackedByAnotherEnemyInReachSwitchesOnlyWhenAllowed) {
+    SetUpBattle();
+    EGL::CLeaderFightBehavior* fight = LeaderFight(m_Leaders[0]);
+    int32_t turns = 0;
+    while (dynamic_cast<EGL::CMilCommandLeaderBattle*>(fight->CommandStack.GetTop()) == nullptr && turns < 400) {
+        Turns(1);
+        ++turns;
+    }
+    ASSERT_LT(turns, 400);
+    const uint32_t target = fight->GetBattleTarget();
+    // A soldier of a third battalion beside the leader attacks it.
+    EGL::CEntity* leader = Entity(m_Leaders[0]);
+    const uint32_t third = Battalion("U_MilitarySword", leader->Position.X, leader->Position.Y + 150.0f, 2);
+    ASSERT_NE(third, 0u);
+    const uint32_t attacker = Soldiers(third).front();
+    Entity(attacker)->SetPosition(leader->Position + EGL::C2DVector(0.0f, 100.0f));
+    Entity(attacker)->AttachEntity(EGL::ATTACHMENT_ATTACKER_TARGET, m_Leaders[0], 0, 0);
+    auto* battle = dynamic_cast<EGL::CMilCommandLeaderBattle*>(fight->CommandStack.GetTop());
+    ASSERT_NE(battle, nullptr);
+    fight->AllowedToSwitchTargetInBattle = false;
+    EXPECT_EQ(battle->Execute(1000), 1000);
+    EXPECT_NE(battle->State, EGL::CMilCommand::StateFinished);
+    fight->AllowedToSwitchTargetInBattle = true;
+    EXPECT_EQ(battle->Execute(1000), 1000);
+    EXPECT_EQ(battle->State, EGL::CMilCommand::StateFinished) << target;
 }
 
 TEST_F(BattalionBattleOnSampleDataTest, TheBattleEndsTheSameOnEveryRunAndAfterASaveInTheMiddle) {

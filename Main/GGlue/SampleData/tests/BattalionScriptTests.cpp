@@ -202,7 +202,16 @@ TEST_F(BattalionScriptTest, UnitsTellTheirPlaceShieldAndBonus) {
         {"Logic.LeaderGetSoldiersType(" + b + ")", "0"},
         {"Logic.LeaderGetMaxNumberOfSoldiers(" + b + ")", "0"},
         {"Logic.WillAcceptStationaryDefendCommand(" + b + ")", "false"},
-        {"Logic.DEBUG_IsPotentialTarget(" + b + ", " + l + ")", "false"},
+        // By the types: the ballista attacks the military, not bakeries; a
+        // bakery, and a swordsman (whose fight is a soldier's, not one that
+        // holds its place), attack nobody; a number naming no type is
+        // refused.
+        {"Logic.DEBUG_IsPotentialTarget(Entities.U_MilitaryBallista, Entities.U_MilitarySword)", "true"},
+        {"Logic.DEBUG_IsPotentialTarget(Entities.U_MilitaryBallista, Entities.B_Bakery)", "false"},
+        {"Logic.DEBUG_IsPotentialTarget(Entities.B_Bakery, Entities.U_MilitarySword)", "false"},
+        {"Logic.DEBUG_IsPotentialTarget(Entities.U_MilitarySword, Entities.U_MilitaryBallista)", "false"},
+        {"Logic.DEBUG_IsPotentialTarget(Entities.U_MilitaryBallista, 99999)", "false", true},
+        {"Logic.DEBUG_IsPotentialTarget(-3, Entities.U_MilitarySword)", "false", true},
     });
     Entity(leaderId)->ShieldFactor = 0;
     ExpectCases({{"Logic.GetShieldFactor(" + l + ")", "1"}});

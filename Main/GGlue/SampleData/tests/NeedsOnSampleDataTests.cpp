@@ -7,18 +7,32 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/InhabitantAspect.h"
+#include "EGameLogic/Civil/NeedProviderBehavior.h"
+#include "EGameLogic/Civil/StockBehavior.h"
+#include "EGameLogic/Civil/StockBehaviors.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityAccessors.h"
+#include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/Entities/Services/PlayersForEntities.h"
+#include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/Events/GoodsEvents.h"
+#include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/Players/PlayerStatus.h"
+#include "EGameLogic/Props/GoodAmounts.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/Settlers/ProcessorBehavior.h"
 #include "EGameLogic/Settlers/SettlerNeedBehavior.h"
 #include "EGameLogic/Settlers/TaskHistory.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
+#include "EGameLogic/Tasks/TaskArgs.h"
 #include "EGameLogic/Tasks/TaskList.h"
+#include "EGameLogic/Tasks/TaskTypes.h"
 #include "EGameLogic/Testing/SerializedObject.h"
 #include "GGlue/SampleData/tests/SampleLogicWorld.h"
 #include "TwLib/Core/ClassFactory.h"
@@ -31,13 +45,31 @@ using EGL::CSettlerNeedBehavior;
 using EGL::SNeedConstants;
 
 EGL::CStaticTaskListID s_IdleList("TL_SETTLER_IDLE");
+EGL::CStaticTaskListID s_NutritionList("TL_NEED_NUTRITION");
+EGL::CStaticTaskListID s_AtBakeryList("TL_NUTRITION_AT_BAKERY");
+EGL::CStaticGoodTypeID s_Bread("G_Bread");
+EGL::CStaticGoodTypeID s_Sausage("G_Sausage");
+EGL::CStaticGoodCategoryID s_Food("GC_Food");
+EGL::CStaticEntityCategoryID s_CityBuilding("CityBuilding");
+EGL::CStaticGoodTypeID s_Candle("G_Candle");
+EGL::CStaticGoodTypeID s_Banner("G_Banner");
+EGL::CStaticGoodTypeID s_Jewelry("G_Jewelry");
+EGL::CStaticGoodCategoryID s_Luxury("GC_Luxury");
 EGL::CStaticTaskListID s_NeedList("TL_GATHERER_FRAMEWORK");
 
 class NeedsOnSampleDataTest : public CSampleLogicWorld {
 protected:
     // The broom maker at work in his workshop, carrying the need of class N.
+    // The test's props replace those of a need the sample type carries.
     template <class N>
     N& Worker() {
+        N* need = &DataNeed<N>();
+        need->InitFromProperties(&m_Props);
+        return *need;
+    }
+    // The need as the sample data gives it (added when the type has none).
+    template <class N>
+    N& DataNeed() {
         if (m_Maker == 0) {
             m_Workshop = Make("B_BroomMaker", 5200.0f, 4500.0f);
             m_Maker = Make("U_BroomMaker", 5200.0f, 5600.0f);
@@ -45,11 +77,31 @@ protected:
             EXPECT_NE(m_Maker, 0u);
             EntityAs<EGL::CBuilding>(m_Workshop)->AddWorker(*Entity(m_Maker));
         }
-        auto* need = new N();
-        Entity(m_Maker)->AddBehavior(need);
-        need->InitFromProperties(&m_Props);
+        N* need = Entity(m_Maker)->GetBehavior<N>();
+        if (need == nullptr) {
+            need = new N();
+            Entity(m_Maker)->AddBehavior(need);
+            need->InitFromProperties(&m_Props);
+        }
         return *need;
     }
+    // A building of the type holding the goods in its out-stock.
+    uint32_t Provider(const char* type, float x, float y, uint32_t good, uint32_t amount) {
+        const uint32_t id = Make(type, x, y);
+        EXPECT_NE(id, 0u) << type;
+        EGL::CStockBehavior* stock = id != 0 ? EGL::GetOutStockBehavior(*Entity(id)) : nullptr;
+        if (stock == nullptr && id != 0) stock = Entity(id)->GetBehavior<EGL::CMarketslotBehavior>();
+        EXPECT_NE(stock, nullptr) << type;
+        if (stock != nullptr && amount != 0) {
+            EXPECT_TRUE(stock->AddGood(EGL::CGoodAmount(good, amount), true, true, false)) << type;
+        }
+        return id;
+    }
+    uint32_t Stored(uint32_t building, uint32_t good) {
+        EGL::CStockBehavior* stock = EGL::GetOutStockBehavior(*Entity(building));
+        return stock != nullptr ? stock->GetStoredAmount(good) : 0;
+    }
+    static EGL::CPlayerStatus& Status() { return *EGL::GetEntityServices().Players->GetStatusOfPlayer(1); }
     CBuildingInhabitantAspect& Inhabitants() {
         return *EntityAs<EGL::CBuilding>(m_Workshop)->GetInhabitantAspect();
     }
@@ -128,9 +180,25 @@ TEST(SettlerNeedConstants, EachNeedHasItsNumbersStatesHistoryKindsLinksAndTasks)
     }
 }
 
-// The need classes are made by the class factory under their identifiers.
+// The need classes (and the need providers) are made by the class factory
+// under their identifiers and known by the names the data gives them.
 TEST(SettlerNeedConstants, TheClassFactoryMakesEveryNeed) {
-    for (uint32_t id : {0x6B4C470Du, 0x3FBB833Du, 0xE495662Du, 0x8C00422Du, 0xD687CB95u, 0xA2533905u}) {
+    const std::pair<uint32_t, const char*> needs[] = {
+        {0x6B4C470Du, "EGL::CSettlerNeedNutrition"}, {0x3FBB833Du, "EGL::CSettlerNeedHygiene"},
+        {0xE495662Du, "EGL::CSettlerNeedEntertainment"}, {0x8C00422Du, "EGL::CSettlerNeedWealth"},
+        {0xD687CB95u, "EGL::CSettlerNeedClothing"}, {0xA2533905u, "EGL::CSettlerNeedMedicine"}};
+    const std::pair<uint32_t, const char*> providers[] = {
+        {0xB2DDA193u, "EGL::CNeedProviderBehavior"}, {0xE21DC543u, "EGL::CNeedProviderNutrition"},
+        {0x8615CFD3u, "EGL::CNeedProviderHygiene"}, {0xC69BA163u, "EGL::CNeedProviderEntertainment"},
+        {0xFB9A3C73u, "EGL::CNeedProviderWealth"}, {0x647337F5u, "EGL::CNeedProviderMedicine"},
+        {0x63244483u, "EGL::CNeedProviderBehaviorProps"}};
+    for (const auto& [id, name] : providers) {
+        EXPECT_EQ(Tw::GetClassFactory()->GetClassIDByName(name), id) << name;
+        std::unique_ptr<Tw::IObject> object(Tw::GetClassFactory()->CreateObject(id));
+        EXPECT_NE(object, nullptr) << name;
+    }
+    for (const auto& [id, name] : needs) {
+        EXPECT_EQ(Tw::GetClassFactory()->GetClassIDByName(name), id) << name;
         std::unique_ptr<Tw::IObject> object(Tw::GetClassFactory()->CreateObject(id));
         auto* need = dynamic_cast<CSettlerNeedBehavior*>(object.get());
         ASSERT_NE(need, nullptr) << std::hex << id;
@@ -161,8 +229,8 @@ TEST_F(NeedsOnSampleDataTest, TheLevelIsTheBuildingsAndWithoutOneTheInitialValue
 
     const uint32_t idle = Make("U_BroomMaker", 3000.0f, 5600.0f);
     ASSERT_NE(idle, 0u);
-    auto* homeless = new EGL::CSettlerNeedNutrition();
-    Entity(idle)->AddBehavior(homeless);
+    auto* homeless = Entity(idle)->GetBehavior<EGL::CSettlerNeedNutrition>();
+    ASSERT_NE(homeless, nullptr);
     homeless->InitFromProperties(&m_Props);
     EXPECT_EQ(homeless->GetBuilding(), nullptr);
     EXPECT_FLOAT_EQ(homeless->GetNeedState(), 42.0f);
@@ -255,6 +323,247 @@ TEST_F(NeedsOnSampleDataTest, ADisappointmentWithItsAnimationWaitsBeforeTheNextS
     EXPECT_EQ(nutrition.HandleStateDisappointed(EGL::CEntity::kTurnBudget), -2);
     EXPECT_EQ(CurrentList(), s_NeedList.GetID());
     EXPECT_EQ(nutrition.TimesDisappointed, 1);
+}
+
+// The best good of the category wins whatever the walk (the butcher's
+// sausage is worth more than the near bakery's bread); among equal goods
+// the shorter walk wins; a locked good is looked for only at market slots.
+TEST_F(NeedsOnSampleDataTest, TheBestGoodWinsThenTheShorterWalkAndALockedGoodOnlyAtAMarketSlot) {
+    m_Props.AttentionGoodCategory = s_Food.GetID();
+    m_Props.AttentionProviderCategory = s_CityBuilding.GetID();
+    ASSERT_NE(m_Props.AttentionGoodCategory, 0u);
+    ASSERT_NE(m_Props.AttentionProviderCategory, 0u);
+    EGL::CSettlerNeedNutrition& nutrition = Worker<EGL::CSettlerNeedNutrition>();
+    Thresholds(CBuildingInhabitantAspect::NeedNutrition, 0.5f);
+    uint32_t provider = 0;
+    uint32_t good = 0;
+    // Nothing to look for while the player holds no food.
+    const uint32_t near = Provider("B_Bakery", 5200.0f, 7200.0f, s_Bread.GetID(), 2);
+    EXPECT_FALSE(nutrition.FindProvider(s_Food.GetID(), provider, good));
+    Provider("B_StoreHouse", 1500.0f, 4500.0f, s_Bread.GetID(), 1);
+
+    const uint32_t far = Provider("B_Bakery", 9000.0f, 7200.0f, s_Bread.GetID(), 2);
+    const uint32_t butcher = Provider("B_Butcher", 9000.0f, 2000.0f, s_Sausage.GetID(), 1);
+    ASSERT_TRUE(nutrition.FindProvider(s_Food.GetID(), provider, good));
+    EXPECT_EQ(provider, butcher);
+    EXPECT_EQ(good, s_Sausage.GetID());
+    EGL::GetOutStockBehavior(*Entity(butcher))->Clear();
+    ASSERT_TRUE(nutrition.FindProvider(s_Food.GetID(), provider, good));
+    EXPECT_EQ(provider, near);
+    EXPECT_EQ(good, s_Bread.GetID());
+    EXPECT_LT(nutrition.GetWalkDistanceTo(Entity(near)), nutrition.GetWalkDistanceTo(Entity(far)));
+
+    Status().SetGoodLockState(s_Bread.GetID(), true);
+    EXPECT_FALSE(nutrition.FindProvider(s_Food.GetID(), provider, good));
+    const uint32_t slot = Provider("B_Marketslot", 7000.0f, 7200.0f, s_Bread.GetID(), 1);
+    ASSERT_TRUE(nutrition.FindProvider(s_Food.GetID(), provider, good));
+    EXPECT_EQ(provider, slot);
+}
+
+// A burning building stays a provider while it stands; an entertainment
+// entity is judged by its building.
+TEST_F(NeedsOnSampleDataTest, ABurningProviderIsValidOnlyWhileItStands) {
+    const uint32_t bakery = Provider("B_Bakery", 5200.0f, 7200.0f, s_Bread.GetID(), 0);
+    auto* building = EntityAs<EGL::CBuilding>(bakery);
+    EXPECT_TRUE(EGL::CValidProvider::Instance().Test(building));
+    building->FireSize = 20.0f;
+    EXPECT_TRUE(EGL::CValidProvider::Instance().Test(building));
+    building->Health = 0;
+    EXPECT_FALSE(EGL::CValidProvider::Instance().Test(building));
+}
+
+// The sample broom maker, hungry at his workshop, walks to the bakery,
+// runs the bakery's own list there, eats a bread and goes back to his
+// framework: the need is full, the bakery earns the bread's worth and the
+// bread is gone from its stock.
+TEST_F(NeedsOnSampleDataTest, TheHungryBroomMakerEatsAtTheBakeryOnTheSampleData) {
+    EGL::CSettlerNeedNutrition& nutrition = DataNeed<EGL::CSettlerNeedNutrition>();
+    Thresholds(CBuildingInhabitantAspect::NeedNutrition, 0.5f);
+    Provider("B_StoreHouse", 1500.0f, 4500.0f, s_Bread.GetID(), 1);
+    const uint32_t bakery = Provider("B_Bakery", 5200.0f, 7600.0f, s_Bread.GetID(), 2);
+    const uint32_t gold = EntityAs<EGL::CBuilding>(bakery)->GetEarnedGold();
+    Turns(1);
+    ASSERT_TRUE(Entity(m_Maker)->SetTaskList(s_NutritionList.GetID(), true, true));
+    const int32_t searched = static_cast<int32_t>(Logic().GetCurrentTurn());
+    Turns(2);
+    EXPECT_EQ(nutrition.ReservationEntity, bakery);
+    EXPECT_EQ(nutrition.ReservedGoodType, s_Bread.GetID());
+    EXPECT_TRUE(nutrition.Fulfilling);
+    EXPECT_EQ(Inhabitants().GetNeedCheckedTurn(CBuildingInhabitantAspect::NeedNutrition), searched);
+    EXPECT_EQ(EGL::GetOutStockBehavior(*Entity(bakery))->GetAvailableAmountAtRank(0, s_Bread.GetID()), 1u);
+
+    bool atBakery = false;
+    for (int32_t turn = 0; turn < 600 && Stored(bakery, s_Bread.GetID()) == 2; ++turn) {
+        Turns(1);
+        atBakery = atBakery || CurrentList() == s_AtBakeryList.GetID();
+    }
+    EXPECT_TRUE(atBakery);
+    EXPECT_EQ(Stored(bakery, s_Bread.GetID()), 1u);
+    EXPECT_FLOAT_EQ(Inhabitants().GetNeedState(CBuildingInhabitantAspect::NeedNutrition), 1.0f);
+    EXPECT_EQ(nutrition.TimesDisappointed, 2);
+    EXPECT_FALSE(nutrition.Fulfilling);
+    EXPECT_EQ(nutrition.ReservedGoodType, 0u);
+    EXPECT_EQ(EntityAs<EGL::CBuilding>(bakery)->GetEarnedGold(), gold + 3u);
+    Turns(40);
+    EXPECT_NE(CurrentList(), s_AtBakeryList.GetID());
+    EXPECT_NE(CurrentList(), s_NutritionList.GetID());
+    EXPECT_EQ(Entity(m_Maker)->GetAttachedEntityOfType(EGL::ATTACHMENT_SETTLER_PROVIDER), 0u);
+}
+
+// No food anywhere: the search marks the workshop, counts the
+// disappointment up to the limit and gives up (no disappointment list in
+// the sample); the missing category stays for the player's feedback.
+TEST_F(NeedsOnSampleDataTest, WithoutFoodTheSearchGivesUpAndMarksTheBuilding) {
+    EGL::CSettlerNeedNutrition& nutrition = DataNeed<EGL::CSettlerNeedNutrition>();
+    Thresholds(CBuildingInhabitantAspect::NeedNutrition, 0.5f);
+    auto* history = new EGL::CTaskHistory();
+    Entity(m_Maker)->AddBehavior(history);
+    nutrition.TimesDisappointed = 0;
+    nutrition.Search();
+    EXPECT_TRUE(Inhabitants().GetFoundNoGoodForNeed(CBuildingInhabitantAspect::NeedNutrition));
+    EXPECT_EQ(nutrition.TimesDisappointed, 3);
+    EXPECT_EQ(nutrition.MissingGoodCategory, s_Food.GetID());
+    EXPECT_FALSE(nutrition.Fulfilling);
+    EXPECT_EQ(history->GetEntry(0).TaskType, EGL::kNutritionNeed.GaveUpHistoryKind);
+}
+
+// A reservation the bakery cancels (its stock emptied) resets the settler:
+// the reservation and the provider are dropped.  A lost provider makes him
+// give up and try again.
+TEST_F(NeedsOnSampleDataTest, ACancelledReservationResetsAndALostProviderGivesUp) {
+    EGL::CSettlerNeedNutrition& nutrition = DataNeed<EGL::CSettlerNeedNutrition>();
+    Thresholds(CBuildingInhabitantAspect::NeedNutrition, 0.5f);
+    Provider("B_StoreHouse", 1500.0f, 4500.0f, s_Bread.GetID(), 1);
+    const uint32_t bakery = Provider("B_Bakery", 5200.0f, 7600.0f, s_Bread.GetID(), 2);
+    nutrition.Search();
+    ASSERT_EQ(nutrition.ReservationEntity, bakery);
+    EGL::GetOutStockBehavior(*Entity(bakery))->Clear();
+    EXPECT_EQ(nutrition.ReservedGoodType, 0u);
+    EXPECT_FALSE(nutrition.Fulfilling);
+    EXPECT_EQ(Entity(m_Maker)->GetAttachedEntityOfType(EGL::ATTACHMENT_SETTLER_PROVIDER), 0u);
+
+    // Bread enough for the search to find the bakery again after the loss.
+    EGL::GetOutStockBehavior(*Entity(bakery))->AddGood(EGL::CGoodAmount(s_Bread.GetID(), 2), true, true, false);
+    nutrition.TimesDisappointed = 0;
+    nutrition.Search();
+    ASSERT_TRUE(nutrition.Fulfilling);
+    EGL::CEvent1Entity lost(EGL::kNutritionNeed.ProviderLostEvent, static_cast<int32_t>(bakery));
+    Entity(m_Maker)->HandleEvent(lost);
+    EXPECT_EQ(nutrition.TimesDisappointed, 1);
+    EXPECT_EQ(CurrentList(), s_NutritionList.GetID());
+    EXPECT_TRUE(nutrition.Fulfilling);
+    EXPECT_EQ(Entity(m_Maker)->GetAttachedEntityOfType(EGL::ATTACHMENT_SETTLER_PROVIDER), bakery);
+}
+
+// The bakery answers the nutrition query with its own list and no other
+// need's; a building without a provider behavior leaves the answer at 0.
+TEST_F(NeedsOnSampleDataTest, TheBakeryTellsAVisitorItsOwnTaskList) {
+    const uint32_t bakery = Provider("B_Bakery", 5200.0f, 7600.0f, s_Bread.GetID(), 0);
+    const uint32_t store = Provider("B_StoreHouse", 1500.0f, 4500.0f, s_Bread.GetID(), 0);
+    ASSERT_NE(Entity(bakery)->GetBehavior<EGL::CNeedProviderNutrition>(), nullptr);
+    EGL::CEventGetValueUnsigned query(EGL::CNeedProviderNutrition::kQueryEvent);
+    Entity(bakery)->HandleEvent(query);
+    EXPECT_EQ(query.Result, s_AtBakeryList.GetID());
+    EGL::CEventGetValueUnsigned hygiene(EGL::CNeedProviderHygiene::kQueryEvent);
+    Entity(bakery)->HandleEvent(hygiene);
+    EXPECT_EQ(hygiene.Result, 0u);
+    EGL::CEventGetValueUnsigned other(EGL::CNeedProviderNutrition::kQueryEvent);
+    Entity(store)->HandleEvent(other);
+    EXPECT_EQ(other.Result, 0u);
+}
+
+// The best luxury good of a stock: the spouse-only jewels only for a
+// settler with a spouse, else of the candles and banners (equal value) the
+// larger amount; a good in effect is not used again.
+TEST_F(NeedsOnSampleDataTest, TheBestLuxuryGoodIsTheDearestThenTheLargestStockAndJewelsNeedASpouse) {
+    EGL::CSettlerNeedWealth& wealth = Worker<EGL::CSettlerNeedWealth>();
+    const uint32_t shop = Provider("B_CandleMaker", 5200.0f, 7600.0f, s_Candle.GetID(), 2);
+    EGL::CStockBehavior& stock = *EGL::GetOutStockBehavior(*Entity(shop));
+    ASSERT_TRUE(stock.AddGood(EGL::CGoodAmount(s_Banner.GetID(), 3), true, true, false));
+    ASSERT_TRUE(stock.AddGood(EGL::CGoodAmount(s_Jewelry.GetID(), 1), true, true, false));
+    ASSERT_GE(EGL::CSettlerNeedWealth::FindLuxuryGoodIndex(s_Banner.GetID()), 0);
+    EXPECT_EQ(wealth.FindBestLuxuryGood(stock, s_Luxury.GetID()), s_Banner.GetID());
+    wealth.StartLuxuryGood(s_Banner.GetID());
+    EXPECT_EQ(wealth.FindBestLuxuryGood(stock, s_Luxury.GetID()), s_Candle.GetID());
+    const uint32_t wife = Make("U_BroomMaker", 3000.0f, 5600.0f);
+    Entity(m_Maker)->AttachEntity(EGL::ATTACHMENT_SPOUSE_WORKER, wife, 0, 0);
+    EXPECT_EQ(wealth.FindBestLuxuryGood(stock, s_Luxury.GetID()), s_Jewelry.GetID());
+    EXPECT_EQ(wealth.FindBestLuxuryGood(stock, s_Food.GetID()), 0u);
+}
+
+// A luxury good started by its event adds its value once; started again it
+// only runs longer.  Ten turns a second: the sample banners' 30 seconds
+// end in the first second's check after 300 turns, taking the value off.
+// An index outside the luxury goods names nothing.
+TEST_F(NeedsOnSampleDataTest, ALuxuryGoodLastsTenTurnsASecondAndCountsOnce) {
+    Worker<EGL::CSettlerNeedWealth>();
+    Thresholds(CBuildingInhabitantAspect::NeedWealth, 0.0f);
+    const int32_t banner = EGL::CSettlerNeedWealth::FindLuxuryGoodIndex(s_Banner.GetID());
+    ASSERT_GE(banner, 0);
+    ASSERT_EQ(EGL::GetLogicPropertiesOrDefaults().GetLuxuryGood(static_cast<uint32_t>(banner)).m_DurationInSeconds, 30);
+    Inhabitants().SetNeedCriticalThreshold(CBuildingInhabitantAspect::NeedWealth, 0.0f);
+    Turns(3);
+    const auto send = [&](int32_t index, int32_t state) {
+        EGL::CEventLuxuryGoodState event(EGL::CSettlerNeedWealth::kEventLuxuryGoodState, index, state);
+        Entity(m_Maker)->HandleEvent(event);
+    };
+    const auto endTurn = [&](int32_t index) {
+        EGL::CEventGetLuxuryGoodEndTurn query(EGL::CSettlerNeedWealth::kEventGetLuxuryGoodEndTurn, index);
+        Entity(m_Maker)->HandleEvent(query);
+        return query.EndTurn;
+    };
+    send(banner, 1);
+    const int32_t start = static_cast<int32_t>(Logic().GetCurrentTurn());
+    EXPECT_EQ(endTurn(banner), start + 300);
+    EXPECT_FLOAT_EQ(Inhabitants().GetNeedState(CBuildingInhabitantAspect::NeedWealth), 1.0f);
+    Inhabitants().SetNeedState(CBuildingInhabitantAspect::NeedWealth, 0.5f);
+    Turns(5);
+    send(banner, 1);
+    EXPECT_FLOAT_EQ(Inhabitants().GetNeedState(CBuildingInhabitantAspect::NeedWealth), 0.5f);
+    const int32_t end = endTurn(banner);
+    EXPECT_EQ(end, start + 305);
+    send(99, 1);
+    send(-1, 0);
+    EXPECT_EQ(endTurn(99), 0);
+    Inhabitants().SetNeedState(CBuildingInhabitantAspect::NeedWealth, 1.0f);
+    Turns(end - static_cast<int32_t>(Logic().GetCurrentTurn()));
+    EXPECT_EQ(endTurn(banner), end);
+    Turns(11);
+    EXPECT_EQ(endTurn(banner), 0);
+    EXPECT_FLOAT_EQ(Inhabitants().GetNeedState(CBuildingInhabitantAspect::NeedWealth), 0.0f);
+}
+
+// The wealth search links the candle maker's shop; fulfilling takes a
+// candle, fills the need, starts the candle's effect and the fulfilling
+// state.  With nothing usable left the settler is disappointed.
+TEST_F(NeedsOnSampleDataTest, AWealthyVisitTakesACandleAndStartsItsEffect) {
+    m_Props.AttentionGoodCategory = s_Luxury.GetID();
+    m_Props.AttentionProviderCategory = s_CityBuilding.GetID();
+    m_Props.AttentionFulfillingMilliSeconds = 500;
+    EGL::CSettlerNeedWealth& wealth = Worker<EGL::CSettlerNeedWealth>();
+    Thresholds(CBuildingInhabitantAspect::NeedWealth, 0.3f);
+    Provider("B_StoreHouse", 1500.0f, 4500.0f, s_Candle.GetID(), 1);
+    const uint32_t shop = Provider("B_CandleMaker", 5200.0f, 7600.0f, s_Candle.GetID(), 1);
+    Turns(2);
+    EGL::CTaskArgs search(EGL::TASK_SEARCH_FOR_WEALTH_PROVIDER, false);
+    Entity(m_Maker)->HandleTask(search);
+    ASSERT_EQ(wealth.GetProvider(), Entity(shop));
+    EGL::CTaskArgs fulfil(EGL::TASK_TRY_TO_FULFILL_WEALTH_NEED, false);
+    Entity(m_Maker)->HandleTask(fulfil);
+    EXPECT_EQ(Stored(shop, s_Candle.GetID()), 0u);
+    EXPECT_FLOAT_EQ(Inhabitants().GetNeedState(CBuildingInhabitantAspect::NeedWealth), 1.0f);
+    EXPECT_GT(wealth.GetLuxuryGoodEndTurn(static_cast<uint32_t>(
+                  EGL::CSettlerNeedWealth::FindLuxuryGoodIndex(s_Candle.GetID()))),
+              0);
+    EXPECT_EQ(wealth.MilliSecondsToFulfill, 500);
+    EXPECT_EQ(Entity(m_Maker)->CurrentTaskState, EGL::kWealthNeed.FulfillingTaskState);
+    EXPECT_EQ(wealth.GetProvider(), nullptr);
+
+    Entity(m_Maker)->AttachEntity(EGL::ATTACHMENT_SETTLER_PROVIDER, shop, 0, 0);
+    wealth.TimesDisappointed = 0;
+    Entity(m_Maker)->HandleTask(fulfil);
+    EXPECT_EQ(wealth.TimesDisappointed, 1);
+    EXPECT_EQ(Entity(m_Maker)->CurrentTaskState, EGL::kWealthNeed.DisappointedTaskState);
 }
 
 // The behavior's members are written and read back.

@@ -85,9 +85,14 @@ TEST_F(ResourceScriptTest, RespawnSettersTakeValuesInRangeOnly) {
         {"Logic.RespawnResourceGetMinSpawn(" + s + ")", "-1", true},
         {"Logic.RespawnResourceGetMaxCapacity(0)", "-1", true},
         {"Logic.RespawnResourceSetMaxSpawnCapacity(" + r + ", 101)", "", true},
-        {"Logic.RespawnResourceSetMaxSpawnCapacity(" + r + ", 100)", ""},
-        {"Logic.RespawnResourceGetMaxSpawnCapacity(" + r + ")", "100"},
+        // The rate divides by the spawn capacity.
+        {"Logic.RespawnResourceSetMaxSpawnCapacity(" + r + ", 0)", "", true},
+        {"Logic.RespawnResourceSetMaxSpawnCapacity(" + r + ", 60)", ""},
+        {"Logic.RespawnResourceGetMaxSpawnCapacity(" + r + ")", "60"},
         {"Logic.RespawnResourceSetMaxCapacity(" + r + ", -1)", "", true},
+        // Not below the spawn capacity, and not 0.
+        {"Logic.RespawnResourceSetMaxCapacity(" + r + ", 59)", "", true},
+        {"Logic.RespawnResourceSetMaxCapacity(" + r + ", 0)", "", true},
         {"Logic.RespawnResourceSetMaxCapacity(" + r + ", 80)", ""},
         {"Logic.RespawnResourceGetMaxCapacity(" + r + ")", "80"},
         {"Logic.RespawnResourceSetMinSpawn(" + r + ", 1.25)", ""},

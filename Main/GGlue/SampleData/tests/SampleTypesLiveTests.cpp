@@ -58,7 +58,6 @@ const SNotYetLiving kNotYetLiving[] = {
     {"EGL::CHerbivoreTerritoryBehavior", "the herd territories"},
     {"EGL::CHeroBehavior", "the knights"},
     {"EGL::CInteractiveObjectBehavior", "the interactive objects"},
-    {"EGL::CNeedProviderBehavior", "the need providers"},
     {"EGL::CPasture", "the farm animals and pastures"},
     {"EGL::CResourceMerchantBehavior", "the storehouse's resource merchants"},
     {"EGL::CSettlerMerchantBehavior", "the settler merchant"},

@@ -214,6 +214,43 @@ TEST_F(KitParticles, ParticlesLiveInWorldSpaceWithGravityColourAndSize) {
     EXPECT_NEAR(p.z, 0.0f, 1e-4f);
 }
 
+TEST_F(KitParticles, AnUpdateCallbackMovesTheParticlesOfEveryUpdateThatRan) {
+    const auto firstX = [](Emitter& e) {
+        void* data = nullptr;
+        e.GetTank()->Lock(PTANK_DATA_POSITION, &data, nullptr);
+        Vec3 p{};
+        std::memcpy(&p, data, 12);
+        return p.x;
+    };
+    Emitter emitter(SteadyEmitter(1, 10.0f));
+    int calls = 0;
+    emitter.SetUpdateCallBack([&calls](Emitter& e) {
+        ++calls;
+        e.MoveParticles({3, 0, 0});
+    });
+    // The particle emitted in this update is moved with it, and the tank
+    // shows where it went.
+    emitter.Update(At(1000, 0, 0), 1.0f);
+    ASSERT_EQ(emitter.GetLiveCount(), 1u);
+    EXPECT_FLOAT_EQ(firstX(emitter), 1003.0f);
+    // The push adds up update by update; an update of no time runs nothing.
+    emitter.Update(At(1000, 0, 0), 0.0f);
+    emitter.Update(At(1000, 0, 0), 0.1f);
+    EXPECT_EQ(calls, 2);
+    EXPECT_FLOAT_EQ(firstX(emitter), 1006.0f);
+    // A push that is not a number leaves them where they are.
+    emitter.MoveParticles({std::numeric_limits<float>::quiet_NaN(), 0, 0});
+    emitter.MoveParticles({std::numeric_limits<float>::infinity(), 0, 0});
+    emitter.Update(At(1000, 0, 0), 0.1f);
+    EXPECT_FLOAT_EQ(firstX(emitter), 1009.0f);
+    // A clone keeps the callback.
+    std::unique_ptr<Emitter> clone(emitter.Clone());
+    ASSERT_TRUE(clone->HasUpdateCallBack());
+    clone->Update(At(0, 0, 0), 1.0f);
+    EXPECT_EQ(calls, 4);
+    EXPECT_FLOAT_EQ(firstX(*clone), 3.0f);
+}
+
 TEST_F(KitParticles, SeededEmittersRepeatThemselvesAndClonesStartEmpty) {
     EmitterProps props = SteadyEmitter(20, 1.0f);
     props.shape = EMITTER_SHAPE_BOX;

@@ -5,7 +5,8 @@
 // props; the flames show yellow and orange above the fire, and go when the
 // particles are switched off.  Probes: the flames, the grey mine right of
 // the fire (a mirrored picture fails), the green ground, and the picture
-// is neither black nor one colour.
+// is neither black nor one colour.  Chimney smoke made beside it drifts
+// with the weather's wind, the fire does not.
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,10 @@
 
 #include "Camera/Core/CameraCallbacks.h"
 #include "Camera/Manager/CameraManager.h"
+#include "EDisplay/Services/Display/Display.h"
+#include "EDisplay/Services/Display/DisplayLogic.h"
 #include "EDisplay/Services/Display/Globals.h"
+#include "EDisplay/Services/Environment/IWeather.h"
 #include "EDisplay/Services/Effects/ParticleSystemEffect.h"
 #include "EDisplay/Services/Effects/VisibleEffectManager.h"
 #include "EDisplay/Services/Settings/RenderFlags.h"
@@ -25,10 +29,15 @@
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/Props/EntityProps.h"
 #include "Platform/Gfx/Backends/GL/GLDevice.h"
 #include "Platform/Gfx/Caps.h"
 #include "Platform/Gfx/Testing/GoldenTest.h"
+#include "Platform/Kit/Particles/Particles.h"
+#include "Platform/Kit/Scene/Atomic.h"
 #include "Platform/Kit/Scene/Clump.h"
+#include "TwLib/IDManager/IDManager.h"
 #include "View/MapView.h"
 #include "View/tests/PictureProbes.h"
 
@@ -163,6 +172,54 @@ TEST(MapViewEffects, TheSampleMapsCampfireBurnsWithItsParticleEffect) {
     EXPECT_FALSE(EffectProbeFailures(flat, spots).empty());
 
     Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_effects", MapViewTest::PictureImage(picture));
+
+    // Chimney smoke drifts with the weather's wind: its model lets the
+    // environment push its particles (a quarter of the full push); each
+    // update moves every particle along x by half the wind at the
+    // display's frame time times a quarter.  The fire keeps out of the wind.
+    for (Platform::Kit::Atomic* atomic : fire->GetClump()->Atomics()) {
+        if (Platform::Kit::ParticleData* data = atomic->GetParticleData()) {
+            for (const auto& emitter : data->emitters) EXPECT_FALSE(emitter->HasUpdateCallBack());
+        }
+    }
+    const Tw::CIDManager* types = Tw::GetIDManagerByKey(EGL::kEffectTypesIDManagerKey);
+    ASSERT_NE(types, nullptr);
+    const uint32_t smokeType = types->GetIDByName("FX_ChimneySmoke");
+    ASSERT_NE(smokeType, 0u);
+    const uint32_t smoke = session.GetLogic()->CreateEffect(smokeType, EGL::C2DVector(6700.0f, 4500.0f), 0);
+    ASSERT_NE(smoke, 0u);
+    for (int i = 0; i < 20; ++i) {
+        session.Advance(0.1f);
+        ASSERT_TRUE(session.Frame(picture, error)) << error.Reason;
+    }
+    auto* display = dynamic_cast<ED::CEffectParticleSystem*>(ED::GetVisibleEffectManager()->GetDisplayEffect(smoke));
+    ASSERT_NE(display, nullptr);
+    ASSERT_NE(display->GetClump(), nullptr);
+    EXPECT_GT(display->LiveParticleCount(), 10u);
+    std::vector<Platform::Kit::Emitter*> emitters;
+    for (Platform::Kit::Atomic* atomic : display->GetClump()->Atomics()) {
+        if (Platform::Kit::ParticleData* data = atomic->GetParticleData()) {
+            for (const auto& emitter : data->emitters) emitters.push_back(emitter.get());
+        }
+    }
+    ASSERT_FALSE(emitters.empty());
+    const ED::CGlobalsLogicEx* logic = ED::GetGlobalsLogic();
+    ASSERT_TRUE(logic != nullptr && logic->Weather != nullptr);
+    const float time = ED::GetDisplay()->GetDisplayLogic()->GetLastFrameTime();
+    const float push = logic->Weather->GetWindAt(time) * 0.5f * 0.25f;
+    ASSERT_GT(push, 0.1f) << "the sample's weather blows";
+    for (Platform::Kit::Emitter* emitter : emitters) {
+        ASSERT_TRUE(emitter->HasUpdateCallBack());
+        // One more update, so short that the particles themselves barely
+        // move and none is emitted: the wind's push is what moves them.
+        emitter->Props().flags &= ~Platform::Kit::EMITTER_EMIT;
+        Platform::Kit::Sphere before{}, after{};
+        ASSERT_TRUE(emitter->GetBounds(&before));
+        emitter->Update(Platform::Kit::MatrixIdentityKit(), 1e-4f);
+        ASSERT_TRUE(emitter->GetBounds(&after));
+        EXPECT_NEAR(after.center.x - before.center.x, push, 0.02f);
+        EXPECT_NEAR(after.center.y, before.center.y, 0.02f);
+    }
 }
 
 }  // namespace

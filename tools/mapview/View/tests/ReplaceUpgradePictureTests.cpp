@@ -2,8 +2,9 @@
 // of its levels on a flat map made through the logic, drawn through the
 // replace-upgrade display from the strategy camera.  West to east: levels
 // 0 to 3, each its own model (the tower grows, a spire from level 2 on,
-// two chapels at level 3), each with the flag of its level, and at level 3
-// the standard of the owner's knight by the door.  Probes: the spire of
+// two chapels at level 3), each with the flag of its level (from level 2
+// on animated, and swaying on top of its animation), and at level 3 the
+// standard of the owner's knight by the door.  Probes: the spire of
 // level 3 where the sky stands above level 0's tower, the flags' red cloth,
 // the knight's blue standard only at level 3, and open ground; a
 // mirrored, black or one-colour picture fails them.
@@ -17,6 +18,7 @@
 
 #include "Camera/Core/CameraCallbacks.h"
 #include "Camera/Manager/CameraManager.h"
+#include "EDisplay/Services/Animation/AnimationDriver.h"
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/DisplayEntities/ReplaceUpgradeBuilding.h"
 #include "EDisplay/Services/DisplayEntities/Well.h"
@@ -147,7 +149,10 @@ TEST(MapViewReplaceUpgrade, TheCathedralShowsTheModelFlagAndKnightsStandardOfIts
         auto* cathedral = dynamic_cast<ED::CReplaceUpgradeBuilding*>(visible->GetDisplayEntity(ids[level]));
         ASSERT_NE(cathedral, nullptr);
         EXPECT_EQ(ReplaceShown(cathedral->GetMainClump()), models[level]);
-        EXPECT_EQ(ReplaceShown(cathedral->GetBannerClump()), "B_Cathedral_Banner");
+        EXPECT_EQ(ReplaceShown(cathedral->GetBannerClump()),
+                  level < 2 ? "B_Cathedral_Banner" : "B_Cathedral_BannerWaving");
+        const ED::CAnimationDriver* driver = cathedral->GetBannerDriver();
+        EXPECT_EQ(driver != nullptr && driver->PosesModel(), level >= 2);
         EXPECT_EQ(ReplaceShown(cathedral->GetKnightClump()), level == 3 ? "B_Cathedral_Standard_Chivalry" : "");
         EXPECT_EQ(cathedral->GetConstructionSiteClump(), nullptr);
     }

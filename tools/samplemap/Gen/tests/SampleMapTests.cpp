@@ -32,6 +32,7 @@
 #include "EGameLogic/Quests/QuestLoader.h"
 #include "EGameLogic/Seasons/SeasonsHandler.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
+#include "EGameLogic/Military/MountableBehavior.h"
 #include "EGameLogic/Walls/WallGate.h"
 #include "EGameLogic/Walls/WallGatePlan.h"
 #include "EGameLogic/Walls/WallManager.h"
@@ -251,7 +252,7 @@ TEST_F(SampleMapLoadTest, TheTownsNatureAndTerritoriesStandWhereTheyShould) {
     };
     for (const auto& [type, wanted] : std::map<std::string, int>{
              {"B_Castle", 2}, {"B_StoreHouse", 2}, {"B_Baths", 2}, {"B_Bakery", 2}, {"B_Tavern", 2}, {"B_Weaver", 2},
-             {"B_Bridge", 1}, {"B_WallGate_ME", 1}, {"B_Woodcutter", 2}, {"B_Cistern", 1}, {"R_StoneMine", 3}, {"R_IronMine", 3},
+             {"B_Bridge", 1}, {"B_WallGate_ME", 1}, {"B_Woodcutter", 2}, {"B_Cistern", 1}, {"B_Outpost_ME", 1}, {"R_StoneMine", 3}, {"R_IronMine", 3},
              {"R_Herbs", 4}, {"R_ME_DeadDeer01", 1}, {"D_Pit", 1}, {"S_AIHomePosition", 1},
              {"S_AIAreaDefinition", 1}, {"XS_Ambient", 4}, {"XS_ForestBirds", 2}, {"XS_Stream", 1}, {"XS_MusicTavern", 1}, {"A_Deer", 6}, {"A_Wolf", 3}, {"A_X_Sheep01", 2},
              {"A_X_Sheep02", 1}, {"A_X_Cow01", 2}, {"U_Dairyman", 2}, {"U_Blacksmith", 2}, {"H_Knight_Wisdom", 2}}) {
@@ -270,6 +271,14 @@ TEST_F(SampleMapLoadTest, TheTownsNatureAndTerritoriesStandWhereTheyShould) {
     for (const char* name : {SampleMap::kCliffRockName, SampleMap::kPitName, SampleMap::kAIHomeName}) {
         EXPECT_NE(EGL::GetEntityManager()->GetEntityIDByScriptName(name), 0u) << name;
     }
+    // The west's outpost has places for a battalion.
+    EGL::CEntity* outpost = EGL::CBehavior::GetEntityIfValid(
+        EGL::GetEntityManager()->GetEntityIDByScriptName(SampleMap::kWestOutpostName));
+    ASSERT_NE(outpost, nullptr);
+    EXPECT_EQ(outpost->PlayerID, 1);
+    const EGL::CMountableBehavior* mountable = outpost->GetBehavior<EGL::CMountableBehavior>();
+    ASSERT_NE(mountable, nullptr);
+    EXPECT_EQ(mountable->GetFreeSlotCount(), 6);
     // The campfire brought its decorational fire effect with it.
     const uint32_t campfire = EGL::GetEntityManager()->GetEntityIDByScriptName(SampleMap::kCampfireName);
     ASSERT_NE(campfire, 0u);

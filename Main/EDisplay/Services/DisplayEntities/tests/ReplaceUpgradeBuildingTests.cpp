@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <map>
 #include <memory>
@@ -28,7 +29,9 @@
 #include "EDisplay/Services/Models/LoadedModel.h"
 #include "EDisplay/Services/Utils/ClumpDisplayData.h"
 #include "EGameLogic/Buildings/UpgradableBuilding.h"
+#include "Platform/Kit/Scene/Animation.h"
 #include "Platform/Kit/Scene/Clump.h"
+#include "Platform/Kit/Scene/HAnim.h"
 #include "Platform/Kit/Scene/World.h"
 #include "Platform/Kit/Testing/KitTest.h"
 #include "TwLib/Errors/Exception.h"
@@ -304,6 +307,77 @@ TEST_F(ReplaceUpgradeBuildingTest, ABannerWithoutAnimationSwaysInTheWind) {
     building->Update(2, 32.0f);
     EXPECT_EQ(building->GetBannerClump(), nullptr);
     EXPECT_EQ(building->GetBannerSway(), 0.0f);
+}
+
+TEST_F(ReplaceUpgradeBuildingTest, AnAnimatedBannerSwaysOnTopOfItsAnimation) {
+    auto banner = std::make_unique<ED::CBannerProps>();
+    banner->Model = kReplaceBanner0;
+    banner->AnimationNoWind = banner->AnimationNormalWind = banner->AnimationStrongWind = 601;
+    m_Props.Banners.push_back(std::move(banner));
+    // A pole top (the sway node 250) 100 up, the cloth (node 1) below it.
+    m_Models[kReplaceBanner0] = EDEntityTest::MakeNodeModel("Banner0", 50.0f, {}, {});
+    Kit::Frame* root = m_Models[kReplaceBanner0]->Clump->GetFrame();
+    Kit::Frame* top = Kit::Frame::Create();
+    Kit::Frame* cloth = Kit::Frame::Create();
+    top->SetHAnimNodeID(250), cloth->SetHAnimNodeID(1);
+    root->AddChild(top), top->AddChild(cloth);
+    const int32_t ids[2] = {250, 1};
+    const uint32_t flags[2] = {0, Kit::HANIMNODE_POP};
+    Kit::HAnimHierarchy* hierarchy = Kit::HAnimHierarchy::Create(2, flags, ids, Kit::HANIM_UPDATEMODELLINGMATRICES, 36);
+    root->SetHAnimHierarchy(hierarchy);
+    hierarchy->Attach();
+    // The animation holds the pole top 100 up and the cloth turned by
+    // 0.3 rad about z.
+    Kit::Animation animation;
+    animation.SetDuration(1.0f);
+    animation.Nodes().resize(2);
+    for (int node = 0; node < 2; ++node) {
+        animation.Nodes()[node].keys.resize(2);
+        for (int k = 0; k < 2; ++k) {
+            Kit::AnimKey& key = animation.Nodes()[node].keys[k];
+            key.time = float(k);
+            key.rotation[0] = key.rotation[1] = 0.0f;
+            key.rotation[2] = node == 1 ? std::sin(0.15f) : 0.0f;
+            key.rotation[3] = node == 1 ? std::cos(0.15f) : 1.0f;
+            key.translation[0] = key.translation[1] = 0.0f;
+            key.translation[2] = node == 0 ? 100.0f : 0.0f;
+        }
+    }
+    bool usable = true;
+    EDSwayTest::CSwayWeather weather(0.3f, 1.0f);
+    m_Context.Weather = [&weather]() -> ED::IWeather* { return &weather; };
+    SetLevel(0);
+    auto building = Make();
+    building->SetBannerAnimationLookup([&](uint32_t id) { return id == 601 && usable ? &animation : nullptr; });
+    const auto clothMatrix = [&building]() -> const Platform::Gfx::Matrix& {
+        Kit::HAnimHierarchy* shown = building->GetBannerClump()->GetFrame()->GetHAnimHierarchy();
+        return shown->Matrices()[shown->IDGetIndex(1)];
+    };
+    for (const float time : {2.0f, 2.0f, 30.0f, 31.5f}) {
+        SCOPED_TRACE(time);
+        building->Update(1, time);
+        ASSERT_NE(building->GetBannerDriver(), nullptr);
+        ASSERT_TRUE(building->GetBannerDriver()->PosesModel());
+        // The animation's turn and twice the sway of the wind now, about
+        // the cloth's own place: the frames before do not add up.
+        const float sway = ED::SwayAngle(&weather, time);
+        ASSERT_NE(sway, 0.0f);
+        EXPECT_NEAR(building->GetBannerSway(), sway, 1e-5f);
+        const Platform::Gfx::Matrix& m = clothMatrix();
+        EXPECT_NEAR(std::atan2(m.m[0][1], m.m[0][0]) * 57.29578f, 0.3f * 57.29578f + 2.0f * sway, 1e-3f);
+        EXPECT_NEAR(m.m[3][2] - building->GetBannerClump()->GetFrame()->GetLTM()->pos.z, 100.0f, 1e-3f);
+    }
+    // An animation that cannot be played writes nothing, so nothing is
+    // turned on top either.
+    usable = false;
+    building = Make();
+    building->SetBannerAnimationLookup([&](uint32_t id) { return id == 601 && usable ? &animation : nullptr; });
+    building->Update(1, 40.0f);
+    ASSERT_NE(building->GetBannerDriver(), nullptr);
+    EXPECT_FALSE(building->GetBannerDriver()->PosesModel());
+    const Platform::Gfx::Matrix before = clothMatrix();
+    building->Update(2, 41.0f);
+    EXPECT_EQ(std::memcmp(&before, &clothMatrix(), sizeof before), 0);
 }
 
 TEST(ReplaceUpgradeColour, DamageDarkensUpToTheTypesLimitAndKnockDownAndHighlightTint) {

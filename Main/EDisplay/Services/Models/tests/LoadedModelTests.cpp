@@ -9,6 +9,7 @@
 
 #include "EDisplay/Config/ModelsTable.h"
 #include "EDisplay/Services/Models/LoadedModel.h"
+#include "EDisplay/Services/Models/ModelSway.h"
 #include "EDisplay/Services/Utils/ClumpDisplayData.h"
 #include "Platform/Kit/Scene/Atomic.h"
 #include "Platform/Kit/Scene/Clump.h"
@@ -447,6 +448,31 @@ TEST_F(LoadedModelParts, ParticlesFollowTheWindUnlessTheirFrameSaysNoAndClonesAr
     Kit::Clump* clone = ED::InstantiateModel(*windy);
     ASSERT_EQ(registered.size(), 1u);
     EXPECT_EQ(registered[0], std::make_pair(clone, size_t{2}));
+    // The display gives their emitters the wind: each update pushes the
+    // particles along x by half the wind times the atomic's "wind" (1
+    // without one); "wind = 0" keeps still, as does the hearth.
+    const float pushes[] = {0.0f, 2.0f, 0.0f, 5.0f};
+    const auto& atomics = clone->Atomics();
+    ASSERT_EQ(atomics.size(), 4u);
+    Kit::EmitterProps steady;
+    steady.flags = Kit::EMITTER_EMIT, steady.rate = 1.0f, steady.life = 10.0f, steady.maxParticles = 4;
+    for (size_t i = 0; i < atomics.size(); ++i) {
+        // A particle a second that stays where it is emitted, at the origin.
+        if (i > 0) atomics[i]->GetParticleData()->emitters[0] = std::make_unique<Kit::Emitter>(steady);
+        EXPECT_EQ(ED::SetupWindParticles(atomics[i], true, [] { return 4.0f; }), pushes[i] != 0.0f) << i;
+        if (i == 0) continue;
+        Kit::Emitter& emitter = *atomics[i]->GetParticleData()->emitters[0];
+        EXPECT_EQ(emitter.HasUpdateCallBack(), pushes[i] != 0.0f) << i;
+        Kit::Matrix at = Kit::MatrixIdentityKit();
+        emitter.Update(at, 1.0f);
+        emitter.Update(at, 0.5f);
+        Kit::Sphere bounds{};
+        ASSERT_TRUE(emitter.GetBounds(&bounds)) << i;
+        EXPECT_NEAR(bounds.center.x, 2.0f * pushes[i], 1e-4f) << i;
+    }
+    // An atomic that is no particle atomic, or no wind to ask, sets up nothing.
+    EXPECT_FALSE(ED::SetupWindParticles(atomics[1], true, {}));
+    EXPECT_FALSE(ED::SetupWindParticles(nullptr, true, [] { return 4.0f; }));
     Kit::Clump::Destroy(clone);
 
     record.ParticlesAffectedByEnvironment = false;
