@@ -333,6 +333,8 @@ private:
         Place("XT_Herbivore", deer.X, deer.Y, 0.0f, 0, "", 2.2f);
         Place("XT_Carnivore", wolves.X, wolves.Y, 0.0f, 0, "", 2.0f);
         herd("A_Deer", deer, 6, 1400.0f, 0);
+        // Deer hunted from the herd come back from its spawn point.
+        Place("R_DeerSpawnPoint", deer.X, deer.Y, 0.0f, 0);
         herd("A_Wolf", wolves, 3, 1000.0f, 0);
 
         const auto pasture = [&](SPoint centre, float halfX, float halfY, int32_t player) {

@@ -63,6 +63,7 @@ const SReferenceRule kReferenceRules[] = {
     {"SecondTurretType", "entity-type"},
     {"DestroyedTypeID", "entity-type"},
     {"DeadEntity", "entity-type"},
+    {"SpawnTypes/SpawnType", "entity-type"},
     {"EndSegmentTerrainType", "entity-type"},
     {"EndSegmentWaterType", "entity-type"},
     {"RubbleDoodad", "entity-type"},
