@@ -32,7 +32,7 @@ public:
     bool RemovedSpawnedOnDeletion = false;
 };
 
-class CRespawnResourceEntityBehavior : public CRespawnResourceBehavior {
+class CRespawnResourceEntityBehavior : public CRespawnResourceBehavior, public IRespawnResourceEntityBehavior {
 public:
     static constexpr uint32_t kClassId = 0x8E6B388Du;
     // Sent to each new entity with the spawner's ID (EGL::CEvent1Entity).
@@ -50,6 +50,8 @@ public:
 
     int32_t GetCurrentAmount() const override;
     bool SpawnOne() override;
+    // A script's spawn now: one entity, if it can be placed.
+    void SpawnResourceEntity() override { SpawnOne(); }
 
     float ChooseOrientationForSpawn();
     // A random place within the range moved to a free one; (0, 0) when that

@@ -65,36 +65,37 @@ TEST_F(ResourceScriptTest, DoodadsKeepCapacityAndAmountApart) {
     EXPECT_EQ(doodad->Amount, 20u);
 }
 
+// The sample deer spawn point through the script: its amount is the deer it
+// spawned; the setters keep its rate valid.
 TEST_F(ResourceScriptTest, RespawnSettersTakeValuesInRangeOnly) {
-    const uint32_t rock = Make("D_Rock", 2000, 2000, 0);
+    const uint32_t point = Make("R_DeerSpawnPoint", 4800, 4800, 0);
     const uint32_t settler = Make("U_Woodcutter", 3000, 3000, 1);
-    auto* respawn = new CFakeRespawnResource;
-    Entity(rock)->AddBehavior(respawn);
-    Run("Logic.SetEntityName(" + Id(rock) + ", 'spring')");
-    const std::string r = Id(rock);
+    ASSERT_NE(point, 0u);
+    Run("Logic.SetEntityName(" + Id(point) + ", 'spring')");
+    const std::string r = Id(point);
     const std::string s = Id(settler);
     ExpectCases({
         {"Logic.EntityIsRespawnResource('spring')", "true"},
         {"Logic.EntityIsRespawnResource(" + s + ")", "false"},
         {"Logic.EntityIsRespawnResource(0)", "", true},
-        {"Logic.RespawnResourceGetCurrentAmount('spring')", "5"},
-        {"Logic.RespawnResourceIncreaseAmount('spring', 7)", ""},
+        {"Logic.RespawnResourceGetCurrentAmount('spring')", "0"},
+        {"Logic.RespawnResourceIncreaseAmount('spring', 2)", ""},
         {"Logic.RespawnResourceIncreaseAmount('spring', 0)", "", true},
         {"Logic.RespawnResourceIncreaseAmount('spring', -3)", "", true},
-        {"Logic.RespawnResourceGetCurrentAmount(" + r + ")", "12"},
+        {"Logic.RespawnResourceGetCurrentAmount(" + r + ")", "2"},
         {"Logic.RespawnResourceGetMinSpawn(" + s + ")", "-1", true},
         {"Logic.RespawnResourceGetMaxCapacity(0)", "-1", true},
-        {"Logic.RespawnResourceSetMaxSpawnCapacity(" + r + ", 101)", "", true},
-        // The rate divides by the spawn capacity.
+        // Not above the capacity (4), and not 0: the rate divides by it.
+        {"Logic.RespawnResourceSetMaxSpawnCapacity(" + r + ", 5)", "", true},
         {"Logic.RespawnResourceSetMaxSpawnCapacity(" + r + ", 0)", "", true},
-        {"Logic.RespawnResourceSetMaxSpawnCapacity(" + r + ", 60)", ""},
-        {"Logic.RespawnResourceGetMaxSpawnCapacity(" + r + ")", "60"},
+        {"Logic.RespawnResourceSetMaxSpawnCapacity(" + r + ", 3)", ""},
+        {"Logic.RespawnResourceGetMaxSpawnCapacity(" + r + ")", "3"},
         {"Logic.RespawnResourceSetMaxCapacity(" + r + ", -1)", "", true},
         // Not below the spawn capacity, and not 0.
-        {"Logic.RespawnResourceSetMaxCapacity(" + r + ", 59)", "", true},
+        {"Logic.RespawnResourceSetMaxCapacity(" + r + ", 2)", "", true},
         {"Logic.RespawnResourceSetMaxCapacity(" + r + ", 0)", "", true},
-        {"Logic.RespawnResourceSetMaxCapacity(" + r + ", 80)", ""},
-        {"Logic.RespawnResourceGetMaxCapacity(" + r + ")", "80"},
+        {"Logic.RespawnResourceSetMaxCapacity(" + r + ", 8)", ""},
+        {"Logic.RespawnResourceGetMaxCapacity(" + r + ")", "8"},
         {"Logic.RespawnResourceSetMinSpawn(" + r + ", 1.25)", ""},
         {"Logic.RespawnResourceSetMinSpawn(" + r + ", -0.5)", "", true},
         {"Logic.RespawnResourceSetMinSpawn(" + r + ", 0/0)", "", true},
@@ -102,11 +103,10 @@ TEST_F(ResourceScriptTest, RespawnSettersTakeValuesInRangeOnly) {
         {"Logic.RespawnResourceSetMaxSpawn(" + r + ", 0)", ""},
         {"Logic.RespawnResourceGetMaxSpawn(" + r + ")", "0"},
         {"Logic.RespawnResourceEntity_Spawn(" + r + ")", ""},
+        {"Logic.RespawnResourceGetCurrentAmount(" + r + ")", "3"},
         {"Logic.RespawnResourceEntity_Spawn('spring')", "", true},
         {"Logic.RespawnResourceEntity_Spawn(" + s + ")", "", true},
     });
-    EXPECT_EQ(respawn->Spawned, 1);
-    EXPECT_EQ(respawn->Amount, 12);
 }
 
 

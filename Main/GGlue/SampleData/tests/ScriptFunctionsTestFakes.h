@@ -207,39 +207,6 @@ public:
     int32_t StolenBy = 0;
 };
 
-// A respawning resource that keeps its values and grows on event 0x20063;
-// it also spawns (counting the requests).
-class CFakeRespawnResource : public EGL::CBehavior,
-                             public EGL::IRespawnResourceBehavior,
-                             public EGL::IRespawnResourceEntityBehavior {
-public:
-    static constexpr uint32_t kClassId = 0x5C41F007u;
-    uint32_t GetClassIdentifier() const override { return kClassId; }
-    void AttachToEntity(uint32_t entityId) override {
-        EntityID = static_cast<int32_t>(entityId);
-        GetEntity()->AddEventHandler(kEventIncreaseAmount,
-                                     EGL::NewHandler<Tw::CEvent>(this, &CFakeRespawnResource::Increase));
-    }
-    void Increase(Tw::CEvent& event) { Amount += static_cast<EGL::CEventValueInt&>(event).Value; }
-    int32_t GetCurrentAmount() const override { return Amount; }
-    int32_t GetMaxCapacity() const override { return MaxCapacity; }
-    void SetMaxCapacity(int32_t capacity) override { MaxCapacity = capacity; }
-    float GetMinSpawn() const override { return MinSpawn; }
-    void SetMinSpawn(float spawn) override { MinSpawn = spawn; }
-    float GetMaxSpawn() const override { return MaxSpawn; }
-    void SetMaxSpawn(float spawn) override { MaxSpawn = spawn; }
-    int32_t GetMaxSpawnCapacity() const override { return MaxSpawnCapacity; }
-    void SetMaxSpawnCapacity(int32_t capacity) override { MaxSpawnCapacity = capacity; }
-    void SpawnResourceEntity() override { ++Spawned; }
-
-    int32_t Amount = 5;
-    int32_t MaxCapacity = 100;
-    float MinSpawn = 0.5f;
-    float MaxSpawn = 2.5f;
-    int32_t MaxSpawnCapacity = 40;
-    int32_t Spawned = 0;
-};
-
 class CFakeHerbivoreTerritory : public EGL::CBehavior, public EGL::IHerbivoreTerritoryBehavior {
 public:
     static constexpr uint32_t kClassId = 0x5C41F008u;
