@@ -255,15 +255,23 @@ Image SfShieldPaint() {
     return image;
 }
 
-Clump* SfShield(const char* name) {
+// A model of one atomic on its root frame, in one material of the model's
+// name, its mesh made by `build`.
+template <class Build>
+Clump* SfOneMeshModel(const char* name, Build&& build) {
     Clump* clump = Clump::Create();
     Frame* root = MakeFrame(name, -1, nullptr, {0, 0, 0});
     clump->SetFrame(root);
     CMeshBuilder mesh;
-    const int material = mesh.AddMaterial(name);
-    mesh.AddBox({-46, -14, -4}, {-26, -10, 50}, SUVRect{0.1f, 0.1f, 0.9f, 0.9f}, material);
+    build(mesh, mesh.AddMaterial(name));
     AddAtomic(clump, root, mesh.Build());
     return clump;
+}
+
+Clump* SfShield(const char* name) {
+    return SfOneMeshModel(name, [](CMeshBuilder& mesh, int material) {
+        mesh.AddBox({-46, -14, -4}, {-26, -10, 50}, SUVRect{0.1f, 0.1f, 0.9f, 0.9f}, material);
+    });
 }
 
 // The catapult: a wooden frame on four iron wheels, two uprights and the
@@ -273,21 +281,16 @@ Clump* SfShield(const char* name) {
 Image SfCatapultPaint() { return SfBandsPaint(Rgba8{60, 60, 70, 255}, Rgba8{200, 30, 30, 255}); }
 
 Clump* SfCatapult(const char* name) {
-    Clump* clump = Clump::Create();
-    Frame* root = MakeFrame(name, -1, nullptr, {0, 0, 0});
-    clump->SetFrame(root);
-    CMeshBuilder mesh;
-    const int material = mesh.AddMaterial(name);
-    const SUVRect wood{0.25f, 0.1f, 0.75f, 0.4f}, iron{0.25f, 0.6f, 0.75f, 0.7f}, red{0.25f, 0.85f, 0.75f, 0.95f};
-    mesh.AddBox({-50, -80, 24}, {50, 80, 44}, wood, material);
-    for (const float x : {-60.0f, 50.0f}) {
-        for (const float y : {-70.0f, 40.0f}) mesh.AddBox({x, y, 0}, {x + 10, y + 30, 40}, iron, material);
-    }
-    for (const float x : {-40.0f, 30.0f}) mesh.AddBox({x, -10, 44}, {x + 10, 10, 150}, wood, material);
-    mesh.AddBox({-8, -8, 120}, {8, 8, 210}, wood, material);
-    mesh.AddBox({-30, -30, 200}, {30, 30, 240}, red, material);
-    AddAtomic(clump, root, mesh.Build());
-    return clump;
+    return SfOneMeshModel(name, [](CMeshBuilder& mesh, int material) {
+        const SUVRect wood{0.25f, 0.1f, 0.75f, 0.4f}, iron{0.25f, 0.6f, 0.75f, 0.7f}, red{0.25f, 0.85f, 0.75f, 0.95f};
+        mesh.AddBox({-50, -80, 24}, {50, 80, 44}, wood, material);
+        for (const float x : {-60.0f, 50.0f}) {
+            for (const float y : {-70.0f, 40.0f}) mesh.AddBox({x, y, 0}, {x + 10, y + 30, 40}, iron, material);
+        }
+        for (const float x : {-40.0f, 30.0f}) mesh.AddBox({x, -10, 44}, {x + 10, 10, 150}, wood, material);
+        mesh.AddBox({-8, -8, 120}, {8, 8, 210}, wood, material);
+        mesh.AddBox({-30, -30, 200}, {30, 30, 240}, red, material);
+    });
 }
 
 }  // namespace
