@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "Platform/Faces/Faces.h"
+
 namespace Platform::Faces {
 namespace {
 
@@ -226,12 +228,20 @@ std::shared_ptr<Actor> ActorManager::Find(const std::string& name) const {
 
 std::shared_ptr<Actor> ActorManager::Add(std::unique_ptr<Actor> actor) {
     if (actor == nullptr) return nullptr;
+    Record("AddActor", actor->name);
     std::shared_ptr<Actor> added(std::move(actor));
     m_Actors[added->name] = added;
     return added;
 }
 
-void ActorManager::Remove(const std::string& name) { m_Actors.erase(name); }
-void ActorManager::Clear() { m_Actors.clear(); }
+void ActorManager::Remove(const std::string& name) {
+    Record("RemoveActor", name);
+    m_Actors.erase(name);
+}
+
+void ActorManager::Clear() {
+    Record("UnloadActors", {});
+    m_Actors.clear();
+}
 
 }  // namespace Platform::Faces

@@ -1,10 +1,14 @@
 #include "Platform/Faces/ActorInstance.h"
 
 #include <algorithm>
+#include <cstdio>
+
+#include "Platform/Faces/Faces.h"
 
 namespace Platform::Faces {
 
 void ActorInstance::SetActor(std::shared_ptr<const Actor> actor) {
+    Record("SetActor", actor != nullptr ? actor->name : std::string());
     m_Actor = std::move(actor);
     m_Current = nullptr;
     m_Group.clear();
@@ -14,6 +18,7 @@ void ActorInstance::SetActor(std::shared_ptr<const Actor> actor) {
 }
 
 bool ActorInstance::PlayAnim(const std::string& anim, const std::string& group) {
+    Record("PlayAnim", anim + "," + group);
     const AnimGroup* found = m_Actor != nullptr ? m_Actor->FindGroup(group) : nullptr;
     const Anim* played = found != nullptr ? found->Find(anim) : nullptr;
     if (played == nullptr) return false;
@@ -28,7 +33,27 @@ bool ActorInstance::IsPlaying(const std::string& anim, const std::string& group)
     return m_Current != nullptr && m_State != kStateStopped && m_Current->name == anim && m_Group == group;
 }
 
-int32_t ActorInstance::Tick(double appTime, float /*audioTime*/) {
+int32_t ActorInstance::Tick(double appTime, float audioTime) {
+    const int32_t status = Advance(appTime);
+    if (GetTrace() != nullptr) {
+        char args[64];
+        std::snprintf(args, sizeof args, "%g,%g->%d", appTime, static_cast<double>(audioTime), status);
+        Record("Tick", args);
+    }
+    return status;
+}
+
+void ActorInstance::BeginFrame() {
+    Record("BeginFrame", {});
+    ++m_FramesBegun;
+}
+
+void ActorInstance::EndFrame() {
+    Record("EndFrame", {});
+    ++m_FramesEnded;
+}
+
+int32_t ActorInstance::Advance(double appTime) {
     if (m_Current == nullptr) return kTickIdle;
     int32_t status = kTickRunning;
     if (m_State == kStatePending) {

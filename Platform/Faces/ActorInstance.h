@@ -43,12 +43,13 @@ public:
     double GetElapsedTime() const { return m_Elapsed; }
     float GetNodeValue(uint32_t node) const { return node < m_Values.size() ? m_Values[node] : 0.0f; }
 
-    void BeginFrame() { ++m_FramesBegun; }
-    void EndFrame() { ++m_FramesEnded; }
+    void BeginFrame();
+    void EndFrame();
     uint32_t GetFramesBegun() const { return m_FramesBegun; }
     uint32_t GetFramesEnded() const { return m_FramesEnded; }
 
 private:
+    int32_t Advance(double appTime);
     void Evaluate();
 
     std::shared_ptr<const Actor> m_Actor;

@@ -46,6 +46,7 @@ void CBuildingEffectsProps::Serialize(Tw::ISerializer* serializer, uint32_t /*ve
 
 void CBuildingEffectsProps::Load(Tw::IFileSystem& fileSystem) {
     LoadDisplayConfigFile(*this, fileSystem, kBuildingEffectsFile, kBuildingEffectsRoot);
+    SiegeCartEffects = ConstructionEffects;
 }
 
 uint32_t CBuildingEffectsProps::Pick(const std::vector<uint32_t>& list) {

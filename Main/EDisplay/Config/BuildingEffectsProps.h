@@ -28,6 +28,9 @@ public:
     std::vector<uint32_t> DamageEffects;
     std::vector<uint32_t> FireEffects;
     std::vector<uint32_t> ConstructionEffects;
+    // The effects a siege engine is assembled in: not in the file, the
+    // construction effects once loaded (the dust of building work).
+    std::vector<uint32_t> SiegeCartEffects;
 
     uint32_t GetClassIdentifier() const override { return kClassId; }
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
@@ -39,6 +42,7 @@ public:
     uint32_t GetRandomDamageEffect() { return Pick(DamageEffects); }
     uint32_t GetRandomFireEffect() { return Pick(FireEffects); }
     uint32_t GetRandomConstructionEffect() { return Pick(ConstructionEffects); }
+    uint32_t GetRandomSiegeCartEffect() { return Pick(SiegeCartEffects); }
 
     uint32_t m_Seed = 0;
 

@@ -211,16 +211,17 @@ Animation SfAnimation(const SSfAnimation& sample) {
 // the worker stands; the goods ride on node 800 over the bed.
 constexpr float kSfCartHitchY = 45.0f;
 
-Image SfCartPaint() {
+// A texture of three bands: wood (the upper half), then two colours of a
+// quarter each.
+Image SfBandsPaint(Rgba8 third, Rgba8 fourth) {
     Image image = Canvas(16, 64, Rgba8{130, 90, 50, 255});
-    for (uint32_t y = 32; y < 48; ++y) {
-        for (uint32_t x = 0; x < 16; ++x) Put(image, x, y, Rgba8{60, 45, 30, 255});
-    }
-    for (uint32_t y = 48; y < 64; ++y) {
-        for (uint32_t x = 0; x < 16; ++x) Put(image, x, y, Rgba8{210, 170, 40, 255});
+    for (uint32_t y = 32; y < 64; ++y) {
+        for (uint32_t x = 0; x < 16; ++x) Put(image, x, y, y < 48 ? third : fourth);
     }
     return image;
 }
+
+Image SfCartPaint() { return SfBandsPaint(Rgba8{60, 45, 30, 255}, Rgba8{210, 170, 40, 255}); }
 
 Clump* SfCart(const char* name) {
     Clump* clump = Clump::Create();
@@ -254,15 +255,42 @@ Image SfShieldPaint() {
     return image;
 }
 
-Clump* SfShield(const char* name) {
+// A model of one atomic on its root frame, in one material of the model's
+// name, its mesh made by `build`.
+template <class Build>
+Clump* SfOneMeshModel(const char* name, Build&& build) {
     Clump* clump = Clump::Create();
     Frame* root = MakeFrame(name, -1, nullptr, {0, 0, 0});
     clump->SetFrame(root);
     CMeshBuilder mesh;
-    const int material = mesh.AddMaterial(name);
-    mesh.AddBox({-46, -14, -4}, {-26, -10, 50}, SUVRect{0.1f, 0.1f, 0.9f, 0.9f}, material);
+    build(mesh, mesh.AddMaterial(name));
     AddAtomic(clump, root, mesh.Build());
     return clump;
+}
+
+Clump* SfShield(const char* name) {
+    return SfOneMeshModel(name, [](CMeshBuilder& mesh, int material) {
+        mesh.AddBox({-46, -14, -4}, {-26, -10, 50}, SUVRect{0.1f, 0.1f, 0.9f, 0.9f}, material);
+    });
+}
+
+// The catapult: a wooden frame on four iron wheels, two uprights and the
+// throwing arm raised between them with its red bucket at the top, 240
+// above the ground, so that a catapult assembled to part of its height
+// shows its frame without the bucket.
+Image SfCatapultPaint() { return SfBandsPaint(Rgba8{60, 60, 70, 255}, Rgba8{200, 30, 30, 255}); }
+
+Clump* SfCatapult(const char* name) {
+    return SfOneMeshModel(name, [](CMeshBuilder& mesh, int material) {
+        const SUVRect wood{0.25f, 0.1f, 0.75f, 0.4f}, iron{0.25f, 0.6f, 0.75f, 0.7f}, red{0.25f, 0.85f, 0.75f, 0.95f};
+        mesh.AddBox({-50, -80, 24}, {50, 80, 44}, wood, material);
+        for (const float x : {-60.0f, 50.0f}) {
+            for (const float y : {-70.0f, 40.0f}) mesh.AddBox({x, y, 0}, {x + 10, y + 30, 40}, iron, material);
+        }
+        for (const float x : {-40.0f, 30.0f}) mesh.AddBox({x, -10, 44}, {x + 10, 10, 150}, wood, material);
+        mesh.AddBox({-8, -8, 120}, {8, 8, 210}, wood, material);
+        mesh.AddBox({-30, -30, 200}, {30, 30, 240}, red, material);
+    });
 }
 
 }  // namespace
@@ -275,6 +303,8 @@ void MakeSettlerModels(CAssetSet& set) {
     }
     AddTexture(set, "U_GoldCart", SfCartPaint(), FMT_DXT1);
     AddModel(set, "U_GoldCart", SfCart("U_GoldCart"));
+    AddTexture(set, "U_MilitaryCatapult", SfCatapultPaint(), FMT_DXT1);
+    AddModel(set, "U_MilitaryCatapult", SfCatapult("U_MilitaryCatapult"));
     AddTexture(set, "H_Knight_Shield", SfShieldPaint(), FMT_DXT1);
     AddModel(set, "H_Knight_Shield", SfShield("H_Knight_Shield"));
     for (const SSfAnimation& sample : kSfAnimations) {

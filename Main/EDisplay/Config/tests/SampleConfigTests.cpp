@@ -47,6 +47,8 @@ TEST(SampleDisplayConfig, TheThreeFilesReadWithTheirContent) {
     EXPECT_EQ(building.DamageEffects.size(), 2u);
     EXPECT_EQ(building.FireEffects, (std::vector<uint32_t>{effects.GetIDByName("FXFire")}));
     EXPECT_EQ(building.ConstructionEffects.size(), 1u);
+    // Siege engines are assembled in the construction dust.
+    EXPECT_EQ(building.SiegeCartEffects, (std::vector<uint32_t>{effects.GetIDByName("FXCrushBuildingFloor")}));
     EXPECT_EQ(effects.GetNumberOfIDs(), 4u);  // nothing new registered
 
     ED::CAnimationSoundProps sound;

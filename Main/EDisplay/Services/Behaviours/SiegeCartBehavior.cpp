@@ -6,6 +6,7 @@
 
 #include "EDisplay/Services/Behaviours/LogicSlot.h"
 #include "EDisplay/Services/DisplayEntities/BuildingDisplayRules.h"
+#include "EDisplay/Services/DisplayEntities/BuildingParticles.h"
 #include "EDisplay/Services/DisplayEntities/EntityContext.h"
 #include "Platform/Kit/Scene/Frame.h"
 #include "TwLib/Core/ClassFactory.h"
@@ -16,6 +17,7 @@ namespace ED {
 namespace {
 
 constexpr float kSiegeCartTurnSeconds = 0.1f;
+static_assert(kSiegeCartParticleKind == CBuildingParticleService::kKindSiegeCart);
 
 IBuildingParticles* SiegeCartParticles(const CEntity* entity) {
     const SEntityDisplayContext* context = entity != nullptr ? entity->GetContext() : nullptr;

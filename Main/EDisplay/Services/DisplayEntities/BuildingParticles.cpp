@@ -12,6 +12,7 @@ uint32_t CBuildingParticleService::Start(Platform::Kit::Frame* frame, uint32_t e
         if (kind == kKindConstruction) effect = m_Effects->GetRandomConstructionEffect();
         if (kind == kKindFire) effect = m_Effects->GetRandomFireEffect();
         if (kind == kKindDamage) effect = m_Effects->GetRandomDamageEffect();
+        if (kind == kKindSiegeCart) effect = m_Effects->GetRandomSiegeCartEffect();
     }
     SEffectAttachment* attachment = m_Attachments.Add(frame, effect);
     if (++m_LastHandle == 0) ++m_LastHandle;

@@ -3,8 +3,8 @@
 // nodes of their models (construction dust, fire, damage and the collapse
 // smoke), as attachments of the display's effect attachment set, which
 // places, updates and ends them with the other attachments every frame.
-// Dust, fire and damage draw their effect type at random from the
-// display's building effects; a particle that ends on its own (its system
+// Dust, fire, damage and a siege engine's assembly draw their effect type
+// at random from the display's building effects; a particle that ends on its own (its system
 // burnt out or no longer seen) no longer exists for the building, which
 // then starts its list anew.
 
@@ -21,10 +21,10 @@ struct SEffectAttachment;
 
 class CBuildingParticleService final : public IBuildingParticles {
 public:
-    static constexpr int32_t kKindConstruction = 1, kKindFire = 2, kKindDamage = 3;
+    static constexpr int32_t kKindConstruction = 1, kKindFire = 2, kKindDamage = 3, kKindSiegeCart = 4;
 
     explicit CBuildingParticleService(CEffectAttachmentSet& attachments) : m_Attachments(attachments) {}
-    // Kinds 1 to 3 draw their effect from these (null: the effect given).
+    // Kinds 1 to 4 draw their effect from these (null: the effect given).
     void SetBuildingEffects(CBuildingEffectsProps* effects) { m_Effects = effects; }
 
     uint32_t Start(Platform::Kit::Frame* frame, uint32_t effect, int32_t kind) override;

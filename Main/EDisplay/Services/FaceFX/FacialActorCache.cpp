@@ -59,11 +59,16 @@ std::shared_ptr<Faces::Actor> CFacialActorCache::LoadActor(const std::string& na
     return Faces::ActorManager::Get().Add(std::move(actor));
 }
 
-bool CFacialActorCache::MapBones(const Faces::Actor& actor, Kit::HAnimHierarchy* hierarchy) {
-    if (hierarchy == nullptr) return false;
+bool CFacialActorCache::MapBones(const std::shared_ptr<const Faces::Actor>& shared, Kit::HAnimHierarchy* hierarchy) {
+    if (shared == nullptr || hierarchy == nullptr) return false;
     hierarchy->Flags() |= Kit::HANIM_UPDATEMODELLINGMATRICES;
     if (hierarchy->Attach() == nullptr || !hierarchy->UpdateMatrices()) return false;
-    std::vector<int32_t>& nodes = m_BoneNodes[&actor];
+    // Mappings of actors no head and no kit holds any more go.
+    std::erase_if(m_BoneNodes, [](const auto& entry) { return entry.second.Actor.expired(); });
+    const Faces::Actor& actor = *shared;
+    SBoneNodes& mapping = m_BoneNodes[&actor];
+    mapping.Actor = shared;
+    std::vector<int32_t>& nodes = mapping.Nodes;
     nodes.assign(actor.bones.size(), -1);
     if (nodes.empty()) return true;
     nodes[0] = 0;
@@ -86,7 +91,7 @@ bool CFacialActorCache::MapBones(const Faces::Actor& actor, Kit::HAnimHierarchy*
 
 const std::vector<int32_t>& CFacialActorCache::GetBoneNodes(const Faces::Actor& actor) const {
     const auto found = m_BoneNodes.find(&actor);
-    return found != m_BoneNodes.end() ? found->second : g_FacialNoNodes;
+    return found != m_BoneNodes.end() && !found->second.Actor.expired() ? found->second.Nodes : g_FacialNoNodes;
 }
 
 void CFacialActorCache::BindActor(uint32_t actor, Faces::ActorInstance& instance, Kit::HAnimHierarchy* hierarchy) {
@@ -95,15 +100,17 @@ void CFacialActorCache::BindActor(uint32_t actor, Faces::ActorInstance& instance
     std::shared_ptr<Faces::Actor> found = Faces::ActorManager::Get().Find(name);
     const auto loadAndMap = [&] {
         found = LoadActor(name);
-        if (found != nullptr) MapBones(*found, hierarchy);
+        if (found != nullptr) MapBones(found, hierarchy);
     };
     if (found == nullptr) loadAndMap();
     if (found == nullptr) return;
     if (hierarchy != nullptr && static_cast<size_t>(hierarchy->NumNodes()) != found->bones.size()) {
-        m_BoneNodes.erase(found.get());
         Faces::ActorManager::Get().Remove(name);
         loadAndMap();
         if (found == nullptr) return;
+    } else if (hierarchy != nullptr && !found->bones.empty() && GetBoneNodes(*found).empty()) {
+        // Loaded without a head (the scripts asked a length first).
+        MapBones(found, hierarchy);
     }
     instance.SetActor(found);
 }

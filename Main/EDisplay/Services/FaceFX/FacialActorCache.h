@@ -41,12 +41,16 @@ public:
     std::shared_ptr<Platform::Faces::Actor> LoadActor(const std::string& name);
     // Maps the actor's bones to the hierarchy's nodes (bone 0 to node 0;
     // a bone whose position no node has stays unmapped, -1); false when the
-    // hierarchy cannot be set up.
-    bool MapBones(const Platform::Faces::Actor& actor, Platform::Kit::HAnimHierarchy* hierarchy);
+    // hierarchy cannot be set up.  The mapping lasts as long as the actor.
+    bool MapBones(const std::shared_ptr<const Platform::Faces::Actor>& actor,
+                  Platform::Kit::HAnimHierarchy* hierarchy);
     // The node index of each bone (empty before MapBones).
     const std::vector<int32_t>& GetBoneNodes(const Platform::Faces::Actor& actor) const;
     // Gives the instance the actor of the ID (loaded and mapped when
-    // needed); the instance stays without one when it cannot be loaded.
+    // needed, mapped when loaded unmapped, as for the scripts' lengths);
+    // the instance stays without one when it cannot be loaded.  An actor
+    // reloaded for a skeleton of another node count keeps its mapping for
+    // the heads that still play it.
     void BindActor(uint32_t actor, Platform::Faces::ActorInstance& instance,
                    Platform::Kit::HAnimHierarchy* hierarchy);
     // The length of the animation of the group for the entity type's first
@@ -68,7 +72,11 @@ private:
     CFacialActorCache();
 
     std::vector<std::string> m_Names;
-    std::map<const Platform::Faces::Actor*, std::vector<int32_t>> m_BoneNodes;
+    struct SBoneNodes {
+        std::weak_ptr<const Platform::Faces::Actor> Actor;
+        std::vector<int32_t> Nodes;
+    };
+    std::map<const Platform::Faces::Actor*, SBoneNodes> m_BoneNodes;
     const CEntitiesProps* m_Types = nullptr;
     FileReader m_Reader;
 };

@@ -168,21 +168,41 @@ TEST_F(AnimationBehaviorTest, TheFirstFrameBeforeAnyTurnPlaysTheLogicsRecord) {
 }
 
 TEST_F(AnimationBehaviorTest, TheKnightsSecondModelPlaysTheAnimationItsOffsetFurtherOn) {
-    m_Logic.Animation.Args = EGL::SSlotArgsAnimation{11, 3, 10, 1.0f, 0, 1};
-    auto entity = Make(ED::CKnight::kClassId, ED::CKnightAnimationBehavior::kClassId);
-    auto* knight = dynamic_cast<ED::CKnight*>(entity.get());
-    ASSERT_NE(knight, nullptr);
-    ASSERT_NE(knight->GetSecondHierarchy(), nullptr);
-    auto* behaviour = Behaviour<ED::CKnightAnimationBehavior>(*knight);
-    ASSERT_NE(behaviour, nullptr);
-    ASSERT_NE(behaviour->GetSecondDriver(), nullptr);
-    EXPECT_EQ(behaviour->GetSecondDriver()->GetModelHierarchy(), knight->GetSecondHierarchy());
-    knight->Update(1, 0.1f);
-    EXPECT_EQ(behaviour->GetDriver()->GetPlayState().Animation, 11u);
-    EXPECT_EQ(behaviour->GetSecondDriver()->GetPlayState().Animation, 13u);
-    m_Logic.Animation.Args.Animation = 12;
-    knight->Update(4, 0.4f);
-    EXPECT_EQ(behaviour->GetSecondDriver()->GetPlayState().Animation, 14u);
+    const struct {
+        std::vector<uint32_t> anims;
+        uint32_t offset;
+    } cases[] = {{{11, 12, 13, 14, 15}, 2}, {{11, 12, 13, 14, 15, 16}, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.anims.size());
+        m_Props.Anims = c.anims;
+        m_Logic.Animation.Args = EGL::SSlotArgsAnimation{11, 3, 10, 1.0f, 0, 1};
+        auto entity = Make(ED::CKnight::kClassId, ED::CKnightAnimationBehavior::kClassId);
+        auto* knight = dynamic_cast<ED::CKnight*>(entity.get());
+        ASSERT_NE(knight, nullptr);
+        ASSERT_NE(knight->GetSecondHierarchy(), nullptr);
+        auto* behaviour = Behaviour<ED::CKnightAnimationBehavior>(*knight);
+        ASSERT_NE(behaviour, nullptr);
+        ASSERT_NE(behaviour->GetSecondDriver(), nullptr);
+        EXPECT_EQ(behaviour->GetSecondDriver()->GetModelHierarchy(), knight->GetSecondHierarchy());
+        knight->Update(1, 0.1f);
+        EXPECT_EQ(behaviour->GetDriver()->GetPlayState().Animation, 11u);
+        EXPECT_EQ(behaviour->GetSecondDriver()->GetPlayState().Animation, 11u + c.offset);
+        m_Logic.Animation.Args.Animation = 12;
+        knight->Update(4, 0.4f);  // after a jump
+        EXPECT_EQ(behaviour->GetSecondDriver()->GetPlayState().Animation, 12u + c.offset);
+
+        // The model's resources go with the second model's skeleton only;
+        // once the hierarchy is found anew both drivers play on it.
+        knight->NotifyModelRemoved();
+        EXPECT_EQ(behaviour->GetSecondDriver()->GetOwnHierarchy(), nullptr);
+        EXPECT_NE(behaviour->GetDriver()->GetOwnHierarchy(), nullptr);
+        knight->Update(4, 0.45f);
+        EXPECT_EQ(behaviour->GetSecondDriver()->GetOwnHierarchy(), nullptr) << "no new hierarchy: nothing to play on";
+        knight->MarkHierarchyChanged();
+        knight->Update(4, 0.46f);
+        EXPECT_NE(behaviour->GetSecondDriver()->GetOwnHierarchy(), nullptr);
+        EXPECT_EQ(behaviour->GetSecondDriver()->GetModelHierarchy(), knight->GetSecondHierarchy());
+    }
 }
 
 TEST(MovementOrientation, TurnsTheShorterWayRound) {
@@ -193,6 +213,8 @@ TEST(MovementOrientation, TurnsTheShorterWayRound) {
         {2.0f, 1.0f, 0.5f, 1.5f},
         {0.25f, 6.0f, 0.5f, 6.266593f},  // backwards over 0
         {6.0f, 0.25f, 0.5f, 6.266593f},  // forwards over 2 pi
+        {6.2f, 0.1f, 0.5f, 6.2f + 0.5f * (0.1f + 6.2831855f - 6.2f) - 6.2831855f},
+        {0.1f, 6.2f, 0.5f, 0.1f - 0.5f * (0.1f + 6.2831855f - 6.2f)},
         {1.0f, 2.0f, 0.0f, 1.0f},
         {1.0f, 2.0f, 1.0f, 2.0f},
     };

@@ -53,6 +53,7 @@ protected:
         m_Effects.ConstructionEffects = {11};
         m_Effects.FireEffects = {21, 22};
         m_Effects.DamageEffects = {31, 32, 33};
+        m_Effects.SiegeCartEffects = {41, 42};
         m_Service.SetBuildingEffects(&m_Effects);
         m_Node = Kit::Frame::Create();
         m_Node->Translate({100.0f, 200.0f, 300.0f}, Kit::Combine::Replace);
@@ -77,18 +78,21 @@ TEST_F(BuildingParticleService, EachKindDrawsItsEffectAndStartsAtTheNode) {
     const uint32_t fire = m_Service.Start(m_Node, 0, ED::CBuildingParticleService::kKindFire);
     const uint32_t damage = m_Service.Start(m_Node, 0, ED::CBuildingParticleService::kKindDamage);
     const uint32_t given = m_Service.Start(m_Node, 44, 0);
-    ASSERT_EQ(m_Systems.size(), 4u);
+    const uint32_t assembly = m_Service.Start(m_Node, 0, ED::CBuildingParticleService::kKindSiegeCart);
+    ASSERT_EQ(m_Systems.size(), 5u);
     EXPECT_EQ(m_Systems[0]->EffectType, expected.GetRandomConstructionEffect());
     EXPECT_EQ(m_Systems[1]->EffectType, expected.GetRandomFireEffect());
     EXPECT_EQ(m_Systems[2]->EffectType, expected.GetRandomDamageEffect());
     EXPECT_EQ(m_Systems[3]->EffectType, 44u);
-    for (const uint32_t handle : {dust, fire, damage, given}) {
+    EXPECT_EQ(m_Systems[4]->EffectType, expected.GetRandomSiegeCartEffect());
+    EXPECT_NE(m_Systems[4]->EffectType, 0u);
+    for (const uint32_t handle : {dust, fire, damage, given, assembly}) {
         ASSERT_NE(m_Service.Find(handle), nullptr);
         EXPECT_TRUE(m_Service.Exists(handle));
     }
     EXPECT_EQ(m_Systems[1]->Position, (std::array<float, 3>{100.0f, 200.0f, 300.0f}));
     EXPECT_TRUE(m_Systems[1]->Emitting);
-    EXPECT_EQ(m_Set.GetSize(), 4u);
+    EXPECT_EQ(m_Set.GetSize(), 5u);
 }
 
 TEST_F(BuildingParticleService, AFadedParticleLivesOnUntilItsLastParticleDiesAStoppedOneGoesAtOnce) {

@@ -14,8 +14,10 @@
 #include "EDisplay/Services/FaceFX/FacialActorCache.h"
 #include "EDisplay/Services/FaceFX/FacialAnimationInstance.h"
 #include "EDisplay/Services/FaceFX/tests/SpeechSpy.h"
+#include "Platform/Common/Trace.h"
 #include "Platform/Faces/Actor.h"
 #include "Platform/Faces/ActorInstance.h"
+#include "Platform/Faces/Faces.h"
 #include "Platform/Kit/Scene/Frame.h"
 #include "Platform/Kit/Scene/HAnim.h"
 #include "Platform/Kit/Testing/KitTest.h"
@@ -28,24 +30,36 @@ namespace Kit = Platform::Kit;
 
 class FacialAnimation : public Kit::Testing::KitDataTest {
 protected:
+    // A head: a root node with the further nodes as its children, at the
+    // positions given.
+    static Kit::HAnimHierarchy* MakeHead(Kit::Frame* root, const std::vector<Kit::Vec3>& at,
+                                         std::vector<Kit::Frame*>& nodes) {
+        const int count = static_cast<int>(at.size());
+        std::vector<int32_t> ids;
+        std::vector<uint32_t> flags;
+        for (int i = 0; i < count; ++i) {
+            nodes.push_back(Kit::Frame::Create());
+            nodes[i]->SetHAnimNodeID(i + 1);
+            nodes[i]->Translate(at[i], Kit::Combine::Replace);
+            (i == 0 ? root : nodes[0])->AddChild(nodes[i]);
+            ids.push_back(i + 1);
+            flags.push_back(i == 0 ? Kit::HANIMNODE_PUSH
+                                   : (i + 1 < count ? Kit::HANIMNODE_PUSH | Kit::HANIMNODE_POP : Kit::HANIMNODE_POP));
+        }
+        Kit::HAnimHierarchy* hierarchy = Kit::HAnimHierarchy::Create(count, flags.data(), ids.data(), 0, 36);
+        Kit::HAnimFrameSetHierarchy(root, hierarchy);
+        hierarchy->Attach();
+        return hierarchy;
+    }
+
     void SetUp() override {
         KitDataTest::SetUp();
         // A head of three nodes: the root, the jaw at (0, 5, 20) and an eye
         // at (3, 4, 30).
         m_Root = Kit::Frame::Create();
-        const Kit::Vec3 at[3] = {{0, 0, 0}, {0, 5, 20}, {3, 4, 30}};
-        const int32_t ids[3] = {1, 2, 3};
-        const uint32_t flags[3] = {Kit::HANIMNODE_PUSH, Kit::HANIMNODE_PUSH | Kit::HANIMNODE_POP,
-                                   Kit::HANIMNODE_POP};
-        for (int i = 0; i < 3; ++i) {
-            m_Node[i] = Kit::Frame::Create();
-            m_Node[i]->SetHAnimNodeID(ids[i]);
-            m_Node[i]->Translate(at[i], Kit::Combine::Replace);
-            (i == 0 ? m_Root : m_Node[0])->AddChild(m_Node[i]);
-        }
-        m_Hierarchy = Kit::HAnimHierarchy::Create(3, flags, ids, 0, 36);
-        Kit::HAnimFrameSetHierarchy(m_Root, m_Hierarchy);
-        m_Hierarchy->Attach();
+        std::vector<Kit::Frame*> nodes;
+        m_Hierarchy = MakeHead(m_Root, {{0, 0, 0}, {0, 5, 20}, {3, 4, 30}}, nodes);
+        for (int i = 0; i < 3; ++i) m_Node[i] = nodes[i];
 
         m_Names = std::make_unique<Tw::CIDManager>(ED::kFacialActorsIDManagerKey, "Actors");
         m_Knight = m_Names->RegisterID("Knight");
@@ -103,7 +117,7 @@ protected:
 TEST_F(FacialAnimation, BonesFindTheirNodesWithYAndZExchangedWithinATolerance) {
     std::shared_ptr<Faces::Actor> actor = ED::CFacialActorCache::Get().LoadActor("Knight");
     ASSERT_NE(actor, nullptr);
-    ASSERT_TRUE(ED::CFacialActorCache::Get().MapBones(*actor, m_Hierarchy));
+    ASSERT_TRUE(ED::CFacialActorCache::Get().MapBones(actor, m_Hierarchy));
     EXPECT_EQ(ED::CFacialActorCache::Get().GetBoneNodes(*actor), (std::vector<int32_t>{0, 1, -1}));
     EXPECT_EQ(ED::CFacialActorCache::Get().LoadActor("Nobody"), nullptr);
     m_Files["graphics\\FaceFX\\Actors\\Broken.fxa"] = {'F', 'X', 'A', '1', 9};
@@ -165,13 +179,22 @@ TEST_F(FacialAnimation, ALinkedBoneMovesItsNodeAndAnUnmappedBoneWritesNothing) {
 
 TEST_F(FacialAnimation, ScriptsAskTheLengthOfAnAnimationOfAType) {
     ED::CEntitiesProps types;
-    ED::CEntityProps knight, plain;
-    ED::CFaceFXSlaveAnimBehaviorProps none, facial;
+    ED::CEntityProps knight, plain, silent, ghost;
+    ED::CFaceFXSlaveAnimBehaviorProps none, facial, noFile;
+    ED::CFaceFXBehaviorProps notSlave;
+    notSlave.Actor = m_Knight;
     facial.Actor = m_Knight;
+    noFile.Actor = m_Names->RegisterID("Ghost");  // no actor file
     knight.Behaviors = {&none, &facial};
+    silent.Behaviors = {&notSlave, &none};  // only the slave animation's props count
+    ghost.Behaviors = {&noFile, &facial};   // the first with an actor is taken
     types.SetProps(1, &plain);
     types.SetProps(2, &knight);
+    types.SetProps(3, &silent);
+    types.SetProps(4, &ghost);
     ED::CFacialActorCache& cache = ED::CFacialActorCache::Get();
+    EXPECT_EQ(cache.GetAnimationDuration(&types, 3, "Talk", "hello"), -1.0f);
+    EXPECT_EQ(cache.GetAnimationDuration(&types, 4, "Talk", "hello"), -1.0f);
     EXPECT_FLOAT_EQ(cache.GetAnimationDuration(&types, 2, "Talk", "hello"), 3.0f);
     EXPECT_FLOAT_EQ(cache.GetAnimationDuration(&types, 2, "Talk", "bye"), 0.5f);
     EXPECT_EQ(cache.GetAnimationDuration(&types, 2, "Talk", "Hello"), -1.0f);
@@ -180,7 +203,65 @@ TEST_F(FacialAnimation, ScriptsAskTheLengthOfAnAnimationOfAType) {
     EXPECT_EQ(cache.GetAnimationDuration(&types, 9, "Talk", "hello"), -1.0f);
     EXPECT_EQ(cache.GetAnimationDuration(nullptr, 2, "Talk", "hello"), -1.0f);
     knight.Behaviors.clear();
-    EXPECT_EQ(m_Reads, 1);  // loaded once, then found in the kit
+    silent.Behaviors.clear();
+    ghost.Behaviors.clear();
+    EXPECT_EQ(m_Reads, 2);  // the ghost's file, and the knight's once, then found in the kit
+}
+
+// The kit's calls show the actor loaded once and played on one head,
+// even when the scripts asked a length before the head was made: the head
+// still moves its jaw.
+TEST_F(FacialAnimation, AHeadBoundAfterTheScriptsAskedALengthMovesItsBones) {
+    ED::CEntitiesProps types;
+    ED::CEntityProps knight;
+    ED::CFaceFXSlaveAnimBehaviorProps facial;
+    facial.Actor = m_Knight;
+    knight.Behaviors = {&facial};
+    types.SetProps(2, &knight);
+    Platform::Trace trace;
+    Faces::SetTrace(&trace);
+    EXPECT_FLOAT_EQ(ED::CFacialActorCache::Get().GetAnimationDuration(&types, 2, "Talk", "hello"), 3.0f);
+    {
+        ED::CFacialAnimationInstance head(m_Knight, "Talk", m_Hierarchy);
+        head.Update(1, 10.0f);
+        head.Update(1, 10.5f);
+        EXPECT_NEAR(m_Node[1]->GetMatrix()->pos.z, 15.005f, 1e-4f);  // the jaw dropped
+    }
+    Faces::SetTrace(nullptr);
+    knight.Behaviors.clear();
+    EXPECT_EQ(m_Reads, 1);
+    EXPECT_EQ(Platform::Count(trace, "AddActor"), 1u);
+    EXPECT_TRUE(Platform::ExpectSubsequence(trace, {"AddActor(Knight)", "SetActor(Knight)", "PlayAnim(hello,Talk)",
+                                                    "Tick(10,-1->0)", "BeginFrame", "EndFrame", "Tick(10.5,-1->1)"}))
+        << trace.Dump();
+}
+
+// A head whose skeleton has another node count makes the kit load the
+// actor anew for it; the head playing the first load keeps its face.
+TEST_F(FacialAnimation, AnotherSkeletonReloadsTheActorAndTheFirstHeadTalksOn) {
+    Platform::Trace trace;
+    Faces::SetTrace(&trace);
+    ED::CFacialAnimationInstance first(m_Knight, "Talk", m_Hierarchy);
+    Kit::Frame* root = Kit::Frame::Create();
+    std::vector<Kit::Frame*> nodes;
+    Kit::HAnimHierarchy* small = MakeHead(root, {{0, 0, 0}, {0, 5, 20}}, nodes);
+    {
+        ED::CFacialAnimationInstance second(m_Knight, "Talk", small);
+        ASSERT_NE(second.GetActor(), nullptr);
+        EXPECT_NE(second.GetActor(), first.GetActor());
+        second.Update(1, 10.0f);
+        second.Update(1, 10.5f);
+        EXPECT_NEAR(nodes[1]->GetMatrix()->pos.z, 15.005f, 1e-4f);
+    }
+    first.Update(1, 10.0f);
+    first.Update(1, 10.5f);
+    EXPECT_NEAR(m_Node[1]->GetMatrix()->pos.z, 15.005f, 1e-4f);
+    Faces::SetTrace(nullptr);
+    EXPECT_EQ(m_Reads, 2);
+    EXPECT_TRUE(Platform::ExpectSubsequence(trace, {"AddActor(Knight)", "SetActor(Knight)", "RemoveActor(Knight)",
+                                                    "AddActor(Knight)", "SetActor(Knight)"}))
+        << trace.Dump();
+    Kit::Frame::Destroy(root);  // with its hierarchy
 }
 
 TEST(FacialVoice, ThePathRefusesNamesThatLeaveTheVoicesFolder) {
