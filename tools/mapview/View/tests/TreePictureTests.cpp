@@ -81,6 +81,25 @@ std::vector<std::string> TreeProbeFailures(const MapView::SPicture& picture, con
     return failed;
 }
 
+// The sample map open on the headless display without the shadow map (a
+// crown's shadow darkens the ground like leaves), and `creator` set to
+// make oaks.
+::testing::AssertionResult OpenForOaks(MapView::CMapSession& session, EGL::CEntityCreator& creator) {
+    MapView::SError error;
+    if (!session.Open(TW_SAMPLE_MAP, kTreePictureSize, error)) {
+        return ::testing::AssertionFailure() << error.File << ": " << error.Reason;
+    }
+    ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
+    if (base == nullptr || base->QualityOptions == nullptr || base->RenderSettings == nullptr) {
+        return ::testing::AssertionFailure() << "no display";
+    }
+    base->QualityOptions->SetUserOption(ED::QualityShadowMapSize, 0);
+    const Tw::CIDManager* types = Tw::GetIDManagerByKey(0x68D5322Du);
+    creator.EntityType = types != nullptr ? types->GetIDByName("T_Oak") : 0;
+    if (creator.EntityType == 0) return ::testing::AssertionFailure() << "no entity type T_Oak";
+    return ::testing::AssertionSuccess();
+}
+
 TEST(MapViewTrees, TheSampleMapsWoodsStandWithTheirCrownsAndCanBePicked) {
     Platform::Profile profile;
     if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
@@ -175,15 +194,9 @@ TEST(MapViewTrees, TreesOnTheShoreStandMirroredInTheLake) {
         GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
     MapView::CMapSession session;
     MapView::SError error;
-    ASSERT_TRUE(session.Open(TW_SAMPLE_MAP, kTreePictureSize, error)) << error.File << ": " << error.Reason;
-    ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
-    ASSERT_TRUE(base != nullptr && base->QualityOptions != nullptr && base->RenderSettings != nullptr);
-    base->QualityOptions->SetUserOption(ED::QualityShadowMapSize, 0);
-    const Tw::CIDManager* types = Tw::GetIDManagerByKey(0x68D5322Du);
-    ASSERT_NE(types, nullptr);
     EGL::CEntityCreator creator;
-    creator.EntityType = types->GetIDByName("T_Oak");
-    ASSERT_NE(creator.EntityType, 0u);
+    ASSERT_TRUE(OpenForOaks(session, creator));
+    ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
     for (int i = 0; i < 9; ++i) {
         creator.Position = EGL::C2DVector(11200.0f + 400.0f * float(i), kTreeShoreY);
         ASSERT_NE(session.GetLogic()->CreateEntity(creator, true), 0u);
@@ -226,18 +239,10 @@ TEST(MapViewTrees, AFallingTreeIsDrawnPartWayDown) {
         GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
     MapView::CMapSession session;
     MapView::SError error;
-    ASSERT_TRUE(session.Open(TW_SAMPLE_MAP, kTreePictureSize, error)) << error.File << ": " << error.Reason;
-    ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
-    ASSERT_TRUE(base != nullptr && base->QualityOptions != nullptr && base->RenderSettings != nullptr);
-    // No shadow map and no grass: the crown's shadow and the blades would
-    // be as green as leaves.
-    base->QualityOptions->SetUserOption(ED::QualityShadowMapSize, 0);
-    base->RenderSettings->SetFlag(ED::RenderFlagClutter, true);
-    const Tw::CIDManager* types = Tw::GetIDManagerByKey(0x68D5322Du);
-    ASSERT_NE(types, nullptr);
     EGL::CEntityCreator creator;
-    creator.EntityType = types->GetIDByName("T_Oak");
-    ASSERT_NE(creator.EntityType, 0u);
+    ASSERT_TRUE(OpenForOaks(session, creator));
+    // No grass: its blades would be as green as leaves.
+    ED::GetGlobalsBase()->RenderSettings->SetFlag(ED::RenderFlagClutter, true);
     const float x = 10000.0f, y = 3600.0f;
     creator.Position = EGL::C2DVector(x, y);
     const uint32_t id = session.GetLogic()->CreateEntity(creator, true);
