@@ -2,6 +2,7 @@
 
 #include "EDisplay/Services/Behaviours/LogicSlot.h"
 #include "EDisplay/Services/DisplayEntities/DisplayStaticWithHierarchy.h"
+#include "EDisplay/Services/Models/ModelSway.h"
 #include "Platform/Kit/Scene/Atomic.h"
 #include "Platform/Kit/Scene/Clump.h"
 #include "Platform/Kit/Scene/Frame.h"
@@ -18,6 +19,9 @@ namespace ED {
 void SetAtomicUVAnimTime(Kit::Atomic* atomic, float time) {
     Kit::Geometry* geometry = atomic != nullptr ? atomic->GetGeometry() : nullptr;
     if (geometry == nullptr) return;
+    // Clones share the materials: each keeps its own time too, which its
+    // render callback applies before it is drawn.
+    SetAtomicAnimationTime(atomic, time);
     for (int i = 0; i < geometry->GetNumMaterials(); ++i) {
         Kit::Material* material = geometry->GetMaterial(i);
         if (material == nullptr || !material->UVAnimExists()) continue;

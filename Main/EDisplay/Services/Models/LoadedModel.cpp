@@ -400,6 +400,7 @@ Kit::Clump* InstantiateModel(const CLoadedModel& model) {
         data->ModelDisplayProps = &model.SortProps;
         data->DisplayEntity = nullptr;
     }
+    for (Kit::Atomic* atomic : clone->Atomics()) SetupAtomicRenderCallback(atomic);
     if ((model.Flags & kModelFlagParticles) != 0 && model.RegisterParticles) {
         const std::vector<Kit::Atomic*> wind =
             model.ParticlesAffectedByEnvironment ? GetWindParticleAtomics(clone) : std::vector<Kit::Atomic*>{};

@@ -13,6 +13,9 @@
 #include "Platform/Kit/Scene/Frame.h"
 #include "Platform/Kit/Scene/Geometry.h"
 #include "Platform/Kit/Scene/HAnim.h"
+#include "Platform/Kit/Scene/Material.h"
+#include "Platform/Kit/Scene/UVAnim.h"
+#include "TwRwExt/Engine/AtomData.h"
 #include "TwRwExt/Models/UserProperties.h"
 
 namespace Kit = Platform::Kit;
@@ -182,6 +185,38 @@ EAtomicRenderCallback ChooseAtomicRenderCallback(uint32_t atomicFlags, int32_t m
     if (morphTargets > 1) return EAtomicRenderCallback::Morph;
     if ((atomicFlags & kAtomicFlagTextureAnimation) != 0) return EAtomicRenderCallback::TextureAnimation;
     return EAtomicRenderCallback::Default;
+}
+
+void SetAtomicAnimationTime(Kit::Atomic* atomic, float time) {
+    if (TwRw::CAtomData* data = TwRw::GetAtomData(atomic)) {
+        data->Value = time;
+        data->Flags |= kAtomFlagOwnAnimationTime;
+    }
+}
+
+Kit::Atomic* TextureAnimationRenderCallback(Kit::Atomic* atomic) {
+    const TwRw::CAtomData* data = TwRw::GetAtomData(atomic);
+    Kit::Geometry* geometry = atomic != nullptr ? atomic->GetGeometry() : nullptr;
+    if (data != nullptr && geometry != nullptr && (data->Flags & kAtomFlagOwnAnimationTime) != 0) {
+        for (int i = 0; i < geometry->GetNumMaterials(); ++i) {
+            Kit::Material* material = geometry->GetMaterial(i);
+            if (material == nullptr || !material->UVAnimExists()) continue;
+            for (Kit::UVAnimSlot& slot : material->UVAnimSlots()) slot.time = data->Value;
+            Kit::UVAnimApplyUpdate(material);
+        }
+    }
+    return Kit::Atomic::DefaultRenderCallBack(atomic);
+}
+
+void SetupAtomicRenderCallback(Kit::Atomic* atomic) {
+    if (atomic == nullptr) return;
+    const Kit::Geometry* geometry = atomic->GetGeometry();
+    switch (ChooseAtomicRenderCallback(atomic->GetFlags(), geometry != nullptr ? geometry->GetNumMorphTargets() : 1)) {
+    case EAtomicRenderCallback::Particles: return;
+    case EAtomicRenderCallback::TextureAnimation: atomic->SetRenderCallBack(&TextureAnimationRenderCallback); return;
+    case EAtomicRenderCallback::Morph:
+    case EAtomicRenderCallback::Default: atomic->SetRenderCallBack(&Kit::Atomic::DefaultRenderCallBack); return;
+    }
 }
 
 bool TakesParticleWind(uint32_t atomicFlags, std::optional<float> wind, bool affectedByEnvironment) {

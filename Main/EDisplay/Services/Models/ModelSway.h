@@ -63,6 +63,22 @@ enum class EAtomicRenderCallback { Default, Morph, TextureAnimation, Particles }
 // takes the morph callback, else the texture-animation flag its callback.
 EAtomicRenderCallback ChooseAtomicRenderCallback(uint32_t atomicFlags, int32_t morphTargets);
 
+// Atom-data flag: the atomic keeps its own texture-animation time (in the
+// atom data's value), which its render callback applies before each draw.
+inline constexpr uint8_t kAtomFlagOwnAnimationTime = 0x01;
+// Stores the atomic's texture-animation time and sets that flag.
+void SetAtomicAnimationTime(Platform::Kit::Atomic* atomic, float time);
+// The texture-animation render callback: an atomic with its own animation
+// time has the texture animations of its materials set to that time and
+// applied, then it is drawn as usual.  Clones share their geometry and its
+// materials, so each clone is drawn at its own time, not at the time of
+// whichever clone was updated last.
+Platform::Kit::Atomic* TextureAnimationRenderCallback(Platform::Kit::Atomic* atomic);
+// Gives a model atomic the render callback ChooseAtomicRenderCallback
+// picks.  Particle atomics keep the kit's particle drawing; the kit's
+// geometries carry one morph target, so no atomic takes a morph callback.
+void SetupAtomicRenderCallback(Platform::Kit::Atomic* atomic);
+
 // Whether a model atomic's emitters get the wind: a particle atomic whose
 // user data "wind" is above 0, or has no "wind" while its type is affected
 // by the environment.

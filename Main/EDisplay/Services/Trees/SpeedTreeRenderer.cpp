@@ -169,28 +169,30 @@ void CSpeedTreeRenderer::UpdateLeafTexture() {
 
 void CSpeedTreeRenderer::UploadWind() {
     // The effects always get four wind matrices: those the wind has, the
-    // rest standing still.
+    // rest standing still.  Every effect that draws a part bends it by them,
+    // the falling ones and the shadow variants too (a vertex without them
+    // would be pulled to the tree's foot by its wind weight).
     Gfx::Vec4 rows[16];
     for (size_t m = 0; m < 4; ++m) {
         const SWindMatrix matrix = m < m_Wind->GetMatrixCount() ? m_Wind->GetMatrix(m) : CSpeedWind::Identity();
         for (size_t r = 0; r < 4; ++r) rows[m * 4 + r] = {matrix[r * 4], matrix[r * 4 + 1], matrix[r * 4 + 2], matrix[r * 4 + 3]};
     }
-    for (int part = 0; part < 3; ++part) {
-        if (TwRw::CEffect* effect = Effect(part, false)) {
-            TwRw::SetEffectVectorArrayByName(m_WindHandles[part], effect, "g_WindMatrices", rows, 16);
-        }
-    }
     const size_t leafAngles = std::min<size_t>(static_cast<size_t>(m_Wind->GetNumLeafAngles()), 4);
-    if (TwRw::CEffect* leaf = Effect(TreePartLeaves, false); leaf != nullptr && leafAngles > 0) {
-        Gfx::Vec4 leafRows[16];
-        for (size_t m = 0; m < leafAngles; ++m) {
-            const SWindMatrix& matrix = m_Wind->GetLeafAngleMatrix(m);
-            for (size_t r = 0; r < 4; ++r) {
-                leafRows[m * 4 + r] = {matrix[r * 4], matrix[r * 4 + 1], matrix[r * 4 + 2], matrix[r * 4 + 3]};
+    Gfx::Vec4 leafRows[16];
+    for (size_t m = 0; m < leafAngles; ++m) {
+        const SWindMatrix& matrix = m_Wind->GetLeafAngleMatrix(m);
+        for (size_t r = 0; r < 4; ++r) leafRows[m * 4 + r] = {matrix[r * 4], matrix[r * 4 + 1], matrix[r * 4 + 2], matrix[r * 4 + 3]};
+    }
+    for (const int index : {0, 1, 2, 4, 5, 6}) {
+        for (const int shadow : {0, 1}) {
+            TwRw::CEffect* effect = Effect(index, shadow != 0);
+            if (effect == nullptr) continue;
+            TwRw::SetEffectVectorArrayByName(m_WindHandles[index][shadow], effect, "g_WindMatrices", rows, 16);
+            if (index % 4 == TreePartLeaves && leafAngles > 0) {
+                TwRw::SetEffectVectorArrayByName(m_LeafAngleHandles[index][shadow], effect, "g_LeafAngleMatrices",
+                                                 leafRows, static_cast<uint32_t>(leafAngles * 4));
             }
         }
-        TwRw::SetEffectVectorArrayByName(m_LeafAngleHandle, leaf, "g_LeafAngleMatrices", leafRows,
-                                         static_cast<uint32_t>(leafAngles * 4));
     }
 }
 

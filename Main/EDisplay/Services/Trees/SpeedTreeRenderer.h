@@ -144,7 +144,8 @@ private:
     TwRw::CEffectProxyRef m_Effects[7];
     STreeEffectHandles m_Handles[7];
     STreeDrawContext m_DrawContext;
-    TwRw::CEffectParameterHandle m_WindHandles[3], m_LeafAngleHandle;
+    // By effect (as m_Effects) and variant (main, shadow).
+    TwRw::CEffectParameterHandle m_WindHandles[7][2], m_LeafAngleHandles[7][2];
 };
 
 }  // namespace ED

@@ -16,7 +16,9 @@
 
 #include "Camera/Core/CameraCallbacks.h"
 #include "Camera/Manager/CameraManager.h"
+#include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
+#include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EDisplay/Services/Display/Cameras.h"
 #include "EDisplay/Services/Display/Globals.h"
@@ -77,6 +79,25 @@ std::vector<std::string> TreeProbeFailures(const MapView::SPicture& picture, con
     }
     check(colours.size() > 64, "more than one colour");
     return failed;
+}
+
+// The sample map open on the headless display without the shadow map (a
+// crown's shadow darkens the ground like leaves), and `creator` set to
+// make oaks.
+::testing::AssertionResult OpenForOaks(MapView::CMapSession& session, EGL::CEntityCreator& creator) {
+    MapView::SError error;
+    if (!session.Open(TW_SAMPLE_MAP, kTreePictureSize, error)) {
+        return ::testing::AssertionFailure() << error.File << ": " << error.Reason;
+    }
+    ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
+    if (base == nullptr || base->QualityOptions == nullptr || base->RenderSettings == nullptr) {
+        return ::testing::AssertionFailure() << "no display";
+    }
+    base->QualityOptions->SetUserOption(ED::QualityShadowMapSize, 0);
+    const Tw::CIDManager* types = Tw::GetIDManagerByKey(0x68D5322Du);
+    creator.EntityType = types != nullptr ? types->GetIDByName("T_Oak") : 0;
+    if (creator.EntityType == 0) return ::testing::AssertionFailure() << "no entity type T_Oak";
+    return ::testing::AssertionSuccess();
 }
 
 TEST(MapViewTrees, TheSampleMapsWoodsStandWithTheirCrownsAndCanBePicked) {
@@ -173,15 +194,9 @@ TEST(MapViewTrees, TreesOnTheShoreStandMirroredInTheLake) {
         GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
     MapView::CMapSession session;
     MapView::SError error;
-    ASSERT_TRUE(session.Open(TW_SAMPLE_MAP, kTreePictureSize, error)) << error.File << ": " << error.Reason;
-    ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
-    ASSERT_TRUE(base != nullptr && base->QualityOptions != nullptr && base->RenderSettings != nullptr);
-    base->QualityOptions->SetUserOption(ED::QualityShadowMapSize, 0);
-    const Tw::CIDManager* types = Tw::GetIDManagerByKey(0x68D5322Du);
-    ASSERT_NE(types, nullptr);
     EGL::CEntityCreator creator;
-    creator.EntityType = types->GetIDByName("T_Oak");
-    ASSERT_NE(creator.EntityType, 0u);
+    ASSERT_TRUE(OpenForOaks(session, creator));
+    ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
     for (int i = 0; i < 9; ++i) {
         creator.Position = EGL::C2DVector(11200.0f + 400.0f * float(i), kTreeShoreY);
         ASSERT_NE(session.GetLogic()->CreateEntity(creator, true), 0u);
@@ -207,6 +222,105 @@ TEST(MapViewTrees, TreesOnTheShoreStandMirroredInTheLake) {
     EXPECT_GT(changed, 200u) << "no reflection of the trees in the water";
     Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_tree_reflection",
                                          MapViewTest::PictureImage(mirrored));
+}
+
+// The display_tree_falling golden: an oak on the meadow south of the
+// sample map's lower wood, seen from the strategy camera, whose placement
+// says it began to fall at logic time 1 (the falling effects draw it, with
+// the wind's matrices like the standing trees).  Before then it stands:
+// the low part of its crown hides the beach behind it.  At 3.2 s it is 2.2
+// of its 3 falling seconds on, turned over towards the east by
+// pi x (2.2 / 3)^3 (71 degrees): the crown lies east of the foot and the
+// beach shows where it stood.  Probes: the fallen crown, the bare place,
+// and the picture is neither mirrored, black nor of one colour.
+TEST(MapViewTrees, AFallingTreeIsDrawnPartWayDown) {
+    Platform::Profile profile;
+    if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
+        GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
+    MapView::CMapSession session;
+    MapView::SError error;
+    EGL::CEntityCreator creator;
+    ASSERT_TRUE(OpenForOaks(session, creator));
+    // No grass: its blades would be as green as leaves.
+    ED::GetGlobalsBase()->RenderSettings->SetFlag(ED::RenderFlagClutter, true);
+    const float x = 10000.0f, y = 3600.0f;
+    creator.Position = EGL::C2DVector(x, y);
+    const uint32_t id = session.GetLogic()->CreateEntity(creator, true);
+    ASSERT_NE(id, 0u);
+    EGL::CEntity* oak = EGL::GetEntityManager()->LookupEntityByID(id);
+    ASSERT_NE(oak, nullptr);
+    // The third value of a tree's placement is the time it began to fall.
+    constexpr float kFallStart = 1.0f;
+    oak->HeightOffset = kFallStart;
+    MapView::SStrategyView view;
+    view.LookAtX = x;
+    view.LookAtY = y;
+    view.Zoom = 0.1f;
+    view.Rotation = 0.0f;
+    session.PlaceStrategyCamera(view);
+
+    ED::CGlobalsLogicEx* logic = ED::GetGlobalsLogic();
+    ASSERT_TRUE(logic != nullptr && logic->Trees != nullptr);
+    ED::CSpeedTreeRenderer& trees = *logic->Trees;
+    // Where the point of the oak `height` up its box (0 foot, 1 top) shows
+    // when it has turned by `angle`.
+    const auto pointAt = [&](float angle, float height, float& sx, float& sy) {
+        bool found = false;
+        for (int32_t column = 0; column < ED::kTreeCellColumns && !found; ++column) {
+            for (int32_t row = 0; row < ED::kTreeCellColumns && !found; ++row) {
+                const ED::CTreeCell* cell = trees.GetCell(column, row);
+                if (cell == nullptr) continue;
+                cell->ForEach([&](ED::CSpeedTreeWrapper& instance) {
+                    if (instance.GetEntityID() != id) return;
+                    const float* p = instance.GetPosition();
+                    const float* box = instance.GetBoundingBox();
+                    const float up = 20.0f * (box[2] + height * (box[5] - box[2]));
+                    found = ECam::GetCameraManager()->WorldToScreen(p[0] + up * std::sin(angle), p[1],
+                                                                    p[2] + up * std::cos(angle), sx, sy);
+                });
+            }
+        }
+        return found;
+    };
+    // The crown's middle standing and fallen, and a spot low in the
+    // standing crown (in front of the beach, not the wood).
+    STreeSpots upright, low, fallen;
+    float angle = -1.0f;
+    session.Advance(0.5f);
+    MapView::SPicture standing;
+    ASSERT_TRUE(session.Frame(standing, error, [&](Platform::Kit::Camera&) {
+        ASSERT_TRUE(pointAt(0.0f, 0.65f, upright.CrownX, upright.CrownY));
+        ASSERT_TRUE(pointAt(0.0f, 0.5f, low.CrownX, low.CrownY));
+    })) << error.Reason;
+    session.Advance(2.7f);
+    MapView::SPicture picture;
+    ASSERT_TRUE(session.Frame(picture, error, [&](Platform::Kit::Camera&) {
+        ASSERT_TRUE(pointAt(3.14159265f * std::pow(2.2f / 3.0f, 3.0f), 0.65f, fallen.CrownX, fallen.CrownY));
+        for (uint32_t model = trees.GetLowestModel(); model <= trees.GetHighestModel(); ++model) {
+            const ED::STreeDrawLists* lists = trees.GetLists(model);
+            if (lists != nullptr && lists->Falling.size() == 1) angle = lists->Falling[0]->FallAngle;
+        }
+    })) << error.Reason;
+    EXPECT_NEAR(angle, 3.14159265f * std::pow(2.2f / 3.0f, 3.0f), 1e-3f);
+    // The fall carries the crown well away from the foot.
+    ASSERT_GT(fallen.CrownX - upright.CrownX, 12.0f);
+
+    // Probes: the crown where the fall leaves it; the bare beach where the
+    // standing crown was (the wood behind it is too far up).
+    const auto probes = [&](const MapView::SPicture& p) {
+        std::vector<std::string> failed;
+        if (TreeCountAround(p, fallen.CrownX, fallen.CrownY, 3, IsLeaf) <= 20) failed.emplace_back("the fallen crown");
+        if (TreeCountAround(p, low.CrownX, low.CrownY, 3, IsLeaf) > 5) failed.emplace_back("the standing crown's bare place");
+        if (MapViewTest::CountColours(p) <= 64) failed.emplace_back("more than one colour");
+        return failed;
+    };
+    // Standing (before its fall began), the crown is over the foot.
+    EXPECT_GT(TreeCountAround(standing, low.CrownX, low.CrownY, 3, IsLeaf), 20);
+    EXPECT_LE(TreeCountAround(standing, fallen.CrownX, fallen.CrownY, 3, IsLeaf), 20);
+    EXPECT_EQ(probes(picture), std::vector<std::string>{});
+    MapViewTest::ExpectProbesRejectFakes(picture, low.CrownX, low.CrownY, probes);
+    Platform::Gfx::Testing::ExpectGolden(TW_GOLDEN_DIR, TW_BINARY_DIR, "display_tree_falling",
+                                         MapViewTest::PictureImage(picture));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "EDisplay/Config/ModelsTable.h"
+#include "EDisplay/Services/Behaviours/UVAnimBehaviors.h"
 #include "EDisplay/Services/Models/LoadedModel.h"
 #include "EDisplay/Services/Models/ModelSway.h"
 #include "EDisplay/Services/Utils/ClumpDisplayData.h"
@@ -15,11 +16,13 @@
 #include "Platform/Kit/Scene/Clump.h"
 #include "Platform/Kit/Scene/Frame.h"
 #include "Platform/Kit/Scene/Geometry.h"
+#include "Platform/Kit/Core/Engine.h"
 #include "Platform/Kit/Particles/Particles.h"
 #include "Platform/Kit/Scene/HAnim.h"
 #include "Platform/Kit/Scene/Material.h"
 #include "Platform/Kit/Scene/Pipeline.h"
 #include "Platform/Kit/Scene/Skin.h"
+#include "Platform/Kit/Scene/UVAnim.h"
 #include "Platform/Kit/Writer/ModelWriter.h"
 #include "EDisplay/Services/Landscape/ModelOutline.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -265,6 +268,53 @@ TEST_F(LoadedModels, ClonesShareTheModel) {
     EXPECT_EQ(ED::GetLoadedModel(clone), model.get());
     EXPECT_EQ(clone->GetNumAtomics(), 1);
     Kit::Clump::Destroy(clone);
+}
+
+// Clones share the geometry and its materials, yet each clone of a
+// UV-animated atomic is drawn at its own animation time: its render
+// callback sets and applies that time just before the draw.  Other
+// atomics keep the usual drawing.
+TEST_F(LoadedModels, ClonesOfAUVAnimatedModelDrawAtTheirOwnTimes) {
+    Record("Plain");
+    const auto model = Load("Plain");
+    ASSERT_NE(model, nullptr);
+    Kit::Clump* plain = ED::InstantiateModel(*model);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->Atomics()[0]->GetRenderCallBack(), &Kit::Atomic::DefaultRenderCallBack);
+
+    Kit::Atomic* animated = model->GetClump()->Atomics()[0];
+    animated->SetFlags(animated->GetFlags() | TwRw::kAtomicUVAnimated);
+    auto flow = std::make_shared<Kit::UVAnim>();
+    flow->duration = 10.0f;
+    flow->keys = {{0, 1, 1, 0, 0, 0}, {10, 1, 1, 0, 10, 0}};
+    Kit::Material* material = Kit::Material::Create();
+    material->UVAnimSlots().push_back({"flow", 0, flow, 0.0f});
+    animated->GetGeometry()->AddMaterial(material);
+    Kit::Material::Destroy(material);
+    Kit::Clump* a = ED::InstantiateModel(*model);
+    Kit::Clump* b = ED::InstantiateModel(*model);
+    ASSERT_TRUE(a != nullptr && b != nullptr);
+    Kit::Atomic* first = a->Atomics()[0];
+    Kit::Atomic* second = b->Atomics()[0];
+    EXPECT_EQ(first->GetRenderCallBack(), &ED::TextureAnimationRenderCallback);
+    ED::SetAtomicUVAnimTime(first, 2.0f);
+    ED::SetAtomicUVAnimTime(second, 7.0f);  // the shared material now shows 7
+    const auto offset = [material] {
+        const Kit::Matrix* base = nullptr;
+        const Kit::Matrix* dual = nullptr;
+        material->GetUVTransformMatrices(&base, &dual);
+        return base != nullptr ? base->pos.x : -1.0f;
+    };
+    ASSERT_NE(flow->Evaluate(2.0f).pos.x, flow->Evaluate(7.0f).pos.x);
+    Platform::Gfx::IDevice* device = Kit::Engine::GetDevice();
+    ASSERT_NE(device, nullptr);
+    device->BeginScene();
+    for (const auto& [atomic, time] : {std::pair{first, 2.0f}, {second, 7.0f}, {first, 2.0f}}) {
+        atomic->Render();
+        EXPECT_FLOAT_EQ(offset(), flow->Evaluate(time).pos.x) << time;
+    }
+    device->EndScene();
+    for (Kit::Clump* clump : {plain, a, b}) Kit::Clump::Destroy(clump);
 }
 
 // A skinned figure: one skinned atomic on the root frame, its skeleton of

@@ -299,9 +299,22 @@ TEST_F(SpeedTreeRendererTest, ACellPicksTheFirstOfEqualTreesAndListsBoxCornersIn
 TEST_F(SpeedTreeRendererTest, TheWindReachesTheEffectsAsFourMatrices) {
     ED::CSpeedTreeRenderer trees(Params());
     // The default parameters (no file) have four matrices; they start still.
+    const float eye[3] = {0, 0, 0}, east[3] = {1, 0, 0};
+    trees.SetCamera(eye, east);
     trees.Update(ED::CVisibleCellSet{}, 1.0f, 1.0f, 1);
     EXPECT_EQ(ArrayVector("SpeedTreeBranch", "g_WindMatrices", 0).x, 1.0f);
     EXPECT_EQ(ArrayVector("SpeedTreeBranch", "g_WindMatrices", 15).w, 1.0f);
+    // The falling effects and the shadow variants bend by them too, and
+    // both leaf effects get the leaf angles.
+    for (const char* name : {"SpeedTreeFrond", "SpeedTreeLeaf", "SpeedTreeBranchFalling", "SpeedTreeFrondFalling",
+                             "SpeedTreeLeafFalling", "SpeedTreeBranchShadow", "SpeedTreeLeafShadow",
+                             "SpeedTreeBranchFallingShadow", "SpeedTreeLeafFallingShadow"}) {
+        EXPECT_EQ(ArrayVector(name, "g_WindMatrices", 0).x, 1.0f) << name;
+        EXPECT_EQ(ArrayVector(name, "g_WindMatrices", 15).w, 1.0f) << name;
+    }
+    for (const char* name : {"SpeedTreeLeaf", "SpeedTreeLeafFalling", "SpeedTreeLeafShadow", "SpeedTreeLeafFallingShadow"}) {
+        EXPECT_NE(ArrayVector(name, "g_LeafAngleMatrices", 0).x, 0.0f) << name;
+    }
     // A file with two matrices still gives the effects four.
     m_Files.files[ED::kSpeedWindFile] = "NumMatrices=2\n";
     ED::CSpeedTreeRenderer two(Params());
@@ -355,6 +368,57 @@ TEST_F(SpeedTreeRendererTest, LargeTreesKeepTheirIndicesWithinSixteenBits) {
     EXPECT_EQ(Draws([&] { trees.RenderBranches(false); }),
               (std::vector<uint32_t>{21 * (strip + 2) - 2, 9 * (strip + 2) - 2}));
     EXPECT_TRUE(Device()->Violations().empty());
+}
+
+// A lost device takes every type's buffers, and the instances forget
+// theirs: nothing is drawn, batched or falling, until the device is back
+// and the types have built them again.
+TEST_F(SpeedTreeRendererTest, TreesDrawAgainOnceALostDeviceIsRestored) {
+    Tw::CSignal0 lost, restored;
+    ED::SSpeedTreeRendererParams params = Params();
+    params.DeviceLost = &lost;
+    params.DeviceRestored = &restored;
+    ED::CSpeedTreeRenderer trees(std::move(params));
+    Entity(1, 100, 100);
+    Entity(1, 300, 100).FallStart = 1.0f;
+    Fill(trees, 0, 0);
+    trees.Update(OverlayTest::VisibleCells({{0, 0}}), 2.0f, 2.0f, 1);
+    const std::vector<uint32_t> before = Draws([&] { trees.RenderBranches(false); });
+    ASSERT_EQ(before.size(), 2u);  // the standing oak's batch and the falling one
+    Tw::InvokeSlots0(lost);
+    EXPECT_FALSE(trees.GetTreeType(1, 0)->HasBranchBuffers());
+    EXPECT_TRUE(Draws([&] { trees.RenderBranches(false); }).empty());
+    EXPECT_TRUE(Draws([&] { trees.RenderLeaves(false); }).empty());
+    Tw::InvokeSlots0(restored);
+    EXPECT_EQ(Draws([&] { trees.RenderBranches(false); }), before);
+    EXPECT_TRUE(Device()->Violations().empty());
+}
+
+// A falling tree in an explored but unseen square is drawn dimmed, as the
+// batches of its standing neighbours are; an unexplored one not at all.
+TEST_F(SpeedTreeRendererTest, AFallingTreeInTheFogIsDrawnWithTheFogFlag) {
+    Entity(1, 250, 150).FallStart = 1.0f;  // square (2, 1): explored
+    Entity(1, 150, 150).FallStart = 1.0f;  // (1, 1): unexplored
+    m_Exploration[{1, 1}] = 0;
+    m_Exploration[{2, 1}] = 1;
+    ED::CSpeedTreeRenderer trees(Params());
+    Fill(trees, 0, 0);
+    trees.Update(OverlayTest::VisibleCells({{0, 0}}), 2.0f, 2.0f, 1);
+    ASSERT_EQ(trees.GetLists(1)->Falling.size(), 1u);
+    EXPECT_EQ(trees.GetLists(1)->Falling[0]->FogFlag, 1.0f);
+    EXPECT_EQ(Draws([&] { trees.RenderLeaves(false); }).size(), 1u);
+    EXPECT_EQ(EffectVector("SpeedTreeLeafFalling", "g_TreeBatchParams").x, 1.0f);
+    EXPECT_EQ(ArrayVector("SpeedTreeLeafFalling", "g_vTreePosition", 0).x, 250.0f);
+}
+
+// A type that was never loaded makes no instances (the kit says why on
+// the standard error stream).
+TEST_F(SpeedTreeRendererTest, ATypeThatIsNotLoadedMakesNoInstances) {
+    ED::CSpeedTreeWrapper unloaded;
+    const int32_t live = ED::CSpeedTreeWrapper::GetLiveCount();
+    EXPECT_EQ(unloaded.MakeInstance(7), nullptr);
+    EXPECT_EQ(unloaded.GetInstanceCount(), 0u);
+    EXPECT_EQ(ED::CSpeedTreeWrapper::GetLiveCount(), live);
 }
 
 }  // namespace
