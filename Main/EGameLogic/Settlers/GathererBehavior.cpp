@@ -757,8 +757,12 @@ void CGathererBehavior::ExtractResource() {
     const CGoodAmount carried = GetCarriedGood(kRightHand);
     const uint32_t held = carried.GoodType == good ? carried.Amount : 0;
     SetCarriedGood(CGoodAmount(good, held + taken), kRightHand);
-    doodad->SetAmount(doodad->Amount - taken);
+    // The link goes first: a doodad emptied by the last share removes
+    // itself, and the end of a link still held would send the gatherer back
+    // to his framework without the load in his hand.
+    const uint32_t left = doodad->Amount - taken;
     ForgetResource();
+    doodad->SetAmount(left);
 }
 
 void CGathererBehavior::HandleTaskExtractResource(CTaskArgs& /*task*/) { ExtractResource(); }

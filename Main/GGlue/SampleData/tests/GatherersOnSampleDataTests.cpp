@@ -253,7 +253,12 @@ TEST_F(GatherersOnSampleDataTest, TheHunterGathersACarcassIntoHisHut) {
     Turns(2400);
     const uint32_t meat = Stored(m_Hut, s_GatheredCarcass.GetID()) + Stored(m_Store, s_GatheredCarcass.GetID());
     EXPECT_GE(meat, 2u);
-    const uint32_t carried = Gatherer().GetCarriedGood(EGL::CCivilUnitBehavior::kRightHand).Amount;
+    // What the hunter carries: the load in his hand and those stacked under
+    // it on the way to the storehouse.
+    uint32_t carried = Gatherer().GetCarriedGood(EGL::CCivilUnitBehavior::kRightHand).Amount;
+    for (uint32_t i = 0; i < Gatherer().GetCarriedStackCount(EGL::CCivilUnitBehavior::kRightHand); ++i) {
+        carried += Gatherer().GetCarriedStackItem(i, EGL::CCivilUnitBehavior::kRightHand).Amount;
+    }
     const uint32_t left = Entity(carcass) != nullptr ? Doodad(carcass).Amount : 0;
     EXPECT_EQ(left + meat + carried, full);
 }
