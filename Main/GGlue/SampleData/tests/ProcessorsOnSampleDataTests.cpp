@@ -1,5 +1,5 @@
-// The sample broom maker on the running logic: he fetches wood from a
-// woodcutter's hut into his workshop's in-stock and makes brooms into its
+// The sample broom maker on the running logic: he fetches wood from the
+// storehouse into his workshop's in-stock and makes brooms into its
 // out-stock; a small settlement with him resumes the same after a save and
 // load halfway.
 
@@ -25,22 +25,18 @@ EGL::CStaticGoodTypeID s_Broom("G_Broom");
 
 class ProcessorsOnSampleDataTest : public CSampleLogicWorld {
 protected:
-    // The storehouse, a stopped woodcutter's hut holding wood, the broom
-    // maker's workshop and the broom maker at work there.
+    // The storehouse holding wood, the broom maker's workshop and the broom
+    // maker at work there.
     void MakeSettlement() {
-        ASSERT_NE(Make("B_StoreHouse", 1500.0f, 4500.0f), 0u);
-        m_Hut = Make("B_Woodcutter", 3000.0f, 4500.0f);
+        m_Keep = Make("B_StoreHouse", 1500.0f, 4500.0f);
         m_Workshop = Make("B_BroomMaker", 5200.0f, 4500.0f);
         m_Maker = Make("U_BroomMaker", 5200.0f, 5600.0f);
-        ASSERT_NE(m_Hut, 0u);
+        ASSERT_NE(m_Keep, 0u);
         ASSERT_NE(m_Workshop, 0u);
         ASSERT_NE(m_Maker, 0u);
-        EGL::CStockBehavior* wood = EGL::GetOutStockBehavior(*Entity(m_Hut));
+        EGL::CStockBehavior* wood = EGL::GetOutStockBehavior(*Entity(m_Keep));
         ASSERT_NE(wood, nullptr);
         ASSERT_TRUE(wood->AddGood(EGL::CGoodAmount(s_Wood.GetID(), 3), true, false, false));
-        // The hut is stopped: its woodcutter would otherwise take the wood on
-        // to the storehouse, where a broom maker does not look for it.
-        EntityAs<EGL::CBuilding>(m_Hut)->IsStopped = true;
         EntityAs<EGL::CBuilding>(m_Workshop)->AddWorker(*Entity(m_Maker));
         EGL::CProcessorBehavior* maker = Entity(m_Maker)->GetBehavior<EGL::CProcessorBehavior>();
         ASSERT_NE(maker, nullptr);
@@ -55,14 +51,14 @@ protected:
         std::filesystem::remove(path, error);
     }
 
-    uint32_t m_Hut = 0;
+    uint32_t m_Keep = 0;
     uint32_t m_Workshop = 0;
     uint32_t m_Maker = 0;
 };
 
 }  // namespace
 
-// Over 3,000 turns the broom maker brings wood from the hut and fills his
+// Over 3,000 turns the broom maker brings wood from the storehouse and fills his
 // out-stock with brooms; stored and read back halfway, the settlement ends
 // in the same state, byte for byte.
 TEST_F(ProcessorsOnSampleDataTest, TheBroomMakerFetchesWoodAndMakesBroomsAcrossASaveAndLoad) {
@@ -73,7 +69,7 @@ TEST_F(ProcessorsOnSampleDataTest, TheBroomMakerFetchesWoodAndMakesBroomsAcrossA
     Turns(3000);
     const std::string straight = WriteSnapshot("brooms-straight");
     const uint32_t brooms = Stored(m_Workshop, s_Broom.GetID());
-    const uint32_t wood = Stored(m_Hut, s_Wood.GetID());
+    const uint32_t wood = Stored(m_Keep, s_Wood.GetID());
     const uint32_t made = static_cast<uint32_t>(Entity(m_Maker)->GetBehavior<EGL::CProcessorBehavior>()->ProducedGoods);
     EXPECT_GE(brooms, 2u);
     EXPECT_EQ(made, brooms);
