@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 #include <typeinfo>
-#include <unordered_map>
 
 #include "TwLib/Core/Object.h"
 
@@ -95,14 +94,7 @@ private:
     void Insert(uint32_t classId, const char* name, IObject* creatorObject, bool owned, IObjectCreator* creator);
 
     IdTable m_Ids;
-    // std::hash of the names, for texts and string views alike.
-    struct SNameHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-    };
-    // Hashed, not sorted: every class-factory block of a type file looks up
-    // its class name here.
-    std::unordered_map<std::string, uint32_t, SNameHash, std::equal_to<>> m_Names;  // (looked up by string_view)
+    std::map<std::string, uint32_t, std::less<>> m_Names;  // (looked up by string_view)
 };
 
 class CRuntimeClassEnumerator final : public IObjectEnumerator {
