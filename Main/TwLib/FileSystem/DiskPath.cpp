@@ -1,6 +1,8 @@
 #include "TwLib/FileSystem/DiskPath.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -22,6 +24,26 @@ struct SNameHash {
     size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
 };
 
+// An open folder (-1: none), closed with its owner.
+struct SFolderHandle {
+    int Fd = -1;
+    SFolderHandle() = default;
+    SFolderHandle(SFolderHandle&& other) noexcept : Fd(other.Fd) { other.Fd = -1; }
+    SFolderHandle& operator=(SFolderHandle&& other) noexcept {
+        if (this != &other) {
+            Close();
+            Fd = other.Fd;
+            other.Fd = -1;
+        }
+        return *this;
+    }
+    ~SFolderHandle() { Close(); }
+    void Close() {
+        if (Fd >= 0) close(Fd);
+        Fd = -1;
+    }
+};
+
 // A folder's names, kept while the folder's modification time says that
 // nothing was added, removed or renamed in it.
 struct SFolderListing {
@@ -41,6 +63,9 @@ struct SFolderListing {
         bool Shared = false;
     };
     std::unordered_map<std::string, SFolded, SNameHash, std::equal_to<>> ByFoldedName;
+    // The folder itself, opened within a lookup burst for opening the files
+    // in it (OpenFoundPath) and closed when the burst ends.
+    SFolderHandle Handle;
 };
 
 constexpr size_t kMaxCachedFolders = 2048;
@@ -48,7 +73,7 @@ constexpr int64_t kSettleNanoseconds = 200'000'000;
 
 struct SDiskPathState {
     std::mutex Lock;
-    std::unordered_map<std::string, SFolderListing> Folders;
+    std::unordered_map<std::string, SFolderListing, SNameHash, std::equal_to<>> Folders;
     std::unordered_map<std::string, std::string> ResolvedFolders;  // as asked -> on the disk
     std::string DriveRoots[26];
     uint32_t BurstDepth = 0;
@@ -330,7 +355,24 @@ CFileLookupBurst::CFileLookupBurst() {
 CFileLookupBurst::~CFileLookupBurst() {
     SDiskPathState& state = State();
     std::lock_guard<std::mutex> guard(state.Lock);
-    --state.BurstDepth;
+    if (--state.BurstDepth != 0) return;
+    for (auto& [folder, listing] : state.Folders) listing.Handle.Close();
+}
+
+int OpenFoundPath(const std::string& diskPath, int flags) {
+    SDiskPathState& state = State();
+    std::lock_guard<std::mutex> guard(state.Lock);
+    const size_t slash = diskPath.find_last_of('/');
+    if (state.BurstDepth > 0 && slash != std::string::npos && slash + 1 < diskPath.size()) {
+        // (the listing's key: the folder with its closing "/")
+        const auto found = state.Folders.find(std::string_view(diskPath.data(), slash + 1));
+        if (found != state.Folders.end() && found->second.CheckedInBurst == state.BurstId) {
+            SFolderHandle& folder = found->second.Handle;
+            if (folder.Fd < 0) folder.Fd = open(found->first.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (folder.Fd >= 0) return openat(folder.Fd, diskPath.c_str() + slash + 1, flags, 0666);
+        }
+    }
+    return open(diskPath.c_str(), flags, 0666);
 }
 
 uint64_t GetCurrentFileLookupBurst() {

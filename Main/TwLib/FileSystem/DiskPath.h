@@ -58,6 +58,12 @@ public:
     CFileLookupBurst& operator=(const CFileLookupBurst&) = delete;
 };
 
+// Opens a disk path that LookupBelowFolder found (open(2)'s flags; the
+// handle, or -1 with errno set).  Within a lookup burst the file is opened
+// relative to its folder, which stays open until the burst ends, so that
+// the system walks one segment of the path instead of all of them.
+int OpenFoundPath(const std::string& diskPath, int flags);
+
 // The lookup burst going on: a number no earlier burst had, or 0 outside a
 // burst.  Other caches that may serve what they read once during a burst
 // (archive bytes) key their contents by it.

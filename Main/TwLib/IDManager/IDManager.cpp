@@ -153,7 +153,17 @@ uint32_t CIDManager::GetIDByName(const char* name) const {
     return Find(name, length, TextHash(name, length));
 }
 
-uint32_t CIDManager::RegisterID(const char* name, uint32_t requested) { return RegisterID(CStr(name), requested); }
+uint32_t CIDManager::RegisterID(const char* name, uint32_t requested) {
+    if (name == nullptr || name[0] == '\0') return 0;
+    // A name already held, the common case when type files are read, is
+    // answered without a copy of it.
+    if (requested == 0) {
+        const auto length = static_cast<uint32_t>(strlen(name));
+        const uint32_t known = Find(name, length, TextHash(name, length));
+        if (known != 0) return known;
+    }
+    return RegisterID(CStr(name), requested);
+}
 
 uint32_t CIDManager::RegisterID(const CStr& name, uint32_t requested) {
     if (name.IsEmpty()) return 0;

@@ -71,7 +71,9 @@ bool CFileStream::OpenAt(const CStr& path, const std::string* knownDiskPath, uin
     // case is looked up (ToDiskPath) only when that fails.
     if (readOnly && knownDiskPath != nullptr) {
         disk = *knownDiskPath;
-        openDisk();
+        do {
+            handle = OpenFoundPath(disk, SystemFlags(flags) | O_NONBLOCK);
+        } while (handle < 0 && errno == EINTR);
     } else if (readOnly && JoinDiskPath(path.View(), disk)) {
         openDisk();
     }

@@ -27,7 +27,8 @@ public:
     bool Open(const CStr& path, uint32_t flags);
     // As Open(name, flags) for a file already known to be at diskPath (the
     // name as the disk spells it): that path is opened first, and only when
-    // that fails does Open look the name up.
+    // that fails does Open look the name up.  A path LookupBelowFolder found
+    // is opened relative to its folder within a lookup burst (OpenFoundPath).
     bool OpenKnown(const CStr& name, const std::string& diskPath, uint32_t flags);
     void Close();
     bool IsOpen() const { return m_Handle >= 0; }

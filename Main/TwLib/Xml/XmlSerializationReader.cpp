@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <type_traits>
 #include <vector>
 #include <limits>
@@ -140,6 +141,15 @@ inline uint32_t ChildNameHash(const char* name, size_t length) {
     return static_cast<uint32_t>(hash >> 32) ^ static_cast<uint32_t>(hash);
 }
 
+// The bit of a name in a level's name filter (0 to 255), from its first
+// three bytes (fewer for a shorter name).
+inline uint32_t ChildNameFilterBit(const char* name) {
+    const uint32_t first = static_cast<uint8_t>(name[0]);
+    const uint32_t second = first != 0 ? static_cast<uint8_t>(name[1]) : 0u;
+    const uint32_t third = second != 0 ? static_cast<uint8_t>(name[2]) : 0u;
+    return ((first | second << 8 | third << 16) * 0x9E3779B1u) >> 24;
+}
+
 // Whether a text of this length holds a NUL byte; values are mostly a few
 // bytes long, so a short one is looked at here.
 inline bool HoldsNul(const char* text, uint32_t length) {
@@ -174,12 +184,17 @@ inline const SXmlNode* CXmlSerializationReader::FindChildInOrder(SLevel& level, 
 
 const SXmlNode* CXmlSerializationReader::FindChildPastNext(SLevel& level, const char* name, size_t comparedLength) {
     const SXmlNode* next = level.next;
-    const size_t length = comparedLength + strlen(name + comparedLength);
     const SXmlNode* found;
+    size_t length;
     if (level.element->childCount <= kLinearSearchChildren) {
         found = level.element->FindChild(name);
+        if (found == nullptr) return nullptr;
+        length = comparedLength + strlen(name + comparedLength);
     } else {
         if (level.indexMask == 0) BuildChildIndex(level);
+        const uint32_t bit = ChildNameFilterBit(name);
+        if ((level.nameFilter[bit >> 6] & uint64_t{1} << (bit & 63)) == 0) return nullptr;
+        length = comparedLength + strlen(name + comparedLength);
         found = FindIndexedChild(level, name, length);
     }
     if (found != nullptr && found == next) {
@@ -198,7 +213,10 @@ void CXmlSerializationReader::BuildChildIndex(SLevel& level) {
     if (m_Index.size() < m_IndexTop) m_Index.resize(m_IndexTop);
     SIndexSlot* index = m_Index.data() + level.indexBegin;
     std::fill(index, index + slots, SIndexSlot{nullptr, 0});
+    std::fill(std::begin(level.nameFilter), std::end(level.nameFilter), uint64_t{0});
     for (const SXmlNode* child = level.element->firstChild; child != nullptr; child = child->nextSibling) {
+        const uint32_t bit = ChildNameFilterBit(child->name);
+        level.nameFilter[bit >> 6] |= uint64_t{1} << (bit & 63);
         const uint32_t hash = ChildNameHash(child->name, strlen(child->name));
         // Open addressing; a name already there keeps its first child.
         for (uint32_t i = hash & level.indexMask;; i = (i + 1) & level.indexMask) {
@@ -252,25 +270,20 @@ void CXmlSerializationReader::TrackReadElements() {
 
 void CXmlSerializationReader::ForEachUnreadElement(const std::function<void(const SXmlNode&)>& visit) const {
     if (m_ReadMark == 0 || m_Document == nullptr || m_Document->GetDocumentNode() == nullptr) return;
-    // Depth first, in document order, without recursion.
-    std::vector<const SXmlNode*> pending;
-    for (const SXmlNode* child = m_Document->GetDocumentNode()->firstChild; child != nullptr;
-         child = child->nextSibling) {
-        pending.push_back(child);
-    }
-    std::reverse(pending.begin(), pending.end());
-    while (!pending.empty()) {
-        const SXmlNode* element = pending.back();
-        pending.pop_back();
+    // Depth first, in document order, along the nodes' own links: into the
+    // children of an element that was read, else on to the next sibling or
+    // back up to an ancestor's.
+    const SXmlNode* top = m_Document->GetDocumentNode();
+    const SXmlNode* element = top->firstChild;
+    while (element != nullptr) {
         if (element->readMark != m_ReadMark) {
             visit(*element);
+        } else if (element->firstChild != nullptr) {
+            element = element->firstChild;
             continue;
         }
-        const size_t first = pending.size();
-        for (const SXmlNode* child = element->firstChild; child != nullptr; child = child->nextSibling) {
-            pending.push_back(child);
-        }
-        std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
+        while (element != nullptr && element != top && element->nextSibling == nullptr) element = element->parent;
+        element = element != nullptr && element != top ? element->nextSibling : nullptr;
     }
 }
 

@@ -73,6 +73,11 @@ private:
         // next in an element of many children; indexMask 0 until then.
         uint32_t indexBegin;
         uint32_t indexMask;
+        // Built with the index: a bit for the first three bytes of each
+        // child's name (ChildNameFilterBit), so that most names no child has,
+        // which is most of the optional members, are answered without
+        // looking into the index.
+        uint64_t nameFilter[4];
     };
     // A slot of a children's index: the first child of a name, and the
     // hash of that name (node null: an empty slot).

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 #include <string>
 
 #include "TwLib/FileSystem/DiskPath.h"
@@ -99,6 +104,45 @@ TEST(DiskPathTest, ResolvesEachSegmentWithoutRegardToCase) {
     EXPECT_TRUE(DeleteDiskFile((folder.Path() + "\\DATA\\config\\later.xml").c_str()));
     EXPECT_FALSE(std::filesystem::exists(folder / "Data/Config/Later.XML"));
     EXPECT_FALSE(DeleteDiskFile(CStr()));
+}
+
+TEST(DiskPathTest, FoundFilesOpenRelativeToTheirFolderWhileABurstLasts) {
+    // Within a burst the folder stays open for the files in it and is closed
+    // when the burst ends; outside one the path is opened as it is.
+    CTempFolder folder;
+    folder.Write("Data/Config/A.xml", "first");
+    folder.Write("Data/Config/B.xml", "second");
+    const auto openHandles = [] {
+        size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+        return count;
+    };
+    const auto readFound = [&](const char* relative) {
+        std::string disk;
+        if (LookupBelowFolder(folder.Path() + "/", relative, disk) != EFolderLookup::Found) return std::string("?");
+        const int handle = OpenFoundPath(disk, O_RDONLY | O_CLOEXEC);
+        if (handle < 0) return std::string("!");
+        char bytes[16] = {};
+        const ssize_t got = read(handle, bytes, sizeof bytes);
+        close(handle);
+        return std::string(bytes, got > 0 ? static_cast<size_t>(got) : 0);
+    };
+    const size_t before = openHandles();
+    EXPECT_EQ(readFound("data\\config\\a.xml"), "first");
+    EXPECT_EQ(openHandles(), before);
+    {
+        CFileLookupBurst burst;
+        EXPECT_EQ(readFound("data\\config\\a.xml"), "first");
+        EXPECT_EQ(readFound("Data/Config/b.XML"), "second");
+        EXPECT_EQ(openHandles(), before + 1);  // (the one folder)
+        {
+            CFileLookupBurst inner;
+            EXPECT_EQ(readFound("data\\config\\b.xml"), "second");
+        }
+        EXPECT_EQ(openHandles(), before + 1);
+    }
+    EXPECT_EQ(openHandles(), before);
+    EXPECT_EQ(OpenFoundPath(folder / "Data/Config/missing.xml", O_RDONLY | O_CLOEXEC), -1);
 }
 
 TEST(DiskPathTest, NamesDifferingOnlyInCaseResolveToTheExactOneElseTheFirstSorted) {

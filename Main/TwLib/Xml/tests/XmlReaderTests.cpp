@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -234,6 +235,61 @@ TEST(XmlReader, ManyChildrenAreFoundByNameInAnyOrder) {
     EXPECT_EQ(MessageOf([&] { reader->SerializeUInt32(value, "c31", 0); }),
               "Error while reading XML file \"f\"!\nThe error location is <r><c31> in line 1.\nElement not found: c31!");
     reader->EndOfBlock();
+}
+
+TEST(XmlReader, NamesSharingTheirFirstBytesAreToldApartInManyChildren) {
+    // Names of fewer than three bytes, names that begin alike and names no
+    // child has but that begin as one does, asked for out of order.
+    std::string xml = "<r>";
+    const char* const present[] = {"M", "Mo", "Model", "Models", "ModelSet", "X", "Xy", "Area1", "Area2", "Area10"};
+    for (size_t i = 0; i < std::size(present); ++i) {
+        xml += "<" + std::string(present[i]) + ">" + std::to_string(i) + "</" + present[i] + ">";
+    }
+    xml += "</r>";
+    auto reader = ReaderFor(xml);
+    reader->BeginOfBlock("r", 1, 1, 0);
+    for (size_t i = std::size(present); i-- > 0;) {
+        uint32_t value = 99;
+        reader->SerializeUInt32(value, present[i], 0);
+        EXPECT_EQ(value, i) << present[i];
+    }
+    for (const char* missing : {"", "m", "Mod", "ModelSets", "Modelx", "Xyz", "Area", "Area3", "Y"}) {
+        uint32_t value = 99;
+        reader->SerializeUInt32(value, missing, SerializationFlagOptional);
+        EXPECT_EQ(value, 99u) << missing;
+    }
+    reader->EndOfBlock();
+}
+
+TEST(XmlReader, UnreadElementsAreVisitedInDocumentOrderWithoutTheirChildren) {
+    auto reader = ReaderFor(
+        "<r><a><b><c>1</c><u1/></b><u2><x/></u2></a><u3/><d><e><f><g>2</g></f></e></d><u4>t</u4></r>");
+    reader->TrackReadElements();
+    uint32_t value = 0;
+    reader->BeginOfBlock("r", 1, 1, 0);
+    reader->BeginOfBlock("a", 1, 1, 0);
+    reader->BeginOfBlock("b", 1, 1, 0);
+    reader->SerializeUInt32(value, "c", 0);
+    reader->EndOfBlock();
+    reader->EndOfBlock();
+    reader->BeginOfBlock("d", 1, 1, 0);
+    reader->BeginOfBlock("e", 1, 1, 0);
+    reader->BeginOfBlock("f", 1, 1, 0);
+    reader->SerializeUInt32(value, "g", 0);
+    reader->EndOfBlock();
+    reader->EndOfBlock();
+    reader->EndOfBlock();
+    reader->EndOfBlock();
+    std::string visited;
+    reader->ForEachUnreadElement([&](const SXmlNode& node) { visited += std::string(node.name) + " "; });
+    EXPECT_EQ(visited, "u1 u2 u3 u4 ");
+
+    // A document none of whose elements was read: the root alone.
+    auto unread = ReaderFor("<r><a/></r>");
+    unread->TrackReadElements();
+    visited.clear();
+    unread->ForEachUnreadElement([&](const SXmlNode& node) { visited += node.name; });
+    EXPECT_EQ(visited, "r");
 }
 
 TEST(XmlReader, ElementWithChildrenReadsAsMissing) {
