@@ -930,9 +930,10 @@ TEST(EditorTerrainSelectionWindow, ADragShowsTheSelectedSquaresOnTheGroundUntilT
     const int gone = ChangedAround(before, after, mx, my, half);
     EXPECT_GT(shown, half * 2) << "no selection on the ground during the drag";
     EXPECT_LT(gone, shown / 4) << "the selection stayed after the button was let go";
-    // Far from the selection (on the meadow, away from the moving river)
+    // Far from the selection (on the open meadow, away from the moving
+    // river and from the trees, whose crowns and shadows sway in the wind)
     // the view stays as it was.
-    EXPECT_LT(ChangedAround(before, dragging, view.X + view.Width * 7 / 8, view.Y + view.Height / 8, half), shown / 4);
+    EXPECT_LT(ChangedAround(before, dragging, view.X + view.Width * 7 / 8, view.Y + view.Height / 2, half), shown / 4);
     TwX11Test::CloseLikeWindowManager(display, frame);
 
     const int status = program.Finish(180);
