@@ -122,6 +122,6 @@ void BM_InstancedBatches(benchmark::State& state) {
     Kit::Texture::Destroy(texture);
     KitBench::StopKit();
 }
-BENCHMARK(BM_InstancedBatches)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(TwBench::MinTime(0.5));
+BENCHMARK(BM_InstancedBatches)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(TwBench::Rounds(21));
 
 }  // namespace

@@ -86,11 +86,8 @@ struct SClutterBench {
     ED::SClutterViewState view;
 };
 
-void BM_ClutterGrids(benchmark::State& state) {
-    if (!KitBench::StartRecordingKit()) {
-        state.SkipWithError("no kit");
-        return;
-    }
+// One call of the benchmark: the grids and their buffers go before the kit stops.
+void RunClutterGrids(benchmark::State& state) {
     SClutterBench bench;
     Gfx::Recording::Device* device = Gfx::Recording::Device::From(Kit::Engine::GetDevice());
     const auto side = [&](size_t which) {
@@ -124,6 +121,16 @@ void BM_ClutterGrids(benchmark::State& state) {
     state.counters["speedup"] = rounds.SpeedOver(1);
     TwBench::NameAnchors(state, "speedup: the same blades drawn one draw call each (goal at least 5)");
 }
-BENCHMARK(BM_ClutterGrids)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(TwBench::MinTime(0.5));
+
+void BM_ClutterGrids(benchmark::State& state) {
+    if (!KitBench::StartRecordingKit()) {
+        state.SkipWithError("no kit");
+        return;
+    }
+    RunClutterGrids(state);
+    KitBench::StopKit();
+}
+
+BENCHMARK(BM_ClutterGrids)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(TwBench::Rounds(21));
 
 }  // namespace
