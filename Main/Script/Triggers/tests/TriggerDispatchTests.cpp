@@ -185,6 +185,10 @@ TEST_F(TriggerDispatch, FailingAndEndlessFunctionsLeaveTheOthersRunning) {
     MakeSystem();
     EScr::SScriptLimits limits;
     limits.m_InstructionBudget = 100000;
+    // Only the instruction budget stops the endless ones: a loaded machine
+    // must not stop the others by the clock.
+    limits.m_TimeLimitMs = 0;
+    limits.m_TurnBudgetMs = 0;
     m_Global->SetScriptLimits(limits);
     Run("g_DisplayScriptErrors = true log = '' "
         "function Fails() local t = nil return t.x end "
