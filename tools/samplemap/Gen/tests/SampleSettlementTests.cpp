@@ -25,6 +25,7 @@
 #include "EGameLogic/Buildings/Castle.h"
 #include "EGameLogic/Buildings/StoreHouse.h"
 #include "EGameLogic/Buildings/UpgradableBuilding.h"
+#include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/Core/GameLogicInit.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
@@ -242,10 +243,12 @@ std::map<uint32_t, std::string> Digest(EGL::CGameLogic& logic) {
             text << " taxes from " << castle->LastTurnStartedTaxCollection << " got "
                  << castle->TaxesCollectedDuringLastCollection << (castle->TaxCollectionActive ? " running" : "");
         }
-        if (const EGL::IBuildingOutStock* stock = EGL::GetBuildingOutStock(*entity)) {
+        // Each good's own amount (a storehouse's stored total is the sum of
+        // its goods, under its one capacity).
+        if (const EGL::CStockBehavior* stock = EGL::GetOutStockBehavior(*entity)) {
             const Tw::CIDManager* goods = Tw::GetIDManagerByKey(EGL::kGoodsIDManagerKey);
             for (uint32_t good = 1; goods != nullptr && good <= goods->GetNumberOfIDs(); ++good) {
-                if (stock->GetStoredTotal(good) != 0) text << " " << good << "x" << stock->GetStoredTotal(good);
+                if (stock->GetStoredAmount(good) != 0) text << " " << good << "x" << stock->GetStoredAmount(good);
             }
         }
         digest[id] = text.str();
