@@ -145,32 +145,46 @@ void CBridgeEntity::InitEntityAfterLoad() {
     ApplyBridgeHeights();
 }
 
-void CBridgeEntity::ApplyBlocking() {
-    if (m_Removing) return;
-    CBuilding::ApplyBlocking();
+void CBridgeEntity::MarkBridgeAreas() {
     const CBridgeProperties* props = GetBridgeProps();
     ILandscapeForEntities* landscape = BridgeLandscape();
-    if (IsConstructionComplete() && props != nullptr && landscape != nullptr) {
+    if (!m_Removing && IsConstructionComplete() && props != nullptr && landscape != nullptr) {
         landscape->SetBridgeAreas(Position, props->BridgeAreas, Orientation);
     }
 }
 
-void CBridgeEntity::RemoveBlocking() {
+void CBridgeEntity::ClearBridgeAreas() {
     const CBridgeProperties* props = GetBridgeProps();
     ILandscapeForEntities* landscape = BridgeLandscape();
     if (props != nullptr && landscape != nullptr) landscape->ClearBridgeAreas(Position, props->BridgeAreas, Orientation);
+}
+
+void CBridgeEntity::ApplyBlocking() {
+    if (m_Removing) return;
+    CBuilding::ApplyBlocking();
+    MarkBridgeAreas();
+}
+
+void CBridgeEntity::RemoveBlocking() {
+    ClearBridgeAreas();
     CBuilding::RemoveBlocking();
+}
+
+void CBridgeEntity::RestoreBlocking() {
+    CBuilding::RestoreBlocking();
+    MarkBridgeAreas();
+}
+
+void CBridgeEntity::LiftBlocking() {
+    ClearBridgeAreas();
+    CBuilding::LiftBlocking();
 }
 
 void CBridgeEntity::RemoveFromWorld(bool quiet) {
     m_Removing = true;
     if (!quiet) {
         KillUnitsOnBridge();
-        const CBridgeProperties* props = GetBridgeProps();
-        ILandscapeForEntities* landscape = BridgeLandscape();
-        if (props != nullptr && landscape != nullptr) {
-            landscape->ClearBridgeAreas(Position, props->BridgeAreas, Orientation);
-        }
+        ClearBridgeAreas();
         if (CEntity* base = LookupEntity(ObservedEntities.GetLast(ATTACHMENT_BUILDING_BASE))) base->Delete(false);
     }
     CBuilding::RemoveFromWorld(quiet);

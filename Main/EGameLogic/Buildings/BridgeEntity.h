@@ -53,6 +53,11 @@ public:
     void InitEntityAfterLoad() override;
     void ApplyBlocking() override;
     void RemoveBlocking() override;
+    // A rebuild of the grid's blocking (the map load's last pass, an edit
+    // of the terrain) clears the bridge marks with the rest: the bridge
+    // lifts and restores them with its building's blocking.
+    void RestoreBlocking() override;
+    void LiftBlocking() override;
     void RemoveFromWorld(bool quiet) override;
     void SetConstructionProgress(float value) override;
     // The stored progress while the bridge has no health, else 1.
@@ -71,6 +76,10 @@ public:
 
 private:
     void HandleEventKilled(Tw::CEvent& event);
+    // Marks the bridge areas walkable once the bridge is built (not while
+    // it leaves the world).
+    void MarkBridgeAreas();
+    void ClearBridgeAreas();
 
     bool m_Removing = false;
 };

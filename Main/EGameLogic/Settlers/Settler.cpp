@@ -285,7 +285,8 @@ void CSettler::SendPosition(uint32_t eventId, const C2DVector& position) {
 void CSettler::EnterBuilding(uint32_t buildingId) {
     CBuilding* building = CastEntityToBuilding(LookupEntity(buildingId));
     if (building == nullptr || IsInBuilding()) return;
-    const C2DVector door = building->GetDoorPosition();
+    // The walk in takes the door in the building's frame.
+    const C2DVector door = building->GetDoorPos();
     AttachEntity(ATTACHMENT_SETTLER_ENTERED_BUILDING, buildingId, 0, 0);
     SendWalkInto(door, buildingId);
 }
@@ -307,7 +308,7 @@ void CSettler::LeaveEnteredBuildingNow(CBuilding& building) {
     DetachEntity(ATTACHMENT_SETTLER_ENTERED_BUILDING, id, false);
     SetBuildingToLeave(id);
     AddToRegionLists();
-    SendWalkInto(building.GetFreeLeavePosition(), id);
+    SendWalkInto(building.ToRelative(building.GetFreeLeavePosition()), id);
 }
 
 void CSettler::HandleTaskLeaveBuilding(CTaskArgs& /*task*/) {
@@ -320,7 +321,7 @@ void CSettler::HandleTaskLeaveBuilding(CTaskArgs& /*task*/) {
     if (entered == 0) {
         CBuilding* building = CastEntityToBuilding(LookupEntity(toLeave));
         AddToRegionLists();
-        if (building != nullptr) SendWalkInto(building->GetFreeLeavePosition(), toLeave);
+        if (building != nullptr) SendWalkInto(building->ToRelative(building->GetFreeLeavePosition()), toLeave);
         return;
     }
     CBuilding* building = CastEntityToBuilding(LookupEntity(entered));
@@ -554,11 +555,8 @@ void CSettler::HandleTaskGoToWayPoint(CTaskArgsWayPoint& task) {
     if (task.TaskType == TASK_GO_TO_KEEP_WAYPOINT) list = IWayPointBuilding::Keep;
     const std::vector<C2DVector>* points = wayPoints->GetWayPoints(list);
     if (points == nullptr || task.WayPoint > points->size()) return;
-    const C2DVector relative = (*points)[task.WayPoint - 1];
-    const float turn = -building->Orientation;
-    const C2DVector rotated(relative.X * std::cos(turn) - relative.Y * std::sin(turn),
-                            relative.X * std::sin(turn) + relative.Y * std::cos(turn));
-    SendWalkInto(building->Position + rotated, id);
+    // The way points lie in the building's frame, as the walk takes them.
+    SendWalkInto((*points)[task.WayPoint - 1], id);
 }
 
 // --- tasks -------------------------------------------------------------------------------

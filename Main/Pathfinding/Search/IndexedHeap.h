@@ -4,25 +4,25 @@
 
 namespace EPath {
 
-// A 1-based binary min-heap over 64-bit keys laid out in a search's own
-// tables: keys and items side by side, and for every item the slot it sits
-// in (kNotInHeap once it left), so an open node can be taken out wherever it
-// is when a cheaper way to it turns up.
-template <class Item, class Slot, Slot kNotInHeap>
+// A 1-based binary min-heap over ordered keys (64-bit by default) laid out
+// in a search's own tables: keys and items side by side, and for every item
+// the slot it sits in (kNotInHeap once it left), so an open node can be
+// taken out wherever it is when a cheaper way to it turns up.
+template <class Item, class Slot, Slot kNotInHeap, class Key = uint64_t>
 struct TIndexedHeap {
-    uint64_t* Keys;
+    Key* Keys;
     Item* Items;
     Slot* SlotOf;
     uint32_t& Count;
 
-    void Place(uint32_t slot, uint64_t key, Item item) {
+    void Place(uint32_t slot, Key key, Item item) {
         Keys[slot] = key;
         Items[slot] = item;
         SlotOf[item] = static_cast<Slot>(slot);
     }
 
     void Up(uint32_t slot) {
-        const uint64_t key = Keys[slot];
+        const Key key = Keys[slot];
         const Item item = Items[slot];
         while (slot > 1 && Keys[slot / 2] > key) {
             Place(slot, Keys[slot / 2], Items[slot / 2]);
@@ -32,7 +32,7 @@ struct TIndexedHeap {
     }
 
     void Down(uint32_t slot) {
-        const uint64_t key = Keys[slot];
+        const Key key = Keys[slot];
         const Item item = Items[slot];
         for (;;) {
             uint32_t child = slot * 2;
@@ -45,7 +45,7 @@ struct TIndexedHeap {
         Place(slot, key, item);
     }
 
-    void Push(uint64_t key, Item item) {
+    void Push(Key key, Item item) {
         ++Count;
         Place(Count, key, item);
         Up(Count);

@@ -23,7 +23,7 @@ struct STileTables {
     int32_t HeapSlot[kTiles];  // 0: not in the heap
     uint64_t Seen[kTiles / 64];
     uint64_t Closed[kTiles / 64];
-    uint64_t HeapKeys[kTiles + 1];
+    STileOpenKey HeapKeys[kTiles + 1];
     uint16_t HeapTiles[kTiles + 1];
     uint32_t HeapCount;
     uint32_t Expansions;
@@ -38,11 +38,13 @@ bool TestTileBit(const uint64_t* bits, uint32_t i) { return (bits[i >> 6] >> (i 
 void SetTileBit(uint64_t* bits, uint32_t i) { bits[i >> 6] |= uint64_t{1} << (i & 63); }
 void ClearTileBit(uint64_t* bits, uint32_t i) { bits[i >> 6] &= ~(uint64_t{1} << (i & 63)); }
 
-using CTileHeap = TIndexedHeap<uint16_t, int32_t, 0>;
+using CTileHeap = TIndexedHeap<uint16_t, int32_t, 0, STileOpenKey>;
 
 CTileHeap Heap(STileTables& t) { return {t.HeapKeys, t.HeapTiles, t.HeapSlot, t.HeapCount}; }
 
-void Push(STileTables& t, int32_t g, int32_t h, uint16_t tile) { Heap(t).Push(TileHeapKey(g, h), tile); }
+void Push(STileTables& t, int32_t g, int32_t h, uint16_t tile, uint32_t anchor) {
+    Heap(t).Push(STileOpenKey{TileHeapKey(g, h), anchor}, tile);
+}
 
 void Remove(STileTables& t, uint32_t slot) { Heap(t).Remove(slot); }
 
@@ -121,7 +123,7 @@ int32_t TileSearch(uint32_t startCell, uint32_t goalCell, CWaypoints& result, ui
     SetTileBit(t.Seen, startTile);
     uint32_t closest = startTile;
     int32_t closestH = TileHeuristic(start->Anchor, goalCell);
-    Push(t, 0, closestH, static_cast<uint16_t>(startTile));
+    Push(t, 0, closestH, static_cast<uint16_t>(startTile), start->Anchor);
 
     uint32_t reached = 0;
     while (t.HeapCount > 0 && reached == 0) {
@@ -154,8 +156,12 @@ int32_t TileSearch(uint32_t startCell, uint32_t goalCell, CWaypoints& result, ui
             t.Parents[link] = static_cast<uint16_t>(current);
             SetTileBit(t.Seen, link);
             const int32_t h = TileHeuristic(to->Anchor, goalCell);
-            Push(t, next, h, link);
-            if (bestEffort && h < closestH) {
+            Push(t, next, h, link, to->Anchor);
+            // Of other tiles equally near the goal, the one with the smaller
+            // anchor.
+            const bool nearer = h < closestH || (h == closestH && closest != startTile &&
+                                                 to->Anchor < tiling.GetTile(closest)->Anchor);
+            if (bestEffort && nearer) {
                 closest = link;
                 closestH = h;
             }

@@ -3,6 +3,7 @@
 // cell's tile to the goal cell's tile over links, writing one anchor cell
 // per tile passed (or fewer, thinned) into a waypoint cache.
 
+#include <compare>
 #include <cstdint>
 
 namespace EPath {
@@ -40,6 +41,16 @@ int32_t DefaultTileCost(const STile& from, const STile& to, void* roadSquares);
 constexpr uint64_t TileHeapKey(int32_t g, int32_t h) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(g + h)) << 32) | static_cast<uint32_t>(g);
 }
+
+// The open list orders tiles of equal keys by their anchor cells, which no
+// two tiles share: the route does not depend on the tiles' ids or on the
+// order of their links, which differ between a tiling kept up to date and
+// one built afresh (after a load).
+struct STileOpenKey {
+    uint64_t Key = 0;
+    uint32_t Anchor = 0;
+    auto operator<=>(const STileOpenKey&) const = default;
+};
 
 enum ETileSearchResult : int32_t {
     TileSearchFailed = 0,

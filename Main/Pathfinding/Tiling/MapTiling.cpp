@@ -65,7 +65,8 @@ private:
 
 }  // namespace
 
-CTiling::CTiling() : m_Links(CTileTable::kTableSize), m_Marks(CTileTable::kTableSize, 0) {}
+CTiling::CTiling()
+    : m_Links(CTileTable::kTableSize), m_CellSums(CTileTable::kTableSize), m_Marks(CTileTable::kTableSize, 0) {}
 
 void CTiling::SetWorld(const CGrid* grid, const CGridMaxUnitSizes* maxUnitSizes, int32_t unitSize) {
     m_Grid = grid;
@@ -235,6 +236,9 @@ void CTiling::CutBlock(int32_t blockX, int32_t blockY, const uint32_t* blockKeys
         for (int32_t ly = 0; ly < kBlockEdge; ++ly) {
             std::fill_n(m_CellMap.begin() + m_Grid->GetIndex(x0, y0 + ly), kBlockEdge, static_cast<uint16_t>(id));
         }
+        // Every cell of the block: the centroid (x0 + 7, y0 + 7).
+        constexpr int32_t kRowSum = kBlockEdge * (kBlockEdge - 1) / 2;
+        m_CellSums[id] = SCellSums{kBlockEdge * (kBlockEdge * x0 + kRowSum), kBlockEdge * (kBlockEdge * y0 + kRowSum)};
         SetTileRecord(id, keys[0], kCells, parity, PackCell(x0 + kBlockEdge / 2 - 1, y0 + kBlockEdge / 2 - 1));
         return;
     }
@@ -301,24 +305,40 @@ void CTiling::CutBlock(int32_t blockX, int32_t blockY, const uint32_t* blockKeys
     for (int32_t root = 0; root < runCount; ++root) {
         if (tileOf[root] <= 0) continue;
         const uint32_t id = static_cast<uint32_t>(tileOf[root]);
-        // The anchor: the centroid when it belongs to the tile, else the
-        // first cell of the tile in the 31 x 31 cells around it.
-        const int32_t cx = sumX[root] / count[root];
-        const int32_t cy = sumY[root] / count[root];
-        SetTileRecord(id, runs[root].Key, static_cast<uint32_t>(std::min(count[root], kCells)), parity, PackCell(cx, cy));
-        STile& tile = m_Tiles[id];
-        if (m_CellMap[static_cast<size_t>(m_Grid->GetIndex(cx, cy))] != id) {
-            bool found = false;
-            for (int32_t y = cy - 15; y <= cy + 15 && !found; ++y) {
-                for (int32_t x = cx - 15; x <= cx + 15; ++x) {
-                    if (!m_Grid->IsInside(x, y) || m_CellMap[static_cast<size_t>(m_Grid->GetIndex(x, y))] != id) continue;
-                    tile.Anchor = PackCell(x, y);
-                    found = true;
-                    break;
-                }
-            }
+        m_CellSums[id] = SCellSums{sumX[root], sumY[root]};
+        SetTileRecord(id, runs[root].Key, static_cast<uint32_t>(std::min(count[root], kCells)), parity,
+                      AnchorAround(id, sumX[root] / count[root], sumY[root] / count[root]));
+    }
+}
+
+// The anchor: the centroid when it belongs to the tile, else the first cell
+// of the tile in the 31 x 31 cells around it, which hold the centroid's
+// whole block and so every cell of the tile: its first cell in the block.
+uint32_t CTiling::AnchorAround(uint32_t tile, int32_t cx, int32_t cy) {
+    ++m_UpdateCellVisits;
+    if (m_CellMap[static_cast<size_t>(m_Grid->GetIndex(cx, cy))] == tile) return PackCell(cx, cy);
+    const int32_t x0 = cx & ~(kBlockEdge - 1);
+    const int32_t y0 = cy & ~(kBlockEdge - 1);
+    for (int32_t y = y0; y < y0 + kBlockEdge; ++y) {
+        const uint16_t* row = m_CellMap.data() + m_Grid->GetIndex(x0, y);
+        for (int32_t lx = 0; lx < kBlockEdge; ++lx) {
+            if (row[lx] != tile) continue;
+            m_UpdateCellVisits += static_cast<uint64_t>((y - y0) * kBlockEdge + lx);
+            return PackCell(x0 + lx, y);
         }
     }
+    return PackCell(cx, cy);
+}
+
+// A cell joined or left the tile: it takes the anchor a build would give
+// it, so that a tiling kept up to date and one built afresh (after a load)
+// send the coarse search the same way.
+void CTiling::MoveCellSums(uint32_t tile, int32_t x, int32_t y, int32_t sign) {
+    SCellSums& sums = m_CellSums[tile];
+    sums.X += sign * x;
+    sums.Y += sign * y;
+    const auto count = static_cast<int32_t>(m_Tiles[tile].GetCellCount());
+    if (count > 0) m_Tiles[tile].Anchor = AnchorAround(tile, sums.X / count, sums.Y / count);
 }
 
 void CTiling::SetTileRecord(uint32_t id, uint32_t key, uint32_t cells, uint32_t parity, uint32_t anchor) {
@@ -464,13 +484,7 @@ bool CTiling::TryLeaveTile(int32_t x, int32_t y, uint32_t tile) {
     STile& record = m_Tiles[tile];
     const uint32_t cells = record.GetCellCount();
     record.Flags = (record.Flags & ~STile::kCountMask) | ((cells > 0 ? cells - 1 : 0) << STile::kCountShift);
-    if (record.Anchor == PackCell(x, y)) {
-        for (int32_t d = 0; d < 8; ++d) {
-            if (!member[d]) continue;
-            record.Anchor = PackCell(x + kDirectionDx[d], y + kDirectionDy[d]);
-            break;
-        }
-    }
+    MoveCellSums(tile, x, y, -1);
     return true;
 }
 
@@ -530,6 +544,7 @@ bool CTiling::TryJoinTile(int32_t x, int32_t y, uint32_t key) {
     STile& record = m_Tiles[tile];
     const uint32_t cells = std::min(record.GetCellCount() + 1, 256u);
     record.Flags = (record.Flags & ~STile::kCountMask) | (cells << STile::kCountShift);
+    MoveCellSums(tile, x, y, 1);
     bool ownedLandTouched = false;
     for (int32_t d = 0; d < 8; ++d) {
         const uint32_t other =

@@ -110,6 +110,13 @@ private:
     void LinkBlock(int32_t blockX, int32_t blockY, std::vector<uint16_t>* outside);
     // Fills the record of a tile just cut (no sector yet).
     void SetTileRecord(uint32_t id, uint32_t key, uint32_t cells, uint32_t parity, uint32_t anchor);
+    // The anchor a build gives the tile whose cells have the centroid
+    // (cx, cy).
+    uint32_t AnchorAround(uint32_t tile, int32_t cx, int32_t cy);
+    // The cell (x, y) joined (sign 1) or left (-1) the tile (its count
+    // already changed): the sums of its cells' coordinates follow, and its
+    // anchor.
+    void MoveCellSums(uint32_t tile, int32_t x, int32_t y, int32_t sign);
     void AssignAllSectors();
 
     void UpdateCell(int32_t x, int32_t y);
@@ -141,6 +148,12 @@ private:
     CTileTable m_Tiles;
     CLinks m_Links;
     std::vector<uint16_t> m_CellMap;
+    // Per tile the sums of its cells' x and y, for its centroid.
+    struct SCellSums {
+        int32_t X = 0;
+        int32_t Y = 0;
+    };
+    std::vector<SCellSums> m_CellSums;
     CSectorTable m_Sectors;
     mutable CPlayerSectors m_PlayerSectors;
     std::vector<int32_t> m_BlockHalfWater;

@@ -427,6 +427,16 @@ TEST_F(StockTest, InOutStockBoundsTheSumOfAllGoods) {
     EXPECT_EQ(store->GetStoredAmount(Stone), 0u);
     EXPECT_EQ(store->GetTotalAmount(), 10);
     EXPECT_EQ(static_cast<const IGoodStockQueries*>(store)->GetCapacity(Gold), 10);
+    // As a building's stock (the storehouse's depot), every good has the one
+    // capacity and the sum stored under it; each good's own amount is its
+    // entry's.
+    const IBuildingOutStock& depot = *store;
+    for (uint32_t good : {Wood, Gold, Stone}) {
+        EXPECT_EQ(depot.GetCapacity(good), 10u) << good;
+        EXPECT_EQ(depot.GetStoredTotal(good), 10u) << good;
+    }
+    EXPECT_EQ(store->GetStoredAmount(Wood), 6u);
+    EXPECT_EQ(store->GetStoredAmount(Gold), 4u);
 
     // Lowering 10 to 7 takes units from the entries in turn.
     ASSERT_TRUE(store->RemoveGood(CGoodAmount(Gold, 4), false));

@@ -113,6 +113,24 @@ TEST_F(BridgeEntity, ABuiltBridgeMakesItsAreaBridgeSquaresAtItsHeight) {
     EXPECT_EQ(Landscape().GetTerrainLowRes()->GetBridgeHeight(11, 7), 0);
 }
 
+// A rebuild of the grid's blocking (as the map load ends with, and the
+// editor runs after a terrain edit) clears every mark and lets the entities
+// apply theirs again: the bridge's squares stay bridge squares.
+TEST_F(BridgeEntity, ARebuildOfTheBlockingKeepsTheBridgeSquares) {
+    ASSERT_NE(Make(kTestBridgeType, C2DVector(3000, 3000)), 0u);
+    ASSERT_TRUE(IsBridgeAt(30, 30));
+    EGL::CLandscape& landscape = Landscape();
+    for (int pass = 0; pass < 2; ++pass) {
+        landscape.BeginPathfindingUpdate(false);
+        landscape.RebuildBlockingInRect(EGL::CGridPosition(0, 0),
+                                        EGL::CGridPosition(landscape.GetSizeX() - 1, landscape.GetSizeY() - 1));
+        landscape.FinishPathfindingUpdate();
+        EXPECT_TRUE(IsBridgeAt(30, 30)) << pass;
+        EXPECT_TRUE(IsBridgeAt(28, 30)) << pass;
+        EXPECT_FALSE(IsBridgeAt(35, 30)) << pass;
+    }
+}
+
 TEST_F(BridgeEntity, BridgeHeightsReachingPastTheMapStopAtItsEdge) {
     m_Bridge.BridgeAreas = {{C2DVector(-5000, -100), C2DVector(5000, 100)}};
     ASSERT_NE(Make(kTestBridgeType, C2DVector(3000, 3000)), 0u);

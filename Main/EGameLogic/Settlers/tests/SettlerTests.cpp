@@ -140,7 +140,8 @@ TEST_F(SettlerTest, WaitUntilCountsFromTheTaskListStart) {
 TEST_F(SettlerTest, LeavingABuildingWaitsForTheBookedTurn) {
     CBuilding* house = House();
     m_Sectors.Blocked.push_back({80, 80});  // the house stands on its square
-    const C2DVector leavePosition = house->GetFreeLeavePosition();
+    // The walks in and out give their points in the house's frame.
+    const C2DVector leavePosition = house->ToRelative(house->GetFreeLeavePosition());
     const std::string leaveWalk = "131074 " + std::to_string(std::lround(leavePosition.X)) + " " +
                                   std::to_string(std::lround(leavePosition.Y));
     EXPECT_NE(leavePosition, house->Position);
@@ -151,7 +152,8 @@ TEST_F(SettlerTest, LeavingABuildingWaitsForTheBookedTurn) {
     first->EnterBuilding(house->GetID());
     second->EnterBuilding(house->GetID());
     // Both walk in through the door.
-    EXPECT_EQ(firstWalks, (std::vector<std::string>{"131074 8000 7850"}));
+    EXPECT_EQ(firstWalks, (std::vector<std::string>{"131074 0 -150"}));
+    EXPECT_EQ(house->ToWorld(C2DVector(0, -150)), house->GetDoorPosition());
     EXPECT_EQ(first->GetBuilding(), house->GetID());
     EXPECT_TRUE(first->IsInBuilding());
     // A second building is not entered while in one.
@@ -193,7 +195,7 @@ TEST_F(SettlerTest, LeavingABuildingWaitsForTheBookedTurn) {
 TEST_F(SettlerTest, LeavingAtOnceAndAfterTheBuildingIsGone) {
     CBuilding* open = House(TypeOpenHouse);
     m_Sectors.Blocked.push_back({80, 80});
-    const C2DVector leavePosition = open->GetFreeLeavePosition();
+    const C2DVector leavePosition = open->ToRelative(open->GetFreeLeavePosition());
     CSettler* worker = Worker();
     std::vector<std::string>& walks = Walks(worker);
     worker->EnterBuilding(open->GetID());
@@ -333,8 +335,9 @@ TEST_F(SettlerTest, WayPointsOfTheBuildingTheSettlerIsIn) {
     task.TaskType = TASK_GO_TO_DEPOT_WAYPOINT;
     task.WayPoint = 2;
     worker->HandleTask(task);
-    // (0, 300) turned by minus a quarter turn.
-    EXPECT_EQ(walks, (std::vector<std::string>{"131074 8300 8000"}));
+    // (0, 300) as it stands in the castle's frame: the walk turns it with
+    // the castle.
+    EXPECT_EQ(walks, (std::vector<std::string>{"131074 0 300"}));
 }
 
 TEST_F(SettlerTest, TypeValuesHealingExplorationAndQueries) {

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "Pathfinding/Grid/SquareGrid.h"
+#include "Pathfinding/Tiling/MapTiling.h"
+#include "Pathfinding/Grid/GridManipulator.h"
 #include "Pathfinding/Search/AStar64.h"
 #include "Pathfinding/Search/AStar64PlayerSector.h"
 #include "Pathfinding/Search/GridPositionSearch.h"
@@ -461,6 +464,50 @@ std::vector<uint32_t> CachedWaypoints(const CWaypoints& w) {
     std::vector<uint32_t> cells;
     for (int32_t i = 0; i < w.GetCacheCount(); ++i) cells.push_back(w.GetWaypoint(i));
     return cells;
+}
+
+// A tiling kept up to date through a thousand cell changes (whose tiles got
+// other ids and links in another order) routes every search as a tiling
+// built afresh on the same grid does, as after a saved game is loaded: the
+// tiles' anchors and the order of equally cheap tiles are the same.
+TEST(TileSearch, ATilingKeptUpToDateRoutesAsOneBuiltAfresh) {
+    for (const auto kind : {EPathTest::EMapKind::Open, EPathTest::EMapKind::Rooms}) {
+        CSystem system;
+        EPathTest::MakeRandomSystem(system, 128, kind, 1);
+        std::mt19937 random(42);
+        const auto any = [&random] { return static_cast<int32_t>(1 + random() % 126); };
+        CGridManipulator block = system.MakeManipulator(CellBlocked);
+        for (int step = 0; step < 1500; ++step) {
+            if (random() % 2 == 0) {
+                block.Set(any(), any());
+            } else {
+                block.Clear(any(), any());
+            }
+        }
+        CTiling fresh;
+        fresh.SetWorld(&system.GetGrid(), &system.GetMaxUnitSizes(), 1);
+        fresh.Build();
+        const ITiling& kept = *system.GetTiling(1);
+        int routes = 0;
+        for (int search = 0; search < 400; ++search) {
+            const uint32_t from = PackCell(any(), any());
+            const uint32_t to = PackCell(any(), any());
+            for (const uint32_t flags : {uint32_t{TileSearchLandOnly}, TileSearchLandOnly | TileSearchThinned,
+                                         TileSearchLandOnly | TileSearchBestEffort}) {
+                CWaypoints a;
+                CWaypoints b;
+                const int32_t keptResult = TileSearch(from, to, a, flags, system.GetGrid(), kept, nullptr,
+                                                      &system.GetRoadSquares(), nullptr, nullptr);
+                const int32_t freshResult = TileSearch(from, to, b, flags, system.GetGrid(), fresh, nullptr,
+                                                       &system.GetRoadSquares(), nullptr, nullptr);
+                ASSERT_EQ(keptResult, freshResult) << search;
+                ASSERT_EQ(CachedWaypoints(a), CachedWaypoints(b)) << search << " flags " << flags;
+                ASSERT_EQ(a.GetGoal(), b.GetGoal()) << search;
+                if (keptResult == TileSearchFound && a.GetCacheCount() > 2) ++routes;
+            }
+        }
+        EXPECT_GT(routes, 100);
+    }
 }
 
 // Walking back from the goal, a thinned route keeps the anchor at which the

@@ -153,6 +153,12 @@ private:
                 return ::testing::AssertionFailure() << where << ": size " << size << " tile " << a << " record "
                                                      << std::hex << ta.Flags << " vs " << tb.Flags;
             }
+            // The coarse search walks from anchor to anchor: a tile kept up
+            // to date has the anchor a build gives it.
+            if (ta.Anchor != tb.Anchor) {
+                return ::testing::AssertionFailure() << where << ": size " << size << " tile " << a << " anchor "
+                                                     << std::hex << ta.Anchor << " vs " << tb.Anchor;
+            }
             std::set<uint32_t> linksA;
             for (uint16_t l : kept.GetLinks(a)) linksA.insert(tiles.Map(l));
             const std::set<uint32_t> linksB(fresh.GetLinks(b).begin(), fresh.GetLinks(b).end());

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -21,6 +22,10 @@
 #include "EGameLogic/Landscape/ClutterRegions.h"
 #include "EGameLogic/Core/GameLogicInit.h"
 #include "EGameLogic/Buildings/UpgradableBuilding.h"
+#include "Pathfinding/Grid/Grid.h"
+#include "Pathfinding/Grid/CellTests.h"
+#include "EGameLogic/Events/QueuedEvents.h"
+#include "EGameLogic/Buildings/BridgeEntity.h"
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
@@ -540,3 +545,65 @@ TEST_F(SampleMapLoadTest, ARoadOnTheSampleMapMarksTheGridAndClearsItsBand) {
 }
 
 }  // namespace
+
+// The bridge makes the river under it walkable, from the load on: a
+// battalion's leader sent from one end of the bridge to the other walks
+// over its squares of deep water and arrives.
+TEST_F(SampleMapLoadTest, ALeaderCrossesTheRiverOverTheBridge) {
+    const Tw::CIDManager* types = Tw::GetIDManagerByKey(EGL::kEntityTypesIDManagerKey);
+    EGL::CEntityManager* entities = EGL::GetEntityManager();
+    EGL::CEntity* bridge = nullptr;
+    for (int32_t slot = 1; slot <= entities->GetHighestUsedSlot(); ++slot) {
+        EGL::CEntity* entity = entities->GetSlot(slot).Item;
+        if (entity == nullptr || entity->IsRemoved()) continue;
+        const std::string type = types->GetName(entity->EntityType).c_str();
+        if (type == "B_Bridge") bridge = entity;
+    }
+    ASSERT_NE(bridge, nullptr);
+    const auto* props = dynamic_cast<const EGL::CBridgeProperties*>(bridge->GetTypeProps());
+    ASSERT_NE(props, nullptr);
+    ASSERT_EQ(props->BridgeAreas.size(), 1u);
+    const EPath::CGrid& grid = m_Logic->GetMapLandscape()->Get().GetGrid();
+    const EGL::CBlockingRect& area = props->BridgeAreas.front();
+    const auto square = [](float world) { return static_cast<int32_t>(world / 100.0f); };
+    // The squares that lie within the area by half a square or more.
+    const int32_t x0 = square(bridge->Position.X + std::min(area.Blocked1.X, area.Blocked2.X) + 50.0f);
+    const int32_t x1 = square(bridge->Position.X + std::max(area.Blocked1.X, area.Blocked2.X) - 50.0f);
+    const int32_t y0 = square(bridge->Position.Y + std::min(area.Blocked1.Y, area.Blocked2.Y) + 50.0f);
+    const int32_t y1 = square(bridge->Position.Y + std::max(area.Blocked1.Y, area.Blocked2.Y) - 50.0f);
+    std::set<std::pair<int32_t, int32_t>> overWater;
+    for (int32_t y = y0; y <= y1; ++y) {
+        for (int32_t x = x0; x <= x1; ++x) {
+            const uint32_t word = grid.GetCell(x, y);
+            EXPECT_NE(word & EPath::CellBridge, 0u) << x << "," << y;
+            EXPECT_FALSE(EPath::IsBlockingCell(word, false)) << x << "," << y;
+            if ((word & EPath::CellDeepWater) != 0) overWater.emplace(x, y);
+        }
+    }
+    // The river runs under the middle of the bridge.
+    EXPECT_GE(overWater.size(), 4u);
+
+    // The west's leader of swordsmen (without soldiers), at the bridge's
+    // west end, ordered to its east end beyond the water.
+    const EGL::C2DVector westEnd(bridge->Position.X - 1100.0f, bridge->Position.Y);
+    const EGL::C2DVector eastEnd(bridge->Position.X + 500.0f, bridge->Position.Y);
+    const uint32_t leader = m_Logic->CreateBattalion(types->GetIDByName("U_MilitarySword"), westEnd, 0.0f, 1, 0, false);
+    ASSERT_NE(entities->LookupEntityByID(leader), nullptr);
+    EGL::CQueuedEventMove move(EGL::QUEUED_EVENT_MOVE, 0, eastEnd, 0.0f, false, true);
+    entities->LookupEntityByID(leader)->HandleEvent(move);
+    bool crossed = false;
+    for (int32_t turn = 0; turn < 1500; ++turn) {
+        m_Logic->ExecuteTurn();
+        const EGL::CEntity* walker = entities->LookupEntityByID(leader);
+        ASSERT_NE(walker, nullptr) << "turn " << turn;
+        const int32_t x = square(walker->Position.X);
+        const int32_t y = square(walker->Position.Y);
+        crossed = crossed || overWater.count({x, y}) != 0;
+        if (walker->Position.GetDistance(eastEnd) < 50.0f) break;
+    }
+    const EGL::CEntity* walker = entities->LookupEntityByID(leader);
+    ASSERT_NE(walker, nullptr);
+    EXPECT_TRUE(crossed);
+    EXPECT_LT(walker->Position.GetDistance(eastEnd), 50.0f);
+    EXPECT_EQ(walker->Health, walker->GetMaxHealth());
+}

@@ -25,6 +25,7 @@
 #include "EGameLogic/Buildings/Castle.h"
 #include "EGameLogic/Buildings/StoreHouse.h"
 #include "EGameLogic/Buildings/UpgradableBuilding.h"
+#include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/Core/GameLogicInit.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
@@ -203,6 +204,15 @@ void RunCheckedTurn(EGL::CGameLogic& logic, std::vector<std::pair<uint32_t, EGL:
     CheckNoLeftovers(logic, std::map<uint32_t, EGL::CEntity*>(live.begin(), live.end()), deleted, turn, faults);
 }
 
+// The live entities of a type.
+std::set<uint32_t> LiveOfType(const char* type) {
+    std::set<uint32_t> ids;
+    for (const auto& [id, entity] : LiveEntities()) {
+        if (TypeName(entity->EntityType) == type) ids.insert(id);
+    }
+    return ids;
+}
+
 // Turns [from, to) of a run with their checks.
 void RunCheckedTurns(EGL::CGameLogic& logic, int32_t from, int32_t to, SRunFaults& faults) {
     const std::map<uint32_t, EGL::CEntity*> start = LiveEntities();
@@ -233,10 +243,12 @@ std::map<uint32_t, std::string> Digest(EGL::CGameLogic& logic) {
             text << " taxes from " << castle->LastTurnStartedTaxCollection << " got "
                  << castle->TaxesCollectedDuringLastCollection << (castle->TaxCollectionActive ? " running" : "");
         }
-        if (const EGL::IBuildingOutStock* stock = EGL::GetBuildingOutStock(*entity)) {
+        // Each good's own amount (a storehouse's stored total is the sum of
+        // its goods, under its one capacity).
+        if (const EGL::CStockBehavior* stock = EGL::GetOutStockBehavior(*entity)) {
             const Tw::CIDManager* goods = Tw::GetIDManagerByKey(EGL::kGoodsIDManagerKey);
             for (uint32_t good = 1; goods != nullptr && good <= goods->GetNumberOfIDs(); ++good) {
-                if (stock->GetStoredTotal(good) != 0) text << " " << good << "x" << stock->GetStoredTotal(good);
+                if (stock->GetStoredAmount(good) != 0) text << " " << good << "x" << stock->GetStoredAmount(good);
             }
         }
         digest[id] = text.str();
@@ -298,10 +310,18 @@ TEST_F(SampleSettlementTest, TenThousandTurnsRunCleanAndASaveHalfWayChangesNothi
     ASSERT_TRUE(EGL::ReadMapFolder(*m_Logic, SampleMap::kSampleMapPath, info));
     const size_t atStart = LiveEntities().size();
     SRunFaults faults;
-    RunCheckedTurns(*m_Logic, 0, kSettlementTurns / 2, faults);
+    // Once each town's woodcutter is at work, the two walk into and out of
+    // their huts, to the trees and to the storehouse for the rest of the run:
+    // none strays into the river, drowns and is replaced by a new one.
+    constexpr int32_t kWoodcuttersAtWork = 200;
+    RunCheckedTurns(*m_Logic, 0, kWoodcuttersAtWork, faults);
+    const std::set<uint32_t> woodcutters = LiveOfType("U_Woodcutter");
+    EXPECT_EQ(woodcutters.size(), 2u);
+    RunCheckedTurns(*m_Logic, kWoodcuttersAtWork, kSettlementTurns / 2, faults);
     ASSERT_TRUE(EGL::WriteLogicSnapshot(*m_Logic, m_Snapshot.c_str()));
     RunCheckedTurns(*m_Logic, kSettlementTurns / 2, kSettlementTurns, faults);
     const std::map<uint32_t, std::string> straight = Digest(*m_Logic);
+    EXPECT_EQ(LiveOfType("U_Woodcutter"), woodcutters);
 
     // The baths' attendants came, drew water and filled their baths.
     EGL::CEntityManager* manager = EGL::GetEntityManager();
