@@ -31,6 +31,7 @@
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/System/MessageTracer.h"
+#include "TwLib/Core/Downcast.h"
 
 namespace EGL {
 
@@ -152,7 +153,7 @@ void CAnimal::SetTerritoryRadius(float radius) {
     m_TerritoryRadiusSquared = TerritoryRadius * TerritoryRadius;
 }
 
-const CAnimalProps* CAnimal::GetAnimalProps() const { return dynamic_cast<const CAnimalProps*>(GetTypeProps()); }
+const CAnimalProps* CAnimal::GetAnimalProps() const { return Tw::Downcast<const CAnimalProps>(GetTypeProps()); }
 
 int32_t CAnimal::CurrentTurn() const { return GetLogicTurn(); }
 

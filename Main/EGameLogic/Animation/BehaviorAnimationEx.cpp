@@ -14,6 +14,7 @@
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
 #include "TwLib/System/MessageTracer.h"
+#include "TwLib/Core/Downcast.h"
 
 TW_REGISTER_CLASS(EGL::CBehaviorAnimationEx, EGL::CBehaviorAnimationEx::kClassId);
 
@@ -62,7 +63,7 @@ void CBehaviorAnimationEx::AttachToEntity(uint32_t entityId) {
 }
 
 const CAnimationBehaviorExProps* CBehaviorAnimationEx::ExProps() const {
-    return dynamic_cast<const CAnimationBehaviorExProps*>(GetProps());
+    return Tw::Downcast<const CAnimationBehaviorExProps>(GetProps());
 }
 
 void CBehaviorAnimationEx::InitFromProperties(CBehaviorProps* props) {
@@ -90,7 +91,7 @@ uint32_t CBehaviorAnimationEx::ResolveCategory(uint32_t category) {
     if (entity == nullptr) return 0;
     // The set follows the entity's current model.
     if (own != nullptr) AnimSet = own->GetAnimSetForModel(entity->ModelID);
-    const auto* sets = dynamic_cast<const CAnimationSets*>(GetLogicPointers().AnimationSets);
+    const auto* sets = Tw::Downcast<const CAnimationSets>(GetLogicPointers().AnimationSets);
     const SAnimSet* set = sets != nullptr ? sets->GetAnimSet(AnimSet) : nullptr;
     const CAnimCategory* entry = set != nullptr ? CAnimationSets::FindCategory(*set, category) : nullptr;
     if (entry == nullptr) return 0;

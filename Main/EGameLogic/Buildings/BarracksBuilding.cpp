@@ -25,6 +25,7 @@
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
+#include "TwLib/Core/Downcast.h"
 
 namespace EGL {
 
@@ -114,7 +115,7 @@ void CBarracksBuilding::InitEntityAfterLoad() {
 }
 
 const CBarracksBuildingProps* CBarracksBuilding::GetBarracksProps() const {
-    return dynamic_cast<const CBarracksBuildingProps*>(GetTypeProps());
+    return Tw::Downcast<const CBarracksBuildingProps>(GetTypeProps());
 }
 
 uint32_t CBarracksBuilding::ResolveType(uint32_t type) const {

@@ -15,6 +15,7 @@
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
+#include "TwLib/Core/Downcast.h"
 
 namespace EGL {
 
@@ -45,7 +46,7 @@ void CCastle::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     table.Serialize(serializer, this);
 }
 
-const CCastleProps* CCastle::GetCastleProps() const { return dynamic_cast<const CCastleProps*>(GetTypeProps()); }
+const CCastleProps* CCastle::GetCastleProps() const { return Tw::Downcast<const CCastleProps>(GetTypeProps()); }
 
 void CCastle::InitEntityFromProperties() {
     CSpecialUpgradableBuilding::InitEntityFromProperties();

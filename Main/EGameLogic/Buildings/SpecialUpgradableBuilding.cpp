@@ -18,6 +18,7 @@
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
+#include "TwLib/Core/Downcast.h"
 
 namespace EGL {
 
@@ -56,7 +57,7 @@ void CSpecialUpgradableBuilding::Serialize(Tw::ISerializer* serializer, uint32_t
 }
 
 const CSpecialUpgradableBuildingProps* CSpecialUpgradableBuilding::GetSpecialProps() const {
-    return dynamic_cast<const CSpecialUpgradableBuildingProps*>(GetTypeProps());
+    return Tw::Downcast<const CSpecialUpgradableBuildingProps>(GetTypeProps());
 }
 
 void CSpecialUpgradableBuilding::InitEntityFromProperties() {

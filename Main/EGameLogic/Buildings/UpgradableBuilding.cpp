@@ -29,6 +29,7 @@
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
+#include "TwLib/Core/Downcast.h"
 
 namespace EGL {
 
@@ -98,7 +99,7 @@ void CWorkerLessUpgradableBuilding::Serialize(Tw::ISerializer* serializer, uint3
 // ---- props and queries -----------------------------------------------------------------------
 
 const CUpgradableBuildingProps* CUpgradableBuilding::GetUpgradableProps() const {
-    return dynamic_cast<const CUpgradableBuildingProps*>(GetTypeProps());
+    return Tw::Downcast<const CUpgradableBuildingProps>(GetTypeProps());
 }
 
 int32_t CUpgradableBuilding::GetLevelHealth() const {

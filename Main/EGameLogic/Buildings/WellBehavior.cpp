@@ -22,6 +22,7 @@
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
 #include "TwLib/Xml/XmlSerializationReader.h"
+#include "TwLib/Core/Downcast.h"
 
 TW_REGISTER_CLASS(EGL::CWellBehaviorProps, EGL::CWellBehaviorProps::kClassId);
 TW_REGISTER_CLASS(EGL::CWellBehavior, EGL::CWellBehavior::kClassId);
@@ -93,7 +94,7 @@ void CWellBehavior::InitFromProperties(CBehaviorProps* props) {
 
 void CWellBehavior::InitAfterLoad(CBehaviorProps* props) { InitFromProperties(props); }
 
-const CWellBehaviorProps* CWellBehavior::WellProps() const { return dynamic_cast<const CWellBehaviorProps*>(GetProps()); }
+const CWellBehaviorProps* CWellBehavior::WellProps() const { return Tw::Downcast<const CWellBehaviorProps>(GetProps()); }
 
 uint32_t CWellBehavior::GetWellGoodType() const {
     const CWellBehaviorProps* props = WellProps();

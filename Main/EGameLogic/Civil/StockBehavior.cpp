@@ -19,6 +19,7 @@
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
+#include "TwLib/Core/Downcast.h"
 
 namespace EGL {
 
@@ -95,7 +96,7 @@ void CStockBehavior::AttachToEntity(uint32_t entityId) {
 }
 
 const CStockBehaviorProps* CStockBehavior::GetStockProps() const {
-    return dynamic_cast<const CStockBehaviorProps*>(m_Props);
+    return Tw::Downcast<const CStockBehaviorProps>(m_Props);
 }
 
 bool CStockBehavior::CheckProps(CBehaviorProps* props) {

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "TwLib/Core/Downcast.h"
+
 namespace EGL {
 
 template <class TArg, class TResult = void>
@@ -36,7 +38,7 @@ public:
         if constexpr (std::is_same_v<TArg, TArgClass>) {
             (m_Owner->*m_Function)(argument);
         } else {
-            if (auto* typed = dynamic_cast<TArgClass*>(&argument)) (m_Owner->*m_Function)(*typed);
+            if (auto* typed = Tw::Downcast<TArgClass>(&argument)) (m_Owner->*m_Function)(*typed);
         }
     }
 

@@ -57,6 +57,7 @@
 #include "TwLib/System/InitCheckpoint.h"
 #include "TwLib/System/MessageTracer.h"
 #include "TwLib/System/Registry.h"
+#include "TwLib/Core/Downcast.h"
 
 namespace EGL {
 
@@ -107,7 +108,7 @@ void DestroyEntityGameSpecifics(uintptr_t handle) { delete reinterpret_cast<CEnt
 CEntityRegionArray* LogicPlayerRegionGrid(int32_t player) {
     const CGameLogic* logic = CGameLogic::Get();
     CPlayerManager* players = logic != nullptr ? logic->GetPlayers() : nullptr;
-    return players != nullptr ? dynamic_cast<CEntityRegionArray*>(players->GetRegionEntityLists(player)) : nullptr;
+    return players != nullptr ? Tw::Downcast<CEntityRegionArray>(players->GetRegionEntityLists(player)) : nullptr;
 }
 
 void InstallEntityGameHooks() {
@@ -487,7 +488,7 @@ void CGameLogic::SetPlayerManager(std::unique_ptr<IPlayerManager> players) {
 }
 
 CSeasonsHandler* CGameLogic::GetSeasonsHandler() const {
-    return dynamic_cast<CSeasonsHandler*>(m_SeasonsHandler.get());
+    return Tw::Downcast<CSeasonsHandler>(m_SeasonsHandler.get());
 }
 
 const CWeather* CGameLogic::GetActiveWeather() const {

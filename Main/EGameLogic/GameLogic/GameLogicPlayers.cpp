@@ -25,6 +25,7 @@
 #include "EGameLogic/Territory/TerritoryWorld.h"
 #include "Pathfinding/Grid/CellTests.h"
 #include "TwLib/System/Fpu.h"
+#include "TwLib/Core/Downcast.h"
 
 namespace EGL {
 namespace {
@@ -234,10 +235,10 @@ void LogicPlayerRemoved(CPlayerManager& manager, int32_t player) {
 
 }  // namespace
 
-CPlayerManager* CGameLogic::GetPlayers() const { return dynamic_cast<CPlayerManager*>(m_PlayerManager.get()); }
+CPlayerManager* CGameLogic::GetPlayers() const { return Tw::Downcast<CPlayerManager>(m_PlayerManager.get()); }
 
 CTerritoryManager* CGameLogic::GetTerritories() const {
-    return dynamic_cast<CTerritoryManager*>(m_TerritoryManager.get());
+    return Tw::Downcast<CTerritoryManager>(m_TerritoryManager.get());
 }
 
 void CGameLogic::ConnectTechnologySignal(CPlayerStatus& status) {

@@ -29,6 +29,7 @@
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
+#include "TwLib/Core/Downcast.h"
 
 TW_REGISTER_CLASS(EGL::CLeaderFightBehavior, EGL::CLeaderFightBehavior::kClassId);
 
@@ -115,7 +116,7 @@ void CLeaderFightBehavior::ExecuteTurn(int32_t turn) {
 CMilitaryLeader* CLeaderFightBehavior::GetLeader() const { return dynamic_cast<CMilitaryLeader*>(GetEntity()); }
 
 const CSoldierFightBehaviorProps* CLeaderFightBehavior::GetSoldierProps() const {
-    return dynamic_cast<const CSoldierFightBehaviorProps*>(m_Props);
+    return Tw::Downcast<const CSoldierFightBehaviorProps>(m_Props);
 }
 
 bool CLeaderFightBehavior::StandsOnStructure() const {

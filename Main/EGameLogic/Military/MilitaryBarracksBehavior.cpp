@@ -8,6 +8,7 @@
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
+#include "TwLib/Core/Downcast.h"
 
 namespace EGL {
 
@@ -49,7 +50,7 @@ void CMilitaryBarracksBehavior::AttachToEntity(uint32_t entityId) {
 void CMilitaryBarracksBehavior::OnEntityRemoved(bool /*keepEffect*/) { m_DisplayFlag = false; }
 
 const CMilitaryBarracksBehaviorProps* CMilitaryBarracksBehavior::GetBarracksBehaviorProps() const {
-    return dynamic_cast<const CMilitaryBarracksBehaviorProps*>(m_Props);
+    return Tw::Downcast<const CMilitaryBarracksBehaviorProps>(m_Props);
 }
 
 CBarracksBuilding* CMilitaryBarracksBehavior::GetBarracks() const { return CastEntityToBarracksBuilding(GetEntity()); }

@@ -22,6 +22,7 @@
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
+#include "TwLib/Core/Downcast.h"
 
 TW_REGISTER_CLASS(EGL::CSoldierFightBehavior, EGL::CSoldierFightBehavior::kClassId);
 
@@ -79,7 +80,7 @@ void CSoldierFightBehavior::InitAfterLoad(CBehaviorProps* props) {
 }
 
 const CSoldierFightBehaviorProps* CSoldierFightBehavior::GetSoldierProps() const {
-    return dynamic_cast<const CSoldierFightBehaviorProps*>(m_Props);
+    return Tw::Downcast<const CSoldierFightBehaviorProps>(m_Props);
 }
 
 void CSoldierFightBehavior::CreateDefaultCommand() { SetCommand(new CMilCommandSoldierFollowLeader(this)); }

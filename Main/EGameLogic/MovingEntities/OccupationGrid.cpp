@@ -264,17 +264,30 @@ void NearbyCellIterator::NearbyCellIteratorFirst() {
     SkipEmptyCells();
 }
 
-bool NearbyCellIterator::NearbyCellIteratorAdvanceCell() {
-    m_Position = m_Spiral.Next();
-    m_Cell = IsExhausted() ? 0 : m_Grid.GetSide() * m_Position.Y + m_Position.X;
-    return !IsExhausted();
-}
-
 void NearbyCellIterator::SkipEmptyCells() {
-    while (m_Current == nullptr) {
-        if (!NearbyCellIteratorAdvanceCell()) return;
-        m_Current = m_Grid.GetFirstEntity(m_Position.X, m_Position.Y);
+    if (m_Current != nullptr) return;
+    // The spiral's walk over the cells inside the grid, with the cells looked
+    // at in place: most of them are empty.
+    const CSpiralPositionIterator::SOffset* offsets = CSpiralPositionIterator::GetOffsetTable();
+    const CGridPosition centre = m_Spiral.GetCentre();
+    const CSquareGridBounds& bounds = m_Grid.GetBounds();
+    const int32_t end = m_Spiral.GetEndIndex();
+    for (int32_t index = m_Spiral.GetCurrentIndex() + 1; index < end; ++index) {
+        const int32_t x = centre.X + offsets[index].Dx;
+        const int32_t y = centre.Y + offsets[index].Dy;
+        if (!bounds.IsInside(x, y)) continue;
+        CMovingEntity* first = m_Grid.GetFirstEntity(x, y);
+        if (first == nullptr) continue;
+        m_Spiral.SkipTo(index);
+        m_Position = CGridPosition(x, y);
+        m_Cell = m_Grid.GetSide() * y + x;
+        m_Current = first;
+        return;
     }
+    // Exhausted, as the spiral's Next leaves it.
+    m_Spiral.SkipTo(end);
+    m_Position = centre;
+    m_Cell = 0;
 }
 
 void NearbyCellIterator::NearbyCellIteratorNext() {

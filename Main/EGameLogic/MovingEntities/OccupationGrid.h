@@ -147,7 +147,6 @@ public:
 
 private:
     void NearbyCellIteratorFirst();
-    bool NearbyCellIteratorAdvanceCell();
     void SkipEmptyCells();
 
     COccupationGrid& m_Grid;

@@ -20,6 +20,7 @@
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
 #include "TwLib/System/Random16.h"
+#include "TwLib/Core/Downcast.h"
 
 TW_REGISTER_CLASS(EGL::CRespawnResourceEntityBehaviorProps, EGL::CRespawnResourceEntityBehaviorProps::kClassId);
 TW_REGISTER_CLASS(EGL::CRespawnResourceEntityBehavior, EGL::CRespawnResourceEntityBehavior::kClassId);
@@ -77,7 +78,7 @@ void CRespawnResourceEntityBehavior::Serialize(Tw::ISerializer* serializer, uint
 }
 
 const CRespawnResourceEntityBehaviorProps* CRespawnResourceEntityBehavior::EntityProps() const {
-    return dynamic_cast<const CRespawnResourceEntityBehaviorProps*>(GetProps());
+    return Tw::Downcast<const CRespawnResourceEntityBehaviorProps>(GetProps());
 }
 
 bool CRespawnResourceEntityBehavior::IsEntityPropsValid() const {

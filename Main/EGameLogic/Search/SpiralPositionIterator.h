@@ -70,6 +70,9 @@ public:
     const CGridPosition& GetCentre() const { return m_Centre; }
     int32_t GetCurrentIndex() const { return m_Current; }
     int32_t GetEndIndex() const { return m_End; }
+    // Moves the walk on to an entry of the offset table (at most to its
+    // end), for a walk that looks at the table's cells itself.
+    void SkipTo(int32_t index) { m_Current = index < m_End ? index : m_End; }
 
 private:
     void Initialise(int32_t radius, int32_t startRing);

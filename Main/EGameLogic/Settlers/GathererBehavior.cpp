@@ -42,6 +42,7 @@
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
+#include "TwLib/Core/Downcast.h"
 
 TW_REGISTER_CLASS(EGL::CGathererBehaviorProps, EGL::CGathererBehaviorProps::kClassId);
 TW_REGISTER_CLASS(EGL::CGathererBehavior, EGL::CGathererBehavior::kClassId);
@@ -247,7 +248,7 @@ void CGathererBehavior::AttachToEntity(uint32_t entityId) {
 }
 
 const CGathererBehaviorProps* CGathererBehavior::GetGathererProps() const {
-    return dynamic_cast<const CGathererBehaviorProps*>(GetProps());
+    return Tw::Downcast<const CGathererBehaviorProps>(GetProps());
 }
 
 bool CGathererBehavior::CheckGathererProps(CBehaviorProps* props) {

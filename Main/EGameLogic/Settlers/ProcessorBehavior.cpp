@@ -26,6 +26,7 @@
 #include "TwLib/Log/LogWriter.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
+#include "TwLib/Core/Downcast.h"
 
 TW_REGISTER_CLASS(EGL::CProcessorBehaviorProps, EGL::CProcessorBehaviorProps::kClassId);
 TW_REGISTER_CLASS(EGL::CProcessorBehavior, EGL::CProcessorBehavior::kClassId);
@@ -122,7 +123,7 @@ void CProcessorBehavior::AttachToEntity(uint32_t entityId) {
 }
 
 const CProcessorBehaviorProps* CProcessorBehavior::GetProcessorProps() const {
-    return dynamic_cast<const CProcessorBehaviorProps*>(GetProps());
+    return Tw::Downcast<const CProcessorBehaviorProps>(GetProps());
 }
 
 bool CProcessorBehavior::CheckProcessorProps(CBehaviorProps* props) {

@@ -32,6 +32,7 @@
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Strings/Str.h"
 #include "TwLib/Reflection/MemberTable.h"
+#include "TwLib/Core/Downcast.h"
 
 namespace EGL {
 
@@ -162,7 +163,7 @@ void CSettler::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     SettlerMemberTable().Serialize(serializer, this);
 }
 
-const CSettlerProps* CSettler::GetSettlerProps() const { return dynamic_cast<const CSettlerProps*>(GetTypeProps()); }
+const CSettlerProps* CSettler::GetSettlerProps() const { return Tw::Downcast<const CSettlerProps>(GetTypeProps()); }
 
 bool CSettler::CheckSettlerProps() {
     if (GetID() == 0 || IsRemoved()) return !IsRemoved();

@@ -31,6 +31,7 @@
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
+#include "TwLib/Core/Downcast.h"
 
 TW_REGISTER_CLASS(EGL::CSettlerNeedBehaviorProps, EGL::CSettlerNeedBehaviorProps::kClassId);
 
@@ -261,7 +262,7 @@ void CSettlerNeedBehavior::HandleEventInitComplete(Tw::CEvent& /*event*/) {
 // ---- look-ups ---------------------------------------------------------------------------------
 
 const CSettlerNeedBehaviorProps* CSettlerNeedBehavior::GetNeedProps() const {
-    return dynamic_cast<const CSettlerNeedBehaviorProps*>(GetProps());
+    return Tw::Downcast<const CSettlerNeedBehaviorProps>(GetProps());
 }
 
 CCivilUnitBehavior* CSettlerNeedBehavior::GetCivilUnit() const {

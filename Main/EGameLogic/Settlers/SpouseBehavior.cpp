@@ -22,6 +22,7 @@
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
+#include "TwLib/Core/Downcast.h"
 
 TW_REGISTER_CLASS(EGL::CSpouseBehaviorProps, EGL::CSpouseBehaviorProps::kClassId);
 TW_REGISTER_CLASS(EGL::CSpouseBehavior, EGL::CSpouseBehavior::kClassId);
@@ -119,7 +120,7 @@ void CSpouseBehavior::AttachToEntity(uint32_t entityId) {
 }
 
 const CSpouseBehaviorProps* CSpouseBehavior::GetSpouseProps() const {
-    return dynamic_cast<const CSpouseBehaviorProps*>(GetProps());
+    return Tw::Downcast<const CSpouseBehaviorProps>(GetProps());
 }
 
 void CSpouseBehavior::CheckSpouseProps(CBehaviorProps* props) {

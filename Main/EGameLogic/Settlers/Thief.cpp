@@ -3,12 +3,13 @@
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Settlers/SettlerProps.h"
 #include "TwLib/Core/ClassFactory.h"
+#include "TwLib/Core/Downcast.h"
 
 namespace EGL {
 
 TW_REGISTER_CLASS(EGL::CThief, CThief::kClassId);
 
-const CThiefProps* CThief::GetThiefProps() const { return dynamic_cast<const CThiefProps*>(GetTypeProps()); }
+const CThiefProps* CThief::GetThiefProps() const { return Tw::Downcast<const CThiefProps>(GetTypeProps()); }
 
 int32_t CThief::GetPlayerSectorType() const {
     const CEntityProps* props = GetTypeProps();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -73,7 +74,7 @@ public:
     };
     using IdTable = std::map<uint32_t, SEntry, SSignedLess>;
 
-    CClassFactory() = default;
+    CClassFactory();
     CClassFactory(const CClassFactory&) = delete;
     CClassFactory& operator=(const CClassFactory&) = delete;
     ~CClassFactory() override;
@@ -93,8 +94,12 @@ public:
 private:
     void Insert(uint32_t classId, const char* name, IObject* creatorObject, bool owned, IObjectCreator* creator);
 
+    // The hashed look-ups by identifier and by name, kept beside m_Ids
+    // (which keeps the order of the enumeration).
+    struct SIndex;
+
     IdTable m_Ids;
-    std::map<std::string, uint32_t, std::less<>> m_Names;  // (looked up by string_view)
+    std::unique_ptr<SIndex> m_Index;
 };
 
 class CRuntimeClassEnumerator final : public IObjectEnumerator {

@@ -20,8 +20,21 @@
 
 namespace Tw {
 
+namespace {
+
+// The children's index storage a reader of this thread left behind, for the
+// next one: files are read one after the other, each by a reader of its own.
+template <class Slot>
+std::vector<Slot>& SpareIndexStorage() {
+    thread_local std::vector<Slot> spare;
+    return spare;
+}
+
+}  // namespace
+
 CXmlSerializationReader::CXmlSerializationReader(IXmlDocument* document, bool ownsDocument)
     : m_Document(document), m_OwnsDocument(ownsDocument) {
+    m_Index.swap(SpareIndexStorage<SIndexSlot>());
     // Only the document's level is set here: every deeper one is set in
     // full when it is entered, and none is read before.
     m_Levels[0] = SLevel{};
@@ -31,6 +44,9 @@ CXmlSerializationReader::CXmlSerializationReader(IXmlDocument* document, bool ow
 
 CXmlSerializationReader::~CXmlSerializationReader() {
     if (m_OwnsDocument) delete m_Document;
+    // (a reader made while this one read has left its own, maybe smaller)
+    std::vector<SIndexSlot>& spare = SpareIndexStorage<SIndexSlot>();
+    if (spare.capacity() < m_Index.capacity()) spare.swap(m_Index);
 }
 
 void CXmlSerializationReader::Fail(const char* failingName, const char* format, ...) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "EGameLogic/Entities/EntityCreator.h"
@@ -13,6 +14,7 @@
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/MovingEntities/OccupationGrid.h"
 #include "EGameLogic/Regions/EntityRegionGrids.h"
+#include "EGameLogic/Search/SpiralPositionIterator.h"
 #include "EGameLogic/Tasks/TaskArgs.h"
 #include "EGameLogic/Tasks/TaskTypes.h"
 #include "TwLib/Serialization/SerializerFactory.h"
@@ -414,6 +416,41 @@ TEST_F(COccupationWorld, CellIteratorWalksNearestSquaresFirst) {
     // Centred on a unit, with the float radius in world units.
     NearbyCellIterator on(m_Grid, C2DVector(1040.0f, 1240.0f), 100.0f, 0.0f);
     EXPECT_EQ(on.GetCurrent(), far);
+}
+
+// At the grid's edges and corners, with start rings: the walk meets the
+// units in the spiral's order of the squares inside the grid.
+TEST_F(COccupationWorld, CellIteratorFollowsTheSpiralAtTheGridsEdges) {
+    const C2DVector places[] = {{0.0f, 0.0f},       {100.0f, 0.0f},     {0.0f, 300.0f},    {400.0f, 400.0f},
+                                {6300.0f, 6300.0f}, {6200.0f, 6300.0f}, {6300.0f, 5800.0f}, {3000.0f, 0.0f},
+                                {3100.0f, 100.0f},  {0.0f, 0.0f}};
+    for (const C2DVector& place : places) ASSERT_NE(Unit(TypePlain, place.X, place.Y), nullptr);
+    struct SWalk {
+        int32_t x;  // the centre square
+        int32_t y;
+        int32_t radius;
+        int32_t startRing;
+    };
+    const SWalk walks[] = {{0, 0, 8, 0},  {1, 1, 12, 2},    {63, 63, 10, 0}, {62, 61, 6, 1},
+                           {30, 0, 3, 0}, {30, 30, 64, 30}, {-3, 1, 10, 0}};
+    for (const SWalk& walk : walks) {
+        std::vector<std::pair<CMovingEntity*, int32_t>> expected;
+        CSpiralPositionIterator spiral(m_Grid.GetBounds(), walk.x, walk.y, walk.radius, walk.startRing);
+        for (CGridPosition cell = spiral.GetFirstCell(); !spiral.IsAtEnd(); cell = spiral.Next()) {
+            for (CMovingEntity* unit = m_Grid.GetFirstEntity(cell.X, cell.Y); unit != nullptr;
+                 unit = unit->GetNextInOccupationCell()) {
+                expected.emplace_back(unit, spiral.GetCurrentRing());
+            }
+        }
+        std::vector<std::pair<CMovingEntity*, int32_t>> seen;
+        const C2DVector centre(100.0f * static_cast<float>(walk.x), 100.0f * static_cast<float>(walk.y));
+        for (NearbyCellIterator it(m_Grid, centre, walk.radius, walk.startRing); !it.IsExhausted();
+             it.NearbyCellIteratorNext()) {
+            seen.emplace_back(it.GetCurrent(), it.GetCurrentRing());
+        }
+        EXPECT_FALSE(expected.empty() && walk.x >= 0) << walk.x << ", " << walk.y;
+        EXPECT_EQ(seen, expected) << walk.x << ", " << walk.y << " radius " << walk.radius;
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
+#include "TwLib/Core/Downcast.h"
 
 TW_REGISTER_CLASS(EGL::CMilCommandAutoAttack, EGL::CMilCommandAutoAttack::kClassId);
 TW_REGISTER_CLASS(EGL::CMilCommandRaiseShield, EGL::CMilCommandRaiseShield::kClassId);
@@ -33,7 +34,7 @@ void CMilCommandAutoAttack::Serialize(Tw::ISerializer* serializer, uint32_t /*ve
 }
 
 CStationaryFightBehavior* CMilCommandAutoAttack::GetFight() const {
-    return dynamic_cast<CStationaryFightBehavior*>(m_Owner);
+    return Tw::Downcast<CStationaryFightBehavior>(m_Owner);
 }
 
 float CMilCommandAutoAttack::GetDefendRange() const {

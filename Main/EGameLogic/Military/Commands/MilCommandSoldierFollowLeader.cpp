@@ -23,6 +23,7 @@
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
+#include "TwLib/Core/Downcast.h"
 
 TW_REGISTER_CLASS(EGL::CMilCommandSoldierFollowLeader, EGL::CMilCommandSoldierFollowLeader::kClassId);
 TW_REGISTER_CLASS(EGL::CMilCommandSoldierRaiseShield, EGL::CMilCommandSoldierRaiseShield::kClassId);
@@ -81,7 +82,7 @@ void CMilCommandSoldierFollowLeader::Serialize(Tw::ISerializer* serializer, uint
 // --- what the command works with --------------------------------------------------------------------
 
 CSoldierFightBehavior* CMilCommandSoldierFollowLeader::GetSoldierFight() const {
-    return dynamic_cast<CSoldierFightBehavior*>(m_Owner);
+    return Tw::Downcast<CSoldierFightBehavior>(m_Owner);
 }
 
 CMilitaryLeader* CMilCommandSoldierFollowLeader::GetLeader() const {

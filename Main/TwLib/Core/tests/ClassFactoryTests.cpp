@@ -136,6 +136,40 @@ TEST(ClassFactory, ExternalCreatorsRegisterAndUnregister) {
     factory.Unregister(nullptr);
 }
 
+// Thousands of classes, as the engine registers: every name and identifier
+// is still found after the look-up tables have grown many times, names that
+// differ only in their last character included.
+TEST(ClassFactory, ManyClassesAreFoundByNameAndIdentifier) {
+    Tw::CClassFactory factory;
+    constexpr uint32_t kCount = 3000;
+    const auto nameOf = [](uint32_t i) { return "Game::CClass" + std::to_string(i); };
+    for (uint32_t i = 0; i < kCount; ++i) {
+        const Tw::CreateFunction create = i % 2 == 0 ? &TwTest::CreateSample : &TwTest::CreateOther;
+        factory.Register(0x40000000u + i * 7919u, nameOf(i).c_str(), create);
+    }
+    TwTest::CExternalCreator external(0x7777);
+    factory.Register(&external, 0);
+    for (uint32_t i = 0; i < kCount; ++i) {
+        const uint32_t id = 0x40000000u + i * 7919u;
+        ASSERT_EQ(factory.GetClassIDByName(nameOf(i).c_str()), id) << nameOf(i);
+        ASSERT_EQ(std::string(factory.GetClassName(id)), nameOf(i));
+        std::unique_ptr<Tw::IObject> made(factory.CreateObject(id));
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->GetClassIdentifier(), i % 2 == 0 ? CSample::kId : TwTest::COther::kId);
+    }
+    EXPECT_EQ(factory.GetClassIDByName("Game::CClass"), 0u);
+    EXPECT_EQ(factory.GetClassIDByName("Game::CClass30000"), 0u);
+    EXPECT_EQ(factory.GetCreator(0x7777), &external);
+    factory.Unregister(&external);
+    EXPECT_EQ(factory.GetCreator(0x7777), nullptr);
+    EXPECT_EQ(factory.CreateObject(0x7777), nullptr);
+    EXPECT_EQ(factory.GetClassName(0x7777), nullptr);
+    // An identifier given up may be registered again.
+    factory.Register(0x7777, "Game::CAgain", &TwTest::CreateSample);
+    EXPECT_STREQ(factory.GetClassName(0x7777), "Game::CAgain");
+    EXPECT_EQ(factory.GetClassIDByName("Game::CAgain"), 0x7777u);
+}
+
 TEST(ClassFactory, StaticRegistrationUsesTheQualifiedTypeName) {
     Tw::IClassFactory* factory = Tw::GetClassFactory();
     ASSERT_NE(factory, nullptr);

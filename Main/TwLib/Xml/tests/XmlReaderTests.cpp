@@ -261,6 +261,49 @@ TEST(XmlReader, NamesSharingTheirFirstBytesAreToldApartInManyChildren) {
     reader->EndOfBlock();
 }
 
+TEST(XmlReader, IndexStorageLeftByEarlierReadersHoldsNoStaleChildren) {
+    // Readers one after the other, and one made while another reads, each
+    // on an element of many children: the storage a reader leaves behind
+    // answers nothing of its document to the next one.
+    const auto many = [](const std::string& prefix, int count) {
+        std::string xml = "<r>";
+        for (int i = 0; i < count; ++i) {
+            const std::string name = prefix + std::to_string(i);
+            xml += "<" + name + ">" + std::to_string(i) + "</" + name + ">";
+        }
+        return xml + "</r>";
+    };
+    const auto readAll = [](Tw::ISerializationReader& reader, const std::string& prefix, int count) {
+        for (int i = count; i-- > 0;) {
+            uint32_t value = 99;
+            reader.SerializeUInt32(value, (prefix + std::to_string(i)).c_str(), 0);
+            EXPECT_EQ(value, static_cast<uint32_t>(i)) << prefix << i;
+        }
+    };
+    {
+        auto first = ReaderFor(many("a", 200));
+        first->BeginOfBlock("r", 1, 1, 0);
+        readAll(*first, "a", 200);
+        {
+            auto inner = ReaderFor(many("b", 40));
+            inner->BeginOfBlock("r", 1, 1, 0);
+            readAll(*inner, "b", 40);
+            inner->EndOfBlock();
+        }
+        readAll(*first, "a", 200);
+        first->EndOfBlock();
+    }
+    auto next = ReaderFor(many("c", 12));
+    next->BeginOfBlock("r", 1, 1, 0);
+    for (const char* other : {"a0", "a150", "b3", "c12"}) {
+        uint32_t value = 99;
+        next->SerializeUInt32(value, other, SerializationFlagOptional);
+        EXPECT_EQ(value, 99u) << other;
+    }
+    readAll(*next, "c", 12);
+    next->EndOfBlock();
+}
+
 TEST(XmlReader, UnreadElementsAreVisitedInDocumentOrderWithoutTheirChildren) {
     auto reader = ReaderFor(
         "<r><a><b><c>1</c><u1/></b><u2><x/></u2></a><u3/><d><e><f><g>2</g></f></e></d><u4>t</u4></r>");
