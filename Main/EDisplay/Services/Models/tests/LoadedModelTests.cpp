@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "Platform/Kit/Particles/Particles.h"
 #include "Platform/Kit/Scene/HAnim.h"
 #include "Platform/Kit/Scene/Material.h"
+#include "Platform/Kit/Scene/Morph.h"
 #include "Platform/Kit/Scene/Pipeline.h"
 #include "Platform/Kit/Scene/Skin.h"
 #include "Platform/Kit/Scene/UVAnim.h"
@@ -31,6 +33,7 @@
 #include "TwRwExt/Models/AtomicCallbacks.h"
 #include "TwRwExt/Models/BoneReduction.h"
 #include "TwRwExt/Models/ModelHierarchy.h"
+#include "Platform/Gfx/Backends/Recording/RecordingDevice.h"
 
 namespace {
 
@@ -315,6 +318,60 @@ TEST_F(LoadedModels, ClonesOfAUVAnimatedModelDrawAtTheirOwnTimes) {
     }
     device->EndScene();
     for (Kit::Clump* clump : {plain, a, b}) Kit::Clump::Destroy(clump);
+}
+
+// A model whose geometry has two morph targets takes the morph callback on
+// every clone; each clone moves on by the display clock's step once a
+// frame however often it is drawn, and is drawn where its own blend puts
+// it: half-way at half the time (here through the kit's own pipeline; the
+// effect pipeline's tests draw a morph through theirs).
+TEST_F(LoadedModels, MorphingClonesMoveOnceAFrameAndAreDrawnAtTheirOwnBlend) {
+    Record("Plain");
+    const auto model = Load("Plain");
+    ASSERT_NE(model, nullptr);
+    Kit::Geometry* geometry = model->GetClump()->Atomics()[0]->GetGeometry();
+    geometry->Lock(Kit::GEO_LOCK_VERTICES);
+    ASSERT_EQ(geometry->AddMorphTargets(1), 1);
+    for (int v = 0; v < geometry->GetNumVertices(); ++v) geometry->GetMorphTarget(1)->positions[v].x += 100.0f;
+    geometry->Unlock();
+    ASSERT_NE(Kit::MorphGeometryCreateInterpolators(geometry, 1), nullptr);
+    ASSERT_NE(Kit::MorphGeometrySetInterpolator(geometry, 0, 0, 1, 2.0f), nullptr);
+    Kit::Clump* a = ED::InstantiateModel(*model);
+    Kit::Clump* b = ED::InstantiateModel(*model);
+    ASSERT_TRUE(a != nullptr && b != nullptr);
+    Kit::Atomic* first = a->Atomics()[0];
+    Kit::Atomic* second = b->Atomics()[0];
+    EXPECT_EQ(first->GetRenderCallBack(), &ED::MorphRenderCallback);
+    EXPECT_EQ(second->GetRenderCallBack(), &ED::MorphRenderCallback);
+    first->SetPipeline(nullptr);
+    second->SetPipeline(nullptr);
+    const float x0 = geometry->GetMorphTarget(0)->positions[0].x;
+    auto* recording = Platform::Gfx::Recording::Device::From(Kit::Engine::GetDevice());
+    ASSERT_NE(recording, nullptr);
+    // The first vertex's x as the atomic is drawn.
+    const auto drawnX = [&](Kit::Atomic* atomic) {
+        atomic->Render();
+        const auto bytes = recording->Contents(geometry->DefaultPipelineInstance().vertices.Get());
+        float x = std::numeric_limits<float>::quiet_NaN();
+        if (bytes.size() >= sizeof x) std::memcpy(&x, bytes.data(), sizeof x);
+        return x;
+    };
+    ED::CDisplayAnimationClock& clock = ED::GetDisplayAnimationClock();
+    recording->BeginScene();
+    clock.Tick(1.0f, false);
+    EXPECT_FLOAT_EQ(drawnX(first), x0 + 50.0f);
+    EXPECT_FLOAT_EQ(drawnX(first), x0 + 50.0f);  // drawn again in the same frame: not moved again
+    EXPECT_FLOAT_EQ(drawnX(second), x0 + 50.0f);
+    clock.Tick(0.5f, false);
+    EXPECT_FLOAT_EQ(drawnX(first), x0 + 75.0f);
+    // Morph animation switched off: no new stamp.  The first stays; the
+    // second, not drawn at the last stamp, takes that frame's step once.
+    clock.Tick(0.5f, true);
+    EXPECT_FLOAT_EQ(drawnX(first), x0 + 75.0f);
+    EXPECT_FLOAT_EQ(drawnX(second), x0 + 75.0f);
+    EXPECT_FLOAT_EQ(drawnX(second), x0 + 75.0f);
+    recording->EndScene();
+    for (Kit::Clump* clump : {a, b}) Kit::Clump::Destroy(clump);
 }
 
 // A skinned figure: one skinned atomic on the root frame, its skeleton of
