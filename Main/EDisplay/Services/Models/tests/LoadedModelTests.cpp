@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -320,22 +323,28 @@ TEST_F(LoadedModels, ClonesOfAUVAnimatedModelDrawAtTheirOwnTimes) {
     for (Kit::Clump* clump : {plain, a, b}) Kit::Clump::Destroy(clump);
 }
 
-// A model whose geometry has two morph targets takes the morph callback on
+// The sample data's morphing flag (two morph targets: flat, and billowed
+// out 40 units at its free end over one second) takes the morph callback on
 // every clone; each clone moves on by the display clock's step once a
 // frame however often it is drawn, and is drawn where its own blend puts
-// it: half-way at half the time (here through the kit's own pipeline; the
-// effect pipeline's tests draw a morph through theirs).
+// it: half-way out at half a second (here through the kit's own pipeline;
+// the effect pipeline's tests draw a morph through theirs).
 TEST_F(LoadedModels, MorphingClonesMoveOnceAFrameAndAreDrawnAtTheirOwnBlend) {
-    Record("Plain");
-    const auto model = Load("Plain");
+    const char* root = std::getenv("TW_DATA_ROOT");
+    ASSERT_NE(root, nullptr);
+    std::ifstream file(std::string(root) + "/base/shr/graphics/models/xd_morphflag.dff", std::ios::binary);
+    ASSERT_TRUE(file.good());
+    m_Folder->files["Graphics\\Models\\XD_MorphFlag.dff"] =
+        std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    Record("XD_MorphFlag");
+    const auto model = Load("XD_MorphFlag");
     ASSERT_NE(model, nullptr);
     Kit::Geometry* geometry = model->GetClump()->Atomics()[0]->GetGeometry();
-    geometry->Lock(Kit::GEO_LOCK_VERTICES);
-    ASSERT_EQ(geometry->AddMorphTargets(1), 1);
-    for (int v = 0; v < geometry->GetNumVertices(); ++v) geometry->GetMorphTarget(1)->positions[v].x += 100.0f;
-    geometry->Unlock();
-    ASSERT_NE(Kit::MorphGeometryCreateInterpolators(geometry, 1), nullptr);
-    ASSERT_NE(Kit::MorphGeometrySetInterpolator(geometry, 0, 0, 1, 2.0f), nullptr);
+    ASSERT_EQ(geometry->GetNumMorphTargets(), 2);
+    // Vertex 4: the free end's lower corner.
+    ASSERT_GT(geometry->GetNumVertices(), 4);
+    ASSERT_EQ(geometry->GetMorphTarget(0)->positions[4].y, 0.0f);
+    ASSERT_EQ(geometry->GetMorphTarget(1)->positions[4].y, -40.0f);
     Kit::Clump* a = ED::InstantiateModel(*model);
     Kit::Clump* b = ED::InstantiateModel(*model);
     ASSERT_TRUE(a != nullptr && b != nullptr);
@@ -345,31 +354,31 @@ TEST_F(LoadedModels, MorphingClonesMoveOnceAFrameAndAreDrawnAtTheirOwnBlend) {
     EXPECT_EQ(second->GetRenderCallBack(), &ED::MorphRenderCallback);
     first->SetPipeline(nullptr);
     second->SetPipeline(nullptr);
-    const float x0 = geometry->GetMorphTarget(0)->positions[0].x;
     auto* recording = Platform::Gfx::Recording::Device::From(Kit::Engine::GetDevice());
     ASSERT_NE(recording, nullptr);
-    // The first vertex's x as the atomic is drawn.
-    const auto drawnX = [&](Kit::Atomic* atomic) {
+    // Vertex 4's y as the atomic is drawn.
+    const auto drawnY = [&](Kit::Atomic* atomic) {
         atomic->Render();
-        const auto bytes = recording->Contents(geometry->DefaultPipelineInstance().vertices.Get());
-        float x = std::numeric_limits<float>::quiet_NaN();
-        if (bytes.size() >= sizeof x) std::memcpy(&x, bytes.data(), sizeof x);
-        return x;
+        const Kit::Geometry::DefaultInstance& instance = geometry->DefaultPipelineInstance();
+        const auto bytes = recording->Contents(instance.vertices.Get());
+        float y = std::numeric_limits<float>::quiet_NaN();
+        if (bytes.size() >= instance.stride * 5) std::memcpy(&y, bytes.data() + instance.stride * 4 + 4, sizeof y);
+        return y;
     };
     ED::CDisplayAnimationClock& clock = ED::GetDisplayAnimationClock();
     recording->BeginScene();
-    clock.Tick(1.0f, false);
-    EXPECT_FLOAT_EQ(drawnX(first), x0 + 50.0f);
-    EXPECT_FLOAT_EQ(drawnX(first), x0 + 50.0f);  // drawn again in the same frame: not moved again
-    EXPECT_FLOAT_EQ(drawnX(second), x0 + 50.0f);
     clock.Tick(0.5f, false);
-    EXPECT_FLOAT_EQ(drawnX(first), x0 + 75.0f);
+    EXPECT_FLOAT_EQ(drawnY(first), -20.0f);
+    EXPECT_FLOAT_EQ(drawnY(first), -20.0f);  // drawn again in the same frame: not moved again
+    EXPECT_FLOAT_EQ(drawnY(second), -20.0f);
+    clock.Tick(0.25f, false);
+    EXPECT_FLOAT_EQ(drawnY(first), -30.0f);
     // Morph animation switched off: no new stamp.  The first stays; the
     // second, not drawn at the last stamp, takes that frame's step once.
-    clock.Tick(0.5f, true);
-    EXPECT_FLOAT_EQ(drawnX(first), x0 + 75.0f);
-    EXPECT_FLOAT_EQ(drawnX(second), x0 + 75.0f);
-    EXPECT_FLOAT_EQ(drawnX(second), x0 + 75.0f);
+    clock.Tick(0.25f, true);
+    EXPECT_FLOAT_EQ(drawnY(first), -30.0f);
+    EXPECT_FLOAT_EQ(drawnY(second), -30.0f);
+    EXPECT_FLOAT_EQ(drawnY(second), -30.0f);
     recording->EndScene();
     for (Kit::Clump* clump : {a, b}) Kit::Clump::Destroy(clump);
 }
