@@ -1,6 +1,6 @@
 #pragma once
 // Waits for the kit's device to finish what it was given: one read of the
-// back buffer (both sides of a drawing benchmark pay it).
+// back buffer (both sides of a drawing benchmark pay it), which it answers.
 
 #include "Platform/Common/ComPtr.h"
 #include "Platform/Gfx/Device.h"
@@ -9,12 +9,13 @@
 
 namespace TwBench {
 
-inline void FinishDrawing() {
+inline Platform::Gfx::Image FinishDrawing() {
     Platform::Gfx::IDevice* device = Platform::Kit::Engine::GetDevice();
     Platform::ComPtr<Platform::Gfx::ISurface> back;
     device->GetBackBuffer(back.ReleaseAndGetAddressOf());
     Platform::Gfx::Image image;
     device->ReadPixels(back.Get(), &image);
+    return image;
 }
 
 }  // namespace TwBench

@@ -6,8 +6,11 @@
 // fronds and leaves in batches of 30 with the tree effects) on the GL
 // device (llvmpipe without a card), against a plain loop that draws the
 // same meshes through the kit one tree at a time, with the same effects
-// and buffers (goal: at most 1.5).  Both wait for the device by reading
-// the back buffer.  Counters: "ratio" (ours / the plain loop), "trees".
+// and buffers (goal: at most 1.5).  Both clear the targets, draw in the
+// same order and wait for the device by reading the back buffer; the run
+// fails unless both pictures are the same and mostly trees (a plain loop
+// whose trees were drawn shrunk to a point once took no drawing time at
+// all).  Counters: "ratio" (ours / the plain loop), "trees".
 
 #include <benchmark/benchmark.h>
 
@@ -32,6 +35,7 @@
 
 namespace {
 
+namespace Gfx = Platform::Gfx;
 namespace Kit = Platform::Kit;
 
 constexpr int32_t kTreesBenchNodes = 129;
@@ -79,15 +83,12 @@ void BM_TreesFrame(benchmark::State& state) {
         state.SkipWithError("the trees did not reach the draw lists");
         return;
     }
-    // The plain loop: every tree alone, through the same effects and buffers.
-    std::vector<ED::CSpeedTreeWrapper*> instances;
-    for (int32_t column = 0; column < 4; ++column) {
-        for (int32_t row = 0; row < 4; ++row) {
-            if (const ED::CTreeCell* cell = trees.GetCell(column, row)) {
-                cell->ForEach([&instances](ED::CSpeedTreeWrapper& tree) { instances.push_back(&tree); });
-            }
-        }
-    }
+    // The plain loop: every tree alone, in the order of the draw list,
+    // through the same effects, buffers and batch draw given a list of that
+    // one tree (its position and scale), one draw call a tree and part.
+    std::vector<std::vector<Gfx::Vec4>> singles;
+    singles.reserve(lists->Visible.size());
+    for (const Gfx::Vec4& tree : lists->Visible) singles.push_back({tree});
     ED::STreeEffectHandles handles[3];
     const char* effectNames[3] = {"SpeedTreeBranch", "SpeedTreeFrond", "SpeedTreeLeaf"};
     TwRw::CEffect* effects[3] = {};
@@ -97,12 +98,16 @@ void BM_TreesFrame(benchmark::State& state) {
         return;
     }
     const ED::STreeDrawContext context;
+    const Gfx::Vec4 visible{0, 0, 0, 0};
+    const Kit::RGBA sky{90, 140, 200, 255};
     float clock = 1.0f;
     TwBench::CPairedRounds rounds(2);
+    Gfx::Image pictures[2];
     for (auto _ : state) {
         clock += 0.03f;
         const double ours = rounds.Round([&](size_t side) {
             camera->BeginUpdate();
+            camera->Clear(&sky, Kit::CAMERA_CLEAR_IMAGE | Kit::CAMERA_CLEAR_Z);
             base->Effects->UpdateCameraMatrices();
             if (side == 0) {
                 trees.Update(cells, clock, clock, 1);
@@ -111,7 +116,8 @@ void BM_TreesFrame(benchmark::State& state) {
                 trees.RenderLeaves(false);
                 trees.RenderBranches(false);
             } else {
-                for (int part = 0; part < 3; ++part) {
+                // The parts in the renderer's order: fronds, leaves, branches.
+                for (const int part : {1, 2, 0}) {
                     TwRw::CEffect* effect = effects[part];
                     if (effect == nullptr) continue;
                     Kit::D3D9::SetFVF(part == 2 ? ED::kTreeLeafFVF : ED::kTreeBranchFVF);
@@ -119,22 +125,36 @@ void BM_TreesFrame(benchmark::State& state) {
                     const bool begun = part == 0   ? type->BeginBranches(effect, handles[part])
                                        : part == 1 ? type->BeginFronds(effect, handles[part])
                                                    : type->BeginLeaves(effect, handles[part], context);
-                    for (ED::CSpeedTreeWrapper* tree : instances) {
+                    for (const std::vector<Gfx::Vec4>& tree : singles) {
                         if (!begun) break;
-                        if (part == 0) tree->DrawBranches(effect, handles[part]);
-                        if (part == 1) tree->DrawFronds(effect, handles[part]);
-                        if (part == 2) tree->DrawLeaves(effect, handles[part]);
+                        if (part == 0) type->DrawBranchBatch(effect, handles[part], tree, visible, 0);
+                        if (part == 1) type->DrawFrondBatch(effect, handles[part], tree, visible, 0);
+                        if (part == 2) type->DrawLeafBatch(effect, handles[part], tree, visible, 0);
                     }
                     effect->End();
                 }
             }
             camera->EndUpdate();
-            TwBench::FinishDrawing();
+            Gfx::Image picture = TwBench::FinishDrawing();
+            if (pictures[side].pixels.empty()) pictures[side] = std::move(picture);
         });
         state.SetIterationTime(ours);
     }
+    // Both sides drew the same trees: the same picture, mostly trees.
+    const std::vector<uint8_t>& a = pictures[0].pixels;
+    const std::vector<uint8_t>& b = pictures[1].pixels;
+    size_t differing = 0, drawn = 0;
+    for (size_t i = 0; i + 3 < a.size() && a.size() == b.size(); i += 4) {
+        differing += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2] ? 1 : 0;
+        drawn += a[i] != sky.red || a[i + 1] != sky.green || a[i + 2] != sky.blue ? 1 : 0;
+    }
+    const size_t pixels = a.size() / 4;
+    if (pixels == 0 || a.size() != b.size() || differing * 1000 > pixels || drawn * 4 < pixels) {
+        state.SkipWithError("the two sides did not draw the same trees");
+        return;
+    }
     state.counters["ratio"] = rounds.TimeOver(1);
-    state.counters["trees"] = static_cast<double>(instances.size());
+    state.counters["trees"] = static_cast<double>(singles.size());
     TwBench::NameAnchors(state, "ratio: the same meshes drawn through the kit one tree at a time (goal at most 1.5)");
 }
 BENCHMARK(BM_TreesFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(TwBench::Rounds(10));

@@ -16,6 +16,7 @@
 #include "Platform/Kit/Scene/Geometry.h"
 #include "Platform/Kit/Scene/HAnim.h"
 #include "Platform/Kit/Scene/Material.h"
+#include "Platform/Kit/Scene/Morph.h"
 #include "Platform/Kit/Scene/Pipeline.h"
 #include "Platform/Kit/Scene/Skin.h"
 #include "TwRwExt/Engine/AtomData.h"
@@ -50,7 +51,7 @@ bool NodeBody(Kit::Atomic* atomic, void* privateData) {
     Kit::Geometry* g = atomic->GetGeometry();
     if (g_Effects == nullptr || node == nullptr || node->Current == nullptr) return true;
     if (g == nullptr || g->GetNumVertices() == 0 || g->GetMeshHeader()->numMeshes == 0) return true;
-    SEffectInstance* instance = GetEffectInstance(g, g_DeclTypes, g_Effects->m_ForcePS13);
+    SEffectInstance* instance = GetEffectInstance(g, g_DeclTypes, g_Effects->m_ForcePS13, Kit::MorphAtomicGetBlend(atomic));
     if (instance == nullptr || (g->GetFlags() & Kit::GEO_INSTANCEONLY) != 0) return true;
     return node->Current(atomic, instance);
 }

@@ -10,6 +10,7 @@
 #include "Platform/Kit/Core/Engine.h"
 #include "Platform/Kit/D3D9/Driver.h"
 #include "Platform/Kit/Scene/Geometry.h"
+#include "Platform/Kit/Scene/Morph.h"
 #include "Platform/Kit/Scene/Pipeline.h"
 #include "Platform/Kit/Scene/Skin.h"
 
@@ -50,10 +51,17 @@ uint8_t PackUnit(float value) { return static_cast<uint8_t>(std::lround(std::cla
 
 void DestroyInstance(void* data) { delete static_cast<SEffectInstance*>(data); }
 
-bool FillInstance(Kit::Geometry* g, SEffectInstance& inst, uint8_t* base) {
+bool FillInstance(Kit::Geometry* g, SEffectInstance& inst, uint8_t* base, const Kit::MorphBlend& blend) {
     const SEffectVertexLayout& layout = inst.Layout;
     const uint32_t stride = layout.Stride;
-    const Kit::MorphTarget* target = g->GetMorphTarget(0);
+    // A morphing geometry's vertices at the blend.
+    Kit::MorphTarget blended = *g->GetMorphTarget(0);
+    std::vector<Gfx::Vec3> positions, normals;
+    if (g->GetNumMorphTargets() > 1 && Kit::MorphGeometryBlend(g, blend, positions, normals)) {
+        blended.positions = positions.data();
+        if (!normals.empty()) blended.normals = normals.data();
+    }
+    const Kit::MorphTarget* target = &blended;
     const uint32_t n = inst.NumVertices;
     Kit::Skin* skin = g->GetSkin();
     for (uint32_t v = 0; v < n; ++v) {
@@ -108,7 +116,7 @@ bool FillInstance(Kit::Geometry* g, SEffectInstance& inst, uint8_t* base) {
     return true;
 }
 
-SEffectInstance* BuildInstance(Kit::Geometry* g, SEffectVertexLayout layout) {
+SEffectInstance* BuildInstance(Kit::Geometry* g, SEffectVertexLayout layout, const Kit::MorphBlend& blend) {
     Gfx::IDevice* device = Kit::Engine::GetDevice();
     if (device == nullptr) return nullptr;
     auto inst = std::make_unique<SEffectInstance>();
@@ -127,7 +135,7 @@ SEffectInstance* BuildInstance(Kit::Geometry* g, SEffectVertexLayout layout) {
     void* data = nullptr;
     if (Failed(inst->Vertices->Lock(0, 0, &data, 0)) || data == nullptr) return nullptr;
     std::memset(data, 0, size_t{inst->Layout.Stride} * inst->NumVertices);
-    FillInstance(g, *inst, static_cast<uint8_t*>(data));
+    FillInstance(g, *inst, static_cast<uint8_t*>(data), blend);
     inst->Vertices->Unlock();
     if (Failed(inst->Indices->Lock(0, 0, &data, 0)) || data == nullptr) return nullptr;
     uint32_t at = 0;
@@ -184,7 +192,7 @@ SEffectVertexLayout BuildEffectVertexLayout(Kit::Geometry* g, uint32_t declTypes
     return l;
 }
 
-SEffectInstance* GetEffectInstance(Kit::Geometry* g, uint32_t declTypes, bool ps13) {
+SEffectInstance* GetEffectInstance(Kit::Geometry* g, uint32_t declTypes, bool ps13, const Kit::MorphBlend& blend) {
     if (g == nullptr) return nullptr;
     const uint32_t layout = LayoutKey(g, declTypes, ps13);
     Kit::Geometry::InstanceEntry& entry = g->Instance();
@@ -194,12 +202,22 @@ SEffectInstance* GetEffectInstance(Kit::Geometry* g, uint32_t declTypes, bool ps
         entry = Kit::Geometry::InstanceEntry{};
     }
     if (entry.data == nullptr) {
-        SEffectInstance* inst = BuildInstance(g, BuildEffectVertexLayout(g, declTypes, ps13));
+        SEffectInstance* inst = BuildInstance(g, BuildEffectVertexLayout(g, declTypes, ps13), blend);
         if (inst == nullptr) return nullptr;
         entry.data = inst;
         entry.layoutSerial = inst->Layout.Serial;
         entry.lockSerial = g->GetLockSerial();
         entry.destroy = &DestroyInstance;
+        entry.morph = blend;
+    } else if (!(entry.morph == blend)) {
+        // Clones share the geometry: a morphing one is refilled whenever
+        // the atomic drawn stands elsewhere than the last.
+        auto* inst = static_cast<SEffectInstance*>(entry.data);
+        void* data = nullptr;
+        if (Failed(inst->Vertices->Lock(0, 0, &data, 0)) || data == nullptr) return nullptr;
+        FillInstance(g, *inst, static_cast<uint8_t*>(data), blend);
+        inst->Vertices->Unlock();
+        entry.morph = blend;
     }
     return static_cast<SEffectInstance*>(entry.data);
 }

@@ -13,10 +13,7 @@
 #include "Platform/Common/ComPtr.h"
 #include "Platform/Gfx/Device.h"
 #include "Platform/Gfx/VertexFormat.h"
-
-namespace Platform::Kit {
-class Geometry;
-}
+#include "Platform/Kit/Scene/Geometry.h"
 
 namespace TwRw {
 
@@ -59,9 +56,12 @@ struct SEffectInstance {
 
 // The instance data kept in the geometry's instance entry, built (again)
 // when missing, made for another layout or older than the geometry's last
-// lock.  Null when nothing can be drawn (no device, the buffers could not
-// be made or locked).
-SEffectInstance* GetEffectInstance(Platform::Kit::Geometry* geometry, uint32_t declTypes, bool ps13);
+// lock; a morphing geometry's vertices stand at `blend` (the drawn
+// atomic's, Kit::MorphAtomicGetBlend), refilled when it moved.  Null when
+// nothing can be drawn (no device, the buffers could not be made or
+// locked).
+SEffectInstance* GetEffectInstance(Platform::Kit::Geometry* geometry, uint32_t declTypes, bool ps13,
+                                   const Platform::Kit::MorphBlend& blend = {});
 
 // Builds the tangents of one mesh into `out` (one per vertex, x, y, z, 1):
 // per-triangle texture-space u directions added at each corner, vertices

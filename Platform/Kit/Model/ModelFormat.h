@@ -32,6 +32,11 @@
 //                 u32 extraTextureCount (0..3); that many MTEX payloads }
 //         'MUVA'  (0..1) { u32 slotCount (<= 8); slotCount x { string name;
 //                 u32 target (0 base matrix, 1 dual) } } }
+//       'GMRP'  (0..1) morph animation: u32 moreTargetCount (< 256);
+//               moreTargetCount x { vertexCount x f32[3] positions; with
+//               NORMALS vertexCount x f32[3] normals } (targets 1, 2, ...);
+//               u32 interpolatorCount (<= 1024); interpolatorCount x
+//               { u32 startTarget, endTarget; f32 time (seconds, > 0) }
 //       'SKIN'  (0..1) { u32 boneCount; u32 usedBoneCount;
 //               u8 usedBones[usedBoneCount]; u32 maxWeightsPerVertex (<= 4);
 //               vertexCount x u8 indices[4]; vertexCount x f32 weights[4];
@@ -57,7 +62,8 @@
 // larger than the bytes left could hold, more than 65,535 vertices in a
 // geometry, more than 256 hierarchy nodes or bones, strings over 4,096 bytes,
 // a clump chunk over 64 MiB, frame parents that do not precede their
-// children, triangle vertex and material indices, bone indices, frame,
+// children, triangle vertex and material indices, morph targets and
+// interpolators beyond their limits or out of range, bone indices, frame,
 // geometry and owner indices out of range, and bone batches whose mesh
 // ranges do not fit the geometry's meshes.
 
@@ -88,6 +94,7 @@ inline constexpr uint32_t MCOL = FourCC('M', 'C', 'O', 'L');
 inline constexpr uint32_t MTEX = FourCC('M', 'T', 'E', 'X');
 inline constexpr uint32_t MFX = FourCC('M', 'F', 'X', ' ');
 inline constexpr uint32_t MUVA = FourCC('M', 'U', 'V', 'A');
+inline constexpr uint32_t GMRP = FourCC('G', 'M', 'R', 'P');
 inline constexpr uint32_t SKIN = FourCC('S', 'K', 'I', 'N');
 inline constexpr uint32_t ATOM = FourCC('A', 'T', 'O', 'M');
 inline constexpr uint32_t AHDR = FourCC('A', 'H', 'D', 'R');

@@ -20,6 +20,7 @@
 #include "Platform/Kit/Scene/Geometry.h"
 #include "Platform/Kit/Scene/HAnim.h"
 #include "Platform/Kit/Scene/Material.h"
+#include "Platform/Kit/Scene/Morph.h"
 #include "Platform/Kit/Scene/UVAnim.h"
 #include "Platform/Kit/Scene/Pipeline.h"
 #include "Platform/Kit/Scene/Skin.h"
@@ -174,6 +175,7 @@ struct ModelRead {
     bool UserDataChunk(ReaderCursor c);
     bool GeometryList(ReaderCursor c);
     bool GeometryChunk(ReaderCursor c, Geometry** out);
+    bool MorphChunk(ReaderCursor& p, Geometry* g, uint32_t vertices);
     bool Materials(ReaderCursor c, Geometry* g);
     bool MaterialChunk(ReaderCursor c, Material* m);
     bool TexturePayload(ReaderCursor& c, Texture** out);
@@ -428,6 +430,42 @@ bool ModelRead::SkinChunk(ReaderCursor c, Geometry* g, uint32_t vertices, Skin**
     return true;
 }
 
+bool ModelRead::MorphChunk(ReaderCursor& p, Geometry* g, uint32_t vertices) {
+    uint32_t more = 0, interpolators = 0;
+    if (!p.U32(&more)) return Fail("'GMRP': cut");
+    if (more >= static_cast<uint32_t>(kMaxMorphTargets)) return Fail("'GMRP': " + std::to_string(more) + " targets");
+    const bool normals = g->GetMorphTarget(0)->normals != nullptr;
+    if (!Fits(p, uint64_t{more} * vertices, normals ? 24 : 12, "'GMRP'")) return false;
+    const int first = g->AddMorphTargets(static_cast<int>(more));
+    if (first < 0) return Fail("'GMRP': refused");
+    for (uint32_t m = 0; m < more; ++m) {
+        MorphTarget* target = g->GetMorphTarget(first + static_cast<int>(m));
+        for (uint32_t v = 0; v < vertices; ++v) p.Vec(&target->positions[v]);
+        if (normals) {
+            for (uint32_t v = 0; v < vertices; ++v) p.Vec(&target->normals[v]);
+        }
+    }
+    if (!p.U32(&interpolators)) return Fail("'GMRP': cut");
+    if (interpolators > static_cast<uint32_t>(kMaxMorphInterpolators)) {
+        return Fail("'GMRP': " + std::to_string(interpolators) + " interpolators");
+    }
+    if (!Fits(p, interpolators, 12, "'GMRP'")) return false;
+    MorphGeometryCreateInterpolators(g, static_cast<int>(interpolators));
+    for (uint32_t i = 0; i < interpolators; ++i) {
+        uint32_t start = 0, end = 0;
+        float time = 0.0f;
+        p.U32(&start);
+        p.U32(&end);
+        p.F32(&time);
+        if (start > 0xFFFF || end > 0xFFFF ||
+            MorphGeometrySetInterpolator(g, static_cast<int>(i), static_cast<int>(start), static_cast<int>(end), time) ==
+                nullptr) {
+            return Fail("'GMRP': interpolator " + std::to_string(i) + " is out of range");
+        }
+    }
+    return true;
+}
+
 bool ModelRead::GeometryChunk(ReaderCursor c, Geometry** out) {
     ReaderChunk chunk{};
     if (c.Left() == 0 || !Next(c, &chunk, "'GEOM'")) return Fail("'GEOM': no 'GHDR'");
@@ -446,7 +484,7 @@ bool ModelRead::GeometryChunk(ReaderCursor c, Geometry** out) {
     if (g == nullptr) return Fail("'GHDR': refused");
     geometries.push_back(g);
     bool positions = false, normals = false, prelit = false, texcoords = false, tris = false, sphere = false,
-         materials = false, skinned = false;
+         materials = false, skinned = false, morphs = false;
     MorphTarget* target = g->GetMorphTarget(0);
     while (c.Left() > 0) {
         if (!Next(c, &chunk, "'GEOM'")) return false;
@@ -508,6 +546,11 @@ bool ModelRead::GeometryChunk(ReaderCursor c, Geometry** out) {
                 if (!Materials(p, g)) return false;
                 materials = true;
                 break;
+            case MF::GMRP:
+                if (morphs) return Fail("a second 'GMRP'");
+                if (!MorphChunk(p, g, vertices)) return false;
+                morphs = true;
+                break;
             case MF::SKIN: {
                 if (skinned) return Fail("a second 'SKIN'");
                 if (!materials) return Fail("'SKIN' before 'MATL'");
@@ -533,6 +576,10 @@ bool ModelRead::GeometryChunk(ReaderCursor c, Geometry** out) {
     }
     g->Unlock();  // builds the mesh header
     if (!sphere) g->MorphTargetCalcBoundingSphere(target, &target->boundingSphere);
+    for (int m = 1; m < g->GetNumMorphTargets(); ++m) {
+        MorphTarget* more = g->GetMorphTarget(m);
+        g->MorphTargetCalcBoundingSphere(more, &more->boundingSphere);
+    }
     *out = g;
     return true;
 }

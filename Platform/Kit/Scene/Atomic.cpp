@@ -136,6 +136,7 @@ Atomic* Atomic::Clone() {
     copy->m_Flags = m_Flags;
     copy->m_Pipeline = m_Pipeline;
     copy->m_Callback = m_Callback;
+    copy->Morph = Morph;
     copy->m_Plugins.CopyFrom(m_Plugins);
     if (m_Particles) copy->m_Particles.reset(m_Particles->Clone());
     return copy;

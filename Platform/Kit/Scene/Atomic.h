@@ -36,8 +36,8 @@ public:
     static bool Destroy(Atomic* atomic);
     // Atomics made and not yet destroyed (clones included), for checks.
     static size_t GetLiveCount();
-    // Same geometry, flags, pipeline and callback; plug-in data and particle
-    // data copied; no frame, not in a clump or world.
+    // Same geometry, flags, pipeline, callback and morph state; plug-in
+    // data and particle data copied; no frame, not in a clump or world.
     Atomic* Clone();
 
     Atomic* SetFrame(Frame* frame);
@@ -89,6 +89,13 @@ public:
     void SetClump(Clump* clump) { m_Clump = clump; }
     void SetWorld(World* world) { m_World = world; }
     uint64_t RenderStamp = 0;  // worlds render each atomic once a frame
+    // Where the atomic's morph animation stands (Scene/Morph.h): the
+    // geometry's interpolator and the time into it.
+    struct MorphState {
+        int32_t interpolator = 0;
+        float position = 0.0f;
+    };
+    MorphState Morph;
 
 private:
     friend class World;

@@ -61,7 +61,10 @@ Geometry* Geometry::Lock(uint32_t what) {
 }
 
 Geometry* Geometry::Unlock() {
-    if ((m_Locked & GEO_LOCK_VERTICES) != 0) MorphTargetCalcBoundingSphere(&m_Target, &m_Target.boundingSphere);
+    if ((m_Locked & GEO_LOCK_VERTICES) != 0) {
+        MorphTargetCalcBoundingSphere(&m_Target, &m_Target.boundingSphere);
+        for (const auto& more : m_MoreTargets) MorphTargetCalcBoundingSphere(&more->target, &more->target.boundingSphere);
+    }
     m_Locked = 0;
     BuildMeshHeader();
     ++m_LockSerial;
@@ -86,7 +89,28 @@ Geometry* Geometry::TriangleSetMaterial(Triangle* triangle, Material* material) 
     return this;
 }
 
-MorphTarget* Geometry::GetMorphTarget(int index) { return index == 0 ? &m_Target : nullptr; }
+int Geometry::AddMorphTargets(int count) {
+    if (count < 0 || count > kMaxMorphTargets - GetNumMorphTargets()) {
+        SetError(0, ERR_INVALID_ARGUMENT, "too many morph targets");
+        return -1;
+    }
+    const int first = GetNumMorphTargets();
+    for (int i = 0; i < count; ++i) {
+        auto more = std::make_unique<MoreTarget>();
+        more->positions = m_Positions;
+        more->normals = m_Normals;
+        more->target.positions = more->positions.data();
+        more->target.normals = more->normals.empty() ? nullptr : more->normals.data();
+        more->target.boundingSphere = m_Target.boundingSphere;
+        m_MoreTargets.push_back(std::move(more));
+    }
+    return first;
+}
+
+MorphTarget* Geometry::GetMorphTarget(int index) {
+    if (index == 0) return &m_Target;
+    return index > 0 && index < GetNumMorphTargets() ? &m_MoreTargets[static_cast<size_t>(index) - 1]->target : nullptr;
+}
 
 MorphTarget* Geometry::MorphTargetCalcBoundingSphere(MorphTarget* target, Sphere* out) {
     if (target == nullptr || out == nullptr) return nullptr;

@@ -1,9 +1,10 @@
 #pragma once
-// Geometry: vertices (one morph target of positions and normals, prelit
-// colours, up to 8 texture-coordinate sets), triangles with a material index
-// each, the material list, an optional skin, and the mesh header the
-// pipelines draw from: one indexed triangle list per material, in material
-// order.  Unlock rebuilds the mesh header, recomputes the bounding sphere
+// Geometry: vertices (morph targets of positions and normals, the first
+// made with the geometry and more added as key shapes for morph animation,
+// Scene/Morph.h; prelit colours, up to 8 texture-coordinate sets),
+// triangles with a material index each, the material list, an optional
+// skin, and the mesh header the pipelines draw from: one indexed triangle
+// list per material, in material order.  Unlock rebuilds the mesh header, recomputes the bounding sphere
 // when vertices were locked, and bumps the lock serial by which instance
 // data built from the geometry knows it is stale.  Reference counted.
 
@@ -46,6 +47,8 @@ enum GeometryLock : uint32_t {
 // Vertex counts a geometry may have (16-bit indices).
 inline constexpr int kMaxGeometryVertices = 65535;
 inline constexpr int kMaxTexCoordSets = 8;
+// Morph targets a geometry may have.
+inline constexpr int kMaxMorphTargets = 256;
 
 struct Triangle {
     uint16_t v[3];
@@ -56,6 +59,23 @@ struct MorphTarget {
     Sphere boundingSphere;
     Vec3* positions;
     Vec3* normals;  // null without GEO_NORMALS
+};
+
+// One step of a morph animation: `startTarget` blends into `endTarget`
+// over `time` seconds.
+struct MorphInterpolator {
+    int32_t startTarget = 0;
+    int32_t endTarget = 0;
+    float time = 1.0f;
+};
+
+// Where a morphing geometry's vertices stand: `fraction` (0 .. 1) of the
+// way from one target to another.
+struct MorphBlend {
+    int32_t startTarget = 0;
+    int32_t endTarget = 0;
+    float fraction = 0.0f;
+    bool operator==(const MorphBlend&) const = default;
 };
 
 struct MeshHeader {
@@ -85,7 +105,11 @@ public:
 
     int GetNumVertices() const { return m_NumVertices; }
     int GetNumTriangles() const { return static_cast<int>(m_Triangles.size()); }
-    int GetNumMorphTargets() const { return 1; }
+    int GetNumMorphTargets() const { return 1 + static_cast<int>(m_MoreTargets.size()); }
+    // Appends `count` morph targets, copies of the first (positions,
+    // normals, bounding sphere); answers the index of the first added, or -1
+    // (with the last error) beyond kMaxMorphTargets.
+    int AddMorphTargets(int count);
     int GetNumTexCoordSets() const { return static_cast<int>(m_TexCoords.size()); }
     uint32_t GetFlags() const { return m_Flags; }
     void SetFlags(uint32_t flags) { m_Flags = flags; }
@@ -94,6 +118,7 @@ public:
     Geometry* TriangleSetVertexIndices(Triangle* triangle, uint16_t v0, uint16_t v1, uint16_t v2);
     // Adds the material to the list when it is not there.
     Geometry* TriangleSetMaterial(Triangle* triangle, Material* material);
+    // Null for an index the geometry does not have.
     MorphTarget* GetMorphTarget(int index);
     MorphTarget* MorphTargetCalcBoundingSphere(MorphTarget* target, Sphere* out);
     RGBA* GetPreLightColors() { return m_Prelit.empty() ? nullptr : m_Prelit.data(); }
@@ -105,6 +130,9 @@ public:
     Material* GetMaterial(int index) const;
     int MaterialIndex(const Material* material) const;
     MeshHeader* GetMeshHeader() { return &m_Header; }
+    // The morph animation's steps (Scene/Morph.h).
+    std::vector<MorphInterpolator>& MorphInterpolators() { return m_Interpolators; }
+    const std::vector<MorphInterpolator>& MorphInterpolators() const { return m_Interpolators; }
 
     // Slot for instance data built by a program's pipeline from this
     // geometry; `destroy` (when set) frees `data` when the geometry dies.
@@ -113,6 +141,7 @@ public:
         uint32_t layoutSerial = 0;
         uint32_t lockSerial = 0;
         void (*destroy)(void*) = nullptr;
+        MorphBlend morph;  // the blend the vertices were last filled at
     };
     InstanceEntry& Instance() { return m_Instance; }
     // The driver's usage word (0x10000: needs tangents).
@@ -131,6 +160,7 @@ public:
         uint32_t stride = 0;
         uint32_t lockSerial = 0;
         std::vector<uint32_t> firstIndex;  // per mesh
+        MorphBlend morph;  // the blend the vertices were last filled at
     };
     DefaultInstance& DefaultPipelineInstance() { return m_DefaultInstance; }
 
@@ -151,6 +181,13 @@ private:
     std::vector<Triangle> m_Triangles;
     std::vector<Material*> m_Materials;
     MorphTarget m_Target{};
+    struct MoreTarget {
+        std::vector<Vec3> positions;
+        std::vector<Vec3> normals;
+        MorphTarget target{};
+    };
+    std::vector<std::unique_ptr<MoreTarget>> m_MoreTargets;
+    std::vector<MorphInterpolator> m_Interpolators;
     MeshHeader m_Header{0, nullptr, 0};
     std::vector<MeshHeader::Mesh> m_Meshes;
     std::vector<uint16_t> m_MeshIndices;

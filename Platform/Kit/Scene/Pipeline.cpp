@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "Platform/Gfx/Math/Vector.h"
 #include "Platform/Gfx/VertexFormat.h"
@@ -13,6 +14,7 @@
 #include "Platform/Kit/Scene/Atomic.h"
 #include "Platform/Kit/Scene/Frame.h"
 #include "Platform/Kit/Scene/Material.h"
+#include "Platform/Kit/Scene/Morph.h"
 
 namespace Platform::Kit {
 
@@ -22,7 +24,49 @@ uint32_t PipelineArgb(const RGBA& c) {
     return (uint32_t{c.alpha} << 24) | (uint32_t{c.red} << 16) | (uint32_t{c.green} << 8) | c.blue;
 }
 
-bool PipelineBuildInstance(Geometry* g) {
+// Writes the vertices at a morph blend (the first target alone for a
+// geometry of one).
+bool PipelineFillVertices(Geometry* g, Geometry::DefaultInstance& inst, const MorphBlend& blend) {
+    const bool normals = (inst.fvf & Gfx::FVF_NORMAL) != 0;
+    const bool prelit = (inst.fvf & Gfx::FVF_DIFFUSE) != 0;
+    const uint32_t vertices = static_cast<uint32_t>(g->GetNumVertices());
+    const MorphTarget* target = g->GetMorphTarget(0);
+    const Vec3* positions = target->positions;
+    const Vec3* normalData = target->normals;
+    std::vector<Vec3> blendedPositions, blendedNormals;
+    if (g->GetNumMorphTargets() > 1 && MorphGeometryBlend(g, blend, blendedPositions, blendedNormals)) {
+        positions = blendedPositions.data();
+        if (!blendedNormals.empty()) normalData = blendedNormals.data();
+    }
+    const Vec2* uv = (inst.fvf & Gfx::FVF_TEX1) != 0 ? g->GetTexCoords(0) : nullptr;
+    void* data = nullptr;
+    if (Failed(inst.vertices->Lock(0, 0, &data, 0)) || data == nullptr) {
+        return SetError(0, ERR_DEVICE, "vertex buffer lock failed");
+    }
+    for (uint32_t v = 0; v < vertices; ++v) {
+        uint8_t* p = static_cast<uint8_t*>(data) + size_t{v} * inst.stride;
+        std::memcpy(p, &positions[v], 12);
+        p += 12;
+        if (normals) {
+            std::memcpy(p, &normalData[v], 12);
+            p += 12;
+        }
+        if (prelit) p += 4;  // the colour filler writes these per mesh
+        if (uv != nullptr) std::memcpy(p, &uv[v], 8);
+    }
+    if (prelit) {
+        const MeshHeader* header = g->GetMeshHeader();
+        const uint32_t colourOffset = 12 + (normals ? 12 : 0);
+        for (uint32_t i = 0; i < header->numMeshes; ++i) {
+            FillPrelitColours(g, header->meshes[i], static_cast<uint8_t*>(data) + colourOffset, inst.stride);
+        }
+    }
+    inst.vertices->Unlock();
+    inst.morph = blend;
+    return true;
+}
+
+bool PipelineBuildInstance(Geometry* g, const MorphBlend& blend) {
     Gfx::IDevice* device = Engine::GetDevice();
     Geometry::DefaultInstance& inst = g->DefaultPipelineInstance();
     inst = Geometry::DefaultInstance{};
@@ -41,28 +85,8 @@ bool PipelineBuildInstance(Geometry* g) {
         inst = Geometry::DefaultInstance{};
         return SetError(0, ERR_DEVICE, "the geometry's buffers could not be created");
     }
+    if (!PipelineFillVertices(g, inst, blend)) return false;
     void* data = nullptr;
-    if (Failed(inst.vertices->Lock(0, 0, &data, 0))) return SetError(0, ERR_DEVICE, "vertex buffer lock failed");
-    const MorphTarget* target = g->GetMorphTarget(0);
-    const Vec2* uv = textured ? g->GetTexCoords(0) : nullptr;
-    for (uint32_t v = 0; v < vertices; ++v) {
-        uint8_t* p = static_cast<uint8_t*>(data) + size_t{v} * inst.stride;
-        std::memcpy(p, &target->positions[v], 12);
-        p += 12;
-        if (normals) {
-            std::memcpy(p, &target->normals[v], 12);
-            p += 12;
-        }
-        if (prelit) p += 4;  // the colour filler writes these per mesh
-        if (uv != nullptr) std::memcpy(p, &uv[v], 8);
-    }
-    if (prelit) {
-        const uint32_t colourOffset = 12 + (normals ? 12 : 0);
-        for (uint32_t i = 0; i < header->numMeshes; ++i) {
-            FillPrelitColours(g, header->meshes[i], static_cast<uint8_t*>(data) + colourOffset, inst.stride);
-        }
-    }
-    inst.vertices->Unlock();
     if (header->totalIndices > 0) {
         if (Failed(inst.indices->Lock(0, 0, &data, 0))) return SetError(0, ERR_DEVICE, "index buffer lock failed");
         uint32_t at = 0;
@@ -85,8 +109,13 @@ bool PipelineFixedFunctionBody(Atomic* atomic, void*) {
     Gfx::IDevice* device = Engine::GetDevice();
     if (device == nullptr) return SetError(0, ERR_NO_DEVICE, "drawing needs a started engine");
     Geometry::DefaultInstance& inst = g->DefaultPipelineInstance();
+    // Clones share the geometry: a morphing one is refilled whenever the
+    // atomic drawn stands elsewhere than the last.
+    const MorphBlend blend = MorphAtomicGetBlend(atomic);
     if (!inst.vertices || inst.lockSerial != g->GetLockSerial()) {
-        if (!PipelineBuildInstance(g)) return false;
+        if (!PipelineBuildInstance(g, blend)) return false;
+    } else if (!(inst.morph == blend) && !PipelineFillVertices(g, inst, blend)) {
+        return false;
     }
     Gfx::Matrix world;
     if (Frame* frame = atomic->GetFrame()) {

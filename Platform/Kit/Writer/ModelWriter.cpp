@@ -153,6 +153,22 @@ void WriterGeometry(ChunkWriter& w, Geometry* g, const ModelWriteOptions& option
     w.Begin(MF::MATL).U32(static_cast<uint32_t>(g->GetNumMaterials()));
     for (int i = 0; i < g->GetNumMaterials(); ++i) WriterMaterial(w, g->GetMaterial(i));
     w.End();
+    if (g->GetNumMorphTargets() > 1 || !g->MorphInterpolators().empty()) {
+        const bool normals = (flags & GEO_NORMALS) != 0 && target->normals != nullptr;
+        w.Begin(MF::GMRP).U32(static_cast<uint32_t>(g->GetNumMorphTargets() - 1));
+        for (int m = 1; m < g->GetNumMorphTargets(); ++m) {
+            const MorphTarget* more = g->GetMorphTarget(m);
+            for (uint32_t v = 0; v < vertices; ++v) WriterVec3(w, more->positions[v]);
+            if (normals) {
+                for (uint32_t v = 0; v < vertices; ++v) WriterVec3(w, more->normals[v]);
+            }
+        }
+        w.U32(static_cast<uint32_t>(g->MorphInterpolators().size()));
+        for (const MorphInterpolator& i : g->MorphInterpolators()) {
+            w.U32(static_cast<uint32_t>(i.startTarget)).U32(static_cast<uint32_t>(i.endTarget)).F32(i.time);
+        }
+        w.End();
+    }
     if (Skin* skin = g->GetSkin()) WriterSkin(w, g, skin);
     w.End();
 }

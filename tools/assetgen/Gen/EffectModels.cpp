@@ -19,6 +19,7 @@
 #include "Platform/Kit/Scene/Geometry.h"
 #include "Platform/Kit/Scene/HAnim.h"
 #include "Platform/Kit/Scene/Material.h"
+#include "Platform/Kit/Scene/Morph.h"
 #include "Platform/Kit/Scene/Pipeline.h"
 #include "Platform/Kit/Scene/Skin.h"
 #include "Platform/Kit/Scene/UVAnim.h"
@@ -188,6 +189,49 @@ Clump* EmUVAnimQuad() {
     return clump;
 }
 
+// A flag of 4 x 2 cells (200 wide, 100 high, facing -y) with a second
+// morph target where it billows in a wave; it blows out in one second and
+// falls back in the next.
+Clump* EmMorphFlag() {
+    Clump* clump = Clump::Create();
+    Frame* root = MakeFrame("XD_MorphFlag", -1, nullptr, {0, 0, 0});
+    clump->SetFrame(root);
+    CMeshBuilder flag;
+    const int material = flag.AddMaterial("XD_UVStripes");
+    constexpr int kColumns = 4, kRows = 2;
+    for (int row = 0; row <= kRows; ++row) {
+        for (int column = 0; column <= kColumns; ++column) {
+            const float u = static_cast<float>(column) / kColumns, v = static_cast<float>(row) / kRows;
+            flag.AddVertex({-100 + 200 * u, 0, 100 * v}, {0, -1, 0}, {u, 1 - v});
+        }
+    }
+    for (int row = 0; row < kRows; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+            const int a = row * (kColumns + 1) + column, b = a + 1, c = a + kColumns + 1, d = c + 1;
+            flag.AddTriangle(a, b, d, material);
+            flag.AddTriangle(a, d, c, material);
+        }
+    }
+    Geometry* geometry = flag.Build();
+    geometry->Lock(GEO_LOCK_VERTICES | GEO_LOCK_NORMALS);
+    if (geometry->AddMorphTargets(1) != 1) throw CAssetError("the kit refused the flag's morph target");
+    MorphTarget* billowed = geometry->GetMorphTarget(1);
+    for (int v = 0; v < geometry->GetNumVertices(); ++v) {
+        // Fixed at the pole (x = -100), waving more towards the free end.
+        const float along = (billowed->positions[v].x + 100) / 200;
+        billowed->positions[v].y = 40 * along * std::sin(along * 3.14159265f * 1.5f);
+        billowed->normals[v] = {0, -1, 0};
+    }
+    geometry->Unlock();
+    if (MorphGeometryCreateInterpolators(geometry, 2) == nullptr ||
+        MorphGeometrySetInterpolator(geometry, 0, 0, 1, 1.0f) == nullptr ||
+        MorphGeometrySetInterpolator(geometry, 1, 1, 0, 1.0f) == nullptr) {
+        throw CAssetError("the kit refused the flag's morph interpolators");
+    }
+    AddAtomic(clump, root, geometry);
+    return clump;
+}
+
 // A particle model of one emitter atomic on a marker quad: `props` says
 // how it emits, "srcblend"/"destblend" lines its blend (added to what is
 // behind, or laid over it).
@@ -321,6 +365,7 @@ void MakeEffectModels(CAssetSet& set) {
     AddModel(set, "XD_SkinnedChain", EmSkinnedChain());
     AddModel(set, "XD_TangentWall", EmTangentWall());
     AddModel(set, "XD_UVAnimQuad", EmUVAnimQuad());
+    AddModel(set, "XD_MorphFlag", EmMorphFlag());
     AddModel(set, "XD_Particles", EmParticleModel("XD_Particles", EmSparkProps()));
     AddModel(set, "FX_Fire", EmParticleModel("FX_Fire", EmFireProps()));
     AddTexture(set, "FX_Puff", EmPuff(), FMT_DXT5);

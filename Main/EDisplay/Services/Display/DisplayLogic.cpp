@@ -30,6 +30,7 @@
 #include "EDisplay/Services/Environment/EnvironmentSettings.h"
 #include "EDisplay/Services/Environment/IWeather.h"
 #include "EDisplay/Services/Environment/SeasonColorSets.h"
+#include "EDisplay/Services/Models/ModelSway.h"
 #include "Platform/Kit/Scene/World.h"
 #include "EDisplay/Services/Environment/EnvironmentSettingsMgr.h"
 #include "EDisplay/Services/Environment/Lighting.h"
@@ -65,8 +66,6 @@ constexpr uint32_t kClumpChunk = 16;
 float g_DepthBiasA = -768.0f;
 float g_DepthBiasB = 0.0f;
 uint32_t g_UpdateCounter = 0;
-uint32_t g_MorphFrameCounter = 0;
-float g_MorphTimeStep = 0.0f;
 
 // The camera's far plane where no landscape regions tell the distance.
 constexpr float kFallbackVisibleDistance = kMainCameraFar;
@@ -78,8 +77,6 @@ constexpr uint32_t kStencilMarksIgnored = 0xC0;
 }  // namespace
 
 uint32_t GetDisplayUpdateCounter() { return g_UpdateCounter; }
-uint32_t GetMorphFrameCounter() { return g_MorphFrameCounter; }
-float GetMorphTimeStep() { return g_MorphTimeStep; }
 
 void DbgSetDepthBias32(float a, float b) {
     g_DepthBiasA = a;
@@ -909,10 +906,7 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
         m_RenderLists[RenderListParticlesB].UpdateParticleAtomics(m_FrameElapsed);
     }
     // 24
-    if (!Flag(RenderFlagUpdateMorphAnim)) {
-        ++g_MorphFrameCounter;
-        g_MorphTimeStep = m_FrameElapsed;
-    }
+    GetDisplayAnimationClock().Tick(m_FrameElapsed, Flag(RenderFlagUpdateMorphAnim));
     Trace("UVAnimation");
     // 25: the opaque state.
     SetState(Gfx::RS_ALPHABLENDENABLE, 0);

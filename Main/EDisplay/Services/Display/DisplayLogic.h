@@ -184,9 +184,8 @@ private:
     std::vector<std::string>* m_Trace = nullptr;
 };
 
-// The process-wide counters the frame and the update advance.
+// The process-wide counter the update advances (the frame ticks the
+// display animation clock, GetDisplayAnimationClock).
 uint32_t GetDisplayUpdateCounter();
-uint32_t GetMorphFrameCounter();
-float GetMorphTimeStep();
 
 }  // namespace ED

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "Platform/Kit/Scene/Geometry.h"
 #include "Platform/Kit/Scene/HAnim.h"
 #include "Platform/Kit/Scene/Material.h"
+#include "Platform/Kit/Scene/Morph.h"
 #include "Platform/Kit/Scene/UVAnim.h"
 #include "TwRwExt/Engine/AtomData.h"
 #include "TwRwExt/Models/UserProperties.h"
@@ -208,13 +210,34 @@ Kit::Atomic* TextureAnimationRenderCallback(Kit::Atomic* atomic) {
     return Kit::Atomic::DefaultRenderCallBack(atomic);
 }
 
+CDisplayAnimationClock& GetDisplayAnimationClock() {
+    static CDisplayAnimationClock clock;
+    return clock;
+}
+
+Kit::Atomic* MorphRenderCallback(Kit::Atomic* atomic) {
+    if (TwRw::CAtomData* data = TwRw::GetAtomData(atomic)) {
+        // The stamp is kept as the value's bits.
+        static_assert(sizeof(data->Value) == sizeof(uint32_t), "the value holds a stamp");
+        uint32_t stamp = 0;
+        std::memcpy(&stamp, &data->Value, sizeof stamp);
+        const uint32_t before = stamp;
+        const float step = GetDisplayAnimationClock().MorphStep(stamp);
+        if (stamp != before) {
+            std::memcpy(&data->Value, &stamp, sizeof stamp);
+            Kit::MorphAtomicAddTime(atomic, step);
+        }
+    }
+    return Kit::Atomic::DefaultRenderCallBack(atomic);
+}
+
 void SetupAtomicRenderCallback(Kit::Atomic* atomic) {
     if (atomic == nullptr) return;
     const Kit::Geometry* geometry = atomic->GetGeometry();
     switch (ChooseAtomicRenderCallback(atomic->GetFlags(), geometry != nullptr ? geometry->GetNumMorphTargets() : 1)) {
     case EAtomicRenderCallback::Particles: return;
     case EAtomicRenderCallback::TextureAnimation: atomic->SetRenderCallBack(&TextureAnimationRenderCallback); return;
-    case EAtomicRenderCallback::Morph:
+    case EAtomicRenderCallback::Morph: atomic->SetRenderCallBack(&MorphRenderCallback); return;
     case EAtomicRenderCallback::Default: atomic->SetRenderCallBack(&Kit::Atomic::DefaultRenderCallBack); return;
     }
 }

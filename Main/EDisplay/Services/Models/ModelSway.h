@@ -74,9 +74,13 @@ void SetAtomicAnimationTime(Platform::Kit::Atomic* atomic, float time);
 // materials, so each clone is drawn at its own time, not at the time of
 // whichever clone was updated last.
 Platform::Kit::Atomic* TextureAnimationRenderCallback(Platform::Kit::Atomic* atomic);
+// The morph render callback: an atomic not yet advanced at the display
+// animation clock's stamp (its own stamp kept in its atom data's value)
+// takes the stamp and moves its morph on by the clock's step, then it is
+// drawn as usual.  Drawn many times a frame, it moves once.
+Platform::Kit::Atomic* MorphRenderCallback(Platform::Kit::Atomic* atomic);
 // Gives a model atomic the render callback ChooseAtomicRenderCallback
-// picks.  Particle atomics keep the kit's particle drawing; the kit's
-// geometries carry one morph target, so no atomic takes a morph callback.
+// picks.  Particle atomics keep the kit's particle drawing.
 void SetupAtomicRenderCallback(Platform::Kit::Atomic* atomic);
 
 // Whether a model atomic's emitters get the wind: a particle atomic whose
@@ -120,6 +124,9 @@ private:
     uint32_t m_Stamp = 0;
     float m_Step = 0.0f;
 };
+
+// The display's clock, which the frame ticks (one for the process).
+CDisplayAnimationClock& GetDisplayAnimationClock();
 
 // An animation driver's starting state.
 struct SAnimationDriver {

@@ -131,8 +131,13 @@ CSpeedTreeWrapper::~CSpeedTreeWrapper() {
     --g_TreeWrappers;
     if (m_Instance) {
         if (m_Parent != nullptr && !m_Parent->m_Destroying) {
+            // The last instance takes this one's place.
             auto& list = m_Parent->m_Instances;
-            list.erase(std::remove(list.begin(), list.end(), this), list.end());
+            if (m_InstanceSlot < list.size() && list[m_InstanceSlot] == this) {
+                list[m_InstanceSlot] = list.back();
+                list[m_InstanceSlot]->m_InstanceSlot = m_InstanceSlot;
+                list.pop_back();
+            }
         }
         return;
     }
@@ -204,6 +209,7 @@ CSpeedTreeWrapper* CSpeedTreeWrapper::MakeInstance(uint32_t entityID) {
     std::copy(m_Position, m_Position + 3, instance->m_Position);
     std::copy(m_Bounds, m_Bounds + 6, instance->m_Bounds);
     instance->m_CullingRadius = m_CullingRadius;
+    instance->m_InstanceSlot = m_Instances.size();
     m_Instances.push_back(instance);
     return instance;
 }

@@ -148,6 +148,9 @@ private:
     bool m_Instance = false;
     std::vector<CSpeedTreeWrapper*> m_Instances;
     CSpeedTreeWrapper* m_Parent = nullptr;
+    // An instance's place in its type's list, so that it leaves the list in
+    // one step (cells clear thousands of a type's instances at a time).
+    size_t m_InstanceSlot = 0;
 
     Platform::ComPtr<Platform::Gfx::IVertexBuffer> m_BranchVB;
     Platform::ComPtr<Platform::Gfx::IIndexBuffer> m_BranchIB;

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
+#include <span>
+#include <tuple>
 #include <map>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "Platform/Kit/Scene/Geometry.h"
 #include "Platform/Kit/Scene/HAnim.h"
 #include "Platform/Kit/Scene/Material.h"
+#include "Platform/Kit/Scene/Morph.h"
 #include "Platform/Kit/Scene/Pipeline.h"
 #include "Platform/Kit/Scene/Skin.h"
 #include "TwRwExt/Effects/tests/EffectTestSupport.h"
@@ -210,6 +214,44 @@ TEST_F(EffectPipelineTest, LayoutsFollowTheGeometryAndTheDevice) {
     EXPECT_EQ(l.Elements[2].Usage, Gfx::DECLUSAGE_COLOR);
     EXPECT_EQ(l.Elements[2].Type, Gfx::DECLTYPE_D3DCOLOR);
     Kit::Geometry::Destroy(prelit);
+}
+
+// Atomics sharing a geometry of two morph targets are each drawn at their
+// own blend: the one instance is refilled whenever the next atomic stands
+// elsewhere, vertex positions and normals both.
+TEST_F(EffectPipelineTest, AtomicsSharingAMorphingGeometryAreDrawnAtTheirOwnBlend) {
+    Kit::Geometry* g = MakeQuad();
+    g->Lock(Kit::GEO_LOCK_VERTICES);
+    ASSERT_EQ(g->AddMorphTargets(1), 1);
+    for (int v = 0; v < 4; ++v) {
+        g->GetMorphTarget(1)->positions[v].z = 8.0f;
+        g->GetMorphTarget(1)->normals[v] = {1, 0, 0};
+    }
+    g->Unlock();
+    ASSERT_NE(Kit::MorphGeometryCreateInterpolators(g, 1), nullptr);
+    ASSERT_NE(Kit::MorphGeometrySetInterpolator(g, 0, 0, 1, 1.0f), nullptr);
+    Kit::Atomic* halfway = MakeAtomic(g->AddRef(), "WorldOnly");
+    Kit::Atomic* flat = MakeAtomic(g, "WorldOnly");
+    Kit::MorphAtomicAddTime(halfway, 0.5f);
+    // The first vertex's z and normal x as drawn.
+    const auto drawn = [&](Kit::Atomic* atomic) {
+        atomic->Render();
+        const auto* inst = static_cast<const TwRw::SEffectInstance*>(g->Instance().data);
+        float values[2] = {-1.0f, -1.0f};
+        const auto bytes = inst != nullptr ? Device()->Contents(inst->Vertices.Get()) : std::span<const uint8_t>{};
+        if (inst != nullptr && inst->Layout.NormalOffset >= 0 && bytes.size() >= inst->Layout.Stride) {
+            std::memcpy(&values[0], bytes.data() + 8, 4);
+            std::memcpy(&values[1], bytes.data() + inst->Layout.NormalOffset, 4);
+        }
+        return std::pair{values[0], values[1]};
+    };
+    const float diagonal = std::sqrt(0.5f);
+    for (const auto& [atomic, z, normal] : {std::tuple{halfway, 4.0f, diagonal}, {flat, 0.0f, 0.0f}, {halfway, 4.0f, diagonal}}) {
+        const auto [drawnZ, drawnNormal] = drawn(atomic);
+        EXPECT_FLOAT_EQ(drawnZ, z);
+        EXPECT_NEAR(drawnNormal, normal, 1e-5f);
+    }
+    EXPECT_EQ(Draws(), 3u);
 }
 
 TEST_F(EffectPipelineTest, TextureCoordinateMultiplyerFollowsTheCompression) {

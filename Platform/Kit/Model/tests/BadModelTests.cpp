@@ -38,6 +38,10 @@ struct ModelSpec {
     uint16_t lastIndex = 2;
     uint16_t material = 0;
     uint32_t materialCount = 1;
+    uint32_t moreTargets = 1;
+    uint32_t interpolators = 1;
+    uint32_t interpolatorEnd = 1;
+    float interpolatorTime = 1.0f;
     uint32_t boneCount = 2;
     uint8_t usedBone = 1;
     uint8_t vertexBone = 1;
@@ -85,6 +89,13 @@ std::vector<uint8_t> Build(const ModelSpec& s) {
     for (uint32_t v = 0; v < s.verticesWritten * s.texSets; ++v) w.F32(0).F32(1);
     w.End();
     w.Begin(MF::GTRI).U16(0).U16(1).U16(s.lastIndex).U16(s.material).End();
+    w.Begin(MF::GMRP).U32(s.moreTargets);
+    for (uint32_t v = 0; v < s.verticesWritten * std::min<uint32_t>(s.moreTargets, 2); ++v) w.F32(0).F32(1).F32(2);
+    w.U32(s.interpolators);
+    for (uint32_t i = 0; i < std::min<uint32_t>(s.interpolators, 2000); ++i) {
+        w.U32(0).U32(s.interpolatorEnd).F32(s.interpolatorTime);
+    }
+    w.End();
     w.Begin(MF::MATL).U32(s.materialCount);
     w.Begin(MF::MATE).Begin(MF::MCOL).U32(0xFFFFFFFF).End();
     if (s.unknownChunks) w.Begin(Gfx::FourCC('Z', 'Z', 'Z', '3')).U8(1).End();
@@ -163,6 +174,11 @@ TEST_F(KitBadModels, EveryLimitAndRangeIsChecked) {
         {"a triangle vertex out of range", [](ModelSpec& s) { s.lastIndex = 3; }, "names vertex 3"},
         {"a triangle material out of range", [](ModelSpec& s) { s.material = 1; }, "names material 1"},
         {"materials fewer than counted", [](ModelSpec& s) { s.materialCount = 2; }, "'MATL'"},
+        {"257 morph targets", [](ModelSpec& s) { s.moreTargets = 256; }, "256 targets"},
+        {"morph targets beyond the bytes", [](ModelSpec& s) { s.moreTargets = 200; }, "'GMRP'"},
+        {"1025 interpolators", [](ModelSpec& s) { s.interpolators = 1025; }, "1025 interpolators"},
+        {"an interpolator's target out of range", [](ModelSpec& s) { s.interpolatorEnd = 2; }, "interpolator 0"},
+        {"an interpolator of no time", [](ModelSpec& s) { s.interpolatorTime = 0.0f; }, "interpolator 0"},
         {"257 bones", [](ModelSpec& s) { s.boneCount = 257; }, "257 bones"},
         {"no bones", [](ModelSpec& s) { s.boneCount = 0; }, "0 bones"},
         {"a used bone out of range", [](ModelSpec& s) { s.usedBone = 2; }, "used bone 2"},

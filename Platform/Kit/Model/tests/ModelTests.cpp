@@ -15,6 +15,7 @@
 #include "Platform/Kit/Scene/Geometry.h"
 #include "Platform/Kit/Scene/HAnim.h"
 #include "Platform/Kit/Scene/Material.h"
+#include "Platform/Kit/Scene/Morph.h"
 #include "Platform/Kit/Scene/Pipeline.h"
 #include "Platform/Kit/Scene/Skin.h"
 #include "Platform/Kit/Testing/KitTest.h"
@@ -226,10 +227,29 @@ void ExpectSameClump(Clump* a, Clump* b) {
 
 TEST_F(KitModels, WhatTheWriterWritesTheReaderGivesBack) {
     Clump* original = Testing::MakeSampleClump();
+    // The first geometry morphs: a second target raised by 50, there and back.
+    Geometry* morphing = original->Atomics()[0]->GetGeometry();
+    morphing->Lock(GEO_LOCK_VERTICES);
+    ASSERT_EQ(morphing->AddMorphTargets(1), 1);
+    for (int v = 0; v < morphing->GetNumVertices(); ++v) morphing->GetMorphTarget(1)->positions[v].z += 50.0f;
+    morphing->Unlock();
+    ASSERT_NE(MorphGeometryCreateInterpolators(morphing, 2), nullptr);
+    ASSERT_NE(MorphGeometrySetInterpolator(morphing, 0, 0, 1, 0.5f), nullptr);
+    ASSERT_NE(MorphGeometrySetInterpolator(morphing, 1, 1, 0, 1.5f), nullptr);
     const std::vector<uint8_t> bytes = Writer::WriteModel(original);
     Clump* read = ReadBytes(bytes);
     ASSERT_NE(read, nullptr) << GetLastErrorMessage();
     ExpectSameClump(original, read);
+    Geometry* morphed = read->Atomics()[0]->GetGeometry();
+    ASSERT_EQ(morphed->GetNumMorphTargets(), 2);
+    for (int v = 0; v < morphed->GetNumVertices(); ++v) {
+        EXPECT_EQ(morphed->GetMorphTarget(1)->positions[v].z, morphing->GetMorphTarget(1)->positions[v].z);
+    }
+    EXPECT_NEAR(morphed->GetMorphTarget(1)->boundingSphere.center.z,
+                morphing->GetMorphTarget(1)->boundingSphere.center.z, 1e-4f);
+    ASSERT_EQ(morphed->MorphInterpolators().size(), 2u);
+    EXPECT_EQ(morphed->MorphInterpolators()[1].startTarget, 1);
+    EXPECT_EQ(morphed->MorphInterpolators()[1].time, 1.5f);
     // Skinned atomics get the clump's hierarchy; particle atomics their data.
     Atomic* skinned = read->Atomics()[1];
     ASSERT_NE(skinned->GetSkin(), nullptr);

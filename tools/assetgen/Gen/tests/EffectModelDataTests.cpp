@@ -1,7 +1,7 @@
 // The effect pipeline's sample models read back: the 60-bone chain with its
 // protected node, the wall with two texture sets and its tangent effect,
-// the UV-animated quad and its dictionary, the particle atomic's emitter and
-// property lines.
+// the UV-animated quad and its dictionary, the morphing flag, the particle
+// atomic's emitter and property lines.
 
 #include <gtest/gtest.h>
 
@@ -111,6 +111,27 @@ TEST_F(EffectModelData, UVAnimatedQuadResolvesItsSlotFromTheDictionary) {
     ASSERT_EQ(material->UVAnimSlots().size(), 1u);
     EXPECT_NE(material->UVAnimSlots()[0].anim, nullptr);
     EXPECT_EQ(material->GetEffectType(), MatFXType::UVTransform);
+}
+
+TEST_F(EffectModelData, TheFlagBillowsOutAndBackThroughItsMorphTargets) {
+    ASSERT_NE(Read("xd_morphflag.dff"), nullptr) << GetLastErrorMessage();
+    ASSERT_EQ(m_Clump->GetNumAtomics(), 1);
+    Geometry* g = m_Clump->Atomics()[0]->GetGeometry();
+    ASSERT_EQ(g->GetNumMorphTargets(), 2);
+    ASSERT_EQ(g->MorphInterpolators().size(), 2u);
+    EXPECT_EQ(g->MorphInterpolators()[0].endTarget, 1);
+    EXPECT_EQ(g->MorphInterpolators()[1].startTarget, 1);
+    EXPECT_EQ(g->MorphInterpolators()[1].endTarget, 0);
+    // The pole side stays put; the free end billows out of the flat flag.
+    float freeEnd = 0.0f;
+    for (int v = 0; v < g->GetNumVertices(); ++v) {
+        const Vec3& flat = g->GetMorphTarget(0)->positions[v];
+        const Vec3& billowed = g->GetMorphTarget(1)->positions[v];
+        EXPECT_EQ(flat.y, 0.0f);
+        if (flat.x == -100.0f) EXPECT_EQ(billowed.y, 0.0f);
+        if (flat.x == 100.0f) freeEnd = billowed.y;
+    }
+    EXPECT_LT(freeEnd, -20.0f);
 }
 
 TEST_F(EffectModelData, ParticleAtomicWithBlendAndFlatLines) {

@@ -7,6 +7,7 @@
 #include "EDisplay/Services/Display/Cameras.h"
 #include "EDisplay/Services/Display/tests/DisplayTestSupport.h"
 #include "EDisplay/Services/Landscape/LandscapeFogOfWar.h"
+#include "EDisplay/Services/Models/ModelSway.h"
 #include "EDisplay/Services/Quality/RenderQualityOptions.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
 #include "Platform/Common/FailPoints.h"
@@ -378,13 +379,16 @@ TEST(DisplayDepthBias, TheDecalProjectionScalesTheThirdDiagonalElement) {
 TEST_F(DisplayFrameTest, TheFirstFrameDoesNotMoveAndFlag32StopsTheMorphCounter) {
     Frame(5.0f);
     EXPECT_EQ(Display->GetDisplayLogic()->GetFrameElapsed(), 0.0f);
-    const uint32_t morph = ED::GetMorphFrameCounter();
+    const ED::CDisplayAnimationClock& clock = ED::GetDisplayAnimationClock();
+    const uint32_t morph = clock.GetStamp();
     Frame(5.5f);
     EXPECT_FLOAT_EQ(Display->GetDisplayLogic()->GetFrameElapsed(), 0.5f);
-    EXPECT_EQ(ED::GetMorphFrameCounter(), morph + 1);
+    EXPECT_EQ(clock.GetStamp(), morph + 1);
+    EXPECT_FLOAT_EQ(clock.GetStep(), 0.5f);
     Settings().SetFlag(ED::RenderFlagUpdateMorphAnim, true);
     const std::vector<std::string> trace = Frame(6.0f);
-    EXPECT_EQ(ED::GetMorphFrameCounter(), morph + 1);
+    EXPECT_EQ(clock.GetStamp(), morph + 1);
+    EXPECT_FLOAT_EQ(clock.GetStep(), 0.5f);
     EXPECT_TRUE(Has(trace, "UVAnimation"));
 }
 

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -20,6 +24,7 @@
 #include "Platform/Kit/Particles/Particles.h"
 #include "Platform/Kit/Scene/HAnim.h"
 #include "Platform/Kit/Scene/Material.h"
+#include "Platform/Kit/Scene/Morph.h"
 #include "Platform/Kit/Scene/Pipeline.h"
 #include "Platform/Kit/Scene/Skin.h"
 #include "Platform/Kit/Scene/UVAnim.h"
@@ -31,6 +36,7 @@
 #include "TwRwExt/Models/AtomicCallbacks.h"
 #include "TwRwExt/Models/BoneReduction.h"
 #include "TwRwExt/Models/ModelHierarchy.h"
+#include "Platform/Gfx/Backends/Recording/RecordingDevice.h"
 
 namespace {
 
@@ -315,6 +321,66 @@ TEST_F(LoadedModels, ClonesOfAUVAnimatedModelDrawAtTheirOwnTimes) {
     }
     device->EndScene();
     for (Kit::Clump* clump : {plain, a, b}) Kit::Clump::Destroy(clump);
+}
+
+// The sample data's morphing flag (two morph targets: flat, and billowed
+// out 40 units at its free end over one second) takes the morph callback on
+// every clone; each clone moves on by the display clock's step once a
+// frame however often it is drawn, and is drawn where its own blend puts
+// it: half-way out at half a second (here through the kit's own pipeline;
+// the effect pipeline's tests draw a morph through theirs).
+TEST_F(LoadedModels, MorphingClonesMoveOnceAFrameAndAreDrawnAtTheirOwnBlend) {
+    const char* root = std::getenv("TW_DATA_ROOT");
+    ASSERT_NE(root, nullptr);
+    std::ifstream file(std::string(root) + "/base/shr/graphics/models/xd_morphflag.dff", std::ios::binary);
+    ASSERT_TRUE(file.good());
+    m_Folder->files["Graphics\\Models\\XD_MorphFlag.dff"] =
+        std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    Record("XD_MorphFlag");
+    const auto model = Load("XD_MorphFlag");
+    ASSERT_NE(model, nullptr);
+    Kit::Geometry* geometry = model->GetClump()->Atomics()[0]->GetGeometry();
+    ASSERT_EQ(geometry->GetNumMorphTargets(), 2);
+    // Vertex 4: the free end's lower corner.
+    ASSERT_GT(geometry->GetNumVertices(), 4);
+    ASSERT_EQ(geometry->GetMorphTarget(0)->positions[4].y, 0.0f);
+    ASSERT_EQ(geometry->GetMorphTarget(1)->positions[4].y, -40.0f);
+    Kit::Clump* a = ED::InstantiateModel(*model);
+    Kit::Clump* b = ED::InstantiateModel(*model);
+    ASSERT_TRUE(a != nullptr && b != nullptr);
+    Kit::Atomic* first = a->Atomics()[0];
+    Kit::Atomic* second = b->Atomics()[0];
+    EXPECT_EQ(first->GetRenderCallBack(), &ED::MorphRenderCallback);
+    EXPECT_EQ(second->GetRenderCallBack(), &ED::MorphRenderCallback);
+    first->SetPipeline(nullptr);
+    second->SetPipeline(nullptr);
+    auto* recording = Platform::Gfx::Recording::Device::From(Kit::Engine::GetDevice());
+    ASSERT_NE(recording, nullptr);
+    // Vertex 4's y as the atomic is drawn.
+    const auto drawnY = [&](Kit::Atomic* atomic) {
+        atomic->Render();
+        const Kit::Geometry::DefaultInstance& instance = geometry->DefaultPipelineInstance();
+        const auto bytes = recording->Contents(instance.vertices.Get());
+        float y = std::numeric_limits<float>::quiet_NaN();
+        if (bytes.size() >= instance.stride * 5) std::memcpy(&y, bytes.data() + instance.stride * 4 + 4, sizeof y);
+        return y;
+    };
+    ED::CDisplayAnimationClock& clock = ED::GetDisplayAnimationClock();
+    recording->BeginScene();
+    clock.Tick(0.5f, false);
+    EXPECT_FLOAT_EQ(drawnY(first), -20.0f);
+    EXPECT_FLOAT_EQ(drawnY(first), -20.0f);  // drawn again in the same frame: not moved again
+    EXPECT_FLOAT_EQ(drawnY(second), -20.0f);
+    clock.Tick(0.25f, false);
+    EXPECT_FLOAT_EQ(drawnY(first), -30.0f);
+    // Morph animation switched off: no new stamp.  The first stays; the
+    // second, not drawn at the last stamp, takes that frame's step once.
+    clock.Tick(0.25f, true);
+    EXPECT_FLOAT_EQ(drawnY(first), -30.0f);
+    EXPECT_FLOAT_EQ(drawnY(second), -30.0f);
+    EXPECT_FLOAT_EQ(drawnY(second), -30.0f);
+    recording->EndScene();
+    for (Kit::Clump* clump : {a, b}) Kit::Clump::Destroy(clump);
 }
 
 // A skinned figure: one skinned atomic on the root frame, its skeleton of

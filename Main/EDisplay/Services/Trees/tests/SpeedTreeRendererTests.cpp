@@ -411,6 +411,29 @@ TEST_F(SpeedTreeRendererTest, AFallingTreeInTheFogIsDrawnWithTheFogFlag) {
     EXPECT_EQ(ArrayVector("SpeedTreeLeafFalling", "g_vTreePosition", 0).x, 250.0f);
 }
 
+// Instances leave their type's list in any order, and those left still
+// follow the type: they forget its buffers with it and take the new ones.
+TEST_F(SpeedTreeRendererTest, InstancesLeaveTheirTypeInAnyOrder) {
+    ED::CSpeedTreeRenderer trees(Params());
+    ED::CSpeedTreeWrapper* type = trees.GetTreeType(1, 0);
+    ASSERT_NE(type, nullptr);
+    const int32_t live = ED::CSpeedTreeWrapper::GetLiveCount();
+    std::vector<ED::CSpeedTreeWrapper*> made;
+    for (uint32_t id = 1; id <= 5; ++id) made.push_back(type->MakeInstance(id));
+    ASSERT_EQ(type->GetInstanceCount(), 5u);
+    for (const size_t gone : {2u, 0u, 4u}) delete made[gone];
+    EXPECT_EQ(type->GetInstanceCount(), 2u);
+    EXPECT_EQ(ED::CSpeedTreeWrapper::GetLiveCount(), live + 2);
+    type->ReleaseBuffers();
+    for (const size_t kept : {1u, 3u}) EXPECT_FALSE(made[kept]->HasBranchBuffers()) << kept;
+    type->BuildBuffers();
+    for (const size_t kept : {1u, 3u}) EXPECT_TRUE(made[kept]->HasBranchBuffers()) << kept;
+    delete made[3];
+    delete made[1];
+    EXPECT_EQ(type->GetInstanceCount(), 0u);
+    EXPECT_EQ(ED::CSpeedTreeWrapper::GetLiveCount(), live);
+}
+
 // A type that was never loaded makes no instances (the kit says why on
 // the standard error stream).
 TEST_F(SpeedTreeRendererTest, ATypeThatIsNotLoadedMakesNoInstances) {
