@@ -329,7 +329,8 @@ Clump* MdBanner(const std::string& name, float height, float fill) {
 }
 
 // A building: walls with a roof (and chimneys) on a "Body" frame, the
-// stock node, the chimneys' smoke, fire nodes and the ground decal.
+// stock node, the chimneys' smoke, the timed effects' node, fire nodes and
+// the ground decal.
 struct SMdBuilding {
     const char* name;
     Vec3 wallsMin, wallsMax;
@@ -367,6 +368,8 @@ Clump* MdBuilding(const SMdBuilding& b) {
     AddAtomic(clump, decalFrame, decal.Build());
 
     MakeFrame("Stock", 199, root, b.stock);
+    // Where the logic's timed effects show: over the ridge.
+    MakeFrame("Effect1", 500, root, {0, 0, b.ridge + 10});
     // Each chimney's smoke (nodes 100 on), switched on while the building
     // works.
     for (size_t i = 0; i < b.chimneys.size(); ++i) {

@@ -175,9 +175,18 @@ TEST_F(ModelData, BuildingsCarryTheirNodesAndPropertyLines) {
         std::map<int32_t, std::string> nodes;  // id -> frame name
         int atomics;
     } table[] = {
-        {"B_Blacksmith", {{1, "Body"}, {100, "Smoke1"}, {199, "Stock"}, {300, "Fire1"}, {301, "Fire2"}}, 3},
+        {"B_Blacksmith",
+         {{1, "Body"}, {100, "Smoke1"}, {199, "Stock"}, {300, "Fire1"}, {301, "Fire2"}, {500, "Effect1"}},
+         3},
         {"B_Tavern",
-         {{1, "Body"}, {100, "Smoke1"}, {101, "Smoke2"}, {199, "Stock"}, {300, "Fire1"}, {301, "Fire2"}, {302, "Fire3"}},
+         {{1, "Body"},
+          {100, "Smoke1"},
+          {101, "Smoke2"},
+          {199, "Stock"},
+          {300, "Fire1"},
+          {301, "Fire2"},
+          {302, "Fire3"},
+          {500, "Effect1"}},
          4},
     };
     for (const auto& row : table) {

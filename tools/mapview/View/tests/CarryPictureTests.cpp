@@ -68,14 +68,6 @@ std::vector<std::string> CarryProbeFailures(const MapView::SPicture& picture, co
     return failed;
 }
 
-ED::CCarryBehavior* CarryBehaviour(ED::CEntity* entity) {
-    if (entity == nullptr) return nullptr;
-    for (ED::IBehavior* behaviour : entity->GetBehaviours()) {
-        if (auto* found = dynamic_cast<ED::CCarryBehavior*>(behaviour)) return found;
-    }
-    return nullptr;
-}
-
 // The node of the frame a carried good hangs on (0: none).
 int32_t CarriedAtNode(const ED::CAttachedModel& good) {
     if (good.GetClump() == nullptr || good.GetClump()->GetFrame() == nullptr) return 0;
@@ -146,8 +138,8 @@ TEST(MapViewCarry, AWoodcutterShowsTheWoodInHisHands) {
     auto* left = dynamic_cast<ED::CDisplaySettler*>(visible->GetDisplayEntity(carrier));
     auto* right = dynamic_cast<ED::CDisplaySettler*>(visible->GetDisplayEntity(other));
     ASSERT_TRUE(left != nullptr && right != nullptr);
-    ED::CCarryBehavior* carried = CarryBehaviour(left);
-    ED::CCarryBehavior* empty = CarryBehaviour(right);
+    ED::CCarryBehavior* carried = MapViewTest::FindBehaviour<ED::CCarryBehavior>(left);
+    ED::CCarryBehavior* empty = MapViewTest::FindBehaviour<ED::CCarryBehavior>(right);
     ASSERT_TRUE(carried != nullptr && empty != nullptr) << "the woodcutter's gatherer entry shows what he carries";
     // The wood hangs on the figure's node 800, in his player's colour.
     EXPECT_EQ(hands(carrier)->GetCarriedGood(EGL::CCivilUnitBehavior::kRightHand).GoodType, wood);
