@@ -236,12 +236,9 @@ Clump* EmMorphFlag() {
 // how it emits, "srcblend"/"destblend" lines its blend (added to what is
 // behind, or laid over it).
 // `more` adds user properties of the emitter's atomic.
-Clump* EmParticleModel(const std::string& name, const EmitterProps& props, bool additive = true,
-                       const std::vector<std::string>& more = {}) {
-    Clump* clump = Clump::Create();
-    Frame* root = MakeFrame(name, -1, nullptr, {0, 0, 0});
-    clump->SetFrame(root);
-    Frame* emitterFrame = MakeFrame("Sparks", -1, root, {0, 0, 20});
+// The emitter atomic on the frame, added to the clump.
+void EmAddEmitter(Clump* clump, Frame* emitterFrame, const EmitterProps& props, bool additive,
+                  const std::vector<std::string>& more) {
     std::vector<std::string> properties{"srcblend = srcalpha", additive ? "destblend=one" : "destblend=invsrcalpha",
                                         "flat=true"};
     properties.insert(properties.end(), more.begin(), more.end());
@@ -252,6 +249,14 @@ Clump* EmParticleModel(const std::string& name, const EmitterProps& props, bool 
     Atomic* atomic = clump->Atomics().back();
     atomic->SetParticleData(new ParticleData);
     atomic->GetParticleData()->emitters.emplace_back(new Emitter(props));
+}
+
+Clump* EmParticleModel(const std::string& name, const EmitterProps& props, bool additive = true,
+                       const std::vector<std::string>& more = {}) {
+    Clump* clump = Clump::Create();
+    Frame* root = MakeFrame(name, -1, nullptr, {0, 0, 0});
+    clump->SetFrame(root);
+    EmAddEmitter(clump, MakeFrame("Sparks", -1, root, {0, 0, 20}), props, additive, more);
     return clump;
 }
 
@@ -351,6 +356,12 @@ Image EmPuff() {
 }
 
 }  // namespace
+
+void AddChimneySmoke(Clump* clump, Frame* frame) {
+    EmitterProps props = EmSmokeProps();
+    props.flags &= ~EMITTER_EMIT;
+    EmAddEmitter(clump, frame, props, false, {"wind=0.25"});
+}
 
 std::string UVAnimDictionaryPath(const std::string& name) { return "base/shr/graphics/models/" + Lower(name) + ".uva"; }
 

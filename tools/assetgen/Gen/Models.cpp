@@ -329,7 +329,8 @@ Clump* MdBanner(const std::string& name, float height, float fill) {
 }
 
 // A building: walls with a roof (and chimneys) on a "Body" frame, the
-// stock node, fire nodes and the ground decal.
+// stock node, the chimneys' smoke, the timed effects' node, fire nodes and
+// the ground decal.
 struct SMdBuilding {
     const char* name;
     Vec3 wallsMin, wallsMax;
@@ -367,6 +368,15 @@ Clump* MdBuilding(const SMdBuilding& b) {
     AddAtomic(clump, decalFrame, decal.Build());
 
     MakeFrame("Stock", 199, root, b.stock);
+    // Where the logic's timed effects show: over the ridge.
+    MakeFrame("Effect1", 500, root, {0, 0, b.ridge + 10});
+    // Each chimney's smoke (nodes 100 on), switched on while the building
+    // works.
+    for (size_t i = 0; i < b.chimneys.size(); ++i) {
+        const Vec3& c = b.chimneys[i];
+        AddChimneySmoke(clump, MakeFrame("Smoke" + std::to_string(i + 1), 100 + static_cast<int32_t>(i), root,
+                                         {c.x, c.y, b.ridge + 62}));
+    }
     int32_t node = 300;
     for (const Vec3& c : b.chimneys) {
         MakeFrame("Fire" + std::to_string(node - 299), node, root, {c.x, c.y, b.ridge + 62});

@@ -8,6 +8,11 @@
 
 #include "AssetSet.h"
 
+namespace Platform::Kit {
+class Clump;
+class Frame;
+}  // namespace Platform::Kit
+
 namespace AssetGen {
 
 struct SRecipe {
@@ -62,6 +67,9 @@ void MakeEffectModels(CAssetSet& set);
 void MakeWeatherAssets(CAssetSet& set);
 // The talking head "D_TalkingHead": its model, texture and facial actor.
 void MakeFaceModels(CAssetSet& set);
+// A chimney's smoke on the frame: an emitter atomic of the sample smoke
+// added to the clump, which emits only once it is switched on.
+void AddChimneySmoke(Platform::Kit::Clump* clump, Platform::Kit::Frame* frame);
 // "base/shr/graphics/models/<name>.uva".
 std::string UVAnimDictionaryPath(const std::string& name);
 // The sample sounds: tones and noise bursts as WAV, music as MP3.

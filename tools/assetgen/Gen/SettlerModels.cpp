@@ -1,7 +1,8 @@
 // The sample's settlers and knights: a small skinned figure of four bones
 // (hips, the upper body with head and arms, the two legs) in the clothes of
-// its kind, and the animations that pose it; and the hand cart a worker
-// pushes, hitched at node 802, and the shield the knights carry.  Every part of the mesh is
+// its kind, with nodes 800 and 801 for the goods it carries, and the
+// animations that pose it; and the hand cart a worker pushes, hitched at
+// node 802, and the shield the knights carry.  Every part of the mesh is
 // weighted wholly to its bone.  The animations key the bones' own rest
 // offsets, as a pose replaces the bones' matrices: idling the upper body
 // leans forward and sways, walking the legs swing and the hips bob.
@@ -32,6 +33,9 @@ enum ESfBone { SfHips, SfBody, SfLeftLeg, SfRightLeg, SfBoneCount };
 constexpr int32_t kSfNodeIds[SfBoneCount] = {1, 2, 3, 4};
 constexpr float kSfHipHeight = 70.0f;
 const Vec3 kSfRest[SfBoneCount] = {{0, 0, kSfHipHeight}, {0, 0, 0}, {-11, 0, 0}, {11, 0, 0}};
+// The carried goods' nodes, from the upper body's origin at the hips.
+constexpr int32_t kSfCarryFrontNode = 800, kSfCarryBackNode = 801;
+const Vec3 kSfCarryFront{0, -34, 4}, kSfCarryBack{0, 30, 30};
 
 // The figure's clothes: four bands of colour down the texture, the v range
 // of each band a part takes.
@@ -115,6 +119,11 @@ Clump* SfFigure(const SSfKind& kind) {
     bones[SfLeftLeg] = MakeFrame("LeftLeg", kSfNodeIds[SfLeftLeg], bones[SfHips], kSfRest[SfLeftLeg]);
     bones[SfRightLeg] = MakeFrame("RightLeg", kSfNodeIds[SfRightLeg], bones[SfHips], kSfRest[SfRightLeg]);
     AttachHierarchy(root);
+    // Where carried goods hang (no bones, so the animations keep their four
+    // nodes; they go with the upper body): the first good held in both
+    // hands before the chest, the second on the back.
+    MakeFrame("CarryFront", kSfCarryFrontNode, bones[SfBody], kSfCarryFront);
+    MakeFrame("CarryBack", kSfCarryBackNode, bones[SfBody], kSfCarryBack);
 
     // Each part in model space, with its bone.
     CMeshBuilder mesh;

@@ -74,9 +74,12 @@ TEST_F(SampleEntitiesTest, EveryListedTypeLoads) {
 
     // Display behaviors in file order where they have no priority yet.
     const ED::CEntityProps* baker = manager.GetDisplayEntitiesProps()->GetProps(types->GetIDByName("U_Baker"));
-    ASSERT_EQ(baker->Behaviors.size(), 2u);
+    // The carried goods' display sits at the processor's entry, whose logic
+    // offers them.
+    ASSERT_EQ(baker->Behaviors.size(), 3u);
     EXPECT_EQ(baker->Behaviors[0]->BehaviorIndex, 0);
     EXPECT_EQ(baker->Behaviors[1]->BehaviorIndex, 1);
+    EXPECT_EQ(baker->Behaviors[2]->BehaviorIndex, 2);
     // Movement, animation, processor, worker needs and nutrition.
     EXPECT_EQ(manager.GetLogicProps(types->GetIDByName("U_Baker"))->BehaviorCount, 5);
 

@@ -1,7 +1,7 @@
 // The sample broom maker on the running logic: he fetches wood from the
 // storehouse into his workshop's in-stock and makes brooms into its
 // out-stock; a small settlement with him resumes the same after a save and
-// load halfway.
+// load halfway, and his workshop smokes while he works.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include "EGameLogic/Props/GoodAmounts.h"
 #include "EGameLogic/Settlers/ProcessorBehavior.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
+#include "EGameLogic/VisualSlots/ParticleEffectSwitchBehavior.h"
 #include "GGlue/SampleData/tests/SampleLogicWorld.h"
 #include "TwLib/Testing/TestSupport.h"
 
@@ -86,6 +87,28 @@ TEST_F(ProcessorsOnSampleDataTest, TheBroomMakerFetchesWoodAndMakesBroomsAcrossA
     Remove(start);
     Remove(straight);
     Remove(resumed);
+}
+
+// A workshop's first effect (its chimney's smoke) is switched on while
+// its worker works and off between two works.
+TEST_F(ProcessorsOnSampleDataTest, TheWorkshopsSmokeIsOnWhileTheBroomMakerWorks) {
+    MakeSettlement();
+    const auto* smoke = Entity(m_Workshop)->GetBehavior<EGL::CParticleEffectSwitchBehavior>();
+    ASSERT_NE(smoke, nullptr);
+    EXPECT_EQ(smoke->Args.Mask, 0u);
+    // Through two works: on while he works, off again after each.
+    int switchedOn = 0, switchedOff = 0;
+    uint32_t last = 0;
+    for (int turn = 0; turn < 3000 && switchedOff < 2; ++turn) {
+        Turns(1);
+        const uint32_t mask = smoke->Args.Mask;
+        EXPECT_EQ(mask & ~1u, 0u);
+        if (mask != last) ++(mask != 0 ? switchedOn : switchedOff);
+        last = mask;
+    }
+    EXPECT_EQ(switchedOn, 2);
+    EXPECT_EQ(switchedOff, 2);
+    EXPECT_EQ(Stored(m_Workshop, s_Broom.GetID()), 2u) << "a broom for each work";
 }
 
 }  // namespace GGlue::SampleData

@@ -22,6 +22,7 @@
 #include "Platform/Kit/Core/Engine.h"
 #include "Platform/Kit/Core/Error.h"
 #include "Platform/Kit/FS/Stream.h"
+#include "Platform/Kit/Particles/Particles.h"
 #include "Platform/Kit/Raster/Texture.h"
 #include "Platform/Kit/Scene/Atomic.h"
 #include "Platform/Kit/Scene/Clump.h"
@@ -174,8 +175,19 @@ TEST_F(ModelData, BuildingsCarryTheirNodesAndPropertyLines) {
         std::map<int32_t, std::string> nodes;  // id -> frame name
         int atomics;
     } table[] = {
-        {"B_Blacksmith", {{1, "Body"}, {199, "Stock"}, {300, "Fire1"}, {301, "Fire2"}}, 2},
-        {"B_Tavern", {{1, "Body"}, {199, "Stock"}, {300, "Fire1"}, {301, "Fire2"}, {302, "Fire3"}}, 2},
+        {"B_Blacksmith",
+         {{1, "Body"}, {100, "Smoke1"}, {199, "Stock"}, {300, "Fire1"}, {301, "Fire2"}, {500, "Effect1"}},
+         3},
+        {"B_Tavern",
+         {{1, "Body"},
+          {100, "Smoke1"},
+          {101, "Smoke2"},
+          {199, "Stock"},
+          {300, "Fire1"},
+          {301, "Fire2"},
+          {302, "Fire3"},
+          {500, "Effect1"}},
+         4},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
@@ -194,6 +206,15 @@ TEST_F(ModelData, BuildingsCarryTheirNodesAndPropertyLines) {
             EXPECT_EQ(node.flags, i + 1 < hierarchy->NumNodes() ? 3u : 1u) << node.nodeID;
         }
         EXPECT_EQ(found, row.nodes);
+        // Each chimney's smoke: an emitter on its node, off until the
+        // building switches it on.
+        for (Atomic* a : clump->Atomics()) {
+            if (a->GetParticleData() == nullptr) continue;
+            const int32_t node = a->GetFrame()->GetHAnimNodeID();
+            EXPECT_TRUE(node == 100 || node == 101) << node;
+            ASSERT_EQ(a->GetParticleData()->emitters.size(), 1u);
+            EXPECT_EQ(a->GetParticleData()->emitters[0]->Flags() & EMITTER_EMIT, 0u) << node;
+        }
         // Property lines, on the frames of their atomics.
         std::map<std::string, std::vector<std::string>> lines;
         for (Frame* frame : AllFrames(clump->GetFrame())) {
@@ -221,7 +242,7 @@ TEST_F(ModelData, BuildingsCarryTheirNodesAndPropertyLines) {
         int triangles = 0;
         std::set<std::string> textures;
         CheckGeometry(clump, &triangles, &textures);
-        EXPECT_EQ(textures, (std::set<std::string>{row.name, "B_Ground_Decal"}));
+        EXPECT_EQ(textures, (std::set<std::string>{row.name, "B_Ground_Decal", "FX_Puff"}));
         Clump::Destroy(clump);
         m_Clump = nullptr;
     }

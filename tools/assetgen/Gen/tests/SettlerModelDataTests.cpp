@@ -1,6 +1,7 @@
 // The sample's settler and knight figures read back with their animations:
 // four bones in the hierarchy that the animations key (a count the display
-// checks before posing), and the figure posed by its animations through the
+// checks before posing; the carried goods' nodes 800 and 801 go with the
+// upper body outside it), and the figure posed by its animations through the
 // kit's hierarchy: the idle animation leans the head forward over the hips,
 // the walk swings the legs apart, and every key keeps its bone's rest
 // offset, so that a pose never tears the figure apart.
@@ -104,6 +105,16 @@ TEST_F(SettlerModelData, FiguresHaveTheBonesTheirAnimationsKeyAtTheirRestOffsets
         ASSERT_EQ(hierarchy->NumNodes(), 4);
         EXPECT_EQ(skin->GetNumBones(), 4);
         hierarchy->Attach();
+        // The carried goods' nodes hang below the upper body (bone 1), the
+        // first before the chest (forward is -y), the second on the back.
+        for (const int32_t node : {800, 801}) {
+            Frame* carry = nullptr;
+            for (Frame* child : hierarchy->Nodes()[1].frame->Children()) {
+                if (child->GetHAnimNodeID() == node) carry = child;
+            }
+            ASSERT_NE(carry, nullptr) << node;
+            EXPECT_EQ(carry->GetMatrix()->pos.y < 0.0f, node == 800) << node;
+        }
         for (const char* name : figure.Animations) {
             const Animation* animation = ReadAnimation(name);
             ASSERT_NE(animation, nullptr) << name;

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "EDisplay/Services/DisplayEntities/Entity.h"
 #include "Platform/Gfx/Testing/GoldenTest.h"
 #include "View/MapView.h"
 
@@ -105,6 +106,17 @@ inline SSpoiltPictures SpoilPicture(const MapView::SPicture& picture, uint32_t f
     ground.Sy = float(flatY);
     std::vector<MapView::SPicture> refused = RefusedPictures(picture, ground);
     return {std::move(refused[0]), std::move(refused[1]), std::move(refused[2])};
+}
+
+// The entity's first display behaviour of the class (null: none, or no
+// entity).
+template <class Behaviour>
+Behaviour* FindBehaviour(ED::CEntity* entity) {
+    if (entity == nullptr) return nullptr;
+    for (ED::IBehavior* behaviour : entity->GetBehaviours()) {
+        if (auto* found = dynamic_cast<Behaviour*>(behaviour)) return found;
+    }
+    return nullptr;
 }
 
 // The picture as a golden image.

@@ -61,14 +61,6 @@ std::vector<std::string> SiegeProbeFailures(const MapView::SPicture& picture, co
     return failed;
 }
 
-ED::CSiegeCartBehavior* SiegeBehaviour(ED::CEntity* entity) {
-    if (entity == nullptr) return nullptr;
-    for (ED::IBehavior* behaviour : entity->GetBehaviours()) {
-        if (auto* found = dynamic_cast<ED::CSiegeCartBehavior*>(behaviour)) return found;
-    }
-    return nullptr;
-}
-
 TEST(MapViewSiegeAssembly, ACatapultGrowsOutOfTheGroundInTheConstructionDust) {
     Platform::Profile profile;
     if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
@@ -120,7 +112,7 @@ TEST(MapViewSiegeAssembly, ACatapultGrowsOutOfTheGroundInTheConstructionDust) {
     ED::CVisibleEntityManager* visible = ED::GetGlobalsLogic()->VisibleEntities.get();
     auto* right = dynamic_cast<ED::CDisplaySettler*>(visible->GetDisplayEntity(assembling));
     ASSERT_NE(right, nullptr);
-    ED::CSiegeCartBehavior* behaviour = SiegeBehaviour(right);
+    ED::CSiegeCartBehavior* behaviour = MapViewTest::FindBehaviour<ED::CSiegeCartBehavior>(right);
     ASSERT_NE(behaviour, nullptr) << "the sample catapult's fight entry shows its assembly";
     EXPECT_FALSE(behaviour->IsInProgress());
     EXPECT_EQ(right->GetClipHeight(nullptr), -1.0f);

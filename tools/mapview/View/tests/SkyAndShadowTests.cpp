@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "EDisplay/Config/DisplayProps.h"
 #include "EDisplay/Services/Display/Cameras.h"
 #include "EDisplay/Services/Display/Display.h"
 #include "EDisplay/Services/Display/GUIManager.h"

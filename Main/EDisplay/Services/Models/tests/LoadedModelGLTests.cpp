@@ -147,7 +147,9 @@ TEST_F(SampleModelsOnGL, EveryModelOfTheTableLoadsFromItsOwnFile) {
 
     ED::CLoadedModel* tavern = Load("B_Tavern");
     EXPECT_TRUE(tavern->HasDoodad);
-    EXPECT_EQ(tavern->GetClump()->GetNumAtomics(), 1);
+    // The body and its two chimneys' smoke (the decal went to the doodad).
+    EXPECT_EQ(tavern->GetClump()->GetNumAtomics(), 3);
+    EXPECT_NE(tavern->Flags & ED::kModelFlagParticles, 0u);
     ED::CLoadedModel* low = Load("B_Tavern_lo");
     EXPECT_FALSE(low->HasDoodad);
     EXPECT_NEAR(low->SelectionRadius, 0.8f * low->Radius, 1e-3f);  // the tavern's -0.8
