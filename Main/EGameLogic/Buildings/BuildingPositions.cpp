@@ -13,6 +13,7 @@
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Entities/Services/LandscapeForEntities.h"
+#include "EGameLogic/Entities/Services/LogicForEntities.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "Pathfinding/Grid/CellTests.h"
@@ -166,7 +167,12 @@ void CBuilding::FlattenGround() {
     ILandscapeForEntities* landscape = Landscape();
     if (landscape == nullptr) return;
     // Flag 0x100000 (bit 20) forces the platform; bits 28 to 31 ride along.
-    landscape->FlattenGround(EntityType, Position, Orientation, (EntityFlags >> 20) & 0xF01u);
+    // Where the logic keeps the ground as it is (a loaded map's buildings
+    // stand on the ground they were levelled on), the ground is only locked.
+    const ILogicForEntities* logic = GetEntityServices().Logic;
+    if (logic == nullptr || logic->AreTerrainChangesAllowed()) {
+        landscape->FlattenGround(EntityType, Position, Orientation, (EntityFlags >> 20) & 0xF01u);
+    }
     if (props->IsHeightLocking) landscape->LockHeightInAreas(EntityType, Position, Orientation);
 }
 

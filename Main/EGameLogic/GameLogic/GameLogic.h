@@ -280,6 +280,10 @@ public:
         return FormBattalion(leader, soldiers);
     }
     const CWeather* GetActiveWeather() const override;
+    bool AreTerrainChangesAllowed() const override { return !m_TerrainChangesOff; }
+    // Off while the entities of a loaded map are set up: they stand on the
+    // ground the map was saved with.
+    void SetTerrainChangesAllowed(bool allowed) { m_TerrainChangesOff = !allowed; }
 
     // --- script calls ------------------------------------------------------------------
     // The two script states (the same one in the editor); null when absent.
@@ -510,6 +514,7 @@ private:
     bool m_MapLoading = false;
     bool m_BetweenTurns = true;
     bool m_TerritoryClaimsOff = false;
+    bool m_TerrainChangesOff = false;
     bool m_ScriptCommandsAllowed = false;
     bool m_IsNetworkGame = false;
     CGameLogicSetup m_GameSetup;

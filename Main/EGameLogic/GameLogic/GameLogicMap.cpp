@@ -101,6 +101,24 @@ private:
     CGameLogic& m_Logic;
 };
 
+// Keeps the ground as the map holds it while its entities are set up: its
+// buildings were levelled when they were placed, and levelling them again
+// would bend the ground that later neighbours levelled around them, so the
+// map would change at every load.
+class CKeptGround {
+public:
+    explicit CKeptGround(CGameLogic& logic) : m_Logic(logic), m_Allowed(logic.AreTerrainChangesAllowed()) {
+        m_Logic.SetTerrainChangesAllowed(false);
+    }
+    CKeptGround(const CKeptGround&) = delete;
+    CKeptGround& operator=(const CKeptGround&) = delete;
+    ~CKeptGround() { m_Logic.SetTerrainChangesAllowed(m_Allowed); }
+
+private:
+    CGameLogic& m_Logic;
+    bool m_Allowed;
+};
+
 // Every entity of the slot table, slot by slot up to the highest used one
 // (read at every step), with a checkpoint every 50 slots.
 template <class F>
@@ -268,11 +286,15 @@ bool CGameLogic::LoadMap(const Tw::CStr& path, const CMapInfo& info) {
     if (CPlayerManager* players = GetPlayers()) players->ResetEntityGrids();
     MapLoadCheckpoint(8);
 
-    // 14. Every entity takes its type's properties and runs its command line.
-    ForEachMapEntity(9, [](CEntity& entity) {
-        entity.InitEntityFromProperties();
-        if (entity.IsRegistered()) entity.RunScriptCommandLine();
-    });
+    // 14. Every entity takes its type's properties and runs its command line,
+    // on the ground as the map holds it.
+    {
+        CKeptGround kept(*this);
+        ForEachMapEntity(9, [](CEntity& entity) {
+            entity.InitEntityFromProperties();
+            if (entity.IsRegistered()) entity.RunScriptCommandLine();
+        });
+    }
 
     // 15. Pathfinding, ownership, shallow-water resources, terrain blocking
     // of the entities.

@@ -280,6 +280,40 @@ TEST_F(MapWorldFilesTest, AFolderMapReadsBackIntoAFreshLogicAndKeepsTheDocuments
     ExpectSameState(State(), before);
 }
 
+// Buildings levelled on a slope, close enough that each later one bends
+// the edge of an earlier one's platform, come back on the ground they were
+// saved with: loading a map does not level its buildings again, so a map
+// reads back equal however often it is saved.
+TEST_F(MapWorldFilesTest, BuildingsLevelledOnASlopeReloadOnTheGroundTheyWereSavedWith) {
+    EGL::CMapInfo written = MakeSyntheticMap();
+    const std::vector<uint16_t> slope = Landscape().GetTerrainHiRes()->GetNodes();
+    const EGL::CEntitiesProps* props = TypeData().Init.EntitiesProps;
+    for (const auto& [type, x] : {std::pair{"B_Marketplace", 1500.0f}, std::pair{"B_StoreHouse", 2800.0f},
+                                   std::pair{"B_BroomMaker", 4000.0f}, std::pair{"B_Tavern", 5200.0f}}) {
+        EGL::CEntityCreator creator;
+        creator.EntityType = props->GetEntityTypeIDManager()->GetIDByName(type);
+        creator.Position = EGL::C2DVector(x, 4700.0f);
+        creator.PlayerID = 1;
+        EXPECT_NE(Logic().CreateEntity(creator, true), 0u) << type;
+    }
+    // Placing levelled the ground: the marketplace stands on one height.
+    const EGL::CTerrainHiRes& hiRes = *Landscape().GetTerrainHiRes();
+    EXPECT_EQ(hiRes.GetHeight(12, 44), hiRes.GetHeight(18, 50));
+    const std::vector<uint16_t> placed = hiRes.GetNodes();
+    EXPECT_NE(placed, slope);
+
+    const std::string folder = Folder("levelled");
+    World().WriteMap(folder.c_str(), written, "", "", "", nullptr, false);
+    EGL::CMapInfo read;
+    Tw::CStr mapScript, localScript, questScript;
+    ASSERT_TRUE(World().ReadMap(folder.c_str(), read, mapScript, localScript, questScript));
+    EXPECT_TRUE(Landscape().GetTerrainHiRes()->GetNodes() == placed);
+    const SMapState loaded = State();
+    World().WriteMap(folder.c_str(), read, "", "", "", nullptr, false);
+    ASSERT_TRUE(World().ReadMap(folder.c_str(), read, mapScript, localScript, questScript));
+    ExpectSameState(State(), loaded);
+}
+
 TEST_F(MapWorldFilesTest, AnArchiveIsNamedByTheAddOnAndSuppliesItsScripts) {
     EGL::CMapInfo written = MakeSyntheticMap();
     const SMapState before = State();

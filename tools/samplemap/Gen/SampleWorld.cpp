@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -98,6 +99,9 @@ struct SKeptGround {
 // flower meadow.
 constexpr SPoint kStoneField{19500.0f, 12850.0f};
 
+// The middle of the oak grove between the east's woodcutter and its town.
+constexpr SPoint kEastGrove{15900.0f, 10300.0f};
+
 class CWorldBuilder {
 public:
     explicit CWorldBuilder(EGL::CGameLogic& logic) : m_Logic(logic) {}
@@ -123,6 +127,9 @@ public:
         PlaceStoneField();
         PlaceSoundEntities();
         PlaceTalkingHead();
+        PlaceBroomMakers();
+        PlaceMarketplaces();
+        PlaceEastGrove();
     }
 
 private:
@@ -427,6 +434,58 @@ private:
     // entity changes its number.
     void PlaceTalkingHead() {
         Place("D_TalkingHead", kTalkingHead.X, kTalkingHead.Y, 0.0f, 0, kTalkingHeadName);
+    }
+
+    // Beside each town's storehouse, south of the street, a broom maker's
+    // workshop: its worker takes the wood the woodcutter brings to the
+    // storehouse and makes brooms.  Last, so that no other entity changes
+    // its number.
+    void PlaceBroomMakers() {
+        PlaceOnStreet("B_BroomMaker", 1, kWestHome, {2500.0f, 750.0f}, kWestBroomMakerName);
+        PlaceOnStreet("B_BroomMaker", 2, kEastHome, {2500.0f, 750.0f}, kEastBroomMakerName);
+    }
+
+    // A marketplace in each town, back from the street between the tavern
+    // and the storehouse, with a lane from the street to its front.  Last,
+    // so that no other entity changes its number.
+    void PlaceMarketplaces() {
+        for (const auto& [player, home, name] : {std::tuple{1, kWestHome, kWestMarketplaceName},
+                                                 std::tuple{2, kEastHome, kEastMarketplaceName}}) {
+            PlaceOnStreet("B_Marketplace", player, home, {0.0f, 2000.0f}, name);
+            const float street = home.Y - 750.0f;
+            Road({home.X, street}, {home.X, street - 1350.0f}, player);
+        }
+    }
+
+    // A grove of oaks between the east's woodcutter and its town, inside
+    // the east's territory, for its woodcutter to fell (the woods beyond
+    // lie outside the territory or out of his reach).  Last, so that no
+    // other entity changes its number.
+    void PlaceEastGrove() {
+        int planted = 0;
+        for (int row = 0; row < 4; ++row) {
+            for (int column = 0; column < 4; ++column) {
+                const float nudge = static_cast<float>((row * 5 + column * 3) % 7 - 3) * 25.0f;
+                const float x = kEastGrove.X + 320.0f * (static_cast<float>(column) - 1.5f) + nudge;
+                const float y = kEastGrove.Y + 320.0f * (static_cast<float>(row) - 1.5f) - nudge;
+                if (IsFree(x, y) && TryPlace("T_Oak", x, y, 50.0f * static_cast<float>((row + 2 * column) % 7), 0) != 0)
+                    ++planted;
+            }
+        }
+        if (planted < 8) Tw::ThrowFormattedError("Sample map: only %d oaks fit the east's grove", planted);
+    }
+
+    // A building of the town south of its street, facing the street, `at`
+    // giving its offset east from the home and south from the street; the
+    // ground there is kept for the town, so it only has to be open.
+    void PlaceOnStreet(const char* type, int32_t player, SPoint home, SPoint at, const char* name) {
+        const SPoint position{home.X + at.X, home.Y - 750.0f - at.Y};
+        if (!IsOpenGround(position.X, position.Y)) {
+            Tw::ThrowFormattedError("Sample map: the ground for %s at %.0f, %.0f is not open", type, position.X,
+                                    position.Y);
+        }
+        Place(type, position.X, position.Y, 180.0f, player, name);
+        Keep(position, 700.0f);
     }
 
     // Rock barriers at the foot of the cliff (one rock there is the

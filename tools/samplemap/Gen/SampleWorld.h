@@ -1,7 +1,8 @@
 #pragma once
 // What stands on the sample map's land (SampleLand.h): a settlement for each
 // player (headquarters, storehouse, the baths with their bath
-// attendant, city buildings) joined by streets and a road over the river,
+// attendant, city buildings, a broom maker who makes brooms of the wood in
+// the storehouse, a marketplace) joined by streets and a road over the river,
 // the east's town wall with its turrets and a gate, a woodcutter beside
 // each town's road to the river (the west's with a cistern), forests, stone and iron
 // deposits, herbs and fish, rocks, flowers, fences, rock barriers under the
@@ -55,5 +56,11 @@ constexpr int32_t kSampleEastWoodcutterLevel = 1;
 constexpr const char* kWestCisternName = "WestCistern";
 // The west's outpost, which a battalion can man.
 constexpr const char* kWestOutpostName = "WestOutpost";
+// The towns' broom makers' workshops beside their storehouses.
+constexpr const char* kWestBroomMakerName = "WestBroomMaker";
+constexpr const char* kEastBroomMakerName = "EastBroomMaker";
+// The towns' marketplaces south of their streets.
+constexpr const char* kWestMarketplaceName = "WestMarketplace";
+constexpr const char* kEastMarketplaceName = "EastMarketplace";
 
 }  // namespace SampleMap

@@ -72,6 +72,8 @@ public:
     virtual int32_t GetPrecipitation() const { return 0; }
     // Whether buildings may change the owners of territories.
     virtual bool AreTerritoryChangesAllowed() const { return true; }
+    // Whether buildings may level the ground they are placed on.
+    virtual bool AreTerrainChangesAllowed() const { return true; }
     // The strength of the falling rain or snow (0 to 1).
     virtual float GetPrecipitationIntensity() const { return 1.0f; }
     // The weather in force (null without seasons).

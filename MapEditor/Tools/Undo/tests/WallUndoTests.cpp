@@ -177,13 +177,13 @@ TEST_F(CWallUndoTest, AWallChainIsUndoneAndRedoneWallByWall) {
 // takes that wall's end turret along; undoing the deletion brings the piece
 // and the turret back under their identifiers and keeps the history.
 TEST_F(CWallUndoTest, AShortPieceComesBackWithTheTurretThatWentWithIt) {
-    const C2DVector middle(18000.0f, 6500.0f);
+    const C2DVector middle(16000.0f, 6500.0f);
     Landscape().SetHeightInArea(middle, C2DVector(-2200.0f, -1400.0f), C2DVector(2200.0f, 1400.0f), 0.0f,
                                 Landscape().GetHeightAtPosition(middle));
-    EGL::CWallPlan east = EastPlan(C2DVector(19800.0f, 5700.0f), C2DVector(18800.0f, 7300.0f));
+    EGL::CWallPlan east = EastPlan(C2DVector(17800.0f, 5700.0f), C2DVector(16800.0f, 7300.0f));
     ASSERT_TRUE(CreateWallWithUndo(east));
-    EGL::CWallPlan cornered = EastPlan(C2DVector(16200.0f, 7300.0f), C2DVector(17700.0f, 5700.0f));
-    cornered.Points = {C2DVector(16200.0f, 7300.0f), C2DVector(17700.0f, 7300.0f), C2DVector(17700.0f, 5700.0f)};
+    EGL::CWallPlan cornered = EastPlan(C2DVector(14200.0f, 7300.0f), C2DVector(15700.0f, 5700.0f));
+    cornered.Points = {C2DVector(14200.0f, 7300.0f), C2DVector(15700.0f, 7300.0f), C2DVector(15700.0f, 5700.0f)};
     cornered.ForceValid = true;
     ASSERT_TRUE(CreateWallWithUndo(cornered));
     Idle();

@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "Camera/Cutscene/Cutscene.h"
@@ -257,7 +258,7 @@ TEST_F(SampleMapLoadTest, TheTownsNatureAndTerritoriesStandWhereTheyShould) {
     };
     for (const auto& [type, wanted] : std::map<std::string, int>{
              {"B_Castle", 2}, {"B_StoreHouse", 2}, {"B_Baths", 2}, {"B_Bakery", 2}, {"B_Tavern", 2}, {"B_Weaver", 2},
-             {"B_Bridge", 1}, {"B_WallGate_ME", 1}, {"B_Woodcutter", 2}, {"B_Cistern", 1}, {"B_Outpost_ME", 1}, {"R_StoneMine", 3}, {"R_IronMine", 3},
+             {"B_Bridge", 1}, {"B_WallGate_ME", 1}, {"B_Woodcutter", 2}, {"B_BroomMaker", 2}, {"B_Marketplace", 2}, {"B_Cistern", 1}, {"B_Outpost_ME", 1}, {"R_StoneMine", 3}, {"R_IronMine", 3},
              {"R_Herbs", 4}, {"R_ME_DeadDeer01", 1}, {"D_Pit", 1}, {"S_AIHomePosition", 1},
              {"S_AIAreaDefinition", 1}, {"XS_Ambient", 4}, {"XS_ForestBirds", 2}, {"XS_Stream", 1}, {"XS_MusicTavern", 1}, {"A_Deer", 6}, {"R_DeerSpawnPoint", 1}, {"A_Wolf", 3}, {"A_X_Sheep01", 2},
              {"A_X_Sheep02", 1}, {"A_X_Cow01", 2}, {"U_Dairyman", 2}, {"U_Blacksmith", 2}, {"H_Knight_Wisdom", 2}}) {
@@ -275,6 +276,15 @@ TEST_F(SampleMapLoadTest, TheTownsNatureAndTerritoriesStandWhereTheyShould) {
     EXPECT_GE(count("D_AS_RockBarrier_Full"), 4);
     for (const char* name : {SampleMap::kCliffRockName, SampleMap::kPitName, SampleMap::kAIHomeName}) {
         EXPECT_NE(EGL::GetEntityManager()->GetEntityIDByScriptName(name), 0u) << name;
+    }
+    // Each town's broom maker and marketplace are its player's.
+    for (const auto& [name, player] : std::vector<std::pair<const char*, int32_t>>{
+             {SampleMap::kWestBroomMakerName, 1}, {SampleMap::kEastBroomMakerName, 2},
+             {SampleMap::kWestMarketplaceName, 1}, {SampleMap::kEastMarketplaceName, 2}}) {
+        const EGL::CEntity* building =
+            EGL::CBehavior::GetEntityIfValid(EGL::GetEntityManager()->GetEntityIDByScriptName(name));
+        ASSERT_NE(building, nullptr) << name;
+        EXPECT_EQ(building->PlayerID, player) << name;
     }
     // The west's outpost has places for a battalion.
     EGL::CEntity* outpost = EGL::CBehavior::GetEntityIfValid(

@@ -2,7 +2,9 @@
 // from the logic's fixed seed: no entity's task list goes round more than
 // once a turn, no deleted entity stays in a region list, an occupation cell,
 // a player's list or another entity's attachments, a save and load half-way
-// changes nothing of the run, and the baths' attendants fill their baths.
+// changes nothing of the run, the baths' attendants fill their baths, and
+// each town's wood goes from its woodcutter through its storehouse to its
+// broom maker, who makes brooms of it.
 // A shorter run follows the buildings' own cycle: upgrades, the
 // storehouse's builders and the castles' tax collections.
 
@@ -10,9 +12,11 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -28,7 +32,6 @@
 #include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/Core/GameLogicInit.h"
 #include "EGameLogic/Entities/Entity.h"
-#include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/LogicSnapshot.h"
@@ -213,12 +216,79 @@ std::set<uint32_t> LiveOfType(const char* type) {
     return ids;
 }
 
-// Turns [from, to) of a run with their checks.
-void RunCheckedTurns(EGL::CGameLogic& logic, int32_t from, int32_t to, SRunFaults& faults) {
+// Turns [from, to) of a run with their checks; `afterTurn` (when given)
+// looks at the world after each of them.
+void RunCheckedTurns(EGL::CGameLogic& logic, int32_t from, int32_t to, SRunFaults& faults,
+                     const std::function<void()>& afterTurn = {}) {
     const std::map<uint32_t, EGL::CEntity*> start = LiveEntities();
     std::vector<std::pair<uint32_t, EGL::CEntity*>> live(start.begin(), start.end());
-    for (int32_t turn = from; turn < to; ++turn) RunCheckedTurn(logic, live, faults);
+    for (int32_t turn = from; turn < to; ++turn) {
+        RunCheckedTurn(logic, live, faults);
+        if (afterTurn) afterTurn();
+    }
 }
+
+// A town's broom chain over a run: the units of wood that came into its
+// storehouse and those that left it, those that came into the broom
+// maker's workshop and the brooms that came into the workshop's out-stock
+// (each the sum of the turns' rises or falls, so that what is taken out
+// again still counts).  Wood the maker takes from the storehouse may be
+// used up in the turn it reaches his in-stock, so the wood that left the
+// storehouse is what bounds the brooms.
+struct SBroomChain {
+    const char* Workshop;
+    uint32_t WoodInWorkshopAtStart = 0;
+    uint32_t WoodToStorehouse = 0;
+    uint32_t WoodFromStorehouse = 0;
+    uint32_t WoodToWorkshop = 0;
+    uint32_t Brooms = 0;
+
+    bool operator==(const SBroomChain& other) const = default;
+};
+
+// Follows the two towns' broom chains turn by turn.
+class CBroomChainWatch {
+public:
+    CBroomChainWatch() {
+        const Tw::CIDManager* goods = Tw::GetIDManagerByKey(EGL::kGoodsIDManagerKey);
+        m_Wood = goods != nullptr ? goods->GetIDByName("G_Wood") : 0;
+        m_Broom = goods != nullptr ? goods->GetIDByName("G_Broom") : 0;
+        Observe();
+    }
+    // Adds the rises since the last look.
+    void Observe() {
+        EGL::CEntityManager* manager = EGL::GetEntityManager();
+        for (size_t town = 0; town < m_Chains.size(); ++town) {
+            const EGL::CEntity* workshop = manager->LookupEntityByID(manager->GetEntityIDByScriptName(m_Chains[town].Workshop));
+            const EGL::CEntity* storehouse =
+                workshop != nullptr ? manager->LookupEntityByID(manager->GetStoreHouseID(workshop->PlayerID)) : nullptr;
+            const EGL::CStockBehavior* kept = storehouse != nullptr ? EGL::GetOutStockBehavior(*storehouse) : nullptr;
+            const EGL::CStockBehavior* in = workshop != nullptr ? EGL::GetInStockBehavior(*workshop) : nullptr;
+            const EGL::CStockBehavior* out = workshop != nullptr ? EGL::GetOutStockBehavior(*workshop) : nullptr;
+            const std::array<uint32_t, 3> now{kept != nullptr ? kept->GetStoredAmount(m_Wood) : 0u,
+                                              in != nullptr ? in->GetStoredAmount(m_Wood) : 0u,
+                                              out != nullptr ? out->GetStoredAmount(m_Broom) : 0u};
+            if (!m_Looked) m_Chains[town].WoodInWorkshopAtStart = now[1];
+            std::array<uint32_t, 3>& last = m_Last[town];
+            const auto rise = [](uint32_t before, uint32_t after) { return after > before ? after - before : 0u; };
+            m_Chains[town].WoodToStorehouse += m_Looked ? rise(last[0], now[0]) : 0u;
+            m_Chains[town].WoodFromStorehouse += m_Looked ? rise(now[0], last[0]) : 0u;
+            m_Chains[town].WoodToWorkshop += m_Looked ? rise(last[1], now[1]) : 0u;
+            m_Chains[town].Brooms += m_Looked ? rise(last[2], now[2]) : 0u;
+            last = now;
+        }
+        m_Looked = true;
+    }
+    const std::array<SBroomChain, 2>& Chains() const { return m_Chains; }
+
+private:
+    uint32_t m_Wood = 0;
+    uint32_t m_Broom = 0;
+    bool m_Looked = false;
+    std::array<SBroomChain, 2> m_Chains{SBroomChain{SampleMap::kWestBroomMakerName},
+                                        SBroomChain{SampleMap::kEastBroomMakerName}};
+    std::array<std::array<uint32_t, 3>, 2> m_Last{};
+};
 
 // What the run leaves: every entity's state that a turn changes, the
 // logic's own checksum and the goods in the stocks of the players'
@@ -314,20 +384,22 @@ TEST_F(SampleSettlementTest, TenThousandTurnsRunCleanAndASaveHalfWayChangesNothi
     // their huts, to the trees and to the storehouse for the rest of the run:
     // none strays into the river, drowns and is replaced by a new one.
     constexpr int32_t kWoodcuttersAtWork = 200;
-    RunCheckedTurns(*m_Logic, 0, kWoodcuttersAtWork, faults);
+    CBroomChainWatch firstHalf;
+    RunCheckedTurns(*m_Logic, 0, kWoodcuttersAtWork, faults, [&firstHalf] { firstHalf.Observe(); });
     const std::set<uint32_t> woodcutters = LiveOfType("U_Woodcutter");
     EXPECT_EQ(woodcutters.size(), 2u);
-    RunCheckedTurns(*m_Logic, kWoodcuttersAtWork, kSettlementTurns / 2, faults);
+    RunCheckedTurns(*m_Logic, kWoodcuttersAtWork, kSettlementTurns / 2, faults, [&firstHalf] { firstHalf.Observe(); });
     ASSERT_TRUE(EGL::WriteLogicSnapshot(*m_Logic, m_Snapshot.c_str()));
-    RunCheckedTurns(*m_Logic, kSettlementTurns / 2, kSettlementTurns, faults);
+    CBroomChainWatch secondHalf;
+    RunCheckedTurns(*m_Logic, kSettlementTurns / 2, kSettlementTurns, faults, [&secondHalf] { secondHalf.Observe(); });
     const std::map<uint32_t, std::string> straight = Digest(*m_Logic);
     EXPECT_EQ(LiveOfType("U_Woodcutter"), woodcutters);
 
     // The baths' attendants came, drew water and filled their baths.
     EGL::CEntityManager* manager = EGL::GetEntityManager();
-    const Tw::CIDManager* goods = Tw::GetIDManagerByKey(EGL::kGoodsIDManagerKey);
-    ASSERT_NE(goods, nullptr);
-    const uint32_t water = goods->GetIDByName("G_Water");
+    const Tw::CIDManager* goodTypes = Tw::GetIDManagerByKey(EGL::kGoodsIDManagerKey);
+    ASSERT_NE(goodTypes, nullptr);
+    const uint32_t water = goodTypes->GetIDByName("G_Water");
     for (const char* name : {SampleMap::kWestBathsName, SampleMap::kEastBathsName}) {
         auto* baths = EGL::CEntity::CastEntityToBuilding(manager->LookupEntityByID(manager->GetEntityIDByScriptName(name)));
         ASSERT_NE(baths, nullptr) << name;
@@ -337,6 +409,30 @@ TEST_F(SampleSettlementTest, TenThousandTurnsRunCleanAndASaveHalfWayChangesNothi
         EXPECT_EQ(stock->GetAvailable(water), stock->GetCapacity(water)) << name << " is not full of water";
         EXPECT_GT(stock->GetCapacity(water), 0u) << name;
     }
+
+    // No town makes brooms of wood it never had.  In each town the
+    // woodcutter brought wood to the storehouse in both halves of the run;
+    // the broom maker fetched it into his workshop and made brooms of it
+    // until his out-stock was full (nobody on the map takes brooms yet, so
+    // there he stops).
+    const uint32_t broom = goodTypes->GetIDByName("G_Broom");
+    for (size_t town = 0; town < 2; ++town) {
+        const SBroomChain& first = firstHalf.Chains()[town];
+        const SBroomChain& second = secondHalf.Chains()[town];
+        const uint32_t woodTaken = first.WoodFromStorehouse + second.WoodFromStorehouse;
+        const uint32_t brooms = first.Brooms + second.Brooms;
+        EXPECT_LE(brooms, first.WoodInWorkshopAtStart + woodTaken) << first.Workshop;
+        EXPECT_GE(first.WoodToStorehouse, 3u) << first.Workshop;
+        EXPECT_GE(second.WoodToStorehouse, 3u) << first.Workshop;
+        EXPECT_GT(first.WoodToWorkshop + second.WoodToWorkshop, 0u) << first.Workshop;
+        EXPECT_GE(brooms, 3u) << first.Workshop;
+        const EGL::CEntity* workshop = manager->LookupEntityByID(manager->GetEntityIDByScriptName(first.Workshop));
+        ASSERT_NE(workshop, nullptr) << first.Workshop;
+        const EGL::IBuildingOutStock* made = EGL::GetBuildingOutStock(*workshop);
+        ASSERT_NE(made, nullptr) << first.Workshop;
+        EXPECT_EQ(made->GetStoredTotal(broom), made->GetCapacity(broom)) << first.Workshop;
+        EXPECT_GT(made->GetCapacity(broom), 0u) << first.Workshop;
+    }
     EXPECT_GT(LiveEntities().size(), atStart / 2);
     for (const std::string& stall : faults.Stalls) ADD_FAILURE() << stall;
     for (const std::string& leftover : faults.Leftovers) ADD_FAILURE() << leftover;
@@ -345,13 +441,17 @@ TEST_F(SampleSettlementTest, TenThousandTurnsRunCleanAndASaveHalfWayChangesNothi
     NewLogic();
     ASSERT_TRUE(EGL::ReadLogicSnapshot(*m_Logic, m_Snapshot.c_str()));
     SRunFaults again;
-    RunCheckedTurns(*m_Logic, kSettlementTurns / 2, kSettlementTurns, again);
+    CBroomChainWatch reloaded;
+    RunCheckedTurns(*m_Logic, kSettlementTurns / 2, kSettlementTurns, again, [&reloaded] { reloaded.Observe(); });
     ExpectSameRun(straight, Digest(*m_Logic));
+    for (size_t town = 0; town < 2; ++town) {
+        EXPECT_TRUE(reloaded.Chains()[town] == secondHalf.Chains()[town]) << reloaded.Chains()[town].Workshop;
+    }
 }
 
 // The buildings' own cycle: the west's bakery asks for an upgrade, the
 // storehouse sends it a builder from its way point who builds the upgrade
-// and leaves again; a marketplace raises
+// and leaves again; the west's marketplace raises
 // itself level by level without workers (the second level is under way at
 // the save); both castles start a tax collection every interval and end
 // it; and a save half-way resumes the same.
@@ -381,13 +481,10 @@ TEST_F(SampleSettlementTest, UpgradesAndTaxCollectionsRunTheirCycleAndASaveHalfW
     EXPECT_EQ(builder->Position, storehouse->GetWayPoint(2));
     const uint32_t builderId = builder->GetID();
 
-    EGL::CEntityCreator creator;
-    creator.EntityType = Tw::GetIDManagerByKey(EGL::kEntityTypesIDManagerKey)->GetIDByName("B_Marketplace");
-    creator.PlayerID = 1;
-    creator.Position = EGL::C2DVector(SampleMap::kWestHome.X, SampleMap::kWestHome.Y + 2600.0f);
-    const uint32_t marketplaceId = m_Logic->CreateEntity(creator, true);
-    auto* marketplace = EGL::CastEntityToUpgradableBuilding(manager->LookupEntityByID(marketplaceId));
+    auto* marketplace = EGL::CastEntityToUpgradableBuilding(
+        manager->LookupEntityByID(manager->GetEntityIDByScriptName(SampleMap::kWestMarketplaceName)));
     ASSERT_NE(marketplace, nullptr);
+    EXPECT_EQ(marketplace->GetUpgradeLevel(), 0);
     marketplace->RequestUpgrade();
     ASSERT_TRUE(marketplace->IsBeingUpgraded());
 
