@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the readers of the behavior props that entity
 // type files hold: the places of a multiple-slot behavior, the props of a
-// knight's good ability, the props of a stock, a worker's carts, a well and
-// a death sequence with its corpse models, each in its own block.  Whatever reads is
+// knight's good ability, the props of a stock, a worker's carts, a well, a
+// death sequence with its corpse models and a theatre with its plays, each
+// in its own block.  Whatever reads is
 // written in the XML and the binary form and must read back the same.
 // Bad input must end in Tw::CException, never in a crash, a hang or
 // unbounded memory.
@@ -21,6 +22,7 @@
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/Props/GoodAmounts.h"
 #include "EGameLogic/Props/ModelSet.h"
+#include "EGameLogic/Settlers/TheatreBehavior.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "FuzzSupport.h"
 #include "TwLib/Errors/Exception.h"
@@ -39,6 +41,7 @@ struct SBehaviorPropsFuzzState {
     EGL::CWorkerVariableCartBehaviorProps Carts;
     EGL::CWellBehaviorProps Well;
     EGL::CBehaviorPropsDying Dying;
+    EGL::CTheatreBehaviorProps Theatre;
 };
 
 void BehaviorPropsFuzzSerialize(Tw::ISerializer* serializer, SBehaviorPropsFuzzState& state) {
@@ -60,6 +63,9 @@ void BehaviorPropsFuzzSerialize(Tw::ISerializer* serializer, SBehaviorPropsFuzzS
     serializer->EndOfBlock();
     serializer->BeginOfBlock("Dying", 1, 1, 0);
     state.Dying.Serialize(serializer, 1);
+    serializer->EndOfBlock();
+    serializer->BeginOfBlock("Theatre", 1, 1, 0);
+    state.Theatre.Serialize(serializer, 1);
     serializer->EndOfBlock();
     serializer->EndOfBlock();
 }
@@ -117,10 +123,31 @@ bool BehaviorPropsFuzzSameDying(const EGL::CBehaviorPropsDying& a, const EGL::CB
     return true;
 }
 
+bool BehaviorPropsFuzzSameTheatre(const EGL::CTheatreBehaviorProps& a, const EGL::CTheatreBehaviorProps& b) {
+    if (a.PlayDurationInSeconds != b.PlayDurationInSeconds || a.LeaveTL != b.LeaveTL || a.Plays.size() != b.Plays.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.Plays.size(); ++i) {
+        const EGL::CTheatreBehaviorProps::SPlay& x = a.Plays[i];
+        const EGL::CTheatreBehaviorProps::SPlay& y = b.Plays[i];
+        if (x.Actors.size() != y.Actors.size() || x.Positions.size() != y.Positions.size()) return false;
+        for (size_t k = 0; k < x.Actors.size(); ++k) {
+            const EGL::CTheatreBehaviorProps::SActor& p = x.Actors[k];
+            const EGL::CTheatreBehaviorProps::SActor& q = y.Actors[k];
+            if (p.Type != q.Type || p.BeginPlayTL != q.BeginPlayTL || p.EndPlayTL != q.EndPlayTL ||
+                p.EndAnim != q.EndAnim) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool BehaviorPropsFuzzSame(const SBehaviorPropsFuzzState& a, const SBehaviorPropsFuzzState& b) {
     const EGL::CKnightGoodAbilityProps& x = a.Ability;
     const EGL::CKnightGoodAbilityProps& y = b.Ability;
     return BehaviorPropsFuzzSameCarts(a, b) && BehaviorPropsFuzzSameDying(a.Dying, b.Dying) &&
+           BehaviorPropsFuzzSameTheatre(a.Theatre, b.Theatre) &&
            a.Slots.Slots.size() == b.Slots.Slots.size() &&
            x.RechargeTimeSeconds == y.RechargeTimeSeconds && x.TaskList == y.TaskList &&
            x.Animation == y.Animation && x.Effect == y.Effect && x.AnimationGood == y.AnimationGood &&
@@ -160,6 +187,12 @@ void WriteBehaviorPropsFuzzSeeds() {
     state.Dying.DyingTaskList = 1;
     state.Dying.DeadEntity = 2;
     state.Dying.ModelToCorpseModelMap = {{1, 2}, {2, 1}};
+    state.Theatre.PlayDurationInSeconds = 60;
+    state.Theatre.LeaveTL = 2;
+    state.Theatre.Plays.resize(2);
+    state.Theatre.Plays[0].Actors.push_back({1, 1, 2, 1, {-100.0f, 100.0f, 40.0f}});
+    state.Theatre.Plays[0].Positions = {{-150.0f, -100.0f, 0.0f}, {-50.0f, -100.0f, 0.0f}};
+    state.Theatre.Plays[1].Actors.push_back({2, 2, 0, 0, {}});
     for (uint32_t mode : {Tw::SerializationModeXml, Tw::SerializationModeBinary}) {
         TwFuzz::WriteSeed(folder, "behavior-props-" + std::to_string(mode), BehaviorPropsFuzzWrite(state, mode));
     }

@@ -20,6 +20,7 @@
 #include "EGameLogic/Landscape/LandscapeBase.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/EntityProps.h"
+#include "EGameLogic/Settlers/TheatreBehavior.h"
 #include "EGameLogic/Settlers/WorkerBehavior.h"
 #include "EGameLogic/Walls/WallGate.h"
 
@@ -187,6 +188,10 @@ void CLogicCommandNeighbours::SetNeedAttentionThreshold(CEntity& building, int32
 
 void CLogicCommandNeighbours::SetNeedActive(CEntity& building, int32_t need, bool active) {
     if (CBuildingInhabitantAspect* inhabitants = InhabitantsOf(building)) inhabitants->SetNeedActive(need, active);
+}
+
+void CLogicCommandNeighbours::StartTheatrePlay(CEntity& theatre) {
+    if (CTheatreBehavior* behavior = theatre.GetBehavior<CTheatreBehavior>()) behavior->StartPlayIfPossible();
 }
 
 void CLogicCommandNeighbours::StartSermon(int32_t player) {

@@ -61,7 +61,8 @@ public:
     bool IsGathererBuilding(CEntity& building) override;
     void SetOptionalHuntableActive(CEntity& building, int32_t huntable, bool active) override;
     bool IsMarketplace(CEntity& building) override;
-    void StartTheatrePlay(CEntity&) override {}
+    // The theatre starts a play when it can.
+    void StartTheatrePlay(CEntity& theatre) override;
     void SetActiveTradeSlot(CEntity&, int32_t) override {}
     bool GetDoor(CEntity& building, C2DVector& door, C2DVector& leave) override;
 

@@ -121,17 +121,6 @@ public:
     virtual int32_t GetLootType() const = 0;
 };
 
-// The theatre behavior of a building: its plays.
-class ITheatreBehavior {
-public:
-    virtual ~ITheatreBehavior() = default;
-    virtual bool CanStartPlay() const = 0;
-    // Nothing when no play can start.
-    virtual void StartPlay() = 0;
-    // 0 when no play runs, rising towards 1 over the play.
-    virtual float GetPlayProgress() const = 0;
-};
-
 // A farm animal's behavior.
 class IFarmAnimalBehavior {
 public:

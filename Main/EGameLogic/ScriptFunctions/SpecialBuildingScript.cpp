@@ -14,6 +14,7 @@
 #include "EGameLogic/Props/Festivals.h"
 #include "EGameLogic/ScriptFunctions/ScriptCall.h"
 #include "EGameLogic/ScriptFunctions/ScriptNeighbours.h"
+#include "EGameLogic/Settlers/TheatreBehavior.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "Script/Bindings/ScriptBinding.h"
 
@@ -204,27 +205,28 @@ int IsTaxCollectionActiveScript(lua_State* L) {
 
 // --- theatres ------------------------------------------------------------------------------
 
-ITheatreBehavior* TheatreAt(CScriptCall& call) {
+CTheatreBehavior* TheatreAt(CScriptCall& call) {
     CEntity* entity = call.EntityByID(1);
-    return entity != nullptr ? FindBehaviorInterface<ITheatreBehavior>(*entity) : nullptr;
+    return entity != nullptr ? entity->GetBehavior<CTheatreBehavior>() : nullptr;
 }
 
 int CanStartTheatrePlayScript(lua_State* L) {
     CScriptCall call(L, "CanStartTheatrePlay");
-    const ITheatreBehavior* theatre = TheatreAt(call);
+    const CTheatreBehavior* theatre = TheatreAt(call);
     return call.PushBool(theatre != nullptr && theatre->CanStartPlay());
 }
 
 int StartTheatrePlayScript(lua_State* L) {
     CScriptCall call(L, "StartTheatrePlay");
-    ITheatreBehavior* theatre = TheatreAt(call);
-    if (theatre != nullptr && theatre->CanStartPlay()) theatre->StartPlay();
+    if (CTheatreBehavior* theatre = TheatreAt(call)) theatre->StartPlayIfPossible();
     return 0;
 }
 
+// 1 at the start of a play, 0 at its end and while none runs; 1 for an
+// entity that is no theatre.
 int GetTheatrePlayProgressScript(lua_State* L) {
     CScriptCall call(L, "GetTheatrePlayProgress");
-    const ITheatreBehavior* theatre = TheatreAt(call);
+    const CTheatreBehavior* theatre = TheatreAt(call);
     return call.PushNumber(theatre != nullptr ? theatre->GetPlayProgress() : 1.0f);
 }
 

@@ -4,6 +4,7 @@
 
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/Marketplace.h"
+#include "EGameLogic/Buildings/WaterReservoir.h"
 #include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityAccessors.h"
@@ -255,7 +256,7 @@ void CProcessorBehavior::HandleTaskCheckForNeededResources(CTaskArgs& /*task*/) 
         GetOutStockBehavior(*workplace) == nullptr || props == nullptr) {
         return;
     }
-    if (ContinueWithCarriedResource() || IsReservedProcessor(*workplace)) return;
+    if (ContinueWithCarriedResource() || HasOtherWork() || IsReservedProcessor(*workplace)) return;
     if ((entity = GetEntity()) == nullptr) return;
     if (AreResourcesAtHand()) {
         entity->AttachEntity(ATTACHMENT_PROCESSOR_RESOURCE_RESERVATION, workplace->GetID(), 0, 0);
@@ -411,17 +412,22 @@ void CProcessorBehavior::HandleTaskPushProduceOnTaskHistory(CTaskArgs& /*task*/)
     history->AddEntry(entry, true);
 }
 
-void CProcessorBehavior::HandleTaskSwitchToCisternSpecificTaskList(CTaskArgs& /*task*/) {
-    // No water reservoir serves as a provider here: nothing to switch to.
-}
-
-void CProcessorBehavior::HandleTaskSwitchToWellSpecificTaskList(CTaskArgs& task) {
+template <class Provider>
+void CProcessorBehavior::SwitchTaskListForProvider(CTaskArgs& task) {
     const auto* arguments = dynamic_cast<const CTaskArgsTaskListID*>(&task);
     CEntity* entity = GetEntity();
     if (entity == nullptr || arguments == nullptr || arguments->TaskList == 0) return;
-    if (dynamic_cast<CMarketplace*>(GetEntityIfValid(ResourceProviderEntityID)) != nullptr) {
+    if (dynamic_cast<Provider*>(GetEntityIfValid(ResourceProviderEntityID)) != nullptr) {
         entity->SetTaskList(arguments->TaskList, true, true);
     }
+}
+
+void CProcessorBehavior::HandleTaskSwitchToCisternSpecificTaskList(CTaskArgs& task) {
+    SwitchTaskListForProvider<CWaterReservoir>(task);
+}
+
+void CProcessorBehavior::HandleTaskSwitchToWellSpecificTaskList(CTaskArgs& task) {
+    SwitchTaskListForProvider<CMarketplace>(task);
 }
 
 }  // namespace EGL

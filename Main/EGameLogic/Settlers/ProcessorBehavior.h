@@ -69,6 +69,14 @@ public:
 
     uint32_t ProducedGoods = 0;
 
+protected:
+    // Another kind of work takes over the resource check when it answers
+    // true (the processor itself has none).
+    virtual bool HasOtherWork() { return false; }
+    // The work decision: work when the resources are at hand and the
+    // out-stock has room, else the idle reason for the history.
+    void HandleTaskStartWorkIfSomethingToDo(CTaskArgs& task);
+
 private:
     const CProcessorBehaviorProps* GetProcessorProps() const;
     // Deletes the entity when the props do not fit; answers whether it lives.
@@ -82,9 +90,11 @@ private:
     void HandleTaskAddProducedGoodToOutStock(CTaskArgs& task);
     void HandleTaskCarryProducedGood(CTaskArgs& task);
     void HandleTaskRemoveNeededGoodsFromInStock(CTaskArgs& task);
-    void HandleTaskStartWorkIfSomethingToDo(CTaskArgs& task);
     void HandleTaskIdleIfNothingToDo(CTaskArgs& task);
     void HandleTaskPushProduceOnTaskHistory(CTaskArgs& task);
+    // Starts the task's list when the resource provider is a Provider.
+    template <class Provider>
+    void SwitchTaskListForProvider(CTaskArgs& task);
     void HandleTaskSwitchToCisternSpecificTaskList(CTaskArgs& task);
     void HandleTaskSwitchToWellSpecificTaskList(CTaskArgs& task);
 };

@@ -303,7 +303,19 @@ extern const SNeedConstants kMedicineNeed;
 
 using CSettlerNeedNutrition = TSettlerNeed<0x6B4C470Du, kNutritionNeed>;
 using CSettlerNeedHygiene = TSettlerNeed<0x3FBB833Du, kHygieneNeed>;
-using CSettlerNeedEntertainment = TSettlerNeed<0xE495662Du, kEntertainmentNeed>;
+// Entertainment: a theatre's seats as well as the base mechanism.  The
+// theatre's entertainment entity stands for the theatre: what a spectator
+// takes there counts as the theatre's own good.
+class CSettlerNeedEntertainment : public TSettlerNeed<0xE495662Du, kEntertainmentNeed> {
+public:
+    void AttachToEntity(uint32_t entityId) override;
+    void ConsumeProvidedGood(CEntity* provider, uint32_t good, uint32_t amount) override;
+
+private:
+    void HandleTaskEnterTheatre(CTaskArgs& task);
+    void HandleTaskAssumeSeat(CTaskArgs& task);
+    void HandleTaskTryToFulfilAndSetTaskList(CTaskArgsTaskListID& task);
+};
 // Wealth: luxury goods instead of reservations.  A luxury good (an entry of
 // the logic properties' "LuxuryGoods", known by its index there) adds its
 // value to the need while its effect lasts and takes it away again when the

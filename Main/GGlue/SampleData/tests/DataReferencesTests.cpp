@@ -82,6 +82,7 @@ const SReferenceRule kReferenceRules[] = {
     {"TopEntityType", "entity-type"},
     {"Familiar/With", "entity-type"},
     {"DestinationEntityType", "entity-type"},
+    {"Actor/Type", "entity-type"},
     // Entity categories.
     {"ID", "entity-category"},
     {"EntityCategory", "entity-category"},
@@ -125,6 +126,7 @@ const SReferenceRule kReferenceRules[] = {
     {"OpenGateAnimID", "animation"},
     {"CloseGateAnimID", "animation"},
     {"WeatherTowerAnim", "animation"},
+    {"EndAnim", "animation"},
     {"Category/Name", "animation-category"},
     {"Task/Category", "animation-category"},
     {"StandCarryAnimationCategory", "animation-category"},

@@ -10,11 +10,14 @@
 #include <string>
 
 #include "EGameLogic/Buildings/Building.h"
+#include "EGameLogic/Buildings/WaterReservoir.h"
 #include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/Props/GoodAmounts.h"
 #include "EGameLogic/Settlers/ProcessorBehavior.h"
+#include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
 #include "EGameLogic/VisualSlots/ParticleEffectSwitchBehavior.h"
+#include "EGameLogic/Tasks/TaskList.h"
 #include "GGlue/SampleData/tests/SampleLogicWorld.h"
 #include "TwLib/Testing/TestSupport.h"
 
@@ -23,6 +26,11 @@ namespace {
 
 EGL::CStaticGoodTypeID s_Wood("G_Wood");
 EGL::CStaticGoodTypeID s_Broom("G_Broom");
+EGL::CStaticGoodTypeID s_Water("G_Water");
+EGL::CStaticGoodTypeID s_Carcass("G_Carcass");
+EGL::CStaticGoodTypeID s_Soap("G_Soap");
+EGL::CStaticTaskListID s_AtReservoir("TL_WORKER_FETCH_WATER_AT_RESERVOIR");
+EGL::CStaticTaskListID s_HygieneAtReservoir("TL_HYGIENE_AT_RESERVOIR");
 
 class ProcessorsOnSampleDataTest : public CSampleLogicWorld {
 protected:
@@ -109,6 +117,58 @@ TEST_F(ProcessorsOnSampleDataTest, TheWorkshopsSmokeIsOnWhileTheBroomMakerWorks)
     EXPECT_EQ(switchedOn, 2);
     EXPECT_EQ(switchedOff, 2);
     EXPECT_EQ(Stored(m_Workshop, s_Broom.GetID()), 2u) << "a broom for each work";
+}
+
+// A reservoir starts full when it is built and answers the hygiene need's
+// question with its task list; read from a saved game it keeps the water it
+// had instead of filling up again.
+TEST_F(ProcessorsOnSampleDataTest, ANewReservoirStartsFullAndALoadedOneKeepsItsWater) {
+    const uint32_t reservoir = Make("B_WaterReservoir", 4000.0f, 4000.0f);
+    ASSERT_NE(reservoir, 0u);
+    ASSERT_NE(EntityAs<EGL::CWaterReservoir>(reservoir), nullptr);
+    EGL::CStockBehavior* stock = EGL::GetOutStockBehavior(*Entity(reservoir));
+    ASSERT_NE(stock, nullptr);
+    EXPECT_EQ(stock->GetMaxAmountOfGood(s_Water.GetID()), 20u);
+    EXPECT_EQ(Stored(reservoir, s_Water.GetID()), 20u);
+    EGL::CEventGetValueUnsigned query(EGL::CWaterReservoir::kEventHygieneTaskList);
+    Entity(reservoir)->HandleEvent(query);
+    EXPECT_EQ(query.Result, s_HygieneAtReservoir.GetID());
+    ASSERT_NE(query.Result, 0u);
+
+    ASSERT_TRUE(stock->RemoveGood(EGL::CGoodAmount(s_Water.GetID(), 7), false));
+    Reload();
+    ASSERT_NE(EntityAs<EGL::CWaterReservoir>(reservoir), nullptr);
+    EXPECT_EQ(Stored(reservoir, s_Water.GetID()), 13u);
+}
+
+// The soap maker needs a carcass and water; with the carcass at hand he
+// fetches the water from the reservoir, by the reservoir's own task list,
+// and makes soap.
+TEST_F(ProcessorsOnSampleDataTest, TheSoapMakerDrawsHisWaterAtTheReservoir) {
+    const uint32_t reservoir = Make("B_WaterReservoir", 1500.0f, 4500.0f);
+    const uint32_t workshop = Make("B_Soapmaker", 5200.0f, 4500.0f);
+    const uint32_t maker = Make("U_Soapmaker", 5200.0f, 5600.0f);
+    ASSERT_NE(reservoir, 0u);
+    ASSERT_NE(workshop, 0u);
+    ASSERT_NE(maker, 0u);
+    EGL::CStockBehavior* in = EGL::GetInStockBehavior(*Entity(workshop));
+    ASSERT_NE(in, nullptr);
+    ASSERT_TRUE(in->AddGood(EGL::CGoodAmount(s_Carcass.GetID(), 1), true, false, false));
+    EntityAs<EGL::CBuilding>(workshop)->AddWorker(*Entity(maker));
+    EGL::CProcessorBehavior* soapMaker = Entity(maker)->GetBehavior<EGL::CProcessorBehavior>();
+    ASSERT_NE(soapMaker, nullptr);
+    soapMaker->ReturnToFramework();
+
+    bool drewAtReservoir = false;
+    for (int32_t turn = 0; turn < 1500 && Stored(workshop, s_Soap.GetID()) == 0; ++turn) {
+        Turns(1);
+        const EGL::CTaskList* list = Entity(maker)->GetCurrentTaskList();
+        drewAtReservoir |= list != nullptr && list->GetNumber() == s_AtReservoir.GetID();
+    }
+    EXPECT_TRUE(drewAtReservoir);
+    EXPECT_EQ(Stored(reservoir, s_Water.GetID()), 19u);
+    EXPECT_EQ(Stored(workshop, s_Soap.GetID()), 1u);
+    EXPECT_EQ(in->GetStoredAmount(s_Carcass.GetID()), 0u);
 }
 
 }  // namespace GGlue::SampleData

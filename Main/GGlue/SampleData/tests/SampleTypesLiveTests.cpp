@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <set>
@@ -64,7 +65,6 @@ const SNotYetLiving kNotYetLiving[] = {
     {"EGL::CSiegeCartBehavior", "the siege carts"},
     {"EGL::CSiegeTowerBehavior", "the mobile units' fight behavior"},
     {"EGL::CTaxCollectorBehavior", "the castle's tax collector"},
-    {"EGL::CTheatreBehavior", "the theatre behavior"},
     {"EGL::CThiefBehavior", "the thief"},
     {"EGL::CTradeGathererBehavior", "the storehouse's trade gatherer"},
     {"EGL::CTrapBehavior", "the traps"},
@@ -127,7 +127,20 @@ STypeUse ReadTypeUse(const std::string& type) {
                                }
                            }
                        }
-                       CollectListNames(root, use.Lists);
+                       // The list a need provider names is run by its
+                       // visitors, not by the provider.
+                       for (const Tw::SXmlNode* part = root.firstChild; part != nullptr; part = part->nextSibling) {
+                           if (strcmp(part->name, "Behaviors") != 0) {
+                               CollectListNames(*part, use.Lists);
+                               continue;
+                           }
+                           for (const Tw::SXmlNode* b = part->firstChild; b != nullptr; b = b->nextSibling) {
+                               const Tw::SXmlNode* logic = b->FindChild("Logic");
+                               const Tw::SXmlNode* cls = logic != nullptr ? logic->FindChild("Class") : nullptr;
+                               if (cls != nullptr && LeafText(*cls).rfind("EGL::CNeedProvider", 0) == 0) continue;
+                               CollectListNames(*b, use.Lists);
+                           }
+                       }
                    });
     return use;
 }

@@ -299,24 +299,6 @@ public:
     bool Active[2] = {false, true};
 };
 
-// A theatre: a play can start unless one runs; its progress is set by the
-// test.
-class CFakeTheatre : public EGL::CBehavior, public EGL::ITheatreBehavior {
-public:
-    static constexpr uint32_t kClassId = 0x5C41F00Du;
-    uint32_t GetClassIdentifier() const override { return kClassId; }
-    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
-    bool CanStartPlay() const override { return !Playing; }
-    void StartPlay() override {
-        Playing = true;
-        ++Starts;
-    }
-    float GetPlayProgress() const override { return Playing ? Progress : 0.0f; }
-    bool Playing = false;
-    int Starts = 0;
-    float Progress = 0.25f;
-};
-
 // Weapon slots holding the given entities (0 for an empty slot), each
 // accepting the given types; they answer the slot queries as the real
 // behavior does.  A trap-slot variant takes the trap-slot class identifier.

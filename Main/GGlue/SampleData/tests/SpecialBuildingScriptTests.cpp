@@ -1,7 +1,7 @@
 // The "Logic" functions over a player's special buildings on a running logic
 // over the sample data: the marketplace with its one festival (100 gold at
 // level 0, 2 gold more for each worker of a city building), the cathedral,
-// the castle and a theatre (a fake stands in for its behavior).
+// the castle and the theatre.
 
 #include <gtest/gtest.h>
 
@@ -10,12 +10,17 @@
 #include "EGameLogic/Buildings/Castle.h"
 #include "EGameLogic/Buildings/Cathedral.h"
 #include "EGameLogic/Buildings/Marketplace.h"
+#include "EGameLogic/Civil/StockBehavior.h"
+#include "EGameLogic/Props/GoodAmounts.h"
+#include "EGameLogic/StaticIDs/StaticID.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "GGlue/SampleData/tests/ScriptFunctionsTestFakes.h"
 #include "GGlue/SampleData/tests/ScriptFunctionsTestSupport.h"
 
 namespace GGlue::SampleData {
 namespace {
+
+EGL::CStaticGoodTypeID s_Play("G_Play");
 
 class SpecialBuildingScriptTest : public CScriptFunctionsTest {
 protected:
@@ -159,25 +164,35 @@ TEST_F(SpecialBuildingScriptTest, SermonsAndTaxCollectionsAskTheirBuildings) {
     ExpectCases({{"Logic.GetNumberOfSettlersInSermon(1)", "0"}});
 }
 
+// The sample theatre can play once its out-stock is full of its good; the
+// play's progress runs from 1 at its start down to 0.
 TEST_F(SpecialBuildingScriptTest, TheatresStartPlaysAndTellTheirProgress) {
     const uint32_t theatreId = Make("B_Theatre", 3000, 3000);
-    auto* theatre = new CFakeTheatre;
-    Entity(theatreId)->AddBehavior(theatre);
+    ASSERT_NE(Entity(theatreId), nullptr);
+    EGL::CStockBehavior* stock = EGL::GetOutStockBehavior(*Entity(theatreId));
+    ASSERT_NE(stock, nullptr);
     const std::string t = Id(theatreId);
     const std::string bakery = Id(Make("B_Bakery", 8000, 3000));
     ExpectCases({
-        {"Logic.CanStartTheatrePlay(" + t + ")", "true"},
-        {"Logic.GetTheatrePlayProgress(" + t + ")", "0"},
-        {"Logic.StartTheatrePlay(" + t + ")", ""},
         {"Logic.CanStartTheatrePlay(" + t + ")", "false"},
         {"Logic.StartTheatrePlay(" + t + ")", ""},
-        {"Logic.GetTheatrePlayProgress(" + t + ")", "0.25"},
+        {"Logic.GetTheatrePlayProgress(" + t + ")", "0"},
+    });
+    const uint32_t play = s_Play.GetID();
+    ASSERT_TRUE(stock->AddGood(EGL::CGoodAmount(play, stock->GetMaxAmountOfGood(play)), true, false, false));
+    ExpectCases({
+        {"Logic.CanStartTheatrePlay(" + t + ")", "true"},
+        {"Logic.StartTheatrePlay(" + t + ")", ""},
+        {"Logic.CanStartTheatrePlay(" + t + ")", "false"},
+        {"Logic.GetTheatrePlayProgress(" + t + ")", "1"},
         {"Logic.GetTheatrePlayProgress(" + bakery + ")", "1"},
         {"Logic.CanStartTheatrePlay(" + bakery + ")", "false"},
         {"Logic.GetTheatrePlayProgress(99999)", "1", true},
         {"Logic.StartTheatrePlay('x')", "", true},
     });
-    EXPECT_EQ(theatre->Starts, 1);
+    EXPECT_EQ(stock->GetStoredAmount(play), 0u);
+    Turns(300);
+    ExpectCases({{"Logic.GetTheatrePlayProgress(" + t + ")", "0.5"}});
 }
 
 }  // namespace

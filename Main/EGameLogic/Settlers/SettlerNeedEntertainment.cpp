@@ -1,0 +1,93 @@
+// The entertainment need's theatre tasks: a spectator takes its seat's
+// worth at the theatre's entertainment entity, goes in as a spectator and
+// sits down.
+
+#include <cstdint>
+#include <utility>
+
+#include "EGameLogic/Buildings/Building.h"
+#include "EGameLogic/Core/Handler.h"
+#include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Settlers/Settler.h"
+#include "EGameLogic/Settlers/SettlerNeedBehavior.h"
+#include "EGameLogic/Settlers/TheatreBehavior.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
+#include "EGameLogic/Tasks/TaskArgs.h"
+#include "EGameLogic/Tasks/TaskTypes.h"
+
+namespace EGL {
+
+namespace {
+
+// The theatre an entertainment entity plays for (null when it plays for no
+// building).
+CBuilding* TheatreOfProvider(CEntity* provider) {
+    if (provider == nullptr) return nullptr;
+    const uint32_t theatre = provider->GetAttachedEntityOfType(ATTACHMENT_THEATRE_ENTERTAINMENT_PROVIDER);
+    CEntity* building = theatre != 0 ? CBehavior::GetEntityIfValid(theatre) : nullptr;
+    return building != nullptr ? building->CastToBuilding() : nullptr;
+}
+
+}  // namespace
+
+void CSettlerNeedEntertainment::AttachToEntity(uint32_t entityId) {
+    TSettlerNeed::AttachToEntity(entityId);
+    CEntity* entity = GetEntity();
+    if (entity == nullptr) return;
+    using E = CSettlerNeedEntertainment;
+    const std::pair<uint32_t, void (E::*)(CTaskArgs&)> tasks[] = {
+        {TASK_ENTER_THEATRE, &E::HandleTaskEnterTheatre},
+        {TASK_ASSUME_SEAT, &E::HandleTaskAssumeSeat},
+    };
+    for (const auto& [task, handler] : tasks) entity->AddTaskHandler(task, NewHandler<CTaskArgs>(this, handler));
+    entity->AddTaskHandler(TASK_TRY_TO_FULFILL_ENTERTAINMENT_NEED_AND_SET_TASK_LIST_ON_SUCCESS,
+                           NewHandler<CTaskArgs>(this, &E::HandleTaskTryToFulfilAndSetTaskList));
+}
+
+void CSettlerNeedEntertainment::ConsumeProvidedGood(CEntity* provider, uint32_t good, uint32_t amount) {
+    if (provider != nullptr && provider->EntityType != 0 &&
+        provider->EntityType == CTheatreBehavior::GetTheatreEntertainmentType()) {
+        CBuilding* theatre = TheatreOfProvider(provider);
+        if (theatre == nullptr) return;
+        provider = theatre;
+        good = theatre->GetProducedGood().GoodType;
+    }
+    CSettlerNeedBehavior::ConsumeProvidedGood(provider, good, amount);
+}
+
+void CSettlerNeedEntertainment::HandleTaskEnterTheatre(CTaskArgs& /*task*/) {
+    CBuilding* theatre = TheatreOfProvider(GetProvider());
+    if (theatre == nullptr) {
+        ResetSettler();
+        return;
+    }
+    const uint32_t theatreId = theatre->GetID();
+    if (!TryToFulfil()) return;
+    auto* behavior = theatre->GetBehavior<CTheatreBehavior>();
+    auto* settler = dynamic_cast<CSettler*>(GetEntity());
+    if (behavior == nullptr || settler == nullptr) return;
+    behavior->AddSpectator(*settler);
+    settler->EnterBuilding(theatreId);
+}
+
+void CSettlerNeedEntertainment::HandleTaskAssumeSeat(CTaskArgs& /*task*/) {
+    CEntity* entity = GetEntity();
+    if (entity == nullptr) return;
+    uint32_t inside = entity->GetAttachedEntityOfType(ATTACHMENT_SETTLER_ENTERED_BUILDING);
+    if (inside == 0) inside = entity->GetAttachedEntityOfType(ATTACHMENT_SETTLER_BUILDING_TO_LEAVE);
+    CEntity* building = inside != 0 ? GetEntityIfValid(inside) : nullptr;
+    auto* theatre = building != nullptr ? building->GetBehavior<CTheatreBehavior>() : nullptr;
+    if (theatre == nullptr) {
+        ResetSettler();
+        return;
+    }
+    theatre->AssignSeat(*entity);
+}
+
+void CSettlerNeedEntertainment::HandleTaskTryToFulfilAndSetTaskList(CTaskArgsTaskListID& task) {
+    TryToFulfil();
+    CEntity* entity = GetEntity();
+    if (entity != nullptr && task.TaskList != 0) entity->SetTaskList(task.TaskList, true, false);
+}
+
+}  // namespace EGL
