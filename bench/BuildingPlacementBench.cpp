@@ -127,6 +127,9 @@ SPlacementBenchWorld& PlacementBenchWorld() {
         creator.Position = EGL::C2DVector(coordinate(), coordinate());
         entity->InitFromCreator(creator);
         entity->InitEntityFromProperties();
+        // A type that refuses this bare world deletes itself; with no logic
+        // to free it at the turn's end, it goes here.
+        if (entity->IsRemoved()) delete entity;
     }
     // Drags of the placer: one type at one orientation over a run of
     // positions each.
