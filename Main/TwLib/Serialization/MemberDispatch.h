@@ -1,7 +1,9 @@
 #pragma once
 // The member loop over a member table: every entry goes to the serializer's
 // value operations.  Instantiated for ISerializer (virtual calls) and for
-// serializers of a final class, where the calls are direct.
+// serializers of a final class, where the calls are direct; such a class may
+// have a BeginTableMember(table, entry) that is asked first for each entry
+// and answers false to pass it over.
 
 #include <cstdint>
 
@@ -16,6 +18,10 @@ void ISerializer::DispatchMembers(Self& self, void* object, SMemberDescriptor* t
     if (table == nullptr) return;
     auto* base = static_cast<uint8_t*>(object);
     for (SMemberDescriptor* e = table + 1; e->kind != MemberKindEnd; ++e) {
+        // A serializer may prepare each entry, or pass it over.
+        if constexpr (requires { self.BeginTableMember(table, e); }) {
+            if (!self.BeginTableMember(table, e)) continue;
+        }
         void* p = base + e->offset;
         const char* name = e->name;
         const uint32_t flags = plainValueFlagsZero ? 0 : e->flags;

@@ -118,6 +118,7 @@ void CXmlSerializationReader::PushLevel(const SXmlNode* element, uint32_t mode, 
     level.seenNames = 0;
     level.indexBegin = m_IndexTop;
     level.indexMask = 0;
+    level.filterBuilt = false;
 }
 
 void CXmlSerializationReader::PopLevel() {
@@ -166,6 +167,13 @@ inline uint32_t ChildNameFilterBit(const char* name) {
     return ((first | second << 8 | third << 16) * 0x9E3779B1u) >> 24;
 }
 
+// Whether a child of this name may be among those a name filter was built
+// from (false: none is).
+inline bool FilterMayHold(const uint64_t (&filter)[4], const char* name) {
+    const uint32_t bit = ChildNameFilterBit(name);
+    return (filter[bit >> 6] & uint64_t{1} << (bit & 63)) != 0;
+}
+
 // Whether a text of this length holds a NUL byte; values are mostly a few
 // bytes long, so a short one is looked at here.
 inline bool HoldsNul(const char* text, uint32_t length) {
@@ -202,14 +210,14 @@ const SXmlNode* CXmlSerializationReader::FindChildPastNext(SLevel& level, const 
     const SXmlNode* next = level.next;
     const SXmlNode* found;
     size_t length;
+    if (!level.filterBuilt) BuildNameFilter(level);
+    if (!FilterMayHold(level.nameFilter, name)) return nullptr;
     if (level.element->childCount <= kLinearSearchChildren) {
         found = level.element->FindChild(name);
         if (found == nullptr) return nullptr;
         length = comparedLength + strlen(name + comparedLength);
     } else {
         if (level.indexMask == 0) BuildChildIndex(level);
-        const uint32_t bit = ChildNameFilterBit(name);
-        if ((level.nameFilter[bit >> 6] & uint64_t{1} << (bit & 63)) == 0) return nullptr;
         length = comparedLength + strlen(name + comparedLength);
         found = FindIndexedChild(level, name, length);
     }
@@ -229,10 +237,7 @@ void CXmlSerializationReader::BuildChildIndex(SLevel& level) {
     if (m_Index.size() < m_IndexTop) m_Index.resize(m_IndexTop);
     SIndexSlot* index = m_Index.data() + level.indexBegin;
     std::fill(index, index + slots, SIndexSlot{nullptr, 0});
-    std::fill(std::begin(level.nameFilter), std::end(level.nameFilter), uint64_t{0});
     for (const SXmlNode* child = level.element->firstChild; child != nullptr; child = child->nextSibling) {
-        const uint32_t bit = ChildNameFilterBit(child->name);
-        level.nameFilter[bit >> 6] |= uint64_t{1} << (bit & 63);
         const uint32_t hash = ChildNameHash(child->name, strlen(child->name));
         // Open addressing; a name already there keeps its first child.
         for (uint32_t i = hash & level.indexMask;; i = (i + 1) & level.indexMask) {
@@ -243,6 +248,15 @@ void CXmlSerializationReader::BuildChildIndex(SLevel& level) {
             if (index[i].hash == hash && strcmp(index[i].node->name, child->name) == 0) break;
         }
     }
+}
+
+void CXmlSerializationReader::BuildNameFilter(SLevel& level) {
+    std::fill(std::begin(level.nameFilter), std::end(level.nameFilter), uint64_t{0});
+    for (const SXmlNode* child = level.element->firstChild; child != nullptr; child = child->nextSibling) {
+        const uint32_t bit = ChildNameFilterBit(child->name);
+        level.nameFilter[bit >> 6] |= uint64_t{1} << (bit & 63);
+    }
+    level.filterBuilt = true;
 }
 
 const SXmlNode* CXmlSerializationReader::FindIndexedChild(const SLevel& level, const char* name, size_t length) const {
@@ -656,8 +670,35 @@ void CXmlSerializationReader::SerializeFormatted(void* object, const SValueSeria
 // ---------------------------------------------------------------------------
 // Member tables
 
+namespace {
+
+// Kinds whose reading does nothing but set the value from its element.
+inline bool IsPlainValueKind(int32_t kind) {
+    return (kind >= MemberKindBool && kind <= MemberKindChar) || kind == MemberKindStr || kind == MemberKindWStr ||
+           kind == MemberKindClassID;
+}
+
+}  // namespace
+
 void CXmlSerializationReader::SerializeMembers(void* object, SMemberDescriptor* table, int32_t /*tableIndex*/) {
     DispatchMembers(*this, object, table, false);
+}
+
+bool CXmlSerializationReader::BeginTableMember(const SMemberDescriptor* /*table*/, SMemberDescriptor* entry) {
+    if (entry->name == nullptr ||
+        (entry->flags & (SerializationFlagOptional | SerializationFlagResetIfMissing)) != SerializationFlagOptional) {
+        return true;
+    }
+    // (an ID member whose manager is missing is refused, present or not)
+    if (!IsPlainValueKind(entry->kind) && (entry->kind != MemberKindID || GetMemberIDManager(entry) == nullptr)) {
+        return true;
+    }
+    SLevel& level = m_Levels[m_Depth];
+    if (level.element == nullptr || level.mode != LevelBlock || level.useOwnElement) return true;
+    if (!level.filterBuilt) BuildNameFilter(level);
+    if (FilterMayHold(level.nameFilter, entry->name)) return true;
+    m_LastElement = nullptr;
+    return false;
 }
 
 }  // namespace Tw

@@ -73,10 +73,12 @@ private:
         // next in an element of many children; indexMask 0 until then.
         uint32_t indexBegin;
         uint32_t indexMask;
-        // Built with the index: a bit for the first three bytes of each
-        // child's name (ChildNameFilterBit), so that most names no child has,
-        // which is most of the optional members, are answered without
-        // looking into the index.
+        // A bit for the first three bytes of each child's name
+        // (ChildNameFilterBit), built when a name is first looked for past
+        // next or a member table is read (filterBuilt), so that most names
+        // no child has, which is most of the optional members, are answered
+        // from the filter alone.
+        bool filterBuilt;
         uint64_t nameFilter[4];
     };
     // A slot of a children's index: the first child of a name, and the
@@ -98,6 +100,13 @@ private:
     const SXmlNode* FindIndexedChild(const SLevel& level, const char* name, size_t length) const;
     // Leaves the innermost level (its index slots are free again).
     void PopLevel();
+    // Asked by the member loop before each entry of a table: passes over
+    // (false) an optional value or ID whose element the level's children
+    // cannot hold, as its look-up would find nothing and change nothing.
+    friend class ISerializer;
+    bool BeginTableMember(const SMemberDescriptor* table, SMemberDescriptor* entry);
+    // Sets the level's name filter from its element's children.
+    void BuildNameFilter(SLevel& level);
     // The text of a value element, or null when the value is missing.  A
     // text holding a NUL byte is refused: only texts read with their length
     // (FindValueBytes) may hold one.

@@ -10,6 +10,7 @@
 
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/IDManager/IDManager.h"
+#include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Streams/MemoryStream.h"
 #include "TwLib/Xml/XmlDocument.h"
@@ -235,6 +236,173 @@ TEST(XmlReader, ManyChildrenAreFoundByNameInAnyOrder) {
     EXPECT_EQ(MessageOf([&] { reader->SerializeUInt32(value, "c31", 0); }),
               "Error while reading XML file \"f\"!\nThe error location is <r><c31> in line 1.\nElement not found: c31!");
     reader->EndOfBlock();
+}
+
+// A class read through member tables (its own, a base part's and a member
+// object's) and then by name, and the same reads made one by one by name:
+// the tables pass over the optional members no child can hold, which must
+// come to the same.
+struct SMatchedInner {
+    uint32_t m_A = 5;
+    CStr m_Label = "keep";
+
+    static CMemberTable& Table() {
+        static CMemberTable table([](CMemberTable::CBuilder& b) {
+            InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(SMatchedInner, m_A), "A", 0);
+            InitStrMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(SMatchedInner, m_Label), "Label",
+                                    SerializationFlagOptional);
+        });
+        return table;
+    }
+    void Serialize(ISerializer* serializer, uint32_t /*version*/) { Table().Serialize(serializer, this); }
+};
+
+struct SMatchedBase {
+    uint32_t m_Shared = 5;
+
+    static CMemberTable& Table() {
+        static CMemberTable table([](CMemberTable::CBuilder& b) {
+            InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(SMatchedBase, m_Shared), "Shared", SerializationFlagOptional);
+        });
+        return table;
+    }
+    uint32_t GetSerializationVersion() const { return 1; }
+    void Serialize(ISerializer* serializer, uint32_t /*version*/) { Table().Serialize(serializer, this); }
+};
+
+constexpr uint32_t kMatchedKindsKey = 0x7E57A001;
+
+CIDManager& MatchedKinds() {
+    static CIDManager manager(kMatchedKindsKey, "Kinds");
+    return manager;
+}
+
+struct SMatched : SMatchedBase {
+    uint32_t m_Kind = 0;
+    uint32_t m_A = 5;
+    uint32_t m_AAgain = 5;  // (a second member of the same name)
+    uint32_t m_B = 5;
+    uint32_t m_C = 5;
+    bool m_Flag = false;
+    CStr m_Name = "keep";
+    SMatchedInner m_Inner;
+    uint32_t m_Extra = 5;
+
+    static CMemberTable& Table() {
+        static CMemberTable table([](CMemberTable::CBuilder& b) {
+            InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(SMatched, m_A), "A", 0);
+            InitMemberDescBaseClass<SMatched, SMatchedBase>(b.Next(), nullptr, 0);
+            InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(SMatched, m_B), "B", SerializationFlagOptional);
+            InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(SMatched, m_C), "C",
+                                 SerializationFlagOptional | SerializationFlagResetIfMissing);
+            InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(SMatched, m_AAgain), "A", SerializationFlagOptional);
+            InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(SMatched, m_Flag), "Flag", SerializationFlagOptional);
+            InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(SMatched, m_Kind), kMatchedKindsKey, "Kind",
+                                   SerializationFlagOptional);
+            InitStrMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(SMatched, m_Name), "Name", SerializationFlagOptional);
+            InitMemberDescMemberObject<SMatchedInner>(b.Next(), TW_MEMBER_OFFSET(SMatched, m_Inner), "Inner",
+                                                      SerializationFlagOptional);
+        });
+        return table;
+    }
+    void Serialize(ISerializer* serializer, uint32_t /*version*/) {
+        Table().Serialize(serializer, this);
+        serializer->SerializeUInt32(m_Extra, "Extra", SerializationFlagOptional);
+    }
+    void SerializeByName(ISerializer* serializer) {
+        serializer->SerializeUInt32(m_A, "A", 0);
+        serializer->SerializeUInt32(m_Shared, "Shared", SerializationFlagOptional);
+        serializer->SerializeUInt32(m_B, "B", SerializationFlagOptional);
+        serializer->SerializeUInt32(m_C, "C", SerializationFlagOptional | SerializationFlagResetIfMissing);
+        serializer->SerializeUInt32(m_AAgain, "A", SerializationFlagOptional);
+        serializer->SerializeBool(m_Flag, "Flag", SerializationFlagOptional);
+        serializer->SerializeID(m_Kind, &MatchedKinds(), "Kind", SerializationFlagOptional);
+        serializer->SerializeStr(m_Name, "Name", SerializationFlagOptional);
+        serializer->BeginOfBlock("Inner", 1, 1, SerializationFlagOptional);
+        serializer->SerializeUInt32(m_Inner.m_A, "A", 0);
+        serializer->SerializeStr(m_Inner.m_Label, "Label", SerializationFlagOptional);
+        serializer->EndOfBlock();
+        serializer->SerializeUInt32(m_Extra, "Extra", SerializationFlagOptional);
+    }
+    std::string Describe() const {
+        return std::to_string(m_A) + " " + std::to_string(m_AAgain) + " " + std::to_string(m_Shared) + " " +
+               std::to_string(m_B) + " " + std::to_string(m_C) + " " + (m_Flag ? "true" : "false") + " " +
+               m_Name.c_str() + " " + std::to_string(m_Inner.m_A) + " " + m_Inner.m_Label.c_str() + " " +
+               std::to_string(m_Extra) + (m_Kind != 0 ? " " + std::string(MatchedKinds().GetName(m_Kind).c_str()) : "");
+    }
+};
+
+TEST(XmlReader, MemberTablesReadAsLookingEachMemberUpByName) {
+    std::string padding;
+    for (int i = 0; i < 12; ++i) padding += "<Pad" + std::to_string(i) + ">1</Pad" + std::to_string(i) + ">";
+    struct SCase {
+        std::string xml;
+        uint32_t flags;  // of the block holding the object
+        std::string expected;  // the object, or the error
+        std::string unread;  // the elements no read found
+    };
+    const SCase cases[] = {
+        // In order, out of order, with repeated names and unknown elements.
+        {"<r><A>1</A><Shared>2</Shared><B>3</B><C>4</C><Flag>true</Flag><Kind>Wood</Kind><Name>n</Name>"
+         "<Inner><A>7</A></Inner><Extra>8</Extra></r>",
+         0, "1 1 2 3 4 true n 7 keep 8 Wood", ""},
+        {"<r><Extra>8</Extra><Inner><Label>x</Label><A>7</A><A>9</A></Inner><Unknown/><Name>n</Name><A>1</A>"
+         "<A>2</A><Shared>3</Shared></r>",
+         0, "1 1 3 5 0 false n 7 x 8", "Inner/A Unknown A"},
+        // Only what is required: the others stay, C is reset.
+        {"<r><A>1</A></r>", 0, "1 1 5 5 0 false keep 5 keep 5", ""},
+        // Many children (found through the element's index of its children).
+        {"<r>" + padding + "<B>3</B><A>1</A>" + padding + "<Extra>8</Extra></r>", 0,
+         "1 1 5 3 0 false keep 5 keep 8", "Pad0 Pad1 Pad2 Pad3 Pad4 Pad5 Pad6 Pad7 Pad8 Pad9 Pad10 Pad11 Pad0 Pad1 "
+         "Pad2 Pad3 Pad4 Pad5 Pad6 Pad7 Pad8 Pad9 Pad10 Pad11"},
+        // Errors name the same element and line.
+        {"<r><B>3</B>\n<Inner><A>7</A></Inner></r>", 0,
+         "Error while reading XML file \"f\"!\nThe error location is <r><A> in line 1.\nElement not found: A!", ""},
+        {"<r><A>1</A>\n<Inner>\n<Label/></Inner></r>", 0,
+         "Error while reading XML file \"f\"!\nThe error location is <r><Inner><A> in line 2.\nElement not found: A!",
+         ""},
+        {"<r><A>1</A>\n<Flag>maybe</Flag></r>", 0,
+         "Error while reading XML file \"f\"!\nThe error location is <r><Flag> in line 2.\nInvalid boolean value: maybe!",
+         ""},
+        // The block's own element gives every value (and its text is no boolean).
+        {"<r>4</r>", SerializationFlagUseOwnElement,
+         "Error while reading XML file \"f\"!\nThe error location is <r><Flag> in line 1.\nInvalid boolean value: 4!",
+         ""},
+    };
+    MatchedKinds();
+    for (const SCase& c : cases) {
+        std::string results[2];
+        std::string unread[2];
+        for (int byName = 0; byName < 2; ++byName) {
+            auto reader = ReaderFor(c.xml);
+            reader->TrackReadElements();
+            SMatched object;
+            results[byName] = MessageOf([&] {
+                reader->BeginOfBlock("r", 1, 1, c.flags);
+                if (byName != 0) {
+                    object.SerializeByName(reader.get());
+                } else {
+                    object.Serialize(reader.get(), 1);
+                }
+                reader->EndOfBlock();
+            });
+            if (results[byName] == "<no exception>") results[byName] = object.Describe();
+            reader->ForEachUnreadElement([&](const SXmlNode& node) {
+                if (!unread[byName].empty()) unread[byName] += " ";
+                if (node.parent != nullptr && node.parent->parent != nullptr &&
+                    std::strcmp(node.parent->name, "r") != 0) {
+                    unread[byName] += std::string(node.parent->name) + "/";
+                }
+                unread[byName] += node.name;
+            });
+        }
+        EXPECT_EQ(results[0], c.expected) << c.xml;
+        EXPECT_EQ(results[1], c.expected) << c.xml;
+        if (c.expected.rfind("Error", 0) != 0) {
+            EXPECT_EQ(unread[0], c.unread) << c.xml;
+            EXPECT_EQ(unread[1], c.unread) << c.xml;
+        }
+    }
 }
 
 TEST(XmlReader, NamesSharingTheirFirstBytesAreToldApartInManyChildren) {
