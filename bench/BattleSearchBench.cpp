@@ -54,15 +54,7 @@ constexpr float kBattleBenchGap = 1600.0f;
 constexpr int kBattleBenchTurnsPerRound = 10;
 constexpr int kBattleBenchRounds = 30;  // 300 turns
 
-struct SBattleBench {
-    // The logic goes before the types it was made from.
-    ~SBattleBench() {
-        if (Logic != nullptr) Logic->Destroy();
-    }
-
-    std::unique_ptr<GGlue::CGluePropsMgr> Loader;
-    EGL::SGameLogicInit Init{};
-    EGL::CGameLogic* Logic = nullptr;
+struct SBattleBench : SBenchLogic {
     std::vector<uint32_t> Units;
     std::string Error;
 };
