@@ -8,6 +8,7 @@
 #include <string>
 
 #include "EGameLogic/Core/GameLogicInit.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
 #include "GGlue/PropsMgr/GluePropsMgr.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 
@@ -36,3 +37,15 @@ inline std::unique_ptr<GGlue::CGluePropsMgr> LoadBenchTypeData(EGL::SGameLogicIn
     loader->FillLogicInitRecord(init);
     return loader;
 }
+
+// The sample types and one logic made over them.
+struct SBenchLogic {
+    // The logic goes before the types it was made from.
+    ~SBenchLogic() {
+        if (Logic != nullptr) Logic->Destroy();
+    }
+
+    std::unique_ptr<GGlue::CGluePropsMgr> Loader;
+    EGL::SGameLogicInit Init{};
+    EGL::CGameLogic* Logic = nullptr;
+};

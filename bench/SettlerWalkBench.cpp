@@ -50,14 +50,7 @@ struct SWalkBenchTrip {
     EGL::C2DVector To;
 };
 
-struct SWalkBenchWorld {
-    ~SWalkBenchWorld() {
-        if (Logic != nullptr) Logic->Destroy();
-    }
-
-    std::unique_ptr<GGlue::CGluePropsMgr> Loader;
-    EGL::SGameLogicInit Init{};
-    EGL::CGameLogic* Logic = nullptr;
+struct SWalkBenchWorld : SBenchLogic {
     std::vector<uint32_t> Settlers;
     uint32_t Seed = 777;
     std::string Error;

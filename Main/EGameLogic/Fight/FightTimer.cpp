@@ -27,6 +27,9 @@ int32_t CTimer::GetValue(const ITurnSource& turns) const {
 }
 
 float CTimer::GetFraction(const ITurnSource& turns) const {
+    // A timer without a duration (a unit built without delay) has made no
+    // progress, rather than 0 / 0.
+    if (Duration <= 0) return 0.0f;
     return static_cast<float>(GetValue(turns)) / static_cast<float>(Duration);
 }
 

@@ -68,8 +68,9 @@ void CMilCommand::StartTaskListOnUnit(uint32_t taskList) {
 
 uint32_t CMilCommand::FindTargetInRange(SAttackChoice& choice, const C2DVector& position, float range) {
     choice.Reset();
-    auto* fight = dynamic_cast<CStationaryFightBehavior*>(m_Owner);
-    if (range <= 0.0f || fight == nullptr) return 0;
+    if (range <= 0.0f || m_Owner == nullptr) return 0;
+    CStationaryFightBehavior* fight = m_Owner->AsStationaryFight();
+    if (fight == nullptr) return 0;
     fight->SetSearchRadius(range);
     const int32_t turn = GetLogicTurn();
     if (!fight->SearchRange.BeginSearch(turn)) return 0;

@@ -176,8 +176,6 @@ bool CBaseFightBehavior::IsConstructionDelayRunning() const {
 }
 
 float CBaseFightBehavior::GetConstructionProgress() const {
-    // A timer never set has no duration: no progress rather than 0 / 0.
-    if (ConstructionDelay.Duration <= 0) return 0.0f;
     return ConstructionDelay.GetFraction(LogicTurns());
 }
 

@@ -30,6 +30,7 @@ class CEntity;
 class CMovementBehaviorBase;
 class CMovingEntity;
 class CQueuedEvent;
+class CStationaryFightBehavior;
 class CTaskArgs;
 
 // What the display reads of a unit under construction.
@@ -97,6 +98,10 @@ public:
     virtual void OnCommandResumed(CMilCommand* /*command*/) {}
     virtual void BeforeCommandsOfTurn() {}
     virtual void AfterCommandsOfTurn() {}
+    // The behavior as one that chooses its own targets (the stationary
+    // fight behavior and every behavior built on it); null for the others,
+    // a soldier's among them, which fight what their leader gives them.
+    virtual CStationaryFightBehavior* AsStationaryFight() { return nullptr; }
 
     // Commands; each passes ownership of the command to the stacks.
     void SetCommand(CMilCommand* command);

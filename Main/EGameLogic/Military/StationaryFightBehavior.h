@@ -82,6 +82,7 @@ public:
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
     void AttachToEntity(uint32_t entityId) override;
     void InitFromProperties(CBehaviorProps* props) override;
+    CStationaryFightBehavior* AsStationaryFight() override { return this; }
 
     // IStationaryFight
     uint32_t GetTargetID() const override { return GetBattleTarget(); }

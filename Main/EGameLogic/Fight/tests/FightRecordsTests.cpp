@@ -57,6 +57,11 @@ TEST(FightTimer, CountsUpAndDownWithinItsDuration) {
     EXPECT_EQ(fresh.Direction, 1);
     EXPECT_EQ(fresh.GetValue(turns), 0);
     EXPECT_FALSE(fresh.IsRunning(turns));
+    // Without a duration there is no progress (not 0 / 0), in either direction.
+    EXPECT_EQ(fresh.GetFraction(turns), 0.0f);
+    fresh.Set(0, 0);
+    fresh.Start(turns);
+    EXPECT_EQ(fresh.GetFraction(turns), 0.0f);
 }
 
 TEST(FightTimer, TheConstructionDelayRunsOnlyForAPositiveDelay) {

@@ -248,6 +248,52 @@ TEST_F(FightCommandsTest, DefendingWithNothingToDoUsesTheTurnAndATargetInReachSt
     EXPECT_TRUE(fight->SearchRange.ForceSearch);
 }
 
+TEST_F(FightCommandsTest, TheSearchInRangeAnswersOnlyTargetsWithinTheRangeAndOnlyWhenItsTurnHasCome) {
+    CSettler* unit = nullptr;
+    CStationaryFightBehavior* fight = Unit(&unit);
+    CTestCommand* command = Command("search", 0, fight);
+    fight->SetCommand(command);
+    CSettler* foe = Enemy(kFoeSwords, C2DVector(5150, 5000));
+    SAttackChoice choice;
+    choice.Result = 64;
+
+    EXPECT_EQ(command->FindTargetInRange(choice, unit->Position, 0.0f), 0u);
+    EXPECT_EQ(choice.Result, SAttackChoice::kNone);
+    EXPECT_FALSE(fight->SearchRange.Searching);
+
+    fight->SearchRange.ForceSearch = true;
+    EXPECT_EQ(command->FindTargetInRange(choice, unit->Position, 1000.0f), foe->GetID());
+    EXPECT_EQ(choice.Result, CBaseFightBehavior::kRangeInRange);
+    EXPECT_EQ(choice.AttackMode, 0);
+    EXPECT_FALSE(fight->SearchRange.Searching);  // the search has ended and adapted
+    // In the same turn the search range holds the next search back.
+    EXPECT_EQ(command->FindTargetInRange(choice, unit->Position, 1000.0f), 0u);
+    EXPECT_EQ(choice.Result, SAttackChoice::kNone);
+
+    // Found by the search (its reach goes beyond the range) but out of the
+    // range asked for: none, and the choice is reset.
+    foe->SetPosition(C2DVector(5700, 5000));
+    ASSERT_LT(fight->GetOuterRange(*foe, 550.0f), 700.0f);
+    SAttackChoice wide;
+    fight->SearchRange.RangeIndex = 4;
+    ASSERT_EQ(fight->FindBestTarget(unit->Position, 550.0f, wide), foe->GetID());
+    fight->SearchRange.ForceSearch = true;
+    EXPECT_EQ(command->FindTargetInRange(choice, unit->Position, 550.0f), 0u);
+    EXPECT_EQ(choice.Result, SAttackChoice::kNone);
+    fight->SearchRange.ForceSearch = true;
+    EXPECT_EQ(command->FindTargetInRange(choice, unit->Position, 1000.0f), foe->GetID());
+
+    // A fight behavior that does not choose its own targets (a soldier's)
+    // finds none.
+    CNotingFight* soldier = Fighter();
+    CTestCommand* follow = Command("follow", 0, soldier);
+    soldier->SetCommand(follow);
+    EXPECT_EQ(follow->FindTargetInRange(choice, unit->Position, 1000.0f), 0u);
+    EXPECT_EQ(choice.Result, SAttackChoice::kNone);
+    EXPECT_EQ(soldier->AsStationaryFight(), nullptr);
+    EXPECT_EQ(fight->AsStationaryFight(), fight);
+}
+
 TEST_F(FightCommandsTest, AnOrderedTargetIsAttackedWhileInReachAndItsBattleIsRunAbove) {
     CSettler* unit = nullptr;
     CStationaryFightBehavior* fight = Unit(&unit);
