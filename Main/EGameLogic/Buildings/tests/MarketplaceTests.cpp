@@ -471,6 +471,21 @@ TEST_F(MarketplaceTest, BrokenFestivalNumbersStayWithinBounds) {
     EXPECT_NO_THROW(Read(*copy, text));
     EXPECT_EQ(copy->BachlorettePositions.size(), market->BachlorettePositions.size());
     delete copy;
+
+    // A spacing that is no positive number lays no rings (they would never
+    // grow): each bachelorette then stands at a random place in the radius.
+    for (const float spacing : {0.0f, -400.0f, std::nanf("")}) {
+        SCOPED_TRACE(spacing);
+        market->EndFestival();
+        market->LastFestivalMonth = -1;
+        m_Stocks.Amounts[GoodGold] = 100;
+        m_Festivals.MinimalBachloretteDistance = spacing;
+        m_Festivals.FestivalRadius = 1500.0f;
+        market->StartFestival(0);
+        ASSERT_TRUE(market->HostingFestival);
+        EXPECT_TRUE(market->BachlorettePositions.empty());
+        EXPECT_LE((market->TakeBachlorettePosition() - market->Position).GetLength(), 1500.0f + 150.0f);
+    }
 }
 
 TEST_F(MarketplaceTest, CouplesFormAtTheFestivalUpToTwoSpousesAWorkplace) {

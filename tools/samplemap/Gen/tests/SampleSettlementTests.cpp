@@ -6,7 +6,9 @@
 // each town's wood goes from its woodcutter through its storehouse to its
 // broom maker, who makes brooms of it.
 // A shorter run follows the buildings' own cycle: upgrades, the
-// storehouse's builders and the castles' tax collections.
+// storehouse's builders and the castles' tax collections; another a
+// building placed as a player places it, from its construction site to the
+// finished building.
 
 #include <gtest/gtest.h>
 
@@ -27,6 +29,7 @@
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/BuildingOutStock.h"
 #include "EGameLogic/Buildings/Castle.h"
+#include "EGameLogic/Buildings/ConstructionSite.h"
 #include "EGameLogic/Buildings/StoreHouse.h"
 #include "EGameLogic/Buildings/UpgradableBuilding.h"
 #include "EGameLogic/Civil/StockBehavior.h"
@@ -524,6 +527,90 @@ TEST_F(SampleSettlementTest, UpgradesAndTaxCollectionsRunTheirCycleAndASaveHalfW
     ASSERT_TRUE(EGL::ReadLogicSnapshot(*m_Logic, m_Snapshot.c_str()));
     SRunFaults again;
     RunCheckedTurns(*m_Logic, kTurns / 2, kTurns, again);
+    ExpectSameRun(straight, Digest(*m_Logic));
+}
+
+// A bakery placed as a player places it stands as an unfinished building in
+// its construction site until the storehouse's builder, sent from the
+// storehouse's way point, has walked there and built it; then the site goes
+// and the builder stays as the bakery's worker.  A save while it is being
+// built resumes the same.
+TEST_F(SampleSettlementTest, APlacedBuildingIsBuiltByTheStorehousesBuilderAndASaveWhileBuildingChangesNothing) {
+    constexpr int32_t kTurns = 2000;
+    constexpr int32_t kSave = 400;  // while the bakery is being built
+    NewLogic();
+    EGL::CMapInfo info;
+    ASSERT_TRUE(EGL::ReadMapFolder(*m_Logic, SampleMap::kSampleMapPath, info));
+    EGL::CEntityManager* manager = EGL::GetEntityManager();
+    auto* storehouse = EGL::CastEntityToStoreHouse(manager->LookupEntityByID(manager->GetStoreHouseID(1)));
+    ASSERT_NE(storehouse, nullptr);
+    const Tw::CIDManager* types = Tw::GetIDManagerByKey(EGL::kEntityTypesIDManagerKey);
+    ASSERT_NE(types, nullptr);
+    const uint32_t bakeryType = types->GetIDByName("B_Bakery");
+    ASSERT_NE(bakeryType, 0u);
+    // The first place on rings round the storehouse that the placement
+    // check allows, as a player's command asks for it.
+    uint32_t bakeryId = 0;
+    for (float distance = 1500.0f; bakeryId == 0 && distance <= 4500.0f; distance += 500.0f) {
+        for (int32_t step = 0; step < 16 && bakeryId == 0; ++step) {
+            const EGL::C2DVector place =
+                storehouse->Position + EGL::C2DVector(distance, 0.0f).GetRotated(static_cast<float>(step) * 0.39269908f);
+            int32_t result = EGL::CGameLogic::PLACE_NO_RESULT;
+            bakeryId = m_Logic->PlaceBuilding(1, 0, bakeryType, place, 0.0f, result, 0xFFFFFFDFu, true, false, false);
+        }
+    }
+    ASSERT_NE(bakeryId, 0u);
+    auto* bakery = EGL::CEntity::CastEntityToBuilding(manager->LookupEntityByID(bakeryId));
+    ASSERT_NE(bakery, nullptr);
+    EGL::CConstructionSite* site = bakery->GetConstructionSite();
+    ASSERT_NE(site, nullptr);
+    const uint32_t siteId = site->GetID();
+    EXPECT_FALSE(bakery->WasEverFullyConstructed());
+    EXPECT_EQ(bakery->GetConstructionProgress(), 0.0f);
+    EGL::CEntity* builder = manager->LookupEntityByID(
+        static_cast<uint32_t>(bakery->ObserverEntities.GetLast(EGL::ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE)));
+    ASSERT_NE(builder, nullptr);
+    EXPECT_EQ(TypeName(builder->EntityType), "U_Baker");
+    EXPECT_EQ(builder->Position, storehouse->GetWayPoint(2));
+    const uint32_t builderId = builder->GetID();
+
+    // The turns at which the building began to grow and was finished.
+    int32_t started = -1;
+    int32_t finished = -1;
+    const auto watch = [&] {
+        const auto* building = EGL::CEntity::CastEntityToBuilding(manager->LookupEntityByID(bakeryId));
+        const int32_t turn = static_cast<int32_t>(m_Logic->GetCurrentTurn());
+        if (building == nullptr) return;
+        if (started < 0 && building->GetConstructionProgress() > 0.0f) started = turn;
+        if (finished < 0 && building->WasEverFullyConstructed()) finished = turn;
+    };
+    SRunFaults faults;
+    RunCheckedTurns(*m_Logic, 0, kSave, faults, watch);
+    // At the save the bakery is being built.
+    ASSERT_GE(started, 0);
+    EXPECT_LT(finished, 0);
+    EXPECT_NE(manager->LookupEntityByID(siteId), nullptr);
+    ASSERT_TRUE(EGL::WriteLogicSnapshot(*m_Logic, m_Snapshot.c_str()));
+    RunCheckedTurns(*m_Logic, kSave, kTurns, faults, watch);
+    const std::map<uint32_t, std::string> straight = Digest(*m_Logic);
+    for (const std::string& stall : faults.Stalls) ADD_FAILURE() << stall;
+    for (const std::string& leftover : faults.Leftovers) ADD_FAILURE() << leftover;
+
+    ASSERT_GT(finished, started) << "begun at " << started;
+    bakery = EGL::CEntity::CastEntityToBuilding(manager->LookupEntityByID(bakeryId));
+    ASSERT_NE(bakery, nullptr);
+    EXPECT_EQ(bakery->GetConstructionProgress(), 1.0f);
+    EXPECT_EQ(bakery->Health, bakery->GetMaxHealth());
+    EXPECT_EQ(manager->LookupEntityByID(siteId), nullptr);
+    EXPECT_EQ(bakery->GetConstructionSite(), nullptr);
+    builder = manager->LookupEntityByID(builderId);
+    ASSERT_NE(builder, nullptr);
+    EXPECT_EQ(builder->GetAttachedEntityOfType(EGL::ATTACHMENT_WORKER_WORKPLACE), bakeryId);
+
+    NewLogic();
+    ASSERT_TRUE(EGL::ReadLogicSnapshot(*m_Logic, m_Snapshot.c_str()));
+    SRunFaults again;
+    RunCheckedTurns(*m_Logic, kSave, kTurns, again);
     ExpectSameRun(straight, Digest(*m_Logic));
 }
 
