@@ -8,7 +8,7 @@
 // A shorter run follows the buildings' own cycle: upgrades, the
 // storehouse's builders and the castles' tax collections; another a
 // building placed as a player places it, from its construction site to the
-// finished building.
+// finished building; and a festival at the west's marketplace.
 
 #include <gtest/gtest.h>
 
@@ -30,6 +30,7 @@
 #include "EGameLogic/Buildings/BuildingOutStock.h"
 #include "EGameLogic/Buildings/Castle.h"
 #include "EGameLogic/Buildings/ConstructionSite.h"
+#include "EGameLogic/Buildings/Marketplace.h"
 #include "EGameLogic/Buildings/StoreHouse.h"
 #include "EGameLogic/Buildings/UpgradableBuilding.h"
 #include "EGameLogic/Civil/StockBehavior.h"
@@ -606,6 +607,102 @@ TEST_F(SampleSettlementTest, APlacedBuildingIsBuiltByTheStorehousesBuilderAndASa
     builder = manager->LookupEntityByID(builderId);
     ASSERT_NE(builder, nullptr);
     EXPECT_EQ(builder->GetAttachedEntityOfType(EGL::ATTACHMENT_WORKER_WORKPLACE), bakeryId);
+
+    NewLogic();
+    ASSERT_TRUE(EGL::ReadLogicSnapshot(*m_Logic, m_Snapshot.c_str()));
+    SRunFaults again;
+    RunCheckedTurns(*m_Logic, kSave, kTurns, again);
+    ExpectSameRun(straight, Digest(*m_Logic));
+}
+
+// The west's marketplace holds a festival, paid from the player's gold: the
+// bachelorettes come out of the storehouse, the festival runs its seconds
+// and, by its end turn, clears its decor away; the next must wait for the
+// festival interval.  A save during the festival
+// resumes the same.
+TEST_F(SampleSettlementTest, AFestivalRunsItsSecondsAndClearsUpAndASaveDuringItChangesNothing) {
+    constexpr int32_t kTurns = 2000;
+    constexpr int32_t kSave = 600;  // during the festival
+    NewLogic();
+    EGL::CMapInfo info;
+    ASSERT_TRUE(EGL::ReadMapFolder(*m_Logic, SampleMap::kSampleMapPath, info));
+    EGL::CEntityManager* manager = EGL::GetEntityManager();
+    EGL::CMarketplace* market = EGL::CastEntityToMarketplace(
+        manager->LookupEntityByID(manager->GetEntityIDByScriptName(SampleMap::kWestMarketplaceName)));
+    ASSERT_NE(market, nullptr);
+    ASSERT_GE(market->GetNumberOfFestivals(), 1u);
+    const uint32_t marketId = market->GetID();
+    // The player's workers are counted in the first turns.
+    constexpr int32_t kFirstTurns = 50;
+    SRunFaults faults;
+    RunCheckedTurns(*m_Logic, 0, kFirstTurns, faults);
+    auto* castle = EGL::CastToCastle(manager->LookupEntityByID(manager->GetHeadquartersID(1)));
+    ASSERT_NE(castle, nullptr);
+    const Tw::CIDManager* goods = Tw::GetIDManagerByKey(EGL::kGoodsIDManagerKey);
+    const uint32_t gold = goods != nullptr ? goods->GetIDByName("G_Gold") : 0;
+    ASSERT_NE(gold, 0u);
+    EGL::CGoodAmounts costs;
+    market->GetFestivalCosts(0, costs);
+    ASSERT_GT(costs.GetAmount(gold), 0u);
+    // The player earns the festival's gold.
+    castle->AddToTreasury(costs.GetAmount(gold));
+    const auto playersGold = [&] {
+        uint32_t total = 0;
+        for (const uint32_t id : {manager->GetHeadquartersID(1), manager->GetStoreHouseID(1)}) {
+            const EGL::CEntity* building = manager->LookupEntityByID(id);
+            const EGL::CStockBehavior* stock = building != nullptr ? EGL::GetOutStockBehavior(*building) : nullptr;
+            total += stock != nullptr ? stock->GetStoredAmount(gold) : 0u;
+        }
+        return total;
+    };
+    const uint32_t goldBefore = playersGold();
+    ASSERT_TRUE(market->CanStartFestival(0, true));
+    const int32_t start = static_cast<int32_t>(m_Logic->GetCurrentTurn());
+    market->StartFestival(0);
+    ASSERT_TRUE(market->IsFestivalActive());
+    EXPECT_EQ(playersGold(), goldBefore - costs.GetAmount(gold));
+    const int32_t end = market->FestivalEndTurn;
+    EXPECT_EQ(end, start + static_cast<int32_t>(market->GetFestivalDuration()) * 10);
+    ASSERT_GT(end, kSave);
+    ASSERT_LT(end, kTurns);
+    EXPECT_FALSE(market->DecorEntities.empty());
+    EXPECT_GT(market->ObserverEntities.Count(EGL::ATTACHMENT_BACHLORETTE_AT_FESTIVAL), 0u);
+    auto* storehouse = EGL::CastEntityToStoreHouse(manager->LookupEntityByID(manager->GetStoreHouseID(1)));
+    ASSERT_NE(storehouse, nullptr);
+    const EGL::C2DVector door = storehouse->GetWayPoint(2);
+    for (const auto& [id, entity] : LiveEntities()) {
+        if (entity->GetAttachedEntityOfType(EGL::ATTACHMENT_BACHLORETTE_AT_FESTIVAL) == static_cast<int32_t>(marketId)) {
+            EXPECT_EQ(entity->Position, door) << TypeName(entity->EntityType);
+        }
+    }
+    const std::vector<int32_t> decor = market->DecorEntities;
+
+    // The turn at which the festival was over.
+    int32_t over = -1;
+    const auto watch = [&] {
+        auto* held = EGL::CastEntityToMarketplace(manager->LookupEntityByID(marketId));
+        if (over < 0 && held != nullptr && !held->HostingFestival) over = static_cast<int32_t>(m_Logic->GetCurrentTurn());
+    };
+    RunCheckedTurns(*m_Logic, kFirstTurns, kSave, faults, watch);
+    EXPECT_LT(over, 0);
+    EXPECT_TRUE(market->IsFestivalActive());
+    EXPECT_FALSE(market->IsFestivalAlmostOver());
+    ASSERT_TRUE(EGL::WriteLogicSnapshot(*m_Logic, m_Snapshot.c_str()));
+    RunCheckedTurns(*m_Logic, kSave, kTurns, faults, watch);
+    const std::map<uint32_t, std::string> straight = Digest(*m_Logic);
+    for (const std::string& stall : faults.Stalls) ADD_FAILURE() << stall;
+    for (const std::string& leftover : faults.Leftovers) ADD_FAILURE() << leftover;
+
+    // It ends on its last every-second event, within the second before
+    // its end turn.
+    EXPECT_GT(over, end - 10);
+    EXPECT_LE(over, end);
+    EXPECT_FALSE(market->IsFestivalActive());
+    EXPECT_TRUE(market->DecorEntities.empty());
+    for (const int32_t id : decor) EXPECT_EQ(manager->LookupEntityByID(static_cast<uint32_t>(id)), nullptr);
+    // The next festival waits for the interval.
+    EXPECT_FALSE(market->IsFestivalIntervalOver(0));
+    EXPECT_FALSE(market->CanStartFestival(0, false));
 
     NewLogic();
     ASSERT_TRUE(EGL::ReadLogicSnapshot(*m_Logic, m_Snapshot.c_str()));
