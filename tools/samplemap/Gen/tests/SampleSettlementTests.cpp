@@ -8,7 +8,8 @@
 // A shorter run follows the buildings' own cycle: upgrades, the
 // storehouse's builders and the castles' tax collections; another a
 // building placed as a player places it, from its construction site to the
-// finished building; and a festival at the west's marketplace.
+// finished building, a wall planned the same way, and a festival at the
+// west's marketplace.
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,10 @@
 #include "EGameLogic/Regions/EntityRegionGrids.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/Tasks/TaskList.h"
+#include "EGameLogic/Walls/WallConstructionSites.h"
+#include "EGameLogic/Walls/WallManager.h"
+#include "EGameLogic/Walls/WallPlan.h"
+#include "EGameLogic/Walls/WallTurret.h"
 #include "EGameLogic/Tasks/TaskListMgr.h"
 #include "GGlue/PropsMgr/GluePropsMgr.h"
 #include "Gen/SampleLand.h"
@@ -703,6 +708,124 @@ TEST_F(SampleSettlementTest, AFestivalRunsItsSecondsAndClearsUpAndASaveDuringItC
     // The next festival waits for the interval.
     EXPECT_FALSE(market->IsFestivalIntervalOver(0));
     EXPECT_FALSE(market->CanStartFestival(0, false));
+
+    NewLogic();
+    ASSERT_TRUE(EGL::ReadLogicSnapshot(*m_Logic, m_Snapshot.c_str()));
+    SRunFaults again;
+    RunCheckedTurns(*m_Logic, kSave, kTurns, again);
+    ExpectSameRun(straight, Digest(*m_Logic));
+}
+
+// A wall planned as a player plans it, near the west's storehouse: its sites
+// create the wall's pieces unbuilt, the storehouse sends a stonecutter to
+// the turret nearest its entrance, and he builds every piece; then the sites
+// go and the wall stands finished.  A save while it is being built resumes
+// the same.
+TEST_F(SampleSettlementTest, APlannedWallIsBuiltByTheStorehousesWorkerAndASaveWhileBuildingChangesNothing) {
+    constexpr int32_t kTurns = 2000;
+    constexpr int32_t kSave = 300;  // while the wall is being built
+    NewLogic();
+    EGL::CMapInfo info;
+    ASSERT_TRUE(EGL::ReadMapFolder(*m_Logic, SampleMap::kSampleMapPath, info));
+    EGL::CEntityManager* manager = EGL::GetEntityManager();
+    auto* walls = dynamic_cast<EGL::CWallManager*>(m_Logic->GetWallManager());
+    ASSERT_NE(walls, nullptr);
+    auto* storehouse = EGL::CastEntityToStoreHouse(manager->LookupEntityByID(manager->GetStoreHouseID(1)));
+    ASSERT_NE(storehouse, nullptr);
+    const Tw::CIDManager* types = Tw::GetIDManagerByKey(EGL::kEntityTypesIDManagerKey);
+    ASSERT_NE(types, nullptr);
+    const auto wallSites = [] {
+        std::vector<EGL::CWallConstructionSite*> sites;
+        for (const auto& [id, entity] : LiveEntities()) {
+            if (auto* site = dynamic_cast<EGL::CWallConstructionSite*>(entity)) sites.push_back(site);
+        }
+        return sites;
+    };
+    ASSERT_TRUE(wallSites().empty());
+    // The first straight wall, 2400 long, on rings round the storehouse that
+    // the plan's checks allow, as a player's command places it.
+    bool placed = false;
+    for (float distance = 1500.0f; !placed && distance <= 4500.0f; distance += 500.0f) {
+        for (int32_t step = 0; step < 16 && !placed; ++step) {
+            const EGL::C2DVector from =
+                storehouse->Position + EGL::C2DVector(distance, 0.0f).GetRotated(static_cast<float>(step) * 0.39269908f);
+            EGL::CWallPlan plan;
+            plan.PlayerId = 1;
+            plan.SetSegmentType(types->GetIDByName("B_WallSegment_ME"));
+            plan.IgnoreCost = true;
+            plan.Points = {from, from + EGL::C2DVector(2400.0f, 0.0f)};
+            if (!plan.AreEndsAtTurrets()) continue;
+            plan.RecalculateSegments();
+            placed = !plan.Points.empty() && walls->PlaceWallConstructionSites(plan);
+        }
+    }
+    ASSERT_TRUE(placed);
+    const std::vector<EGL::CWallConstructionSite*> sites = wallSites();
+    ASSERT_FALSE(sites.empty());
+    std::vector<uint32_t> siteIds;
+    std::vector<uint32_t> pieces;
+    std::vector<uint32_t> workers;
+    for (EGL::CWallConstructionSite* site : sites) {
+        siteIds.push_back(site->GetID());
+        pieces.insert(pieces.end(), site->CreatedEntities.begin(), site->CreatedEntities.end());
+        ASSERT_NE(site->ConstructionWorkerID, 0);
+        const uint32_t workerId = static_cast<uint32_t>(site->ConstructionWorkerID);
+        workers.push_back(workerId);
+        EGL::CEntity* worker = manager->LookupEntityByID(workerId);
+        ASSERT_NE(worker, nullptr);
+        EXPECT_EQ(TypeName(worker->EntityType), "U_StoneCutter");
+        EXPECT_EQ(worker->Position, storehouse->GetWayPoint(2));
+        // He goes to the site's turret nearest the storehouse's entrance.
+        const EGL::C2DVector entrance = storehouse->GetEntrancePosition();
+        uint32_t nearest = 0;
+        float best = 0.0f;
+        for (const uint32_t id : site->CreatedEntities) {
+            const EGL::CBuilding* turret = EGL::CWallManager::GetWallTurretByID(id);
+            const float distance = turret != nullptr ? turret->GetEntrancePosition().GetSquaredDistance(entrance) : 0.0f;
+            if (turret != nullptr && (nearest == 0 || distance < best)) {
+                nearest = id;
+                best = distance;
+            }
+        }
+        ASSERT_NE(nearest, 0u);
+        EXPECT_EQ(static_cast<uint32_t>(
+                      worker->GetAttachedEntityOfType(EGL::ATTACHMENT_WORKER_BUILDING_TO_APPROACH_AT_CONSTRUCTION_SITE)),
+                  nearest);
+    }
+    ASSERT_GE(pieces.size(), 3u);
+    for (const uint32_t id : pieces) {
+        const auto* piece = EGL::CEntity::CastEntityToBuilding(manager->LookupEntityByID(id));
+        ASSERT_NE(piece, nullptr);
+        EXPECT_FALSE(piece->WasEverFullyConstructed()) << TypeName(piece->EntityType);
+    }
+
+    // The pieces built so far, and the turn the last was finished.
+    const auto built = [&] {
+        size_t count = 0;
+        for (const uint32_t id : pieces) {
+            const auto* piece = EGL::CEntity::CastEntityToBuilding(manager->LookupEntityByID(id));
+            count += piece != nullptr && piece->WasEverFullyConstructed() ? 1 : 0;
+        }
+        return count;
+    };
+    int32_t finished = -1;
+    const auto watch = [&] {
+        if (finished < 0 && built() == pieces.size()) finished = static_cast<int32_t>(m_Logic->GetCurrentTurn());
+    };
+    SRunFaults faults;
+    RunCheckedTurns(*m_Logic, 0, kSave, faults, watch);
+    EXPECT_LT(finished, 0);
+    ASSERT_TRUE(EGL::WriteLogicSnapshot(*m_Logic, m_Snapshot.c_str()));
+    RunCheckedTurns(*m_Logic, kSave, kTurns, faults, watch);
+    const std::map<uint32_t, std::string> straight = Digest(*m_Logic);
+    for (const std::string& stall : faults.Stalls) ADD_FAILURE() << stall;
+    for (const std::string& leftover : faults.Leftovers) ADD_FAILURE() << leftover;
+
+    EXPECT_GT(finished, kSave);
+    EXPECT_EQ(built(), pieces.size());
+    for (const uint32_t id : siteIds) EXPECT_EQ(manager->LookupEntityByID(id), nullptr);
+    // The stonecutters went home to the storehouse.
+    for (const uint32_t id : workers) EXPECT_EQ(manager->LookupEntityByID(id), nullptr);
 
     NewLogic();
     ASSERT_TRUE(EGL::ReadLogicSnapshot(*m_Logic, m_Snapshot.c_str()));
