@@ -16,12 +16,18 @@
 
 namespace BuildingTest {
 
+// A behavior of a settler that the buildings reach through an interface.
+template <class TInterface>
+class CInterfaceBehaviorFake : public CBehavior, public TInterface {
+public:
+    uint32_t GetClassIdentifier() const override { return TInterface::kBehaviorClassId; }
+    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
+};
+
 // A trade gatherer's behavior: it starts when Accepts says so and keeps
 // what it was given.
-class CTradeGathererFake final : public CBehavior, public ITradeGatherer {
+class CTradeGathererFake final : public CInterfaceBehaviorFake<ITradeGatherer> {
 public:
-    uint32_t GetClassIdentifier() const override { return kBehaviorClassId; }
-    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
     bool StartGathering(int32_t partner, float, uint32_t good, uint32_t amount) override {
         Partner = partner;
         Good = good;
@@ -37,10 +43,8 @@ public:
 };
 
 // A tax collector's behavior: keeps what the castle started it with.
-class CTaxCollectorFake final : public CBehavior, public ITaxCollector {
+class CTaxCollectorFake final : public CInterfaceBehaviorFake<ITaxCollector> {
 public:
-    uint32_t GetClassIdentifier() const override { return kBehaviorClassId; }
-    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
     void StartCollection(int32_t startTurn, uint32_t, uint32_t index, uint32_t buildingsPerCollector) override {
         StartTurn = startTurn;
         Index = index;

@@ -350,6 +350,19 @@ void ExpectSameRun(const std::map<uint32_t, std::string>& straight, const std::m
     EXPECT_EQ(differences, 0);
 }
 
+// Tries places on rings round a centre, 1500 to 4500 away, until `place`
+// takes one; whether one was taken.
+bool PlaceOnRingsRound(const EGL::C2DVector& centre, const std::function<bool(const EGL::C2DVector&)>& place) {
+    for (float distance = 1500.0f; distance <= 4500.0f; distance += 500.0f) {
+        for (int32_t step = 0; step < 16; ++step) {
+            if (place(centre + EGL::C2DVector(distance, 0.0f).GetRotated(static_cast<float>(step) * 0.39269908f))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 class SampleSettlementTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -372,6 +385,25 @@ protected:
         if (m_Logic != nullptr) m_Logic->Destroy();
         m_Logic = EGL::CreateGameLogic(m_Init);
         ASSERT_NE(m_Logic, nullptr);
+    }
+    void LoadSampleMap() {
+        NewLogic();
+        EGL::CMapInfo info;
+        ASSERT_TRUE(EGL::ReadMapFolder(*m_Logic, SampleMap::kSampleMapPath, info));
+    }
+    // Reports what the run showed.
+    static void ExpectCleanRun(const SRunFaults& faults) {
+        for (const std::string& stall : faults.Stalls) ADD_FAILURE() << stall;
+        for (const std::string& leftover : faults.Leftovers) ADD_FAILURE() << leftover;
+    }
+    // Turns [from, to) again from the save made at `from` end as the
+    // straight run did.
+    void ExpectSameRunFromSave(int32_t from, int32_t to, const std::map<uint32_t, std::string>& straight) {
+        NewLogic();
+        ASSERT_TRUE(EGL::ReadLogicSnapshot(*m_Logic, m_Snapshot.c_str()));
+        SRunFaults again;
+        RunCheckedTurns(*m_Logic, from, to, again);
+        ExpectSameRun(straight, Digest(*m_Logic));
     }
 
     SSettlementNotify m_Notify;
@@ -544,9 +576,7 @@ TEST_F(SampleSettlementTest, UpgradesAndTaxCollectionsRunTheirCycleAndASaveHalfW
 TEST_F(SampleSettlementTest, APlacedBuildingIsBuiltByTheStorehousesBuilderAndASaveWhileBuildingChangesNothing) {
     constexpr int32_t kTurns = 2000;
     constexpr int32_t kSave = 400;  // while the bakery is being built
-    NewLogic();
-    EGL::CMapInfo info;
-    ASSERT_TRUE(EGL::ReadMapFolder(*m_Logic, SampleMap::kSampleMapPath, info));
+    LoadSampleMap();
     EGL::CEntityManager* manager = EGL::GetEntityManager();
     auto* storehouse = EGL::CastEntityToStoreHouse(manager->LookupEntityByID(manager->GetStoreHouseID(1)));
     ASSERT_NE(storehouse, nullptr);
@@ -557,15 +587,11 @@ TEST_F(SampleSettlementTest, APlacedBuildingIsBuiltByTheStorehousesBuilderAndASa
     // The first place on rings round the storehouse that the placement
     // check allows, as a player's command asks for it.
     uint32_t bakeryId = 0;
-    for (float distance = 1500.0f; bakeryId == 0 && distance <= 4500.0f; distance += 500.0f) {
-        for (int32_t step = 0; step < 16 && bakeryId == 0; ++step) {
-            const EGL::C2DVector place =
-                storehouse->Position + EGL::C2DVector(distance, 0.0f).GetRotated(static_cast<float>(step) * 0.39269908f);
-            int32_t result = EGL::CGameLogic::PLACE_NO_RESULT;
-            bakeryId = m_Logic->PlaceBuilding(1, 0, bakeryType, place, 0.0f, result, 0xFFFFFFDFu, true, false, false);
-        }
-    }
-    ASSERT_NE(bakeryId, 0u);
+    ASSERT_TRUE(PlaceOnRingsRound(storehouse->Position, [&](const EGL::C2DVector& place) {
+        int32_t result = EGL::CGameLogic::PLACE_NO_RESULT;
+        bakeryId = m_Logic->PlaceBuilding(1, 0, bakeryType, place, 0.0f, result, 0xFFFFFFDFu, true, false, false);
+        return bakeryId != 0;
+    }));
     auto* bakery = EGL::CEntity::CastEntityToBuilding(manager->LookupEntityByID(bakeryId));
     ASSERT_NE(bakery, nullptr);
     EGL::CConstructionSite* site = bakery->GetConstructionSite();
@@ -599,8 +625,7 @@ TEST_F(SampleSettlementTest, APlacedBuildingIsBuiltByTheStorehousesBuilderAndASa
     ASSERT_TRUE(EGL::WriteLogicSnapshot(*m_Logic, m_Snapshot.c_str()));
     RunCheckedTurns(*m_Logic, kSave, kTurns, faults, watch);
     const std::map<uint32_t, std::string> straight = Digest(*m_Logic);
-    for (const std::string& stall : faults.Stalls) ADD_FAILURE() << stall;
-    for (const std::string& leftover : faults.Leftovers) ADD_FAILURE() << leftover;
+    ExpectCleanRun(faults);
 
     ASSERT_GT(finished, started) << "begun at " << started;
     bakery = EGL::CEntity::CastEntityToBuilding(manager->LookupEntityByID(bakeryId));
@@ -613,24 +638,17 @@ TEST_F(SampleSettlementTest, APlacedBuildingIsBuiltByTheStorehousesBuilderAndASa
     ASSERT_NE(builder, nullptr);
     EXPECT_EQ(builder->GetAttachedEntityOfType(EGL::ATTACHMENT_WORKER_WORKPLACE), bakeryId);
 
-    NewLogic();
-    ASSERT_TRUE(EGL::ReadLogicSnapshot(*m_Logic, m_Snapshot.c_str()));
-    SRunFaults again;
-    RunCheckedTurns(*m_Logic, kSave, kTurns, again);
-    ExpectSameRun(straight, Digest(*m_Logic));
+    ExpectSameRunFromSave(kSave, kTurns, straight);
 }
 
 // The west's marketplace holds a festival, paid from the player's gold: the
 // bachelorettes come out of the storehouse, the festival runs its seconds
 // and, by its end turn, clears its decor away; the next must wait for the
-// festival interval.  A save during the festival
-// resumes the same.
+// festival interval.  A save during the festival resumes the same.
 TEST_F(SampleSettlementTest, AFestivalRunsItsSecondsAndClearsUpAndASaveDuringItChangesNothing) {
     constexpr int32_t kTurns = 2000;
     constexpr int32_t kSave = 600;  // during the festival
-    NewLogic();
-    EGL::CMapInfo info;
-    ASSERT_TRUE(EGL::ReadMapFolder(*m_Logic, SampleMap::kSampleMapPath, info));
+    LoadSampleMap();
     EGL::CEntityManager* manager = EGL::GetEntityManager();
     EGL::CMarketplace* market = EGL::CastEntityToMarketplace(
         manager->LookupEntityByID(manager->GetEntityIDByScriptName(SampleMap::kWestMarketplaceName)));
@@ -695,8 +713,7 @@ TEST_F(SampleSettlementTest, AFestivalRunsItsSecondsAndClearsUpAndASaveDuringItC
     ASSERT_TRUE(EGL::WriteLogicSnapshot(*m_Logic, m_Snapshot.c_str()));
     RunCheckedTurns(*m_Logic, kSave, kTurns, faults, watch);
     const std::map<uint32_t, std::string> straight = Digest(*m_Logic);
-    for (const std::string& stall : faults.Stalls) ADD_FAILURE() << stall;
-    for (const std::string& leftover : faults.Leftovers) ADD_FAILURE() << leftover;
+    ExpectCleanRun(faults);
 
     // It ends on its last every-second event, within the second before
     // its end turn.
@@ -709,11 +726,7 @@ TEST_F(SampleSettlementTest, AFestivalRunsItsSecondsAndClearsUpAndASaveDuringItC
     EXPECT_FALSE(market->IsFestivalIntervalOver(0));
     EXPECT_FALSE(market->CanStartFestival(0, false));
 
-    NewLogic();
-    ASSERT_TRUE(EGL::ReadLogicSnapshot(*m_Logic, m_Snapshot.c_str()));
-    SRunFaults again;
-    RunCheckedTurns(*m_Logic, kSave, kTurns, again);
-    ExpectSameRun(straight, Digest(*m_Logic));
+    ExpectSameRunFromSave(kSave, kTurns, straight);
 }
 
 // A wall planned as a player plans it, near the west's storehouse: its sites
@@ -724,9 +737,7 @@ TEST_F(SampleSettlementTest, AFestivalRunsItsSecondsAndClearsUpAndASaveDuringItC
 TEST_F(SampleSettlementTest, APlannedWallIsBuiltByTheStorehousesWorkerAndASaveWhileBuildingChangesNothing) {
     constexpr int32_t kTurns = 2000;
     constexpr int32_t kSave = 300;  // while the wall is being built
-    NewLogic();
-    EGL::CMapInfo info;
-    ASSERT_TRUE(EGL::ReadMapFolder(*m_Logic, SampleMap::kSampleMapPath, info));
+    LoadSampleMap();
     EGL::CEntityManager* manager = EGL::GetEntityManager();
     auto* walls = dynamic_cast<EGL::CWallManager*>(m_Logic->GetWallManager());
     ASSERT_NE(walls, nullptr);
@@ -744,22 +755,16 @@ TEST_F(SampleSettlementTest, APlannedWallIsBuiltByTheStorehousesWorkerAndASaveWh
     ASSERT_TRUE(wallSites().empty());
     // The first straight wall, 2400 long, on rings round the storehouse that
     // the plan's checks allow, as a player's command places it.
-    bool placed = false;
-    for (float distance = 1500.0f; !placed && distance <= 4500.0f; distance += 500.0f) {
-        for (int32_t step = 0; step < 16 && !placed; ++step) {
-            const EGL::C2DVector from =
-                storehouse->Position + EGL::C2DVector(distance, 0.0f).GetRotated(static_cast<float>(step) * 0.39269908f);
-            EGL::CWallPlan plan;
-            plan.PlayerId = 1;
-            plan.SetSegmentType(types->GetIDByName("B_WallSegment_ME"));
-            plan.IgnoreCost = true;
-            plan.Points = {from, from + EGL::C2DVector(2400.0f, 0.0f)};
-            if (!plan.AreEndsAtTurrets()) continue;
-            plan.RecalculateSegments();
-            placed = !plan.Points.empty() && walls->PlaceWallConstructionSites(plan);
-        }
-    }
-    ASSERT_TRUE(placed);
+    ASSERT_TRUE(PlaceOnRingsRound(storehouse->Position, [&](const EGL::C2DVector& from) {
+        EGL::CWallPlan plan;
+        plan.PlayerId = 1;
+        plan.SetSegmentType(types->GetIDByName("B_WallSegment_ME"));
+        plan.IgnoreCost = true;
+        plan.Points = {from, from + EGL::C2DVector(2400.0f, 0.0f)};
+        if (!plan.AreEndsAtTurrets()) return false;
+        plan.RecalculateSegments();
+        return !plan.Points.empty() && walls->PlaceWallConstructionSites(plan);
+    }));
     const std::vector<EGL::CWallConstructionSite*> sites = wallSites();
     ASSERT_FALSE(sites.empty());
     std::vector<uint32_t> siteIds;
@@ -818,8 +823,7 @@ TEST_F(SampleSettlementTest, APlannedWallIsBuiltByTheStorehousesWorkerAndASaveWh
     ASSERT_TRUE(EGL::WriteLogicSnapshot(*m_Logic, m_Snapshot.c_str()));
     RunCheckedTurns(*m_Logic, kSave, kTurns, faults, watch);
     const std::map<uint32_t, std::string> straight = Digest(*m_Logic);
-    for (const std::string& stall : faults.Stalls) ADD_FAILURE() << stall;
-    for (const std::string& leftover : faults.Leftovers) ADD_FAILURE() << leftover;
+    ExpectCleanRun(faults);
 
     EXPECT_GT(finished, kSave);
     EXPECT_EQ(built(), pieces.size());
@@ -827,11 +831,7 @@ TEST_F(SampleSettlementTest, APlannedWallIsBuiltByTheStorehousesWorkerAndASaveWh
     // The stonecutters went home to the storehouse.
     for (const uint32_t id : workers) EXPECT_EQ(manager->LookupEntityByID(id), nullptr);
 
-    NewLogic();
-    ASSERT_TRUE(EGL::ReadLogicSnapshot(*m_Logic, m_Snapshot.c_str()));
-    SRunFaults again;
-    RunCheckedTurns(*m_Logic, kSave, kTurns, again);
-    ExpectSameRun(straight, Digest(*m_Logic));
+    ExpectSameRunFromSave(kSave, kTurns, straight);
 }
 
 }  // namespace
