@@ -9,6 +9,7 @@
 #include "EGameLogic/Buildings/BuildingSupport.h"
 #include "EGameLogic/Buildings/Marketplace.h"
 #include "EGameLogic/Buildings/tests/UpgradeTestWorld.h"
+#include "EGameLogic/Core/RandomSource.h"
 #include "EGameLogic/Civil/StockBehaviorProps.h"
 #include "EGameLogic/Civil/StockBehaviors.h"
 #include "EGameLogic/Entities/SpouseBehaviors.h"
@@ -76,6 +77,7 @@ enum EMarketType : uint32_t {
     TypeBride,                            // a settler with a spouse behavior
     TypeDecor,                            // festival decor
     TypeBeerTable,                        // a festival table with an out-stock
+    TypeOtherBride,                       // a second bachelorette type
 };
 
 class MarketplaceTest : public CUpgradeWorld {
@@ -448,6 +450,40 @@ TEST_F(MarketplaceTest, AFestivalRunsItsSecondsAndClearsUpBehindIt) {
                                                            "queued GameCallback_Feedback_NewCouplesAfterFestival(1,0,0,0)"}));
     Seconds(*market, 3);  // the clock stands without a festival
     EXPECT_EQ(m_Calls.Callbacks.size(), 2u);
+}
+
+// The bachelorettes' types are shuffled with the game logic's own random
+// source: k from 1 up swaps with a draw below k + 1, so that a replay from
+// the same seed brings the same bachelorettes in the same order.
+TEST_F(MarketplaceTest, TheBachlorettesTypesAreShuffledByTheLogicsRandomSource) {
+    auto& other = AddTyped<CSettlerProps>(TypeOtherBride, "U_OtherBride",
+                                          "<AccessCategory>AccessCategorySettler</AccessCategory><MaxHealth>100</MaxHealth>");
+    other.Class = CSettler::kClassId;
+    other.Behaviors = {&m_BrideProps};
+    m_Festivals.Festivals[0].Bachlorettes[1].EntityType = TypeOtherBride;
+    CMarketplace* market = Market();
+    ASSERT_NE(market, nullptr);
+    Bachelors(8);  // 4 bachelorettes: 3 of the first type, 1 of the other
+    for (const uint32_t seed : {4242u, 77u, 1000u}) {
+        SCOPED_TRACE(seed);
+        market->EndFestival();
+        market->LastFestivalMonth = -1;
+        m_Stocks.Amounts[GoodGold] = 100;
+        std::vector<uint32_t> expected{TypeBride, TypeBride, TypeBride, TypeOtherBride};
+        Tw::CRandom16 replay;
+        replay.Seed = seed;
+        for (size_t k = 1; k < expected.size(); ++k) std::swap(expected[k], expected[replay.Random(static_cast<uint32_t>(k + 1))]);
+        GetLogicRandom16("test").Seed = seed;
+        market->StartFestival(0);
+        ASSERT_TRUE(market->HostingFestival);
+        std::vector<uint32_t> types(4, 0);
+        for (CEntity* bride : Brides(*market)) {
+            const uint32_t place = dynamic_cast<CFestivalBride*>(bride->GetSpouseBehavior())->Place;
+            ASSERT_LT(place, types.size());
+            types[place] = bride->EntityType;
+        }
+        EXPECT_EQ(types, expected);
+    }
 }
 
 TEST_F(MarketplaceTest, BrokenFestivalNumbersStayWithinBounds) {
