@@ -486,6 +486,32 @@ TEST_F(MarketplaceTest, TheBachlorettesTypesAreShuffledByTheLogicsRandomSource) 
     }
 }
 
+// Without wobble the places lie on rings: each odd ring starts half a step
+// round, and they are handed out innermost first, in the order laid.
+TEST_F(MarketplaceTest, BachlorettePlacesLieOnRingsAndEveryOddRingStartsHalfAStepRound) {
+    m_Festivals.BachloretteWobbleDistance = 0.0f;
+    CMarketplace* market = Market();
+    ASSERT_NE(market, nullptr);
+    Bachelors(2);
+    market->StartFestival(0);
+    ASSERT_TRUE(market->HostingFestival);
+    const float spacing = m_Festivals.MinimalBachloretteDistance;
+    const C2DVector first = market->TakeBachlorettePosition() - market->Position;
+    const float inner = first.GetLength();
+    EXPECT_NEAR(std::atan2(first.Y, first.X), 0.0f, 1e-4f);
+    // The first place of the next ring.
+    C2DVector next;
+    while (!market->BachlorettePositions.empty()) {
+        next = market->TakeBachlorettePosition() - market->Position;
+        ASSERT_GE(next.GetLength(), inner - 0.5f);  // never back to an inner ring
+        if (next.GetLength() > inner + 1.0f) break;
+    }
+    const float radius = next.GetLength();
+    EXPECT_NEAR(radius, inner + spacing, 0.5f);
+    const float step = 6.2831855f / std::trunc(2.0f * radius * 3.1415927f / spacing);
+    EXPECT_NEAR(std::atan2(next.Y, next.X), step * 0.5f, 1e-3f);
+}
+
 TEST_F(MarketplaceTest, BrokenFestivalNumbersStayWithinBounds) {
     CMarketplace* market = Market();
     ASSERT_NE(market, nullptr);
