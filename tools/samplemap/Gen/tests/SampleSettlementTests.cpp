@@ -350,6 +350,20 @@ void ExpectSameRun(const std::map<uint32_t, std::string>& straight, const std::m
     EXPECT_EQ(differences, 0);
 }
 
+// The builder the storehouse sent to the building: a settler of the type,
+// come out at the storehouse's way point 2; its ID, 0 when none came.
+uint32_t ExpectBuilderFromStoreHouse(EGL::CBuilding& building, const EGL::CStoreHouse& storehouse, const char* type) {
+    const EGL::CEntity* builder = EGL::GetEntityManager()->LookupEntityByID(
+        static_cast<uint32_t>(building.ObserverEntities.GetLast(EGL::ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE)));
+    if (builder == nullptr) {
+        ADD_FAILURE() << "no builder comes";
+        return 0;
+    }
+    EXPECT_EQ(TypeName(builder->EntityType), type);
+    EXPECT_EQ(builder->Position, storehouse.GetWayPoint(2));
+    return builder->GetID();
+}
+
 // Tries places on rings round a centre, 1500 to 4500 away, until `place`
 // takes one; whether one was taken.
 bool PlaceOnRingsRound(const EGL::C2DVector& centre, const std::function<bool(const EGL::C2DVector&)>& place) {
@@ -515,12 +529,8 @@ TEST_F(SampleSettlementTest, UpgradesAndTaxCollectionsRunTheirCycleAndASaveHalfW
     EXPECT_EQ(bakery->GetUpgradeLevel(), level);
     auto* storehouse = EGL::CastEntityToStoreHouse(manager->LookupEntityByID(manager->GetStoreHouseID(1)));
     ASSERT_NE(storehouse, nullptr);
-    EGL::CEntity* builder = manager->LookupEntityByID(
-        static_cast<uint32_t>(bakery->ObserverEntities.GetLast(EGL::ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE)));
-    ASSERT_NE(builder, nullptr);
-    EXPECT_EQ(TypeName(builder->EntityType), "U_Baker");
-    EXPECT_EQ(builder->Position, storehouse->GetWayPoint(2));
-    const uint32_t builderId = builder->GetID();
+    const uint32_t builderId = ExpectBuilderFromStoreHouse(*bakery, *storehouse, "U_Baker");
+    ASSERT_NE(builderId, 0u);
 
     auto* marketplace = EGL::CastEntityToUpgradableBuilding(
         manager->LookupEntityByID(manager->GetEntityIDByScriptName(SampleMap::kWestMarketplaceName)));
@@ -599,12 +609,8 @@ TEST_F(SampleSettlementTest, APlacedBuildingIsBuiltByTheStorehousesBuilderAndASa
     const uint32_t siteId = site->GetID();
     EXPECT_FALSE(bakery->WasEverFullyConstructed());
     EXPECT_EQ(bakery->GetConstructionProgress(), 0.0f);
-    EGL::CEntity* builder = manager->LookupEntityByID(
-        static_cast<uint32_t>(bakery->ObserverEntities.GetLast(EGL::ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE)));
-    ASSERT_NE(builder, nullptr);
-    EXPECT_EQ(TypeName(builder->EntityType), "U_Baker");
-    EXPECT_EQ(builder->Position, storehouse->GetWayPoint(2));
-    const uint32_t builderId = builder->GetID();
+    const uint32_t builderId = ExpectBuilderFromStoreHouse(*bakery, *storehouse, "U_Baker");
+    ASSERT_NE(builderId, 0u);
 
     // The turns at which the building began to grow and was finished.
     int32_t started = -1;
@@ -634,7 +640,7 @@ TEST_F(SampleSettlementTest, APlacedBuildingIsBuiltByTheStorehousesBuilderAndASa
     EXPECT_EQ(bakery->Health, bakery->GetMaxHealth());
     EXPECT_EQ(manager->LookupEntityByID(siteId), nullptr);
     EXPECT_EQ(bakery->GetConstructionSite(), nullptr);
-    builder = manager->LookupEntityByID(builderId);
+    EGL::CEntity* builder = manager->LookupEntityByID(builderId);
     ASSERT_NE(builder, nullptr);
     EXPECT_EQ(builder->GetAttachedEntityOfType(EGL::ATTACHMENT_WORKER_WORKPLACE), bakeryId);
 
