@@ -9,6 +9,7 @@
 #include "EGameLogic/Buildings/BuildingSupport.h"
 #include "EGameLogic/Buildings/Marketplace.h"
 #include "EGameLogic/Buildings/tests/UpgradeTestWorld.h"
+#include "EGameLogic/Core/RandomSource.h"
 #include "EGameLogic/Civil/StockBehaviorProps.h"
 #include "EGameLogic/Civil/StockBehaviors.h"
 #include "EGameLogic/Entities/SpouseBehaviors.h"
@@ -76,6 +77,7 @@ enum EMarketType : uint32_t {
     TypeBride,                            // a settler with a spouse behavior
     TypeDecor,                            // festival decor
     TypeBeerTable,                        // a festival table with an out-stock
+    TypeOtherBride,                       // a second bachelorette type
 };
 
 class MarketplaceTest : public CUpgradeWorld {
@@ -450,6 +452,66 @@ TEST_F(MarketplaceTest, AFestivalRunsItsSecondsAndClearsUpBehindIt) {
     EXPECT_EQ(m_Calls.Callbacks.size(), 2u);
 }
 
+// The bachelorettes' types are shuffled with the game logic's own random
+// source: k from 1 up swaps with a draw below k + 1, so that a replay from
+// the same seed brings the same bachelorettes in the same order.
+TEST_F(MarketplaceTest, TheBachlorettesTypesAreShuffledByTheLogicsRandomSource) {
+    auto& other = AddTyped<CSettlerProps>(TypeOtherBride, "U_OtherBride",
+                                          "<AccessCategory>AccessCategorySettler</AccessCategory><MaxHealth>100</MaxHealth>");
+    other.Class = CSettler::kClassId;
+    other.Behaviors = {&m_BrideProps};
+    m_Festivals.Festivals[0].Bachlorettes[1].EntityType = TypeOtherBride;
+    CMarketplace* market = Market();
+    ASSERT_NE(market, nullptr);
+    Bachelors(8);  // 4 bachelorettes: 3 of the first type, 1 of the other
+    for (const uint32_t seed : {4242u, 77u, 1000u}) {
+        SCOPED_TRACE(seed);
+        market->EndFestival();
+        market->LastFestivalMonth = -1;
+        m_Stocks.Amounts[GoodGold] = 100;
+        std::vector<uint32_t> expected{TypeBride, TypeBride, TypeBride, TypeOtherBride};
+        Tw::CRandom16 replay;
+        replay.Seed = seed;
+        for (size_t k = 1; k < expected.size(); ++k) std::swap(expected[k], expected[replay.Random(static_cast<uint32_t>(k + 1))]);
+        GetLogicRandom16("test").Seed = seed;
+        market->StartFestival(0);
+        ASSERT_TRUE(market->HostingFestival);
+        std::vector<uint32_t> types(4, 0);
+        for (CEntity* bride : Brides(*market)) {
+            const uint32_t place = dynamic_cast<CFestivalBride*>(bride->GetSpouseBehavior())->Place;
+            ASSERT_LT(place, types.size());
+            types[place] = bride->EntityType;
+        }
+        EXPECT_EQ(types, expected);
+    }
+}
+
+// Without wobble the places lie on rings: each odd ring starts half a step
+// round, and they are handed out innermost first, in the order laid.
+TEST_F(MarketplaceTest, BachlorettePlacesLieOnRingsAndEveryOddRingStartsHalfAStepRound) {
+    m_Festivals.BachloretteWobbleDistance = 0.0f;
+    CMarketplace* market = Market();
+    ASSERT_NE(market, nullptr);
+    Bachelors(2);
+    market->StartFestival(0);
+    ASSERT_TRUE(market->HostingFestival);
+    const float spacing = m_Festivals.MinimalBachloretteDistance;
+    const C2DVector first = market->TakeBachlorettePosition() - market->Position;
+    const float inner = first.GetLength();
+    EXPECT_NEAR(std::atan2(first.Y, first.X), 0.0f, 1e-4f);
+    // The first place of the next ring.
+    C2DVector next;
+    while (!market->BachlorettePositions.empty()) {
+        next = market->TakeBachlorettePosition() - market->Position;
+        ASSERT_GE(next.GetLength(), inner - 0.5f);  // never back to an inner ring
+        if (next.GetLength() > inner + 1.0f) break;
+    }
+    const float radius = next.GetLength();
+    EXPECT_NEAR(radius, inner + spacing, 0.5f);
+    const float step = 6.2831855f / std::trunc(2.0f * radius * 3.1415927f / spacing);
+    EXPECT_NEAR(std::atan2(next.Y, next.X), step * 0.5f, 1e-3f);
+}
+
 TEST_F(MarketplaceTest, BrokenFestivalNumbersStayWithinBounds) {
     CMarketplace* market = Market();
     ASSERT_NE(market, nullptr);
@@ -471,6 +533,21 @@ TEST_F(MarketplaceTest, BrokenFestivalNumbersStayWithinBounds) {
     EXPECT_NO_THROW(Read(*copy, text));
     EXPECT_EQ(copy->BachlorettePositions.size(), market->BachlorettePositions.size());
     delete copy;
+
+    // A spacing that is no positive number lays no rings (they would never
+    // grow): each bachelorette then stands at a random place in the radius.
+    for (const float spacing : {0.0f, -400.0f, std::nanf("")}) {
+        SCOPED_TRACE(spacing);
+        market->EndFestival();
+        market->LastFestivalMonth = -1;
+        m_Stocks.Amounts[GoodGold] = 100;
+        m_Festivals.MinimalBachloretteDistance = spacing;
+        m_Festivals.FestivalRadius = 1500.0f;
+        market->StartFestival(0);
+        ASSERT_TRUE(market->HostingFestival);
+        EXPECT_TRUE(market->BachlorettePositions.empty());
+        EXPECT_LE((market->TakeBachlorettePosition() - market->Position).GetLength(), 1500.0f + 150.0f);
+    }
 }
 
 TEST_F(MarketplaceTest, CouplesFormAtTheFestivalUpToTwoSpousesAWorkplace) {

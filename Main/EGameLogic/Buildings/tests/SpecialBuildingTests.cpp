@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "EGameLogic/Buildings/BuildingSupport.h"
 #include "EGameLogic/Buildings/ConstructionSite.h"
 #include "EGameLogic/Buildings/GoodsCarts.h"
 #include "EGameLogic/Players/PlayerManager.h"
@@ -15,12 +16,18 @@
 
 namespace BuildingTest {
 
+// A behavior of a settler that the buildings reach through an interface.
+template <class TInterface>
+class CInterfaceBehaviorFake : public CBehavior, public TInterface {
+public:
+    uint32_t GetClassIdentifier() const override { return TInterface::kBehaviorClassId; }
+    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
+};
+
 // A trade gatherer's behavior: it starts when Accepts says so and keeps
 // what it was given.
-class CTradeGathererFake final : public CBehavior, public ITradeGatherer {
+class CTradeGathererFake final : public CInterfaceBehaviorFake<ITradeGatherer> {
 public:
-    uint32_t GetClassIdentifier() const override { return kBehaviorClassId; }
-    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
     bool StartGathering(int32_t partner, float, uint32_t good, uint32_t amount) override {
         Partner = partner;
         Good = good;
@@ -35,9 +42,23 @@ public:
     uint32_t Amount = 0;
 };
 
+// A tax collector's behavior: keeps what the castle started it with.
+class CTaxCollectorFake final : public CInterfaceBehaviorFake<ITaxCollector> {
+public:
+    void StartCollection(int32_t startTurn, uint32_t, uint32_t index, uint32_t buildingsPerCollector) override {
+        StartTurn = startTurn;
+        Index = index;
+        BuildingsPerCollector = buildingsPerCollector;
+    }
+    int32_t StartTurn = -1;
+    uint32_t Index = 0;
+    uint32_t BuildingsPerCollector = 0;
+};
+
 }  // namespace BuildingTest
 
 TW_REGISTER_CLASS(BuildingTest::CTradeGathererFake, EGL::ITradeGatherer::kBehaviorClassId);
+TW_REGISTER_CLASS(BuildingTest::CTaxCollectorFake, EGL::ITaxCollector::kBehaviorClassId);
 
 namespace BuildingTest {
 namespace {
@@ -280,6 +301,50 @@ TEST_F(SpecialBuildingTest, TaxCollectionsStartAtTheirIntervalAndEndWithTheCallb
     EXPECT_FALSE(Status().TaxEstimationSuspended);
     EXPECT_EQ(m_Calls.Count("GameCallback_TaxCollectionFinished(1,10,0)"), 1);
     EXPECT_EQ(m_Calls.Count("queued GameCallback_Feedback_TaxCollectionFinished(1,10,0)"), 1);
+}
+
+// The buildings to tax are shared out among as many collectors as the rules
+// allow; a rule of no buildings per collector counts as one building each.
+TEST_F(SpecialBuildingTest, TaxCollectorsShareTheBuildingsUpToTheRulesCap) {
+    auto& collectorType = AddTyped<CSettlerProps>(TypeLastBuilding, "U_TaxCollector",
+                                                  "<AccessCategory>AccessCategorySettler</AccessCategory>");
+    collectorType.Class = CSettler::kClassId;
+    CBehaviorProps behavior;
+    behavior.Class = ITaxCollector::kBehaviorClassId;
+    collectorType.Behaviors = {&behavior};
+    m_PlayerServices.Tax = 4;
+    m_PlayerServices.BuildingsToTax = 25;
+    struct SCase {
+        const char* PerCollector;
+        const char* Cap;
+        uint32_t Collectors;
+        uint32_t Shared;
+    };
+    for (const SCase& c : {SCase{"10", "2", 2, 10}, SCase{"10", "5", 3, 10}, SCase{"0", "4", 4, 1}}) {
+        SCOPED_TRACE(std::string(c.PerCollector) + " per collector, at most " + c.Cap);
+        LoadRules({{"TaxCollectorType", "U_TaxCollector"},
+                   {"NumberOfBuildingsPerTaxCollector", c.PerCollector},
+                   {"MaxNumberOfTaxCollectorsPerTaxCollection", c.Cap},
+                   {"TaxLevels", "<TaxLevel><Factor>1</Factor><Amount>4</Amount></TaxLevel>"}});
+        auto* keep = Make<CCastle>(TypeKeep, C2DVector(9000, 9000), true);
+        m_Calls.Turn = 3000;
+        keep->StartTaxCollection();
+        ASSERT_TRUE(keep->TaxCollectionActive);
+        const std::vector<uint32_t> sent = BuildingSupport::LinkedTo(keep->ObserverEntities, ATTACHMENT_WORKING_TAX_COLLECTORS);
+        ASSERT_EQ(sent.size(), c.Collectors);
+        for (uint32_t i = 0; i < sent.size(); ++i) {
+            CEntity* collector = m_Manager->LookupEntityByID(sent[i]);
+            ASSERT_NE(collector, nullptr);
+            EXPECT_EQ(collector->GetAttachedEntityOfType(ATTACHMENT_SETTLER_ENTERED_BUILDING), keep->GetID());
+            const auto* started = dynamic_cast<const CTaxCollectorFake*>(GetTaxCollectorBehavior(*collector));
+            ASSERT_NE(started, nullptr);
+            EXPECT_EQ(started->StartTurn, 3000);
+            EXPECT_EQ(started->Index, i);
+            EXPECT_EQ(started->BuildingsPerCollector, c.Shared);
+            collector->Delete(false);
+        }
+        keep->Delete(false);
+    }
 }
 
 TEST_F(SpecialBuildingTest, TheStorehouseSendsWorkersFromItsWayPoints) {

@@ -6,7 +6,10 @@
 // each town's wood goes from its woodcutter through its storehouse to its
 // broom maker, who makes brooms of it.
 // A shorter run follows the buildings' own cycle: upgrades, the
-// storehouse's builders and the castles' tax collections.
+// storehouse's builders and the castles' tax collections; another a
+// building placed as a player places it, from its construction site to the
+// finished building, a wall planned the same way, and a festival at the
+// west's marketplace.
 
 #include <gtest/gtest.h>
 
@@ -27,6 +30,8 @@
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/BuildingOutStock.h"
 #include "EGameLogic/Buildings/Castle.h"
+#include "EGameLogic/Buildings/ConstructionSite.h"
+#include "EGameLogic/Buildings/Marketplace.h"
 #include "EGameLogic/Buildings/StoreHouse.h"
 #include "EGameLogic/Buildings/UpgradableBuilding.h"
 #include "EGameLogic/Civil/StockBehavior.h"
@@ -47,6 +52,10 @@
 #include "EGameLogic/Regions/EntityRegionGrids.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/Tasks/TaskList.h"
+#include "EGameLogic/Walls/WallConstructionSites.h"
+#include "EGameLogic/Walls/WallManager.h"
+#include "EGameLogic/Walls/WallPlan.h"
+#include "EGameLogic/Walls/WallTurret.h"
 #include "EGameLogic/Tasks/TaskListMgr.h"
 #include "GGlue/PropsMgr/GluePropsMgr.h"
 #include "Gen/SampleLand.h"
@@ -341,6 +350,33 @@ void ExpectSameRun(const std::map<uint32_t, std::string>& straight, const std::m
     EXPECT_EQ(differences, 0);
 }
 
+// The builder the storehouse sent to the building: a settler of the type,
+// come out at the storehouse's way point 2; its ID, 0 when none came.
+uint32_t ExpectBuilderFromStoreHouse(EGL::CBuilding& building, const EGL::CStoreHouse& storehouse, const char* type) {
+    const EGL::CEntity* builder = EGL::GetEntityManager()->LookupEntityByID(
+        static_cast<uint32_t>(building.ObserverEntities.GetLast(EGL::ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE)));
+    if (builder == nullptr) {
+        ADD_FAILURE() << "no builder comes";
+        return 0;
+    }
+    EXPECT_EQ(TypeName(builder->EntityType), type);
+    EXPECT_EQ(builder->Position, storehouse.GetWayPoint(2));
+    return builder->GetID();
+}
+
+// Tries places on rings round a centre, 1500 to 4500 away, until `place`
+// takes one; whether one was taken.
+bool PlaceOnRingsRound(const EGL::C2DVector& centre, const std::function<bool(const EGL::C2DVector&)>& place) {
+    for (float distance = 1500.0f; distance <= 4500.0f; distance += 500.0f) {
+        for (int32_t step = 0; step < 16; ++step) {
+            if (place(centre + EGL::C2DVector(distance, 0.0f).GetRotated(static_cast<float>(step) * 0.39269908f))) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 class SampleSettlementTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -363,6 +399,25 @@ protected:
         if (m_Logic != nullptr) m_Logic->Destroy();
         m_Logic = EGL::CreateGameLogic(m_Init);
         ASSERT_NE(m_Logic, nullptr);
+    }
+    void LoadSampleMap() {
+        NewLogic();
+        EGL::CMapInfo info;
+        ASSERT_TRUE(EGL::ReadMapFolder(*m_Logic, SampleMap::kSampleMapPath, info));
+    }
+    // Reports what the run showed.
+    static void ExpectCleanRun(const SRunFaults& faults) {
+        for (const std::string& stall : faults.Stalls) ADD_FAILURE() << stall;
+        for (const std::string& leftover : faults.Leftovers) ADD_FAILURE() << leftover;
+    }
+    // Turns [from, to) again from the save made at `from` end as the
+    // straight run did.
+    void ExpectSameRunFromSave(int32_t from, int32_t to, const std::map<uint32_t, std::string>& straight) {
+        NewLogic();
+        ASSERT_TRUE(EGL::ReadLogicSnapshot(*m_Logic, m_Snapshot.c_str()));
+        SRunFaults again;
+        RunCheckedTurns(*m_Logic, from, to, again);
+        ExpectSameRun(straight, Digest(*m_Logic));
     }
 
     SSettlementNotify m_Notify;
@@ -474,12 +529,8 @@ TEST_F(SampleSettlementTest, UpgradesAndTaxCollectionsRunTheirCycleAndASaveHalfW
     EXPECT_EQ(bakery->GetUpgradeLevel(), level);
     auto* storehouse = EGL::CastEntityToStoreHouse(manager->LookupEntityByID(manager->GetStoreHouseID(1)));
     ASSERT_NE(storehouse, nullptr);
-    EGL::CEntity* builder = manager->LookupEntityByID(
-        static_cast<uint32_t>(bakery->ObserverEntities.GetLast(EGL::ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE)));
-    ASSERT_NE(builder, nullptr);
-    EXPECT_EQ(TypeName(builder->EntityType), "U_Baker");
-    EXPECT_EQ(builder->Position, storehouse->GetWayPoint(2));
-    const uint32_t builderId = builder->GetID();
+    const uint32_t builderId = ExpectBuilderFromStoreHouse(*bakery, *storehouse, "U_Baker");
+    ASSERT_NE(builderId, 0u);
 
     auto* marketplace = EGL::CastEntityToUpgradableBuilding(
         manager->LookupEntityByID(manager->GetEntityIDByScriptName(SampleMap::kWestMarketplaceName)));
@@ -525,6 +576,268 @@ TEST_F(SampleSettlementTest, UpgradesAndTaxCollectionsRunTheirCycleAndASaveHalfW
     SRunFaults again;
     RunCheckedTurns(*m_Logic, kTurns / 2, kTurns, again);
     ExpectSameRun(straight, Digest(*m_Logic));
+}
+
+// A bakery placed as a player places it stands as an unfinished building in
+// its construction site until the storehouse's builder, sent from the
+// storehouse's way point, has walked there and built it; then the site goes
+// and the builder stays as the bakery's worker.  A save while it is being
+// built resumes the same.
+TEST_F(SampleSettlementTest, APlacedBuildingIsBuiltByTheStorehousesBuilderAndASaveWhileBuildingChangesNothing) {
+    constexpr int32_t kTurns = 2000;
+    constexpr int32_t kSave = 400;  // while the bakery is being built
+    LoadSampleMap();
+    EGL::CEntityManager* manager = EGL::GetEntityManager();
+    auto* storehouse = EGL::CastEntityToStoreHouse(manager->LookupEntityByID(manager->GetStoreHouseID(1)));
+    ASSERT_NE(storehouse, nullptr);
+    const Tw::CIDManager* types = Tw::GetIDManagerByKey(EGL::kEntityTypesIDManagerKey);
+    ASSERT_NE(types, nullptr);
+    const uint32_t bakeryType = types->GetIDByName("B_Bakery");
+    ASSERT_NE(bakeryType, 0u);
+    // The first place on rings round the storehouse that the placement
+    // check allows, as a player's command asks for it.
+    uint32_t bakeryId = 0;
+    ASSERT_TRUE(PlaceOnRingsRound(storehouse->Position, [&](const EGL::C2DVector& place) {
+        int32_t result = EGL::CGameLogic::PLACE_NO_RESULT;
+        bakeryId = m_Logic->PlaceBuilding(1, 0, bakeryType, place, 0.0f, result, 0xFFFFFFDFu, true, false, false);
+        return bakeryId != 0;
+    }));
+    auto* bakery = EGL::CEntity::CastEntityToBuilding(manager->LookupEntityByID(bakeryId));
+    ASSERT_NE(bakery, nullptr);
+    EGL::CConstructionSite* site = bakery->GetConstructionSite();
+    ASSERT_NE(site, nullptr);
+    const uint32_t siteId = site->GetID();
+    EXPECT_FALSE(bakery->WasEverFullyConstructed());
+    EXPECT_EQ(bakery->GetConstructionProgress(), 0.0f);
+    const uint32_t builderId = ExpectBuilderFromStoreHouse(*bakery, *storehouse, "U_Baker");
+    ASSERT_NE(builderId, 0u);
+
+    // The turns at which the building began to grow and was finished.
+    int32_t started = -1;
+    int32_t finished = -1;
+    const auto watch = [&] {
+        const auto* building = EGL::CEntity::CastEntityToBuilding(manager->LookupEntityByID(bakeryId));
+        const int32_t turn = static_cast<int32_t>(m_Logic->GetCurrentTurn());
+        if (building == nullptr) return;
+        if (started < 0 && building->GetConstructionProgress() > 0.0f) started = turn;
+        if (finished < 0 && building->WasEverFullyConstructed()) finished = turn;
+    };
+    SRunFaults faults;
+    RunCheckedTurns(*m_Logic, 0, kSave, faults, watch);
+    // At the save the bakery is being built.
+    ASSERT_GE(started, 0);
+    EXPECT_LT(finished, 0);
+    EXPECT_NE(manager->LookupEntityByID(siteId), nullptr);
+    ASSERT_TRUE(EGL::WriteLogicSnapshot(*m_Logic, m_Snapshot.c_str()));
+    RunCheckedTurns(*m_Logic, kSave, kTurns, faults, watch);
+    const std::map<uint32_t, std::string> straight = Digest(*m_Logic);
+    ExpectCleanRun(faults);
+
+    ASSERT_GT(finished, started) << "begun at " << started;
+    bakery = EGL::CEntity::CastEntityToBuilding(manager->LookupEntityByID(bakeryId));
+    ASSERT_NE(bakery, nullptr);
+    EXPECT_EQ(bakery->GetConstructionProgress(), 1.0f);
+    EXPECT_EQ(bakery->Health, bakery->GetMaxHealth());
+    EXPECT_EQ(manager->LookupEntityByID(siteId), nullptr);
+    EXPECT_EQ(bakery->GetConstructionSite(), nullptr);
+    EGL::CEntity* builder = manager->LookupEntityByID(builderId);
+    ASSERT_NE(builder, nullptr);
+    EXPECT_EQ(builder->GetAttachedEntityOfType(EGL::ATTACHMENT_WORKER_WORKPLACE), bakeryId);
+
+    ExpectSameRunFromSave(kSave, kTurns, straight);
+}
+
+// The west's marketplace holds a festival, paid from the player's gold: the
+// bachelorettes come out of the storehouse, the festival runs its seconds
+// and, by its end turn, clears its decor away; the next must wait for the
+// festival interval.  A save during the festival resumes the same.
+TEST_F(SampleSettlementTest, AFestivalRunsItsSecondsAndClearsUpAndASaveDuringItChangesNothing) {
+    constexpr int32_t kTurns = 2000;
+    constexpr int32_t kSave = 600;  // during the festival
+    LoadSampleMap();
+    EGL::CEntityManager* manager = EGL::GetEntityManager();
+    EGL::CMarketplace* market = EGL::CastEntityToMarketplace(
+        manager->LookupEntityByID(manager->GetEntityIDByScriptName(SampleMap::kWestMarketplaceName)));
+    ASSERT_NE(market, nullptr);
+    ASSERT_GE(market->GetNumberOfFestivals(), 1u);
+    const uint32_t marketId = market->GetID();
+    // The player's workers are counted in the first turns.
+    constexpr int32_t kFirstTurns = 50;
+    SRunFaults faults;
+    RunCheckedTurns(*m_Logic, 0, kFirstTurns, faults);
+    auto* castle = EGL::CastToCastle(manager->LookupEntityByID(manager->GetHeadquartersID(1)));
+    ASSERT_NE(castle, nullptr);
+    const Tw::CIDManager* goods = Tw::GetIDManagerByKey(EGL::kGoodsIDManagerKey);
+    const uint32_t gold = goods != nullptr ? goods->GetIDByName("G_Gold") : 0;
+    ASSERT_NE(gold, 0u);
+    EGL::CGoodAmounts costs;
+    market->GetFestivalCosts(0, costs);
+    ASSERT_GT(costs.GetAmount(gold), 0u);
+    // The player earns the festival's gold.
+    castle->AddToTreasury(costs.GetAmount(gold));
+    const auto playersGold = [&] {
+        uint32_t total = 0;
+        for (const uint32_t id : {manager->GetHeadquartersID(1), manager->GetStoreHouseID(1)}) {
+            const EGL::CEntity* building = manager->LookupEntityByID(id);
+            const EGL::CStockBehavior* stock = building != nullptr ? EGL::GetOutStockBehavior(*building) : nullptr;
+            total += stock != nullptr ? stock->GetStoredAmount(gold) : 0u;
+        }
+        return total;
+    };
+    const uint32_t goldBefore = playersGold();
+    ASSERT_TRUE(market->CanStartFestival(0, true));
+    const int32_t start = static_cast<int32_t>(m_Logic->GetCurrentTurn());
+    market->StartFestival(0);
+    ASSERT_TRUE(market->IsFestivalActive());
+    EXPECT_EQ(playersGold(), goldBefore - costs.GetAmount(gold));
+    const int32_t end = market->FestivalEndTurn;
+    EXPECT_EQ(end, start + static_cast<int32_t>(market->GetFestivalDuration()) * 10);
+    ASSERT_GT(end, kSave);
+    ASSERT_LT(end, kTurns);
+    EXPECT_FALSE(market->DecorEntities.empty());
+    EXPECT_GT(market->ObserverEntities.Count(EGL::ATTACHMENT_BACHLORETTE_AT_FESTIVAL), 0u);
+    auto* storehouse = EGL::CastEntityToStoreHouse(manager->LookupEntityByID(manager->GetStoreHouseID(1)));
+    ASSERT_NE(storehouse, nullptr);
+    const EGL::C2DVector door = storehouse->GetWayPoint(2);
+    for (const auto& [id, entity] : LiveEntities()) {
+        if (entity->GetAttachedEntityOfType(EGL::ATTACHMENT_BACHLORETTE_AT_FESTIVAL) == static_cast<int32_t>(marketId)) {
+            EXPECT_EQ(entity->Position, door) << TypeName(entity->EntityType);
+        }
+    }
+    const std::vector<int32_t> decor = market->DecorEntities;
+
+    // The turn at which the festival was over.
+    int32_t over = -1;
+    const auto watch = [&] {
+        auto* held = EGL::CastEntityToMarketplace(manager->LookupEntityByID(marketId));
+        if (over < 0 && held != nullptr && !held->HostingFestival) over = static_cast<int32_t>(m_Logic->GetCurrentTurn());
+    };
+    RunCheckedTurns(*m_Logic, kFirstTurns, kSave, faults, watch);
+    EXPECT_LT(over, 0);
+    EXPECT_TRUE(market->IsFestivalActive());
+    EXPECT_FALSE(market->IsFestivalAlmostOver());
+    ASSERT_TRUE(EGL::WriteLogicSnapshot(*m_Logic, m_Snapshot.c_str()));
+    RunCheckedTurns(*m_Logic, kSave, kTurns, faults, watch);
+    const std::map<uint32_t, std::string> straight = Digest(*m_Logic);
+    ExpectCleanRun(faults);
+
+    // It ends on its last every-second event, within the second before
+    // its end turn.
+    EXPECT_GT(over, end - 10);
+    EXPECT_LE(over, end);
+    EXPECT_FALSE(market->IsFestivalActive());
+    EXPECT_TRUE(market->DecorEntities.empty());
+    for (const int32_t id : decor) EXPECT_EQ(manager->LookupEntityByID(static_cast<uint32_t>(id)), nullptr);
+    // The next festival waits for the interval.
+    EXPECT_FALSE(market->IsFestivalIntervalOver(0));
+    EXPECT_FALSE(market->CanStartFestival(0, false));
+
+    ExpectSameRunFromSave(kSave, kTurns, straight);
+}
+
+// A wall planned as a player plans it, near the west's storehouse: its sites
+// create the wall's pieces unbuilt, the storehouse sends a stonecutter to
+// the turret nearest its entrance, and he builds every piece; then the sites
+// go and the wall stands finished.  A save while it is being built resumes
+// the same.
+TEST_F(SampleSettlementTest, APlannedWallIsBuiltByTheStorehousesWorkerAndASaveWhileBuildingChangesNothing) {
+    constexpr int32_t kTurns = 2000;
+    constexpr int32_t kSave = 300;  // while the wall is being built
+    LoadSampleMap();
+    EGL::CEntityManager* manager = EGL::GetEntityManager();
+    auto* walls = dynamic_cast<EGL::CWallManager*>(m_Logic->GetWallManager());
+    ASSERT_NE(walls, nullptr);
+    auto* storehouse = EGL::CastEntityToStoreHouse(manager->LookupEntityByID(manager->GetStoreHouseID(1)));
+    ASSERT_NE(storehouse, nullptr);
+    const Tw::CIDManager* types = Tw::GetIDManagerByKey(EGL::kEntityTypesIDManagerKey);
+    ASSERT_NE(types, nullptr);
+    const auto wallSites = [] {
+        std::vector<EGL::CWallConstructionSite*> sites;
+        for (const auto& [id, entity] : LiveEntities()) {
+            if (auto* site = dynamic_cast<EGL::CWallConstructionSite*>(entity)) sites.push_back(site);
+        }
+        return sites;
+    };
+    ASSERT_TRUE(wallSites().empty());
+    // The first straight wall, 2400 long, on rings round the storehouse that
+    // the plan's checks allow, as a player's command places it.
+    ASSERT_TRUE(PlaceOnRingsRound(storehouse->Position, [&](const EGL::C2DVector& from) {
+        EGL::CWallPlan plan;
+        plan.PlayerId = 1;
+        plan.SetSegmentType(types->GetIDByName("B_WallSegment_ME"));
+        plan.IgnoreCost = true;
+        plan.Points = {from, from + EGL::C2DVector(2400.0f, 0.0f)};
+        if (!plan.AreEndsAtTurrets()) return false;
+        plan.RecalculateSegments();
+        return !plan.Points.empty() && walls->PlaceWallConstructionSites(plan);
+    }));
+    const std::vector<EGL::CWallConstructionSite*> sites = wallSites();
+    ASSERT_FALSE(sites.empty());
+    std::vector<uint32_t> siteIds;
+    std::vector<uint32_t> pieces;
+    std::vector<uint32_t> workers;
+    for (EGL::CWallConstructionSite* site : sites) {
+        siteIds.push_back(site->GetID());
+        pieces.insert(pieces.end(), site->CreatedEntities.begin(), site->CreatedEntities.end());
+        ASSERT_NE(site->ConstructionWorkerID, 0);
+        const uint32_t workerId = static_cast<uint32_t>(site->ConstructionWorkerID);
+        workers.push_back(workerId);
+        EGL::CEntity* worker = manager->LookupEntityByID(workerId);
+        ASSERT_NE(worker, nullptr);
+        EXPECT_EQ(TypeName(worker->EntityType), "U_StoneCutter");
+        EXPECT_EQ(worker->Position, storehouse->GetWayPoint(2));
+        // He goes to the site's turret nearest the storehouse's entrance.
+        const EGL::C2DVector entrance = storehouse->GetEntrancePosition();
+        uint32_t nearest = 0;
+        float best = 0.0f;
+        for (const uint32_t id : site->CreatedEntities) {
+            const EGL::CBuilding* turret = EGL::CWallManager::GetWallTurretByID(id);
+            const float distance = turret != nullptr ? turret->GetEntrancePosition().GetSquaredDistance(entrance) : 0.0f;
+            if (turret != nullptr && (nearest == 0 || distance < best)) {
+                nearest = id;
+                best = distance;
+            }
+        }
+        ASSERT_NE(nearest, 0u);
+        EXPECT_EQ(static_cast<uint32_t>(
+                      worker->GetAttachedEntityOfType(EGL::ATTACHMENT_WORKER_BUILDING_TO_APPROACH_AT_CONSTRUCTION_SITE)),
+                  nearest);
+    }
+    ASSERT_GE(pieces.size(), 3u);
+    for (const uint32_t id : pieces) {
+        const auto* piece = EGL::CEntity::CastEntityToBuilding(manager->LookupEntityByID(id));
+        ASSERT_NE(piece, nullptr);
+        EXPECT_FALSE(piece->WasEverFullyConstructed()) << TypeName(piece->EntityType);
+    }
+
+    // The pieces built so far, and the turn the last was finished.
+    const auto built = [&] {
+        size_t count = 0;
+        for (const uint32_t id : pieces) {
+            const auto* piece = EGL::CEntity::CastEntityToBuilding(manager->LookupEntityByID(id));
+            count += piece != nullptr && piece->WasEverFullyConstructed() ? 1 : 0;
+        }
+        return count;
+    };
+    int32_t finished = -1;
+    const auto watch = [&] {
+        if (finished < 0 && built() == pieces.size()) finished = static_cast<int32_t>(m_Logic->GetCurrentTurn());
+    };
+    SRunFaults faults;
+    RunCheckedTurns(*m_Logic, 0, kSave, faults, watch);
+    EXPECT_LT(finished, 0);
+    ASSERT_TRUE(EGL::WriteLogicSnapshot(*m_Logic, m_Snapshot.c_str()));
+    RunCheckedTurns(*m_Logic, kSave, kTurns, faults, watch);
+    const std::map<uint32_t, std::string> straight = Digest(*m_Logic);
+    ExpectCleanRun(faults);
+
+    EXPECT_GT(finished, kSave);
+    EXPECT_EQ(built(), pieces.size());
+    for (const uint32_t id : siteIds) EXPECT_EQ(manager->LookupEntityByID(id), nullptr);
+    // The stonecutters went home to the storehouse.
+    for (const uint32_t id : workers) EXPECT_EQ(manager->LookupEntityByID(id), nullptr);
+
+    ExpectSameRunFromSave(kSave, kTurns, straight);
 }
 
 }  // namespace
