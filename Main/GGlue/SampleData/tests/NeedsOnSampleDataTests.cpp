@@ -625,6 +625,27 @@ TEST_F(NeedsOnSampleDataTest, AnIllBroomMakerWalksSlowlyUntilThePharmacyHealsHim
     EXPECT_FALSE(critical.Result);
 }
 
+// Work and idleness at the sample workshop roll whether its people fall
+// ill: with few workers in the land nobody does; with ten thousand the
+// sample's chances make the roll certain, and the broom maker is ill.
+TEST_F(NeedsOnSampleDataTest, WorkAndIdlenessRollTheIllness) {
+    EGL::CSettlerNeedMedicine& medicine = DataNeed<EGL::CSettlerNeedMedicine>();
+    CBuildingInhabitantAspect& inhabitants = Inhabitants();
+    inhabitants.SetNeedActive(CBuildingInhabitantAspect::NeedMedicine, true);
+    inhabitants.SetNeedState(CBuildingInhabitantAspect::NeedMedicine, 1.0f);
+    EGL::CTaskArgs work(EGL::kMedicineNeed.Tasks.WorkAffect, false);
+    EGL::CTaskArgs idle(EGL::kMedicineNeed.Tasks.IdleAffect, false);
+    const uint32_t workers = Status().Workers;
+    Status().Workers = 10;
+    for (int32_t i = 0; i < 20; ++i) Entity(m_Maker)->HandleTask(i % 2 == 0 ? work : idle);
+    EXPECT_FALSE(medicine.IsCritical());
+    Status().Workers = 10000;
+    Entity(m_Maker)->HandleTask(idle);
+    EXPECT_TRUE(medicine.IsCritical());
+    EXPECT_TRUE(medicine.IllnessSpeedModifierActive);
+    Status().Workers = workers;
+}
+
 // Without a medic to go to the walk resets the settler back to his
 // framework; a medicine need taken off the building ends the illness too.
 TEST_F(NeedsOnSampleDataTest, NoMedicResetsTheWalkAndAnInactiveNeedEndsTheIllness) {
