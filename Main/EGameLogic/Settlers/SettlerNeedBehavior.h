@@ -15,6 +15,7 @@
 #include "EGameLogic/Core/2DVector.h"
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/EntityPredicate.h"
+#include "EGameLogic/Predicates/EntityConditions.h"
 #include "EGameLogic/Props/BehaviorProps.h"
 #include "EGameLogic/Props/GoodAmounts.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
@@ -322,7 +323,7 @@ using CSettlerNeedHygiene = TSettlerNeed<0x3FBB833Du, kHygieneNeed>;
 // takes there counts as the theatre's own good.
 // A bard's audience walks near him, turns to him and listens until he moves
 // on or is gone.
-class CSettlerNeedEntertainment : public TSettlerNeed<0xE495662Du, kEntertainmentNeed> {
+class CSettlerNeedEntertainment : public TSettlerNeed<0xE495662Du, kEntertainmentNeed>, public ISettlerNeedState {
 public:
     static constexpr uint32_t kEntertainerRadiusQuery = 0x20079;
     static constexpr float kEntertainerRadius = 500.0f;
@@ -331,6 +332,8 @@ public:
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
     void AttachToEntity(uint32_t entityId) override;
     void ConsumeProvidedGood(CEntity* provider, uint32_t good, uint32_t amount) override;
+    // A sermon fills the need at the settler's building.
+    void SetNeedState(float value) override;
     // The listener stays while the remembered bard stands where he stood.
     int32_t HandleStateListenToBard(int32_t budget);
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "EGameLogic/Buildings/Building.h"
+#include "EGameLogic/Buildings/InhabitantAspect.h"
 #include "EGameLogic/Core/Handler.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/Entities/Entity.h"
@@ -116,6 +117,10 @@ void CSettlerNeedEntertainment::ConsumeProvidedGood(CEntity* provider, uint32_t 
         good = theatre->GetProducedGood().GoodType;
     }
     CSettlerNeedBehavior::ConsumeProvidedGood(provider, good, amount);
+}
+
+void CSettlerNeedEntertainment::SetNeedState(float value) {
+    if (CBuildingInhabitantAspect* inhabitants = GetInhabitants()) inhabitants->SetNeedState(GetNeedID(), value);
 }
 
 void CSettlerNeedEntertainment::HandleTaskEnterTheatre(CTaskArgs& /*task*/) {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "EGameLogic/Buildings/Building.h"
+#include "EGameLogic/Buildings/Cathedral.h"
 #include "EGameLogic/Buildings/InhabitantAspect.h"
 #include "EGameLogic/Civil/NeedProviderBehavior.h"
 #include "EGameLogic/Civil/StockBehavior.h"
@@ -662,6 +663,24 @@ TEST_F(NeedsOnSampleDataTest, NoMedicResetsTheWalkAndAnInactiveNeedEndsTheIllnes
     EXPECT_FALSE(medicine.IsCritical());
     EXPECT_FALSE(medicine.IllnessSpeedModifierActive);
     EXPECT_FLOAT_EQ(Entity(m_Maker)->GetBehavior<EGL::CSettlerMovement>()->ExtraFactor, 1.0f);
+}
+
+// A sermon entertains: the sample broom maker entering an active sermon
+// at the sample cathedral (room for ten) fills his workshop's entertainment
+// need.
+TEST_F(NeedsOnSampleDataTest, ASermonFillsTheEntertainmentNeed) {
+    DataNeed<EGL::CSettlerNeedEntertainment>();
+    Thresholds(CBuildingInhabitantAspect::NeedEntertainment, 0.3f);
+    const uint32_t cathedral = Make("B_Cathedral", 8000.0f, 5000.0f);
+    ASSERT_NE(cathedral, 0u);
+    auto* building = EntityAs<EGL::CCathedral>(cathedral);
+    ASSERT_NE(building, nullptr);
+    building->SermonActive = true;
+    Entity(m_Maker)->AttachEntity(EGL::ATTACHMENT_WORKER_CATHEDRAL_SERMON, cathedral, 0, 0);
+    EGL::CTaskArgsTaskListID enter;
+    enter.TaskType = EGL::TASK_ENTER_SERMON;
+    Entity(m_Maker)->HandleTask(enter);
+    EXPECT_FLOAT_EQ(Inhabitants().GetNeedState(CBuildingInhabitantAspect::NeedEntertainment), 1.0f);
 }
 
 // A bard's listener: he walks to a place in the half ring the bard faces
