@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/BuildingProps.h"
@@ -14,6 +15,7 @@
 #include "EGameLogic/Entities/Services/LogicForEntities.h"
 #include "EGameLogic/Players/PlayerStatus.h"
 #include "EGameLogic/Props/LogicProperties.h"
+#include "EGameLogic/Settlers/SettlerNeedBehavior.h"
 #include "EGameLogic/Settlers/WorkerBehavior.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "TwLib/Core/ClassFactory.h"
@@ -149,8 +151,22 @@ void CBuildingInhabitantAspect::SetNeedState(int32_t need, float value) {
             if (wasCritical) ChangeDirtyCount(-1);
         }
     }
-    // Medicine: the settlers' medicine behaviours hear of a changed
-    // criticality; settlers carry none here.
+    if (need == NeedMedicine && IsNeedCritical(need) != wasCritical) TellIllness();
+}
+
+void CBuildingInhabitantAspect::TellIllness() const {
+    if (m_Building == nullptr) return;
+    const bool ill = IsNeedCritical(NeedMedicine);
+    for (const int32_t type : {ATTACHMENT_WORKER_WORKPLACE, ATTACHMENT_SPOUSE_WORKPLACE}) {
+        const SAttachmentEntry* inhabitants = m_Building->ObserverEntities.FindEntry(type);
+        if (inhabitants == nullptr) continue;
+        const std::vector<SAttachmentPair> pairs = inhabitants->Pairs;
+        for (const SAttachmentPair& pair : pairs) {
+            CEntity* settler = LookupEntity(static_cast<uint32_t>(pair.ID));
+            auto* medicine = settler != nullptr ? settler->GetBehavior<CSettlerNeedMedicine>() : nullptr;
+            if (medicine != nullptr) medicine->SetIllness(ill);
+        }
+    }
 }
 
 void CBuildingInhabitantAspect::SetNeedActive(int32_t need, bool active) {
@@ -162,6 +178,7 @@ void CBuildingInhabitantAspect::SetNeedActive(int32_t need, bool active) {
     } else {
         ActiveNeedMask &= ~(1 << need);
     }
+    if (need == NeedMedicine && IsNeedCritical(need) != wasCritical) TellIllness();
     if (!wasActive || active) return;
     Needs[static_cast<size_t>(need)].FoundNoGoodForNeed = false;
     const CBuildingProps* props = m_Building != nullptr ? m_Building->GetBuildingProps() : nullptr;

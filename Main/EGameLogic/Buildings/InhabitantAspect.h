@@ -134,6 +134,8 @@ private:
     void CreateHygieneEffects();
     void DestroyHygieneEffects();
     void ChangeDirtyCount(int32_t delta);
+    // The inhabitants' medicine behaviours hear whether the building is ill.
+    void TellIllness() const;
     void WakeBuilding() const;
 
     CBuilding* m_Building = nullptr;

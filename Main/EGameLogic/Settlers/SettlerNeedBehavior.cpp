@@ -11,6 +11,7 @@
 #include "EGameLogic/Entities/Services/LogicForEntities.h"
 #include "EGameLogic/Entities/Services/PlayersForEntities.h"
 #include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
@@ -55,8 +56,6 @@ constexpr uint32_t kNeedAnimationsKey = CLogicProperties::kAnimationsKey;
 // The civil unit's reset: it drops what it does and returns to its framework.
 constexpr uint32_t kNeedEventResetSettler = 0x13003;
 constexpr uint32_t kReleaseSlotEvent = 0x2004F;
-constexpr int32_t kNeedStayInState = -1;
-constexpr int32_t kNeedLeaveState = -2;
 
 }  // namespace
 
@@ -230,6 +229,9 @@ void CSettlerNeedBehavior::RegisterNeedTasks() {
         entity->AddEventHandler(GetReservationCancelledEvent(),
                                 NewHandler<Tw::CEvent>(this, &N::HandleEventReservationCancelled));
     }
+    if (GetNeedID() == CBuildingInhabitantAspect::NeedNutrition || GetNeedID() == CBuildingInhabitantAspect::NeedMedicine) {
+        entity->AddEventHandler(kEventIsCriticalQuery, NewHandler<Tw::CEvent>(this, &N::HandleEventIsCriticalQuery));
+    }
     entity->SetStateHandler(GetFulfillingTaskState(), new TStateHandler<N>(this, &N::HandleStateFulfilling));
     entity->SetStateHandler(GetDisappointedTaskState(), new TStateHandler<N>(this, &N::HandleStateDisappointed));
 }
@@ -327,12 +329,19 @@ bool CSettlerNeedBehavior::IsCritical() const {
     float threshold = -1.0f;
     if (GetBuilding() != nullptr) {
         const CBuildingInhabitantAspect* inhabitants = GetInhabitants();
-        // Medicine has no thresholds of its own: its illness is its own test.
-        threshold = inhabitants != nullptr && GetNeedID() != CBuildingInhabitantAspect::NeedMedicine
-                        ? inhabitants->GetNeedCriticalThreshold(GetNeedID())
-                        : 0.0f;
+        threshold = inhabitants != nullptr ? inhabitants->GetNeedCriticalThreshold(GetNeedID()) : 0.0f;
     }
     return threshold >= GetNeedState();
+}
+
+bool CSettlerNeedBehavior::StateWantsAttention() const {
+    const CBuildingInhabitantAspect* inhabitants = GetInhabitants();
+    const float threshold = inhabitants != nullptr ? inhabitants->GetNeedAttentionThreshold(GetNeedID()) : 0.0f;
+    return threshold > GetNeedState();
+}
+
+void CSettlerNeedBehavior::HandleEventIsCriticalQuery(Tw::CEvent& event) {
+    if (auto* query = dynamic_cast<CEventGetValueBool*>(&event)) query->Result = IsCritical();
 }
 
 bool CSettlerNeedBehavior::NeedsAttention() {
@@ -357,11 +366,7 @@ bool CSettlerNeedBehavior::NeedsAttention() {
         result = category != 0 && (category == props->AttentionGoodCategory ||
                                    category == props->AttentionFallbackGoodCategory || category == critical);
     } else {
-        const CBuildingInhabitantAspect* inhabitants = GetInhabitants();
-        const float threshold = inhabitants != nullptr && GetNeedID() != CBuildingInhabitantAspect::NeedMedicine
-                                    ? inhabitants->GetNeedAttentionThreshold(GetNeedID())
-                                    : 0.0f;
-        result = threshold > GetNeedState();
+        result = StateWantsAttention();
     }
     if (!result && fetching != 0 && entity->ObservesEntity(fetching, building->GetID())) {
         entity->DetachEntity(fetching, building->GetID(), false);
@@ -584,15 +589,15 @@ void CSettlerNeedBehavior::AfterDisappointment() {
 int32_t CSettlerNeedBehavior::HandleStateFulfilling(int32_t budget) {
     // A whole turn (1000 thousandths) fulfils 100 ms.
     MilliSecondsToFulfill -= budget * 100 / 1000;
-    if (MilliSecondsToFulfill > 0) return kNeedStayInState;
+    if (MilliSecondsToFulfill > 0) return kStayInState;
     MilliSecondsToFulfill = 0;
-    return kNeedLeaveState;
+    return kLeaveState;
 }
 
 int32_t CSettlerNeedBehavior::HandleStateDisappointed(int32_t /*budget*/) {
-    if (GetLogicTurn() <= TurnToWaitForDisappointment) return kNeedStayInState;
+    if (GetLogicTurn() <= TurnToWaitForDisappointment) return kStayInState;
     AfterDisappointment();
-    return kNeedLeaveState;
+    return kLeaveState;
 }
 
 }  // namespace EGL

@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "EGameLogic/Core/2DVector.h"
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/EntityPredicate.h"
+#include "EGameLogic/Predicates/EntityConditions.h"
 #include "EGameLogic/Props/BehaviorProps.h"
 #include "EGameLogic/Props/GoodAmounts.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
@@ -119,6 +121,11 @@ public:
     static constexpr uint32_t kEventInitComplete = 0x20115;
     // A disappointment animation without a known length lasts this long.
     static constexpr int32_t kDefaultDisappointmentTurns = 10;
+    // Nutrition and medicine answer whether the need is critical.
+    static constexpr uint32_t kEventIsCriticalQuery = 0x20048;
+    // What a state handler answers: the state goes on, or it ends.
+    static constexpr int32_t kStayInState = -1;
+    static constexpr int32_t kLeaveState = -2;
 
     uint32_t GetClassIdentifier() const override { return kClassId; }
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
@@ -241,6 +248,13 @@ public:
 protected:
     // The need's task handlers and states, under its own task types.
     void RegisterNeedTasks();
+    // The level test of NeedsAttention: below the attention threshold.
+    virtual bool StateWantsAttention() const;
+    // Walks the settler to a free place in the half ring the provider faces,
+    // from the radius the provider answers to the query (the preset when it
+    // does not) to 150 beyond; the place next to the provider when the ring
+    // has none.  False without a provider.
+    bool WalkNearProvider(uint32_t radiusQuery, float presetRadius);
     const CSettlerNeedBehaviorProps* GetNeedProps() const;
     CBuildingInhabitantAspect* GetInhabitants() const;
     CCivilUnitBehavior* GetCivilUnit() const;
@@ -273,6 +287,7 @@ private:
     void HandleTaskFulfilFromCarried(CTaskArgs& task);
     void HandleTaskSetTaskListIfCarrying(CTaskArgsTaskListID& task);
     void HandleEventProviderLost(Tw::CEvent& event);
+    void HandleEventIsCriticalQuery(Tw::CEvent& event);
     void HandleEventReservationCancelled(Tw::CEvent& event);
     // The civil unit's hand the need's goods are carried in.
     CGoodAmount GetCarriedGood() const;
@@ -306,12 +321,29 @@ using CSettlerNeedHygiene = TSettlerNeed<0x3FBB833Du, kHygieneNeed>;
 // Entertainment: a theatre's seats as well as the base mechanism.  The
 // theatre's entertainment entity stands for the theatre: what a spectator
 // takes there counts as the theatre's own good.
-class CSettlerNeedEntertainment : public TSettlerNeed<0xE495662Du, kEntertainmentNeed> {
+// A bard's audience walks near him, turns to him and listens until he moves
+// on or is gone.
+class CSettlerNeedEntertainment : public TSettlerNeed<0xE495662Du, kEntertainmentNeed>, public ISettlerNeedState {
 public:
+    static constexpr uint32_t kEntertainerRadiusQuery = 0x20079;
+    static constexpr float kEntertainerRadius = 500.0f;
+    static constexpr int32_t kListenToBardTaskState = 17;
+
+    void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
     void AttachToEntity(uint32_t entityId) override;
     void ConsumeProvidedGood(CEntity* provider, uint32_t good, uint32_t amount) override;
+    // A sermon fills the need at the settler's building.
+    void SetNeedState(float value) override;
+    // The listener stays while the remembered bard stands where he stood.
+    int32_t HandleStateListenToBard(int32_t budget);
+
+    C2DVector EntertainerPosition;
 
 private:
+    void HandleTaskGoToEntertainer(CTaskArgs& task);
+    void HandleTaskTurnToEntertainer(CTaskArgs& task);
+    void HandleTaskRememberBard(CTaskArgs& task);
+    void HandleTaskWaitForBard(CTaskArgs& task);
     void HandleTaskEnterTheatre(CTaskArgs& task);
     void HandleTaskAssumeSeat(CTaskArgs& task);
     void HandleTaskTryToFulfilAndSetTaskList(CTaskArgsTaskListID& task);
@@ -360,6 +392,33 @@ private:
     std::vector<int32_t> m_LuxuryEndTurns;
 };
 using CSettlerNeedClothing = TSettlerNeed<0xD687CB95u, kClothingNeed>;
-using CSettlerNeedMedicine = TSettlerNeed<0xA2533905u, kMedicineNeed>;
+// Medicine: the need is an illness of the building's inhabitants.  Work and
+// idleness roll whether they fall ill; an ill settler walks slower until
+// the illness ends, and medicine taken at a provider heals him.
+class CSettlerNeedMedicine : public TSettlerNeed<0xA2533905u, kMedicineNeed> {
+public:
+    static constexpr uint32_t kMedicRadiusQuery = 0x200CA;
+    static constexpr float kMedicRadius = 200.0f;
+
+    void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
+    void AttachToEntity(uint32_t entityId) override;
+    // 0 while ill, else 1.
+    float GetNeedState() const override;
+    // Ill: the building reports its medicine need critical.
+    bool IsCritical() const override;
+    // The building's illness changed: an ill settler's movement takes the
+    // logic properties' "IllSpeedModifier", a healthy one its own speed.
+    void SetIllness(bool ill);
+
+    bool IllnessSpeedModifierActive = false;
+
+protected:
+    bool StateWantsAttention() const override { return IsCritical(); }
+
+private:
+    void HandleTaskRollIllness(CTaskArgs& task);
+    void HandleTaskTryToFulfilMedicine(CTaskArgs& task);
+    void HandleTaskGoToMedic(CTaskArgs& task);
+};
 
 }  // namespace EGL

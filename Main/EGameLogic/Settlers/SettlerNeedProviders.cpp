@@ -24,6 +24,9 @@
 #include "EGameLogic/Events/NetEventSignal.h"
 #include "EGameLogic/Events/NetEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/Entities/EntityUtility.h"
+#include "EGameLogic/Landscape/LandscapeRingSearch.h"
+#include "EGameLogic/Landscape/LogicLandscape.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/Players/PlayerStatus.h"
@@ -61,6 +64,13 @@ constexpr uint32_t kNeedGoToBuildingKind = 2;
 constexpr uint32_t kNeedWalkToEvent = 0x20003;
 // The net event telling the player that no way leads to the castle.
 constexpr uint32_t kNoPathFoundFeedback = 0x23009;
+// The places near a provider (a medic, a bard): a half ring the provider
+// faces, 150 wide, drawn up to 16 times; a drawn place this close to zero
+// is none.
+constexpr float kNeedRingAngleRange = 3.1415927f;
+constexpr float kNeedRingWidth = 150.0f;
+constexpr uint32_t kNeedRingAttempts = 16;
+constexpr float kNeedZeroLengthSquared = 1e-10f;
 // A provider unusable for this long is chosen again.
 constexpr int32_t kBetterProviderTurns = 40;
 
@@ -350,6 +360,31 @@ void CSettlerNeedBehavior::MoveToProvider(int32_t reason) {
     if (moving != nullptr) moving->ClearTargetOrientation();
     CEventPosition walk(kNeedWalkToEvent, provider->GetPosition());
     entity->HandleEvent(walk);
+}
+
+bool CSettlerNeedBehavior::WalkNearProvider(uint32_t radiusQuery, float presetRadius) {
+    CEntity* entity = GetEntity();
+    CEntity* provider = GetProvider();
+    if (entity == nullptr || provider == nullptr) return false;
+    CEventGetValueFloat query(radiusQuery);
+    query.Result = presetRadius;
+    provider->HandleEvent(query);
+    const float radius = query.Result;
+    C2DVector target(0.0f, 0.0f);
+    if (const CLandscape* ground = GetLogicLandscape()) {
+        const CLandscapeRingSearch ring(*ground);
+        target = EntityUtility::GetRandomTorusPosition(ring, provider->GetPosition(), provider->Orientation,
+                                                       kNeedRingAngleRange, radius, radius + kNeedRingWidth,
+                                                       kNeedRingAttempts);
+    }
+    if (target.X * target.X + target.Y * target.Y <= kNeedZeroLengthSquared) {
+        const ILandscapeForEntities* landscape = GetEntityServices().Landscape;
+        target = landscape != nullptr ? landscape->FindFreePositionNear(provider->GetPosition(), entity->GetID(), 100.0f)
+                                      : provider->GetPosition();
+    }
+    CEventPosition walk(kNeedWalkToEvent, target);
+    entity->HandleEvent(walk);
+    return true;
 }
 
 void CSettlerNeedBehavior::HandleTaskMoveFailed(CTaskArgsMoveToNeedProviderFailed& task) {

@@ -15,6 +15,7 @@
 #include "EGameLogic/Core/2DVector.h"
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Props/BehaviorProps.h"
+#include "EGameLogic/Reports/BuildingReports.h"
 
 namespace Tw {
 class CEvent;
@@ -71,7 +72,7 @@ public:
     std::vector<SPlay> Plays;  // one per upgrade level, level 0 first
 };
 
-class CTheatreBehavior : public CBehavior {
+class CTheatreBehavior : public CBehavior, public ITheatrePerformance {
 public:
     static constexpr uint32_t kClassId = 0x229AD4F5u;
     // The building's floors collapsed: the play ends at once.
@@ -102,6 +103,9 @@ public:
     // 1 at the start of a play, 0 at its end and without one.
     float GetPlayProgress() const;
     bool IsPlaying() const { return PlayStartTurn >= 0; }
+    // The building report's share of the play still to run: the progress,
+    // 1 while no play runs.
+    float GetPerformanceShareLeft() const override { return IsPlaying() ? GetPlayProgress() : 1.0f; }
 
     // The settler is linked as a spectator: it is reset when the theatre
     // lets go of it.

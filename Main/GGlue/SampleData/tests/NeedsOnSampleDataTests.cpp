@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "EGameLogic/Buildings/Building.h"
+#include "EGameLogic/Buildings/Cathedral.h"
 #include "EGameLogic/Buildings/InhabitantAspect.h"
 #include "EGameLogic/Civil/NeedProviderBehavior.h"
 #include "EGameLogic/Civil/StockBehavior.h"
@@ -25,6 +26,8 @@
 #include "EGameLogic/Props/GoodAmounts.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Props/LogicProperties.h"
+#include "EGameLogic/Movement/SettlerMovementBehavior.h"
+#include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/Settlers/ProcessorBehavior.h"
 #include "EGameLogic/Settlers/SettlerNeedBehavior.h"
 #include "EGameLogic/Settlers/TaskHistory.h"
@@ -56,6 +59,9 @@ EGL::CStaticGoodTypeID s_Banner("G_Banner");
 EGL::CStaticGoodTypeID s_Jewelry("G_Jewelry");
 EGL::CStaticGoodCategoryID s_Luxury("GC_Luxury");
 EGL::CStaticTaskListID s_NeedList("TL_GATHERER_FRAMEWORK");
+EGL::CStaticTaskListID s_MedicineList("TL_NEED_MEDICINE");
+EGL::CStaticTaskListID s_AtPharmacyList("TL_MEDICINE_AT_PHARMACY");
+EGL::CStaticGoodTypeID s_Medicine("G_Medicine");
 
 class NeedsOnSampleDataTest : public CSampleLogicWorld {
 protected:
@@ -566,6 +572,168 @@ TEST_F(NeedsOnSampleDataTest, AWealthyVisitTakesACandleAndStartsItsEffect) {
     EXPECT_EQ(Entity(m_Maker)->CurrentTaskState, EGL::kWealthNeed.DisappointedTaskState);
 }
 
+// The sample broom maker's workshop falls ill (as the illness roll leaves
+// it): his medicine need is critical and wants attention, he answers the
+// critical query and walks with the sample's "IllSpeedModifier".  His own
+// medicine list takes him to the pharmacy, whose list sends him to a place
+// near the medic; the medicine he takes there ends the illness, heals him
+// to full health and gives him his speed back.
+TEST_F(NeedsOnSampleDataTest, AnIllBroomMakerWalksSlowlyUntilThePharmacyHealsHim) {
+    EGL::CSettlerNeedMedicine& medicine = DataNeed<EGL::CSettlerNeedMedicine>();
+    CBuildingInhabitantAspect& inhabitants = Inhabitants();
+    inhabitants.SetNeedActive(CBuildingInhabitantAspect::NeedMedicine, true);
+    inhabitants.SetNeedState(CBuildingInhabitantAspect::NeedMedicine, 1.0f);
+    auto* movement = Entity(m_Maker)->GetBehavior<EGL::CSettlerMovement>();
+    ASSERT_NE(movement, nullptr);
+    EXPECT_FALSE(medicine.IsCritical());
+    EXPECT_FALSE(medicine.NeedsAttention());
+    EXPECT_FLOAT_EQ(medicine.GetNeedState(), 1.0f);
+    EXPECT_FLOAT_EQ(movement->ExtraFactor, 1.0f);
+
+    inhabitants.SetNeedState(CBuildingInhabitantAspect::NeedMedicine, 0.0f);
+    EXPECT_TRUE(medicine.IsCritical());
+    EXPECT_TRUE(medicine.NeedsAttention());
+    EXPECT_FLOAT_EQ(medicine.GetNeedState(), 0.0f);
+    EXPECT_TRUE(medicine.IllnessSpeedModifierActive);
+    EXPECT_FLOAT_EQ(movement->ExtraFactor, EGL::GetLogicPropertiesOrDefaults().GetIllSpeedModifier());
+    EXPECT_LT(EGL::GetLogicPropertiesOrDefaults().GetIllSpeedModifier(), 1.0f);
+    EGL::CEventGetValueBool critical(CSettlerNeedBehavior::kEventIsCriticalQuery);
+    Entity(m_Maker)->HandleEvent(critical);
+    EXPECT_TRUE(critical.Result);
+    Entity(m_Maker)->SetHealth(40);
+
+    Provider("B_StoreHouse", 1500.0f, 4500.0f, s_Medicine.GetID(), 1);
+    const uint32_t pharmacy = Provider("B_Pharmacy", 5200.0f, 7600.0f, s_Medicine.GetID(), 2);
+    Turns(1);
+    ASSERT_TRUE(Entity(m_Maker)->SetTaskList(s_MedicineList.GetID(), true, true));
+    bool atPharmacy = false;
+    for (int32_t turn = 0; turn < 800 && Stored(pharmacy, s_Medicine.GetID()) == 2; ++turn) {
+        Turns(1);
+        atPharmacy = atPharmacy || CurrentList() == s_AtPharmacyList.GetID();
+    }
+    EXPECT_TRUE(atPharmacy);
+    EXPECT_EQ(Stored(pharmacy, s_Medicine.GetID()), 1u);
+    // He took it in the ring around the medic (200 to 350 beyond the
+    // pharmacy's ground), not at its door.
+    const float taken = Entity(m_Maker)->GetPosition().GetDistance(Entity(pharmacy)->GetPosition());
+    EXPECT_GE(taken, 200.0f);
+    EXPECT_LE(taken, 800.0f);
+    EXPECT_FALSE(medicine.IsCritical());
+    EXPECT_FALSE(medicine.IllnessSpeedModifierActive);
+    EXPECT_FLOAT_EQ(movement->ExtraFactor, 1.0f);
+    EXPECT_EQ(Entity(m_Maker)->Health, Entity(m_Maker)->GetMaxHealth());
+    Entity(m_Maker)->HandleEvent(critical);
+    EXPECT_FALSE(critical.Result);
+}
+
+// Work and idleness at the sample workshop roll whether its people fall
+// ill: with few workers in the land nobody does; with ten thousand the
+// sample's chances make the roll certain, and the broom maker is ill.
+TEST_F(NeedsOnSampleDataTest, WorkAndIdlenessRollTheIllness) {
+    EGL::CSettlerNeedMedicine& medicine = DataNeed<EGL::CSettlerNeedMedicine>();
+    CBuildingInhabitantAspect& inhabitants = Inhabitants();
+    inhabitants.SetNeedActive(CBuildingInhabitantAspect::NeedMedicine, true);
+    inhabitants.SetNeedState(CBuildingInhabitantAspect::NeedMedicine, 1.0f);
+    EGL::CTaskArgs work(EGL::kMedicineNeed.Tasks.WorkAffect, false);
+    EGL::CTaskArgs idle(EGL::kMedicineNeed.Tasks.IdleAffect, false);
+    const uint32_t workers = Status().Workers;
+    Status().Workers = 10;
+    for (int32_t i = 0; i < 20; ++i) Entity(m_Maker)->HandleTask(i % 2 == 0 ? work : idle);
+    EXPECT_FALSE(medicine.IsCritical());
+    Status().Workers = 10000;
+    Entity(m_Maker)->HandleTask(idle);
+    EXPECT_TRUE(medicine.IsCritical());
+    EXPECT_TRUE(medicine.IllnessSpeedModifierActive);
+    Status().Workers = workers;
+}
+
+// Without a medic to go to the walk resets the settler back to his
+// framework; a medicine need taken off the building ends the illness too.
+TEST_F(NeedsOnSampleDataTest, NoMedicResetsTheWalkAndAnInactiveNeedEndsTheIllness) {
+    EGL::CSettlerNeedMedicine& medicine = DataNeed<EGL::CSettlerNeedMedicine>();
+    CBuildingInhabitantAspect& inhabitants = Inhabitants();
+    inhabitants.SetNeedActive(CBuildingInhabitantAspect::NeedMedicine, true);
+    inhabitants.SetNeedState(CBuildingInhabitantAspect::NeedMedicine, 0.3f);
+    ASSERT_TRUE(medicine.IllnessSpeedModifierActive);
+    Turns(1);
+    ASSERT_TRUE(Entity(m_Maker)->SetTaskList(s_AtPharmacyList.GetID(), true, true));
+    Turns(1);
+    EXPECT_NE(CurrentList(), s_AtPharmacyList.GetID());
+    inhabitants.SetNeedActive(CBuildingInhabitantAspect::NeedMedicine, false);
+    EXPECT_FALSE(medicine.IsCritical());
+    EXPECT_FALSE(medicine.IllnessSpeedModifierActive);
+    EXPECT_FLOAT_EQ(Entity(m_Maker)->GetBehavior<EGL::CSettlerMovement>()->ExtraFactor, 1.0f);
+}
+
+// A sermon entertains: the sample broom maker entering an active sermon
+// at the sample cathedral (room for ten) fills his workshop's entertainment
+// need.
+TEST_F(NeedsOnSampleDataTest, ASermonFillsTheEntertainmentNeed) {
+    DataNeed<EGL::CSettlerNeedEntertainment>();
+    Thresholds(CBuildingInhabitantAspect::NeedEntertainment, 0.3f);
+    const uint32_t cathedral = Make("B_Cathedral", 8000.0f, 5000.0f);
+    ASSERT_NE(cathedral, 0u);
+    auto* building = EntityAs<EGL::CCathedral>(cathedral);
+    ASSERT_NE(building, nullptr);
+    building->SermonActive = true;
+    Entity(m_Maker)->AttachEntity(EGL::ATTACHMENT_WORKER_CATHEDRAL_SERMON, cathedral, 0, 0);
+    EGL::CTaskArgsTaskListID enter;
+    enter.TaskType = EGL::TASK_ENTER_SERMON;
+    Entity(m_Maker)->HandleTask(enter);
+    EXPECT_FLOAT_EQ(Inhabitants().GetNeedState(CBuildingInhabitantAspect::NeedEntertainment), 1.0f);
+}
+
+// A bard's listener: he walks to a place in the half ring the bard faces
+// (the bard answers no radius, so 500 to 650 from him), turns to him,
+// remembers where he stands and listens while the bard stays exactly
+// there; the smallest step of the bard, or his end, ends the listening.
+// Without a bard, turning and remembering reset the listener.
+TEST_F(NeedsOnSampleDataTest, ABardsListenerListensUntilTheBardMovesOn) {
+    EGL::CSettlerNeedEntertainment& fun = DataNeed<EGL::CSettlerNeedEntertainment>();
+    EGL::CEntity& maker = *Entity(m_Maker);
+    const uint32_t bard = Make("U_Baker", 5200.0f, 7000.0f);
+    ASSERT_NE(bard, 0u);
+    maker.AttachEntity(EGL::ATTACHMENT_SETTLER_PROVIDER, bard, 0, 0);
+    const EGL::C2DVector stage = Entity(bard)->GetPosition();
+
+    EGL::CTaskArgs go(EGL::TASK_GO_TO_ENTERTAINER, false);
+    maker.HandleTask(go);
+    auto* moving = dynamic_cast<EGL::CMovingEntity*>(&maker);
+    ASSERT_NE(moving, nullptr);
+    const float ring = moving->TargetPos.GetDistance(stage);
+    EXPECT_GE(ring, 400.0f);
+    EXPECT_LE(ring, 760.0f);
+
+    EGL::CTaskArgs turn(EGL::TASK_TURN_TO_ENTERTAINER, false);
+    maker.HandleTask(turn);
+    float facing = 0.0f;
+    ASSERT_TRUE(moving->GetTargetOrientation(facing));
+    EXPECT_NEAR(facing, maker.GetPosition().GetAngleTo(stage), 1e-4f);
+
+    EGL::CTaskArgs remember(EGL::TASK_REMEMBER_BARD, false);
+    maker.HandleTask(remember);
+    EXPECT_EQ(maker.GetAttachedEntityOfType(EGL::ATTACHMENT_SETTLER_BARD), bard);
+    EXPECT_EQ(fun.EntertainerPosition.X, stage.X);
+    EXPECT_EQ(fun.EntertainerPosition.Y, stage.Y);
+    EGL::CTaskArgs wait(EGL::TASK_WAIT_TILL_BARD_IS_DONE_SINGING, false);
+    maker.HandleTask(wait);
+    EXPECT_EQ(maker.CurrentTaskState, EGL::CSettlerNeedEntertainment::kListenToBardTaskState);
+    EXPECT_EQ(fun.HandleStateListenToBard(1000), CSettlerNeedBehavior::kStayInState);
+    Entity(bard)->Position.X += 0.01f;
+    EXPECT_EQ(fun.HandleStateListenToBard(1000), CSettlerNeedBehavior::kLeaveState);
+    Entity(bard)->Position = stage;
+    EXPECT_EQ(fun.HandleStateListenToBard(1000), CSettlerNeedBehavior::kStayInState);
+    Entity(bard)->Delete(false);
+    Turns(1);
+    EXPECT_EQ(fun.HandleStateListenToBard(1000), CSettlerNeedBehavior::kLeaveState);
+
+    // No bard: the listener is reset to his framework.
+    ASSERT_TRUE(maker.SetTaskList(s_NeedList.GetID(), true, true));
+    maker.HandleTask(remember);
+    EXPECT_EQ(maker.GetAttachedEntityOfType(EGL::ATTACHMENT_SETTLER_BARD), 0u);
+    EXPECT_NE(CurrentList(), s_NeedList.GetID());
+}
+
 // The behavior's members are written and read back.
 TEST_F(NeedsOnSampleDataTest, TheNeedsMembersAreSaved) {
     EGL::CSettlerNeedClothing clothing;
@@ -591,6 +759,22 @@ TEST_F(NeedsOnSampleDataTest, TheNeedsMembersAreSaved) {
     EXPECT_EQ(loaded.CheckForBetterProviderTurn, 77);
     EXPECT_EQ(loaded.ReservationPriority, 17);
     EXPECT_EQ(loaded.ReservationEntity, 65u);
+
+    EGL::CSettlerNeedMedicine medicine;
+    medicine.IllnessSpeedModifierActive = true;
+    medicine.TimesDisappointed = 1;
+    EGL::CSettlerNeedMedicine medicineLoaded;
+    EGL::Testing::ReadSerialized(medicineLoaded, EGL::Testing::WriteSerialized(medicine));
+    EXPECT_TRUE(medicineLoaded.IllnessSpeedModifierActive);
+    EXPECT_EQ(medicineLoaded.TimesDisappointed, 1);
+    EGL::CSettlerNeedEntertainment fun;
+    fun.EntertainerPosition = EGL::C2DVector(1234.5f, 678.0f);
+    fun.MilliSecondsToFulfill = 300;
+    EGL::CSettlerNeedEntertainment funLoaded;
+    EGL::Testing::ReadSerialized(funLoaded, EGL::Testing::WriteSerialized(fun));
+    EXPECT_FLOAT_EQ(funLoaded.EntertainerPosition.X, 1234.5f);
+    EXPECT_FLOAT_EQ(funLoaded.EntertainerPosition.Y, 678.0f);
+    EXPECT_EQ(funLoaded.MilliSecondsToFulfill, 300);
 }
 
 }  // namespace GGlue::SampleData

@@ -18,6 +18,7 @@
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/Props/AnimProps.h"
 #include "EGameLogic/Props/GoodAmounts.h"
+#include "EGameLogic/Reports/BuildingReports.h"
 #include "EGameLogic/Settlers/ActorBehavior.h"
 #include "EGameLogic/Settlers/SettlerNeedBehavior.h"
 #include "EGameLogic/Settlers/TheatreBehavior.h"
@@ -165,6 +166,34 @@ TEST_F(TheatreOnSampleDataTest, TheActorEndsWithThePlayAndThePlayEndsOnTime) {
     EXPECT_TRUE(EntityAs<EGL::CUpgradableBuilding>(m_Theatre)->CanStartUpgrade_);
     EXPECT_TRUE(theatre.Actors.empty());
     theatre.InitFromProperties(sample);
+}
+
+// The building report of the sample theatre shows the share of the play
+// still to run: all of it before a play, half of it half way, none at the
+// end, all of it again once the play is over.
+TEST_F(TheatreOnSampleDataTest, TheBuildingReportShowsTheShareOfThePlayStillToRun) {
+    MakeTheatre();
+    CTheatreBehavior& theatre = *Behavior();
+    const auto share = [this] {
+        EGL::CEntityReportBuilding report;
+        report.Fill(Entity(m_Theatre));
+        EXPECT_TRUE(report.HasTheatre);
+        return report.TheatreShareLeft;
+    };
+    EXPECT_FLOAT_EQ(share(), 1.0f);
+    theatre.StartPlayIfPossible();
+    ASSERT_TRUE(theatre.IsPlaying());
+    const int32_t turns =
+        static_cast<int32_t>(dynamic_cast<const CTheatreBehaviorProps*>(theatre.GetProps())->GetPlayDurationInTurns());
+    ASSERT_EQ(turns % 2, 0);
+    Turns(turns / 2);
+    EXPECT_FLOAT_EQ(share(), 0.5f);
+    Turns(turns / 2);
+    ASSERT_TRUE(theatre.IsPlaying());
+    EXPECT_FLOAT_EQ(share(), 0.0f);
+    Turns(1);
+    ASSERT_FALSE(theatre.IsPlaying());
+    EXPECT_FLOAT_EQ(share(), 1.0f);
 }
 
 // A play none of whose actors can start does not start: nothing is used up
