@@ -40,7 +40,7 @@ const char* const kLogicArgumentsFuzzTypes[] = {"U_Woodcutter", "B_StoreHouse", 
                                                  "A_Deer", "B_Marketplace", "U_MilitarySword", "R_StoneMine",
                                                  "B_Woodcutter", "B_WallSegment_ME", "B_Castle", "B_HuntersHut",
                                                  "B_Barracks", "B_Cathedral", "B_Bakery", "B_WallGate_ME",
-                                                 "U_Thief", "B_Theatre"};
+                                                 "U_Thief", "B_Theatre", "H_Knight_Trading"};
 const double kLogicArgumentsFuzzNumbers[] = {0, 1, -1, 2, 3, 4, 5, 7, 8, 9, 16, 30, 48, 100, 255, 256, 1000,
                                              3200, 65535, 65537, 2147483647.0, -2147483648.0, 4294967295.0};
 const char* const kLogicArgumentsFuzzTexts[] = {"", "Hut", "G_Wood", "TL_ANIMAL_IDLE", "../../x", "/tmp/x",

@@ -4,8 +4,8 @@
 // the territory manager.
 //
 // What other subsystems will answer is neutral until they exist: there are
-// no stocks, no tax estimation, no hero behaviors, no settlers, no
-// upgradable buildings and no road map yet.
+// no stocks, no tax estimation, no settlers, no upgradable buildings and no
+// road map yet; the knights' factors come from their types' hero props.
 
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
@@ -20,6 +20,7 @@
 #include "EGameLogic/Seasons/SeasonsHandler.h"
 #include "EGameLogic/Players/PlayerServices.h"
 #include "EGameLogic/Props/GoodsProps.h"
+#include "EGameLogic/Props/HeroBehaviorProps.h"
 #include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "EGameLogic/Territory/TerritoryWorld.h"
@@ -98,6 +99,17 @@ public:
     uint32_t GetPrimaryKnightIDOfPlayer(int32_t player) const override {
         const CEntityManager* entities = GetEntityManager();
         return entities != nullptr ? entities->GetPrimaryKnightIDOfPlayer(player) : 0;
+    }
+    // The factors of the knight's type (its hero behavior's props).
+    bool GetHeroParameters(uint32_t entityId, SHeroParameters& parameters) const override {
+        const CEntity* entity = Lookup(entityId);
+        const CHeroBehaviorProps* hero =
+            entity != nullptr ? CHeroBehaviorProps::Find(entity->GetTypeProps()) : nullptr;
+        if (hero == nullptr) return false;
+        for (int32_t kind = 1; kind <= CHeroBehaviorProps::kKinds; ++kind) {
+            parameters.Values[kind - 1] = hero->GetParameter(kind);
+        }
+        return true;
     }
     bool GetExplorer(uint32_t entityId, C2DVector& position, float& range) const override {
         const CEntity* entity = Lookup(entityId);

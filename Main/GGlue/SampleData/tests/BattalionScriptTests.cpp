@@ -1,7 +1,8 @@
 // The "Logic" functions over battalions on a running logic over the sample
 // data: swordsmen's battalions made by the logic, their soldiers, and the
 // orders they receive (a recorder behavior writes down the queued events a
-// unit gets, as the fight behaviors would receive them).
+// unit gets, as the fight behaviors would receive them; the battalion's own
+// fight behaviors carry out the move and attack orders).
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/Military/LeaderFightBehavior.h"
 #include "EGameLogic/Military/MilitaryLeader.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "GGlue/SampleData/tests/ScriptFunctionsTestFakes.h"
@@ -163,6 +165,54 @@ TEST_F(BattalionScriptTest, OrdersReachTheUnitAsQueuedEvents) {
         {"Logic.StopGuardEntity(" + u + ")", ""},
     });
     EXPECT_EQ(Lines(orders->Orders), "200b4 entity " + t + ";");
+}
+
+// The orders reach the fight behaviors of a battalion the logic made: it
+// answers for its soldiers, walks where it is sent and faces as told, and
+// engages the enemy battalion it is set against, which it leaves alone
+// while it has no order.
+TEST_F(BattalionScriptTest, ScriptOrdersDriveTheBattalionsOwnFightBehaviors) {
+    MakeHostile(1, 2);
+    const std::string leader = Eval("Logic.CreateBattalion(1, 3000, 4000, 0, Entities.U_MilitarySword, 2)");
+    const std::string full = Eval("Logic.CreateBattalion(1, 3000, 6000, 0, Entities.U_MilitarySword)");
+    ASSERT_NE(leader, "");
+    ASSERT_NE(full, "");
+    const uint32_t leaderId = static_cast<uint32_t>(std::stoul(leader));
+    const auto* fight = Entity(leaderId)->GetBehavior<EGL::CLeaderFightBehavior>();
+    ASSERT_NE(fight, nullptr);
+    Turns(5);
+    ExpectCases({
+        {"Logic.LeaderGetSoldiersType(" + leader + ")", Number(fight->SoldierType)},
+        // The limit is the size of a battalion made without a count.
+        {"Logic.LeaderGetMaxNumberOfSoldiers(" + leader + ")", Eval("Logic.LeaderGetNumberOfSoldiers(" + full + ")")},
+        {"Logic.IsFighting(" + leader + ")", "false"},
+        {"Logic.IsAttachedToWarMachine(" + leader + ")", "false"},
+        {"Logic.GroupAttackMove(" + leader + ", 6000, 4000, 90)", ""},
+    });
+    EXPECT_NE(fight->SoldierType, 0u);
+    EXPECT_NE(Eval("Logic.LeaderGetMaxNumberOfSoldiers(" + leader + ")"), "0");
+    Turns(300);
+    const EGL::CEntity* entity = Entity(leaderId);
+    EXPECT_NEAR(entity->Position.X, 6000.0f, 1.0f);
+    EXPECT_NEAR(entity->Position.Y, 4000.0f, 1.0f);
+    EXPECT_EQ(Eval("Logic.GetEntityOrientation(" + leader + ")"), "90");
+
+    // The formation command reaches the logic (no fight behavior takes
+    // its formation event 0x14008 yet); a bad leader is refused here.
+    ExpectCases({{"Logic.LeaderChangeFormationType(99999, 4)", "", true}});
+
+    const std::string enemy = Eval("Logic.CreateBattalion(2, 6000, 8000, 270, Entities.U_MilitarySword, 2)");
+    ASSERT_NE(enemy, "");
+    Turns(20);
+    EXPECT_EQ(Eval("Logic.IsFighting(" + leader + ")"), "false");
+    ExpectCases({{"Logic.GroupAttack(" + leader + ", " + enemy + ")", ""}});
+    int32_t turns = 0;
+    while (Eval("Logic.IsFighting(" + leader + ")") != "true" && turns < 600) {
+        Turns(1);
+        ++turns;
+    }
+    EXPECT_LT(turns, 600);
+    EXPECT_LT(Entity(leaderId)->Position.GetDistance(EGL::C2DVector(6000.0f, 8000.0f)), 3000.0f);
 }
 
 TEST_F(BattalionScriptTest, UnitsTellTheirPlaceShieldAndBonus) {

@@ -280,6 +280,23 @@ TEST_F(UpgradeScriptTest, WealthGoodsRoadsWallsAndKnightFactors) {
         const std::string f = std::string("Logic.") + name;
         ExpectCases({{f + "(1)", "1"}, {f + "(8)", "1"}, {f + "(0)", "1", true}, {f + "('x')", "1", true}});
     }
+    // A primary knight gives the factor its type names; the kinds its type
+    // leaves out stay 1.
+    const std::string trader = Id(Make("H_Knight_Trading", 2000, 6000, 1));
+    const std::string plunderer = Id(Make("H_Knight_Plunder", 2500, 6000, 2));
+    ExpectCases({
+        {"Logic.SetPrimaryKnightID(1, " + trader + ")", ""},
+        {"Logic.SetPrimaryKnightID(2, " + plunderer + ")", ""},
+        {"Logic.GetKnightID(1)", trader},
+        {"Logic.GetKnightTraderAbilityModifier(1)", "1.5"},
+        {"Logic.GetKnightTaxesAbilityModifier(1)", "1"},
+        {"Logic.GetKnightDiplomacyAbilityModifier(1)", "1"},
+        {"Logic.GetKnightReputationAbilityModifier(1)", "1"},
+        {"Logic.GetKnightUpgradeAbilityModifier(1)", "1"},
+        {"Logic.GetKnightTaxesAbilityModifier(2)", "1.5"},
+        {"Logic.GetKnightTraderAbilityModifier(2)", "1"},
+        {"Logic.GetKnightTraderAbilityModifier(3)", "1"},
+    });
 }
 
 }  // namespace
