@@ -229,9 +229,6 @@ void CBuilding::InitEntityFromProperties() {
     }
     // 8. A finished building is complete at once.
     if (ConstructionProgress == 1.0f) {
-        if (props->IsHeightLocking && services.Landscape != nullptr) {
-            services.Landscape->LockHeightInAreas(EntityType, Position, Orientation);
-        }
         ClearFootprintAfterPlacement();
         if (IsRemoved()) return;
         OnConstructionComplete();

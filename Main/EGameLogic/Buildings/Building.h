@@ -489,6 +489,9 @@ private:
     C2DVector CachedPosition(C2DVector& cache, const C2DVector& relative);
     void RecomputeLeavePosition();
     void ResetCachedPositions();
+    // Locks or unlocks the terrain height under the build-blocking areas
+    // (height-locking types only).
+    void SetHeightLockUnderBuildBlocking(bool locked);
     bool IsBlockedAt(const C2DVector& world) const;
     uint32_t TerritoryOfSquare() const;
     void LinkSettler(uint32_t settlerId, int32_t type, int32_t eventForBuilding, int32_t eventForSettler);

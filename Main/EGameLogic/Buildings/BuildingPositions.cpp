@@ -99,18 +99,28 @@ void CBuilding::RemoveBlocking() {
     // An unbuilt building never blocked: lifting would free squares that
     // others block.
     if (!EnableBlockingUpdates || !ConstructionStarted) return;
+    SetHeightLockUnderBuildBlocking(false);
+    CEntity::RemoveBlocking();
+}
+
+void CBuilding::SetHeightLockUnderBuildBlocking(bool locked) {
     const CEntityProps* props = GetTypeProps();
     ILandscapeForEntities* landscape = Landscape();
-    if (props != nullptr && props->IsHeightLocking && landscape != nullptr) {
+    if (props == nullptr || !props->IsHeightLocking || landscape == nullptr) return;
+    if (locked) {
+        landscape->LockHeightInAreas(EntityType, Position, Orientation);
+    } else {
         landscape->UnlockHeightInAreas(EntityType, Position, Orientation);
     }
-    CEntity::RemoveBlocking();
 }
 
 void CBuilding::RestoreBlocking() {
     if (!IsTriggeringUpdateOfBlocking) {
         CEntity::ApplyBlocking();
         ApplyBuildingBlocking(false);
+        // RemoveBlocking lifted the lock under the whole build-blocking
+        // area; the blocking areas alone would lock only their part of it.
+        if (EnableBlockingUpdates && ConstructionStarted) SetHeightLockUnderBuildBlocking(true);
     }
     // The construction site over the building restores its own blocking.  A
     // site has no site of its own; links that loop back are not followed.
@@ -157,8 +167,7 @@ void CBuilding::RemoveBuildingBlocking() {
     if (landscape == nullptr) return;
     landscape->UnblockEntityTypeArea(EntityType, Position, Orientation);
     landscape->UnblockBuildBlockingAreas(EntityType, Position, Orientation);
-    const CEntityProps* props = GetTypeProps();
-    if (props != nullptr && props->IsHeightLocking) landscape->UnlockHeightInAreas(EntityType, Position, Orientation);
+    SetHeightLockUnderBuildBlocking(false);
 }
 
 void CBuilding::FlattenGround() {
@@ -173,7 +182,7 @@ void CBuilding::FlattenGround() {
     if (logic == nullptr || logic->AreTerrainChangesAllowed()) {
         landscape->FlattenGround(EntityType, Position, Orientation, (EntityFlags >> 20) & 0xF01u);
     }
-    if (props->IsHeightLocking) landscape->LockHeightInAreas(EntityType, Position, Orientation);
+    SetHeightLockUnderBuildBlocking(true);
 }
 
 void CBuilding::PlaceOnGround(bool pushEntities) {
@@ -299,11 +308,7 @@ void CBuilding::PushEntitiesOutOfFootprint() {
 }
 
 void CBuilding::ClearFootprintAfterPlacement() {
-    const CEntityProps* props = GetTypeProps();
-    ILandscapeForEntities* landscape = Landscape();
-    if (props != nullptr && props->IsHeightLocking && landscape != nullptr) {
-        landscape->LockHeightInAreas(EntityType, Position, Orientation);
-    }
+    SetHeightLockUnderBuildBlocking(true);
     std::vector<uint32_t> ids;
     CollectEntitiesInAreas(GetBlockingAreas(), 126u, ids);
     std::vector<uint32_t> kept;
@@ -320,6 +325,7 @@ void CBuilding::ClearFootprintAfterPlacement() {
         }
     }
     ApplyBlocking();
+    ILandscapeForEntities* landscape = Landscape();
     for (const uint32_t id : kept) {
         CEntity* entity = LookupEntity(id);
         C2DVector free;

@@ -151,6 +151,9 @@ bool CLogicLandscapeForEntities::FlattenGround(uint32_t entityType, const C2DVec
     // A forced platform still reads the terrain: the heights it starts from
     // and the ranges the height choice reads.
     const bool gathered = landscape->GatherFlattening(*flattening, props->MayRemoveEntities);
+    // Ground already level and dry needs no platform: it keeps its level,
+    // whatever height the buildings nearby would suggest.
+    if (gathered && flattening->IsLevelAndDry()) return true;
     if (!force && !(gathered && flattening->CheckFeasibility())) return false;
     const int32_t height = landscape->ChooseBuildingHeight(position, *flattening);
     if (!flattening->SetPlatformHeight(height, force)) return false;

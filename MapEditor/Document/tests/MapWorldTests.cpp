@@ -301,6 +301,20 @@ TEST_F(MapWorldFilesTest, BuildingsLevelledOnASlopeReloadOnTheGroundTheyWereSave
     EXPECT_EQ(hiRes.GetHeight(12, 44), hiRes.GetHeight(18, 50));
     const std::vector<uint16_t> placed = hiRes.GetNodes();
     EXPECT_NE(placed, slope);
+    // The nodes whose height the buildings lock: every node of their
+    // build-blocking areas, out to the areas' edges.
+    const auto locks = [this] {
+        const EGL::CTerrainHiRes& terrain = *Landscape().GetTerrainHiRes();
+        std::vector<bool> locked;
+        for (int32_t y = 0; y < terrain.GetSizeY(); ++y) {
+            for (int32_t x = 0; x < terrain.GetSizeX(); ++x) {
+                locked.push_back((terrain.GetFlags(x, y) & EGL::TerrainNodeHeightLocked) != 0);
+            }
+        }
+        return locked;
+    };
+    const std::vector<bool> lockedWhenPlaced = locks();
+    EXPECT_GT(std::count(lockedWhenPlaced.begin(), lockedWhenPlaced.end(), true), 100);
 
     const std::string folder = Folder("levelled");
     World().WriteMap(folder.c_str(), written, "", "", "", nullptr, false);
@@ -308,6 +322,7 @@ TEST_F(MapWorldFilesTest, BuildingsLevelledOnASlopeReloadOnTheGroundTheyWereSave
     Tw::CStr mapScript, localScript, questScript;
     ASSERT_TRUE(World().ReadMap(folder.c_str(), read, mapScript, localScript, questScript));
     EXPECT_TRUE(Landscape().GetTerrainHiRes()->GetNodes() == placed);
+    EXPECT_TRUE(locks() == lockedWhenPlaced) << "the load's blocking rebuild changed the ground's height locks";
     const SMapState loaded = State();
     World().WriteMap(folder.c_str(), read, "", "", "", nullptr, false);
     ASSERT_TRUE(World().ReadMap(folder.c_str(), read, mapScript, localScript, questScript));

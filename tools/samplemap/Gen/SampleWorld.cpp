@@ -130,6 +130,7 @@ public:
         PlaceBroomMakers();
         PlaceMarketplaces();
         PlaceEastGrove();
+        PlaceSoapMaker();
     }
 
 private:
@@ -473,6 +474,16 @@ private:
             }
         }
         if (planted < 8) Tw::ThrowFormattedError("Sample map: only %d oaks fit the east's grove", planted);
+    }
+
+    // Behind the west's storehouse the water reservoir, and beside it a
+    // soap maker's workshop whose maker draws his water there (his
+    // carcasses would come from a hunter, who does not work yet: he keeps
+    // the water until then).  Last, so that no other entity changes its
+    // number.
+    void PlaceSoapMaker() {
+        PlaceOnStreet("B_Soapmaker", 1, kWestHome, {2900.0f, 2100.0f}, kWestSoapmakerName);
+        PlaceOnStreet("B_WaterReservoir", 1, kWestHome, {1500.0f, 2100.0f}, kWestReservoirName);
     }
 
     // A building of the town south of its street, facing the street, `at`

@@ -62,5 +62,8 @@ constexpr const char* kEastBroomMakerName = "EastBroomMaker";
 // The towns' marketplaces south of their streets.
 constexpr const char* kWestMarketplaceName = "WestMarketplace";
 constexpr const char* kEastMarketplaceName = "EastMarketplace";
+// The west's soap maker's workshop and its water reservoir.
+constexpr const char* kWestSoapmakerName = "WestSoapmaker";
+constexpr const char* kWestReservoirName = "WestReservoir";
 
 }  // namespace SampleMap

@@ -498,6 +498,42 @@ TEST_F(CPlacementCheckTest, PlatformHeightFromNearbyBuildings) {
     SetEntityServices(services);
 }
 
+// Ground that is already level and dry needs no platform: a levelling
+// building placed there keeps it at its own level, though a building nearby
+// stands higher and would give the platform its height on uneven ground.
+TEST_F(CPlacementCheckTest, LevelGroundKeepsItsLevelBesideAHigherBuilding) {
+    m_Host.SetLogicValues({{"MaxSmoothHeight", "100"}, {"SmoothBorder", "3"}, {"BuildingHeightChoiceRange", "1500"},
+                           {"MarketHeightChoiceRange", "0"}});
+    CSectorLandscape sectors;
+    sectors.Real = m_Landscape.get();
+    SEntityServices services = GetEntityServices();
+    services.Landscape = &sectors;
+    SetEntityServices(services);
+    CTerrainHiRes& hiRes = *m_Landscape->GetTerrainHiRes();
+    const int32_t level = hiRes.GetHeight(50, 50);
+    // Beyond the reach of the levelling at m_At (its record ends at node 58),
+    // in the sector of m_At's square.
+    SetHeights(61, 53, 61, 53, level + 100);
+    Build(TypePlain, C2DVector(6100, 5300));
+    CTerrainFlattening record;
+    ASSERT_TRUE(record.Init(m_At, C2DVector(-200, -200), C2DVector(200, 200), 0.0f,
+                            m_Landscape->GetLogicPropertiesOrDefaults()));
+    ASSERT_TRUE(m_Landscape->GatherFlattening(record, false));
+    ASSERT_TRUE(record.IsLevelAndDry());
+    ASSERT_EQ(m_Landscape->ChooseBuildingHeight(m_At, record), level + 100);
+
+    CLogicLandscapeForEntities ground([this] { return m_Landscape.get(); }, &m_EntitiesProps);
+    const std::vector<uint16_t> before = hiRes.GetNodes();
+    EXPECT_TRUE(ground.FlattenGround(TypeFlatten, m_At, 0.0f, 0));
+    EXPECT_TRUE(hiRes.GetNodes() == before);
+    // A slope under it is levelled as before, to the neighbour's height.
+    SetHeights(49, 49, 51, 51, level + 6);
+    EXPECT_TRUE(ground.FlattenGround(TypeFlatten, m_At, 0.0f, 0));
+    EXPECT_EQ(hiRes.GetHeight(50, 50), level + 100);
+    services.Landscape = &m_Recorder;
+    SetEntityServices(services);
+}
+
 // ---- the re-check of standing buildings -------------------------------------------
 
 TEST_F(CPlacementCheckTest, ReCheckOfStandingBuildings) {

@@ -488,6 +488,15 @@ TEST_F(SampleSettlementTest, TenThousandTurnsRunCleanAndASaveHalfWayChangesNothi
         EXPECT_EQ(made->GetStoredTotal(broom), made->GetCapacity(broom)) << first.Workshop;
         EXPECT_GT(made->GetCapacity(broom), 0u) << first.Workshop;
     }
+    // The west's soap maker drew his water at the reservoir and keeps it
+    // (the carcasses he needs besides come from no hunter yet).
+    const EGL::CEntity* soapmaker =
+        manager->LookupEntityByID(manager->GetEntityIDByScriptName(SampleMap::kWestSoapmakerName));
+    ASSERT_NE(soapmaker, nullptr);
+    const EGL::CStockBehavior* drawn = EGL::GetInStockBehavior(*soapmaker);
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_GE(drawn->GetStoredAmount(water), 1u);
+    EXPECT_TRUE(manager->GetEntityIDByScriptName(SampleMap::kWestReservoirName) != 0);
     EXPECT_GT(LiveEntities().size(), atStart / 2);
     for (const std::string& stall : faults.Stalls) ADD_FAILURE() << stall;
     for (const std::string& leftover : faults.Leftovers) ADD_FAILURE() << leftover;
