@@ -189,9 +189,10 @@ Clump* EmUVAnimQuad() {
     return clump;
 }
 
-// A flag of 4 x 2 cells (200 wide, 100 high, facing -y) with a second
-// morph target where it billows in a wave; it blows out in one second and
-// falls back in the next.
+// A flag on a pole: the pole stands at the origin, 230 high, and the flag
+// of 4 x 2 cells (200 long, 100 high, facing -y) flies east from its top
+// with a second morph target where it billows in a wave; it blows out in
+// one second and falls back in the next.  The flag is the first atomic.
 Clump* EmMorphFlag() {
     Clump* clump = Clump::Create();
     Frame* root = MakeFrame("XD_MorphFlag", -1, nullptr, {0, 0, 0});
@@ -199,10 +200,11 @@ Clump* EmMorphFlag() {
     CMeshBuilder flag;
     const int material = flag.AddMaterial("XD_UVStripes");
     constexpr int kColumns = 4, kRows = 2;
+    constexpr float kLength = 200, kHeight = 100, kBottom = 120;
     for (int row = 0; row <= kRows; ++row) {
         for (int column = 0; column <= kColumns; ++column) {
             const float u = static_cast<float>(column) / kColumns, v = static_cast<float>(row) / kRows;
-            flag.AddVertex({-100 + 200 * u, 0, 100 * v}, {0, -1, 0}, {u, 1 - v});
+            flag.AddVertex({kLength * u, 0, kBottom + kHeight * v}, {0, -1, 0}, {u, 1 - v});
         }
     }
     for (int row = 0; row < kRows; ++row) {
@@ -217,8 +219,8 @@ Clump* EmMorphFlag() {
     if (geometry->AddMorphTargets(1) != 1) throw CAssetError("the kit refused the flag's morph target");
     MorphTarget* billowed = geometry->GetMorphTarget(1);
     for (int v = 0; v < geometry->GetNumVertices(); ++v) {
-        // Fixed at the pole (x = -100), waving more towards the free end.
-        const float along = (billowed->positions[v].x + 100) / 200;
+        // Fixed at the pole, waving more towards the free end.
+        const float along = billowed->positions[v].x / kLength;
         billowed->positions[v].y = 40 * along * std::sin(along * 3.14159265f * 1.5f);
         billowed->normals[v] = {0, -1, 0};
     }
@@ -229,6 +231,10 @@ Clump* EmMorphFlag() {
         throw CAssetError("the kit refused the flag's morph interpolators");
     }
     AddAtomic(clump, root, geometry);
+    CMeshBuilder pole;
+    pole.AddBox({-5, -5, 0}, {5, 5, kBottom + kHeight + 10}, SUVRect{0, 0, 0.25f, 4}, pole.AddMaterial("XD_SkinnedChain"),
+                false);
+    AddAtomic(clump, root, pole.Build());
     return clump;
 }
 

@@ -130,6 +130,7 @@ public:
         PlaceBroomMakers();
         PlaceMarketplaces();
         PlaceEastGrove();
+        PlaceFlag();
     }
 
 private:
@@ -473,6 +474,15 @@ private:
             }
         }
         if (planted < 8) Tw::ThrowFormattedError("Sample map: only %d oaks fit the east's grove", planted);
+    }
+
+    // West of the talking head, in the ground the static row keeps free, a
+    // flag on its pole, flying east.  Last, so that no other entity changes
+    // its number.
+    void PlaceFlag() {
+        if (!IsOpenGround(kSampleFlag.X, kSampleFlag.Y))
+            Tw::ThrowFormattedError("Sample map: the ground for the flag is not open");
+        Place("D_Flag", kSampleFlag.X, kSampleFlag.Y, 0.0f, 0, kSampleFlagName);
     }
 
     // A building of the town south of its street, facing the street, `at`

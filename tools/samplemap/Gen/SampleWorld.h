@@ -62,5 +62,8 @@ constexpr const char* kEastBroomMakerName = "EastBroomMaker";
 // The towns' marketplaces south of their streets.
 constexpr const char* kWestMarketplaceName = "WestMarketplace";
 constexpr const char* kEastMarketplaceName = "EastMarketplace";
+// The flag west of the talking head (its pole), flying east.
+constexpr const char* kSampleFlagName = "SampleFlag";
+constexpr SPoint kSampleFlag{4900.0f, 5900.0f};
 
 }  // namespace SampleMap
