@@ -43,6 +43,22 @@ Image EmStripes() {
     return image;
 }
 
+// A forge's glow: tongues of yellow, orange and dark red rising in bands
+// that repeat from bottom to top, so that scrolling it upwards never shows
+// a seam.
+Image EmForgeGlow() {
+    Image image = Canvas(32, 64, Rgba8{0, 0, 0, 255});
+    for (uint32_t y = 0; y < 64; ++y) {
+        for (uint32_t x = 0; x < 32; ++x) {
+            const float band = 0.5f + 0.5f * std::sin((static_cast<float>(y) / 32.0f + Fractal(x / 6.0f, 0, 37, 2) * 0.3f) *
+                                                      2.0f * 3.14159265f);
+            Put(image, x, y, band > 0.5f ? Mix(Rgba8{255, 150, 30, 255}, Rgba8{255, 230, 110, 255}, band * 2 - 1)
+                                         : Mix(Rgba8{120, 20, 10, 255}, Rgba8{255, 150, 30, 255}, band * 2));
+        }
+    }
+    return image;
+}
+
 // Rings of bone colours: each tenth of the chain another shade.
 Image EmChain() {
     Image image = Canvas(32, 32, Rgba8{0, 0, 0, 255});
@@ -173,6 +189,25 @@ UVAnimDictionary* EmScrollDictionary() {
     scroll.keys = {UVAnimKey{0.0f, 1, 1, 0, 0.0f, 0}, UVAnimKey{1.0f, 1, 1, 0, 1.0f, 0}};
     dictionary->Add(scroll);
     return dictionary;
+}
+
+// The forge glow's animation: it rises a texture height a second.
+UVAnimDictionary* EmForgeGlowDictionary() {
+    UVAnimDictionary* dictionary = new UVAnimDictionary;
+    UVAnim rise;
+    rise.name = "XD_ForgeGlow";
+    rise.duration = 1.0f;
+    rise.keys = {UVAnimKey{0.0f, 1, 1, 0, 0, 0.0f}, UVAnimKey{1.0f, 1, 1, 0, 0, 1.0f}};
+    dictionary->Add(rise);
+    return dictionary;
+}
+
+// A dictionary written; throws when the writer gives nothing.
+std::vector<uint8_t> EmWrittenDictionary(UVAnimDictionary* dictionary) {
+    std::vector<uint8_t> bytes = Writer::WriteUVAnimDictionary(*dictionary);
+    UVAnimDictionary::Destroy(dictionary);
+    if (bytes.empty()) throw CAssetError("the dictionary writer gave nothing");
+    return bytes;
 }
 
 Clump* EmUVAnimQuad() {
@@ -369,6 +404,21 @@ void AddChimneySmoke(Clump* clump, Frame* frame) {
     EmAddEmitter(clump, frame, props, false, {"wind=0.25"});
 }
 
+void AddForgeGlow(Clump* clump, Frame* frame, const Vec3& low, const Vec3& high) {
+    CMeshBuilder glow;
+    glow.AddQuad({low.x, low.y, low.z}, {high.x, low.y, low.z}, {high.x, low.y, high.z}, {low.x, low.y, high.z}, SUVRect{},
+                 glow.AddMaterial("XD_ForgeGlow"));
+    Geometry* geometry = glow.Build();
+    Material* material = geometry->GetMaterial(0);
+    material->SetEffectType(MatFXType::UVTransform);
+    material->UVAnimSlots().push_back(UVAnimSlot{"XD_ForgeGlow", 0});
+    AddAtomic(clump, frame, geometry);
+}
+
+void AddForgeGlowDictionary(CAssetSet& set, const std::string& model) {
+    set.Add("base/shr/graphics/animations/" + Lower(model) + ".uva", EmWrittenDictionary(EmForgeGlowDictionary()));
+}
+
 std::string UVAnimDictionaryPath(const std::string& name) { return "base/shr/graphics/models/" + Lower(name) + ".uva"; }
 
 void MakeEffectModels(CAssetSet& set) {
@@ -390,11 +440,8 @@ void MakeEffectModels(CAssetSet& set) {
     // move its particles), a quarter of the full push.
     AddModel(set, "FX_Smoke", EmParticleModel("FX_Smoke", EmSmokeProps(), false, {"wind=0.25"}));
     AddModel(set, "FX_Dust", EmParticleModel("FX_Dust", EmDustProps(), false));
-    UVAnimDictionary* dictionary = EmScrollDictionary();
-    std::vector<uint8_t> bytes = Writer::WriteUVAnimDictionary(*dictionary);
-    UVAnimDictionary::Destroy(dictionary);
-    if (bytes.empty()) throw CAssetError("the dictionary writer gave nothing");
-    set.Add(UVAnimDictionaryPath("XD_UVAnimQuad"), std::move(bytes));
+    set.Add(UVAnimDictionaryPath("XD_UVAnimQuad"), EmWrittenDictionary(EmScrollDictionary()));
+    AddTexture(set, "XD_ForgeGlow", EmForgeGlow(), FMT_DXT1);
 }
 
 }  // namespace AssetGen
