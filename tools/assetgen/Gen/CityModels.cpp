@@ -87,7 +87,8 @@ void CityBody(Clump* clump, Frame* root, const CMeshBuilder& mesh) {
 }
 
 // A floor: walls (over a stone base on the first floor), node 210 on top,
-// two fire nodes at opposite corners.
+// the spouse's place (node 900) before its front, two fire nodes at
+// opposite corners.
 Clump* CityFloor(const SCityHouse& h, int floor) {
     Frame* root = nullptr;
     const std::string name = std::string(h.name) + "_Floor0" + std::to_string(floor);
@@ -114,6 +115,9 @@ Clump* CityFloor(const SCityHouse& h, int floor) {
         MakeFrame("Stock", 199, root, {h.halfX + 50, 0, 0});
     }
     MakeFrame("Top", 210, root, {0, 0, height});
+    // Where a worker's wife shows on this floor: before its front, left of
+    // the middle (node 900, which the houses' spouse places name).
+    MakeFrame("Spouse", 900, root, {-h.halfX * 0.5f, -h.halfY - 40 - grow, 0});
     MakeFrame("Fire1", 300, root, {-h.halfX + 40, -h.halfY + 40, height * 0.6f});
     MakeFrame("Fire2", 301, root, {h.halfX - 40, h.halfY - 40, height * 0.6f});
     AttachHierarchy(root);

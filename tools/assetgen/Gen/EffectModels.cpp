@@ -43,6 +43,22 @@ Image EmStripes() {
     return image;
 }
 
+// A forge's glow: tongues of yellow, orange and dark red rising in bands
+// that repeat from bottom to top, so that scrolling it upwards never shows
+// a seam.
+Image EmForgeGlow() {
+    Image image = Canvas(32, 64, Rgba8{0, 0, 0, 255});
+    for (uint32_t y = 0; y < 64; ++y) {
+        for (uint32_t x = 0; x < 32; ++x) {
+            const float band = 0.5f + 0.5f * std::sin((static_cast<float>(y) / 32.0f + Fractal(x / 6.0f, 0, 37, 2) * 0.3f) *
+                                                      2.0f * 3.14159265f);
+            Put(image, x, y, band > 0.5f ? Mix(Rgba8{255, 150, 30, 255}, Rgba8{255, 230, 110, 255}, band * 2 - 1)
+                                         : Mix(Rgba8{120, 20, 10, 255}, Rgba8{255, 150, 30, 255}, band * 2));
+        }
+    }
+    return image;
+}
+
 // Rings of bone colours: each tenth of the chain another shade.
 Image EmChain() {
     Image image = Canvas(32, 32, Rgba8{0, 0, 0, 255});
@@ -175,6 +191,25 @@ UVAnimDictionary* EmScrollDictionary() {
     return dictionary;
 }
 
+// The forge glow's animation: it rises a texture height a second.
+UVAnimDictionary* EmForgeGlowDictionary() {
+    UVAnimDictionary* dictionary = new UVAnimDictionary;
+    UVAnim rise;
+    rise.name = "XD_ForgeGlow";
+    rise.duration = 1.0f;
+    rise.keys = {UVAnimKey{0.0f, 1, 1, 0, 0, 0.0f}, UVAnimKey{1.0f, 1, 1, 0, 0, 1.0f}};
+    dictionary->Add(rise);
+    return dictionary;
+}
+
+// A dictionary written; throws when the writer gives nothing.
+std::vector<uint8_t> EmWrittenDictionary(UVAnimDictionary* dictionary) {
+    std::vector<uint8_t> bytes = Writer::WriteUVAnimDictionary(*dictionary);
+    UVAnimDictionary::Destroy(dictionary);
+    if (bytes.empty()) throw CAssetError("the dictionary writer gave nothing");
+    return bytes;
+}
+
 Clump* EmUVAnimQuad() {
     Clump* clump = Clump::Create();
     Frame* root = MakeFrame("XD_UVAnimQuad", -1, nullptr, {0, 0, 0});
@@ -189,9 +224,10 @@ Clump* EmUVAnimQuad() {
     return clump;
 }
 
-// A flag of 4 x 2 cells (200 wide, 100 high, facing -y) with a second
-// morph target where it billows in a wave; it blows out in one second and
-// falls back in the next.
+// A flag on a pole: the pole stands at the origin, 230 high, and the flag
+// of 4 x 2 cells (200 long, 100 high, facing -y) flies east from its top
+// with a second morph target where it billows in a wave; it blows out in
+// one second and falls back in the next.  The flag is the first atomic.
 Clump* EmMorphFlag() {
     Clump* clump = Clump::Create();
     Frame* root = MakeFrame("XD_MorphFlag", -1, nullptr, {0, 0, 0});
@@ -199,10 +235,11 @@ Clump* EmMorphFlag() {
     CMeshBuilder flag;
     const int material = flag.AddMaterial("XD_UVStripes");
     constexpr int kColumns = 4, kRows = 2;
+    constexpr float kLength = 200, kHeight = 100, kBottom = 120;
     for (int row = 0; row <= kRows; ++row) {
         for (int column = 0; column <= kColumns; ++column) {
             const float u = static_cast<float>(column) / kColumns, v = static_cast<float>(row) / kRows;
-            flag.AddVertex({-100 + 200 * u, 0, 100 * v}, {0, -1, 0}, {u, 1 - v});
+            flag.AddVertex({kLength * u, 0, kBottom + kHeight * v}, {0, -1, 0}, {u, 1 - v});
         }
     }
     for (int row = 0; row < kRows; ++row) {
@@ -217,8 +254,8 @@ Clump* EmMorphFlag() {
     if (geometry->AddMorphTargets(1) != 1) throw CAssetError("the kit refused the flag's morph target");
     MorphTarget* billowed = geometry->GetMorphTarget(1);
     for (int v = 0; v < geometry->GetNumVertices(); ++v) {
-        // Fixed at the pole (x = -100), waving more towards the free end.
-        const float along = (billowed->positions[v].x + 100) / 200;
+        // Fixed at the pole, waving more towards the free end.
+        const float along = billowed->positions[v].x / kLength;
         billowed->positions[v].y = 40 * along * std::sin(along * 3.14159265f * 1.5f);
         billowed->normals[v] = {0, -1, 0};
     }
@@ -229,6 +266,10 @@ Clump* EmMorphFlag() {
         throw CAssetError("the kit refused the flag's morph interpolators");
     }
     AddAtomic(clump, root, geometry);
+    CMeshBuilder pole;
+    pole.AddBox({-5, -5, 0}, {5, 5, kBottom + kHeight + 10}, SUVRect{0, 0, 0.25f, 4}, pole.AddMaterial("XD_SkinnedChain"),
+                false);
+    AddAtomic(clump, root, pole.Build());
     return clump;
 }
 
@@ -363,6 +404,21 @@ void AddChimneySmoke(Clump* clump, Frame* frame) {
     EmAddEmitter(clump, frame, props, false, {"wind=0.25"});
 }
 
+void AddForgeGlow(Clump* clump, Frame* frame, const Vec3& low, const Vec3& high) {
+    CMeshBuilder glow;
+    glow.AddQuad({low.x, low.y, low.z}, {high.x, low.y, low.z}, {high.x, low.y, high.z}, {low.x, low.y, high.z}, SUVRect{},
+                 glow.AddMaterial("XD_ForgeGlow"));
+    Geometry* geometry = glow.Build();
+    Material* material = geometry->GetMaterial(0);
+    material->SetEffectType(MatFXType::UVTransform);
+    material->UVAnimSlots().push_back(UVAnimSlot{"XD_ForgeGlow", 0});
+    AddAtomic(clump, frame, geometry);
+}
+
+void AddForgeGlowDictionary(CAssetSet& set, const std::string& model) {
+    set.Add("base/shr/graphics/animations/" + Lower(model) + ".uva", EmWrittenDictionary(EmForgeGlowDictionary()));
+}
+
 std::string UVAnimDictionaryPath(const std::string& name) { return "base/shr/graphics/models/" + Lower(name) + ".uva"; }
 
 void MakeEffectModels(CAssetSet& set) {
@@ -384,11 +440,8 @@ void MakeEffectModels(CAssetSet& set) {
     // move its particles), a quarter of the full push.
     AddModel(set, "FX_Smoke", EmParticleModel("FX_Smoke", EmSmokeProps(), false, {"wind=0.25"}));
     AddModel(set, "FX_Dust", EmParticleModel("FX_Dust", EmDustProps(), false));
-    UVAnimDictionary* dictionary = EmScrollDictionary();
-    std::vector<uint8_t> bytes = Writer::WriteUVAnimDictionary(*dictionary);
-    UVAnimDictionary::Destroy(dictionary);
-    if (bytes.empty()) throw CAssetError("the dictionary writer gave nothing");
-    set.Add(UVAnimDictionaryPath("XD_UVAnimQuad"), std::move(bytes));
+    set.Add(UVAnimDictionaryPath("XD_UVAnimQuad"), EmWrittenDictionary(EmScrollDictionary()));
+    AddTexture(set, "XD_ForgeGlow", EmForgeGlow(), FMT_DXT1);
 }
 
 }  // namespace AssetGen

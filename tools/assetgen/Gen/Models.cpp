@@ -340,6 +340,10 @@ struct SMdBuilding {
     Vec3 stock;
     std::vector<Vec3> fires;     // further fire nodes (hearths, forges)
     float decalHalf;
+    // The forge's mouth in the front wall behind the first further fire:
+    // the UV-animated layer of node 700, whose glow rises while the
+    // building works.
+    bool forgeGlow;
 };
 
 Clump* MdBuilding(const SMdBuilding& b) {
@@ -385,6 +389,11 @@ Clump* MdBuilding(const SMdBuilding& b) {
     for (const Vec3& f : b.fires) {
         MakeFrame("Fire" + std::to_string(node - 299), node, root, f);
         ++node;
+    }
+    if (b.forgeGlow && !b.fires.empty()) {
+        const Vec3& forge = b.fires.front();
+        AddForgeGlow(clump, MakeFrame("ForgeGlow", 700, root, {0, 0, 0}), {forge.x - 50, b.wallsMin.y + 3, 45},
+                     {forge.x + 50, b.wallsMin.y + 3, forge.z + 60});
     }
     AttachHierarchy(root);
     return clump;
@@ -436,13 +445,14 @@ void MakeModels(CAssetSet& set) {
     AddModel(set, "D_Fence", MdFence());
     AddModel(set, "D_Flowers", MdFlowers());
     const SMdBuilding smith{"B_Blacksmith", {-200, -150, 0}, {200, 150, 250}, 400, false,
-                            {{140, 60, 200}}, {0, -270, 0}, {{-120, -175, 80}}, 320};
+                            {{140, 60, 200}}, {0, -270, 0}, {{-120, -175, 80}}, 320, true};
     const SMdBuilding tavern{"B_Tavern", {-220, -180, 0}, {220, 180, 320}, 480, true,
-                             {{-150, 100, 280}, {150, -100, 280}}, {270, 0, 0}, {{0, -190, 60}}, 340};
+                             {{-150, 100, 280}, {150, -100, 280}}, {270, 0, 0}, {{0, -190, 60}}, 340, false};
     AddModel(set, "B_ConstructionSite", MdConstructionSite());
     for (const SMdBuilding* building : {&smith, &tavern}) {
         AddModel(set, building->name, MdBuilding(*building));
         AddModel(set, std::string(building->name) + "_lo", MdBuildingLow(*building));
+        if (building->forgeGlow) AddForgeGlowDictionary(set, building->name);
     }
     // The stock piles "G_Wood_Pile01" to "10": the stock models' variants.
     for (int beams = 1; beams <= 10; ++beams) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AssetSet.h"
+#include "Platform/Kit/Core/Types.h"
 
 namespace Platform::Kit {
 class Clump;
@@ -70,6 +71,14 @@ void MakeFaceModels(CAssetSet& set);
 // A chimney's smoke on the frame: an emitter atomic of the sample smoke
 // added to the clump, which emits only once it is switched on.
 void AddChimneySmoke(Platform::Kit::Clump* clump, Platform::Kit::Frame* frame);
+// A forge's glow on the frame: a quad facing -y from `low` to `high` (its
+// y is low's) whose texture "XD_ForgeGlow" rises by the UV animation
+// "XD_ForgeGlow"; the model that has one loads its dictionary (its record
+// has "HasUVAnim"), which AddForgeGlowDictionary adds as the model's
+// "Graphics\Animations\<model>.uva".
+void AddForgeGlow(Platform::Kit::Clump* clump, Platform::Kit::Frame* frame, const Platform::Kit::Vec3& low,
+                  const Platform::Kit::Vec3& high);
+void AddForgeGlowDictionary(CAssetSet& set, const std::string& model);
 // "base/shr/graphics/models/<name>.uva".
 std::string UVAnimDictionaryPath(const std::string& name);
 // The sample sounds: tones and noise bursts as WAV, music as MP3.

@@ -67,6 +67,7 @@ constexpr const char* kSfTownsfolk[] = {
     "U_Smoker",        "U_Soapmaker",    "U_StoneCutter",     "U_SwordSmith",     "U_Tanner",
     "U_TaxCollector",  "U_Thief",        "U_Weaver",          "U_Woodcutter",     "H_NPC_Amma",
     "H_NPC_Castellan_ME", "H_NPC_Generic_Trader", "H_NPC_Mercenary_ME", "H_NPC_Monk_ME", "H_NPC_Villager01_ME",
+    "U_Spouse",
 };
 constexpr const char* kSfKnights[] = {
     "H_Knight_Chivalry", "H_Knight_Healing", "H_Knight_Khana",  "H_Knight_Plunder", "H_Knight_Praphat",

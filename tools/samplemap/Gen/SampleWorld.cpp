@@ -131,6 +131,7 @@ public:
         PlaceMarketplaces();
         PlaceEastGrove();
         PlaceSoapMaker();
+        PlaceFlag();
     }
 
 private:
@@ -479,11 +480,20 @@ private:
     // Behind the west's storehouse the water reservoir, and beside it a
     // soap maker's workshop whose maker draws his water there (his
     // carcasses would come from a hunter, who does not work yet: he keeps
-    // the water until then).  Last, so that no other entity changes its
+    // the water until then).  Late, so that no earlier entity changes its
     // number.
     void PlaceSoapMaker() {
         PlaceOnStreet("B_Soapmaker", 1, kWestHome, {2900.0f, 2100.0f}, kWestSoapmakerName);
         PlaceOnStreet("B_WaterReservoir", 1, kWestHome, {1500.0f, 2100.0f}, kWestReservoirName);
+    }
+
+    // West of the talking head, in the ground the static row keeps free, a
+    // flag on its pole, flying east.  Last, so that no other entity changes
+    // its number.
+    void PlaceFlag() {
+        if (!IsOpenGround(kSampleFlag.X, kSampleFlag.Y))
+            Tw::ThrowFormattedError("Sample map: the ground for the flag is not open");
+        Place("D_Flag", kSampleFlag.X, kSampleFlag.Y, 0.0f, 0, kSampleFlagName);
     }
 
     // A building of the town south of its street, facing the street, `at`

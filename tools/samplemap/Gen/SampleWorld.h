@@ -65,5 +65,8 @@ constexpr const char* kEastMarketplaceName = "EastMarketplace";
 // The west's soap maker's workshop and its water reservoir.
 constexpr const char* kWestSoapmakerName = "WestSoapmaker";
 constexpr const char* kWestReservoirName = "WestReservoir";
+// The flag west of the talking head (its pole), flying east.
+constexpr const char* kSampleFlagName = "SampleFlag";
+constexpr SPoint kSampleFlag{4900.0f, 5900.0f};
 
 }  // namespace SampleMap

@@ -1,7 +1,8 @@
 // The sample broom maker on the running logic: he fetches wood from the
 // storehouse into his workshop's in-stock and makes brooms into its
 // out-stock; a small settlement with him resumes the same after a save and
-// load halfway, and his workshop smokes while he works.
+// load halfway, and his workshop smokes (and its first UV-animated layer
+// runs) while he works.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
 #include "EGameLogic/VisualSlots/ParticleEffectSwitchBehavior.h"
+#include "EGameLogic/VisualSlots/UVAnimBehavior.h"
 #include "EGameLogic/Tasks/TaskList.h"
 #include "GGlue/SampleData/tests/SampleLogicWorld.h"
 #include "TwLib/Testing/TestSupport.h"
@@ -97,12 +99,14 @@ TEST_F(ProcessorsOnSampleDataTest, TheBroomMakerFetchesWoodAndMakesBroomsAcrossA
     Remove(resumed);
 }
 
-// A workshop's first effect (its chimney's smoke) is switched on while
-// its worker works and off between two works.
+// A workshop's first effect (its chimney's smoke) and its first UV
+// layer are switched on while its worker works and off between two works.
 TEST_F(ProcessorsOnSampleDataTest, TheWorkshopsSmokeIsOnWhileTheBroomMakerWorks) {
     MakeSettlement();
     const auto* smoke = Entity(m_Workshop)->GetBehavior<EGL::CParticleEffectSwitchBehavior>();
+    const auto* layers = Entity(m_Workshop)->GetBehavior<EGL::CUVAnimBehavior>();
     ASSERT_NE(smoke, nullptr);
+    ASSERT_NE(layers, nullptr);
     EXPECT_EQ(smoke->Args.Mask, 0u);
     // Through two works: on while he works, off again after each.
     int switchedOn = 0, switchedOff = 0;
@@ -111,6 +115,8 @@ TEST_F(ProcessorsOnSampleDataTest, TheWorkshopsSmokeIsOnWhileTheBroomMakerWorks)
         Turns(1);
         const uint32_t mask = smoke->Args.Mask;
         EXPECT_EQ(mask & ~1u, 0u);
+        EXPECT_EQ(layers->Args.Layers[0] != 0, mask != 0) << "the layer runs with the smoke, turn " << turn;
+        EXPECT_EQ(layers->Args.Layers[1] | layers->Args.Layers[2] | layers->Args.Layers[3], 0);
         if (mask != last) ++(mask != 0 ? switchedOn : switchedOff);
         last = mask;
     }

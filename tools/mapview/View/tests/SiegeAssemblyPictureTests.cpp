@@ -17,6 +17,7 @@
 #include "Camera/Core/CameraCallbacks.h"
 #include "Camera/Manager/CameraManager.h"
 #include "EDisplay/Config/BuildingEffectsProps.h"
+#include "EDisplay/Services/Attachments/EffectAttachments.h"
 #include "EDisplay/Services/Behaviours/SiegeCartBehavior.h"
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/DisplayEntities/BuildingParticles.h"

@@ -5,15 +5,21 @@
 // stops emitting again when the logic switches it off; and an effect the
 // logic attaches for some turns (what the scripts' "SpawnParticleEffect"
 // sends) shows over its ridge at node 500, stops emitting when its time is
-// over and goes once its particles have died.
+// over and goes once its particles have died.  Its forge's glow in the
+// front wall (the UV-animated layer on node 700) rises while the logic
+// switches the layer on (what a worker's work sends) and stands still
+// while it is off.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "EDisplay/Config/BuildingEffectsProps.h"
 #include "EDisplay/Services/Behaviours/ParticleEffectAttachmentBehavior.h"
+#include "EDisplay/Services/Behaviours/UVAnimBehaviors.h"
+#include "EDisplay/Services/Models/ModelSway.h"
 #include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/Effects/ParticleEffectSlot.h"
 #include "EDisplay/Services/Effects/ParticleSystemEffect.h"
@@ -22,17 +28,23 @@
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/Events/AnimationEvents.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/VisualSlots/ParticleEffectAttachmentBehavior.h"
 #include "EGameLogic/VisualSlots/ParticleEffectSwitchBehavior.h"
+#include "EGameLogic/VisualSlots/UVAnimBehavior.h"
 #include "Platform/Gfx/Backends/GL/GLDevice.h"
 #include "Platform/Kit/Particles/Particles.h"
 #include "Platform/Kit/Scene/Atomic.h"
 #include "Platform/Kit/Scene/Clump.h"
 #include "Platform/Kit/Scene/Frame.h"
+#include "Platform/Kit/Scene/Geometry.h"
+#include "Platform/Kit/Scene/Material.h"
+#include "TwRwExt/Engine/AtomData.h"
+#include "TwRwExt/Models/AtomicCallbacks.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "View/MapView.h"
 #include "View/tests/PictureProbes.h"
@@ -80,11 +92,13 @@ protected:
         m_Display = dynamic_cast<ED::CDisplayBuilding*>(ED::GetGlobalsLogic()->VisibleEntities->GetDisplayEntity(m_Smithy));
         ASSERT_NE(m_Display, nullptr);
     }
+    float Time() const { return m_Time; }
     void Turns(int count) {
         for (int i = 0; i < count; ++i) {
             m_Session.GetLogic()->ExecuteTurn();
             m_Session.NextTurn();
             m_Session.Advance(0.1f);
+            m_Time += 0.1f;
             MapView::SError error;
             ASSERT_TRUE(m_Session.Frame(m_Picture, error)) << error.Reason;
         }
@@ -92,6 +106,7 @@ protected:
 
     MapView::CMapSession m_Session;
     MapView::SPicture m_Picture;
+    float m_Time = 0.0f;
     uint32_t m_Smithy = 0;
     EGL::CEntity* m_Building = nullptr;
     ED::CDisplayBuilding* m_Display = nullptr;
@@ -122,6 +137,52 @@ TEST_F(MapViewWorkshopEffects, TheChimneySmokesWhileTheLogicSwitchesItOn) {
     m_Building->HandleEvent(off);
     Turns(1);
     EXPECT_FALSE(emitting());
+}
+
+TEST_F(MapViewWorkshopEffects, TheForgeGlowRisesWhileTheLogicSwitchesItsLayerOn) {
+    ASSERT_NE(m_Building->GetBehavior<EGL::CUVAnimBehavior>(), nullptr);
+    auto* layers = MapViewTest::FindBehaviour<ED::CUVAnimBehavior>(m_Display);
+    ASSERT_NE(layers, nullptr);
+    Platform::Kit::Atomic* glow = layers->GetLayerAtomic(0);
+    ASSERT_NE(glow, nullptr) << "the forge's glow on node 700";
+    EXPECT_EQ(glow->GetFrame()->GetHAnimNodeID(), 700);
+    for (int layer = 1; layer < ED::CUVAnimBehavior::kLayers; ++layer) EXPECT_EQ(layers->GetLayerAtomic(layer), nullptr);
+    Platform::Kit::Material* material = glow->GetGeometry()->GetMaterial(0);
+    ASSERT_TRUE(material != nullptr && material->UVAnimExists()) << "the model's dictionary gave the glow its animation";
+    const TwRw::CAtomData* data = TwRw::GetAtomData(glow);
+    ASSERT_NE(data, nullptr);
+    // The glow's animation time, and where its texture stands (the v
+    // offset its animation gives it) as last drawn.
+    const auto glowTime = [&] { return (data->Flags & ED::kAtomFlagOwnAnimationTime) != 0 ? data->Value : -1.0f; };
+    const auto rise = [&] {
+        const Platform::Kit::Matrix* base = nullptr;
+        const Platform::Kit::Matrix* dual = nullptr;
+        material->GetUVTransformMatrices(&base, &dual);
+        return base != nullptr ? base->pos.y : -1.0f;
+    };
+    Turns(3);
+    EXPECT_EQ(glowTime(), -1.0f) << "no glow before the logic switches it on";
+
+    // Switched on: each frame the glow takes the display time and rises.
+    EGL::CEventUVAnim on(EGL::CUVAnimBehavior::kEventSetUVAnim, 0, true);
+    m_Building->HandleEvent(on);
+    Turns(2);
+    EXPECT_NEAR(glowTime(), Time(), 0.01f);
+    const float before = rise();
+    Turns(3);
+    EXPECT_NEAR(glowTime(), Time(), 0.01f);
+    // (A texture height a second, wrapping at each height.)
+    EXPECT_NEAR(std::fmod(rise() - before + 1.0f, 1.0f), 0.3f, 0.02f);
+
+    // Switched off: it stands where it was.
+    EGL::CEventUVAnim off(EGL::CUVAnimBehavior::kEventSetUVAnim, 0, false);
+    m_Building->HandleEvent(off);
+    Turns(1);
+    const float stopped = glowTime();
+    const float stood = rise();
+    Turns(3);
+    EXPECT_EQ(glowTime(), stopped);
+    EXPECT_EQ(rise(), stood);
 }
 
 TEST_F(MapViewWorkshopEffects, AnEffectTheLogicAttachesShowsOverTheRidgeForItsTurns) {
