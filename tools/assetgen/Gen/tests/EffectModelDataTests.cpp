@@ -115,7 +115,8 @@ TEST_F(EffectModelData, UVAnimatedQuadResolvesItsSlotFromTheDictionary) {
 
 TEST_F(EffectModelData, TheFlagBillowsOutAndBackThroughItsMorphTargets) {
     ASSERT_NE(Read("xd_morphflag.dff"), nullptr) << GetLastErrorMessage();
-    ASSERT_EQ(m_Clump->GetNumAtomics(), 1);
+    ASSERT_EQ(m_Clump->GetNumAtomics(), 2);  // the cloth, then the pole
+    EXPECT_EQ(m_Clump->Atomics()[1]->GetGeometry()->GetNumMorphTargets(), 1);
     Geometry* g = m_Clump->Atomics()[0]->GetGeometry();
     ASSERT_EQ(g->GetNumMorphTargets(), 2);
     ASSERT_EQ(g->MorphInterpolators().size(), 2u);
@@ -128,8 +129,8 @@ TEST_F(EffectModelData, TheFlagBillowsOutAndBackThroughItsMorphTargets) {
         const Vec3& flat = g->GetMorphTarget(0)->positions[v];
         const Vec3& billowed = g->GetMorphTarget(1)->positions[v];
         EXPECT_EQ(flat.y, 0.0f);
-        if (flat.x == -100.0f) EXPECT_EQ(billowed.y, 0.0f);
-        if (flat.x == 100.0f) freeEnd = billowed.y;
+        if (flat.x == 0.0f) EXPECT_EQ(billowed.y, 0.0f);
+        if (flat.x == 200.0f) freeEnd = billowed.y;
     }
     EXPECT_LT(freeEnd, -20.0f);
 }

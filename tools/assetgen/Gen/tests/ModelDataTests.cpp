@@ -176,8 +176,9 @@ TEST_F(ModelData, BuildingsCarryTheirNodesAndPropertyLines) {
         int atomics;
     } table[] = {
         {"B_Blacksmith",
-         {{1, "Body"}, {100, "Smoke1"}, {199, "Stock"}, {300, "Fire1"}, {301, "Fire2"}, {500, "Effect1"}},
-         3},
+         {{1, "Body"}, {100, "Smoke1"}, {199, "Stock"}, {300, "Fire1"}, {301, "Fire2"}, {500, "Effect1"},
+          {700, "ForgeGlow"}},
+         4},
         {"B_Tavern",
          {{1, "Body"},
           {100, "Smoke1"},
@@ -242,7 +243,9 @@ TEST_F(ModelData, BuildingsCarryTheirNodesAndPropertyLines) {
         int triangles = 0;
         std::set<std::string> textures;
         CheckGeometry(clump, &triangles, &textures);
-        EXPECT_EQ(textures, (std::set<std::string>{row.name, "B_Ground_Decal", "FX_Puff"}));
+        std::set<std::string> wanted{row.name, "B_Ground_Decal", "FX_Puff"};
+        if (row.nodes.count(700) != 0) wanted.insert("XD_ForgeGlow");
+        EXPECT_EQ(textures, wanted);
         Clump::Destroy(clump);
         m_Clump = nullptr;
     }
