@@ -179,28 +179,24 @@ Clump* EmTangentWall() {
     return clump;
 }
 
-// The dictionary's one animation: the texture moves one width along u a
-// second, unturned and unscaled.
-UVAnimDictionary* EmScrollDictionary() {
+// A dictionary of one animation that moves the texture one width a second
+// along (du, dv), unturned and unscaled.
+UVAnimDictionary* EmSlideDictionary(const char* name, float du, float dv) {
     UVAnimDictionary* dictionary = new UVAnimDictionary;
-    UVAnim scroll;
-    scroll.name = "XD_Scroll";
-    scroll.duration = 1.0f;
-    scroll.keys = {UVAnimKey{0.0f, 1, 1, 0, 0.0f, 0}, UVAnimKey{1.0f, 1, 1, 0, 1.0f, 0}};
-    dictionary->Add(scroll);
+    UVAnim slide;
+    slide.name = name;
+    slide.duration = 1.0f;
+    slide.keys = {UVAnimKey{0.0f, 1, 1, 0, 0.0f, 0.0f}, UVAnimKey{1.0f, 1, 1, 0, du, dv}};
+    dictionary->Add(slide);
     return dictionary;
 }
 
+// The dictionary's one animation: the texture moves one width along u a
+// second.
+UVAnimDictionary* EmScrollDictionary() { return EmSlideDictionary("XD_Scroll", 1.0f, 0.0f); }
+
 // The forge glow's animation: it rises a texture height a second.
-UVAnimDictionary* EmForgeGlowDictionary() {
-    UVAnimDictionary* dictionary = new UVAnimDictionary;
-    UVAnim rise;
-    rise.name = "XD_ForgeGlow";
-    rise.duration = 1.0f;
-    rise.keys = {UVAnimKey{0.0f, 1, 1, 0, 0, 0.0f}, UVAnimKey{1.0f, 1, 1, 0, 0, 1.0f}};
-    dictionary->Add(rise);
-    return dictionary;
-}
+UVAnimDictionary* EmForgeGlowDictionary() { return EmSlideDictionary("XD_ForgeGlow", 0.0f, 1.0f); }
 
 // A dictionary written; throws when the writer gives nothing.
 std::vector<uint8_t> EmWrittenDictionary(UVAnimDictionary* dictionary) {
