@@ -1,5 +1,7 @@
 #include "EGameLogic/Props/HeroBehaviorProps.h"
 
+#include <cmath>
+
 #include "EGameLogic/Props/EntityProps.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Reflection/MemberTable.h"
@@ -27,6 +29,13 @@ void CHeroBehaviorProps::Serialize(Tw::ISerializer* serializer, uint32_t /*versi
 }
 
 float CHeroBehaviorProps::GetParameter(int32_t kind) const {
+    const float value = StoredParameter(kind);
+    // A type file's "nan" or "inf" would spread into every cost and tax the
+    // factor scales: such a factor counts as not set.
+    return std::isfinite(value) ? value : -1.0f;
+}
+
+float CHeroBehaviorProps::StoredParameter(int32_t kind) const {
     switch (kind) {
         case 1: return SermonParameter;
         case 2: return FestivalParameter;

@@ -21,11 +21,16 @@ public:
     uint32_t GetClassIdentifier() const override { return kClassId; }
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
 
-    // The factor of a kind 1 to 8; -1.0 for another kind.
+    // The factor of a kind 1 to 8; -1.0 (not set) for another kind or a
+    // factor that is not a finite number.
     float GetParameter(int32_t kind) const;
     // The hero props among the type's behaviors (null when it has none).
     static const CHeroBehaviorProps* Find(const CEntityProps* type);
 
+private:
+    float StoredParameter(int32_t kind) const;
+
+public:
     float SermonParameter = -1.0f;
     float FestivalParameter = -1.0f;
     float TradeParameter = -1.0f;

@@ -35,6 +35,13 @@ TEST_F(HeroBehaviorPropsTest, FactorsAreReadByNameAndAskedByKind) {
     for (int32_t kind = 1; kind <= CHeroBehaviorProps::kKinds; ++kind) {
         EXPECT_FLOAT_EQ(trader.GetParameter(kind), kind == 3 ? 1.5f : -1.0f) << kind;
     }
+
+    // Factors that are no finite number count as not set.
+    CHeroBehaviorProps broken;
+    ReadXml(broken, "<Class>0</Class><TradeParameter>nan</TradeParameter><TaxParameter>inf</TaxParameter>"
+                    "<UpgradeParameter>-inf</UpgradeParameter><SermonParameter>2</SermonParameter>");
+    for (const int32_t kind : {3, 4, 8}) EXPECT_FLOAT_EQ(broken.GetParameter(kind), -1.0f) << kind;
+    EXPECT_FLOAT_EQ(broken.GetParameter(1), 2.0f);
 }
 
 TEST_F(HeroBehaviorPropsTest, TheHeroPropsAreFoundAmongTheTypesBehaviors) {
