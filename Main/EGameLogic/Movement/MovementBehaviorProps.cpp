@@ -16,6 +16,7 @@ namespace EGL {
 
 namespace {
 constexpr uint32_t kMovePropsOptional = Tw::SerializationFlagOptional;
+constexpr double kMovePropsDegreesPerRadian = 57.29577791868205;
 }
 
 void CMovementBehaviorBaseProps::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
@@ -26,8 +27,15 @@ void CMovementBehaviorBaseProps::Serialize(Tw::ISerializer* serializer, uint32_t
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(P, RotationSpeed), "RotationSpeed", kMovePropsOptional);
         Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(P, StraightenPath), "StraightenPath", kMovePropsOptional);
     });
+    // The file gives the rotation speed in degrees: the formatted entry after
+    // the member table is the one that counts when reading.  Written, both
+    // entries carry degrees, so that a form read by name (where both reads
+    // find the first entry) reads back what a form read in order does.
+    const bool writing = !serializer->IsReading();
+    const float radians = RotationSpeed;
+    if (writing) RotationSpeed = static_cast<float>(radians * kMovePropsDegreesPerRadian);
     table.Serialize(serializer, this);
-    // The file gives the rotation speed in degrees.
+    if (writing) RotationSpeed = radians;
     serializer->SerializeFormatted(&RotationSpeed, GetPlainAngleSerializer(), "RotationSpeed", kMovePropsOptional);
 }
 

@@ -174,6 +174,14 @@ TEST_F(CMovementOnMap, OnlyLongerFinePathsGetSplineEnds) {
         ASSERT_FALSE(movement->FineWPs.empty());
         EXPECT_EQ(movement->StartSplineEndIndex > 0, c.spline) << c.target.X;
         EXPECT_EQ(movement->FineWPs.front(), C2DVector(2000, 2000));
+        if (c.spline) {
+            // The start spline's samples run from the first waypoint to its
+            // end point, one more than a sample per 100 units of a quarter
+            // circle over them.
+            const C2DVector& p3 = movement->FineWPs[static_cast<size_t>(movement->StartSplineEndIndex - 1)];
+            const float length = movement->FineWPs.front().GetDistance(p3) * 1.5707964f;
+            EXPECT_EQ(movement->StartSplineEndIndex, static_cast<int32_t>(std::ceil(length / 100.0f)) + 1);
+        }
         // The display's debug lists follow the flag.
         EGL::SSlotArgsMovingEntity args;
         movement->FillSlotArgs(args);
@@ -217,6 +225,7 @@ TEST_F(CMovementOnMap, TurningComesBeforeWalkingAndTakesTheShorterWay) {
         {0.0f, 6.0f, 6.0f, true},     // the short way is negative
         {1.0f, 2.2f, 1.5f, false},    // more than twice the rotation away
         {1.0f, 1.9f, 1.5f, true},     // within twice the rotation
+        {0.0f, EGL::CEntity::kTwoPi / 2.0f, 0.5f, false},  // an exact tie turns the positive way
     };
     for (const SCase& c : cases) {
         settler->Orientation = c.from;
@@ -300,11 +309,14 @@ TEST_F(CMovementOnMap, SettlersAreFasterOnRoadsAndTheBonusFadesAfterLeavingThem)
     settler->HandleEvent(cartOn);
     EXPECT_TRUE(movement->CartNotBackpackActive);
     EXPECT_FALSE(movement->SmoothPath);
+    EXPECT_EQ(movement->SplineControlDistance, 300.0f);
+    EXPECT_TRUE(movement->IsStraighten());
     Tw::CEvent cartOff(0x11011);
     settler->HandleEvent(cartOff);
     EXPECT_EQ(movement->CartRoadFactor, 0.0f);
     EXPECT_EQ(movement->CartSpeed, 0.0f);
     EXPECT_TRUE(movement->SmoothPath);
+    EXPECT_EQ(movement->SplineControlDistance, 200.0f);
 }
 
 TEST_F(CMovementOnMap, ASettlerWithoutARoadFactorNeverLooksAtTheGround) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
 #include <memory>
 #include <string>
@@ -94,6 +96,92 @@ TEST(MovementState, TheSettlerMovementKeepsItsSpeedsAndDropsPathIndicesOutsideTh
         ASSERT_EQ(read.CoarseWPs.size(), 1u);
         EXPECT_EQ(read.CoarseWaypointIndex, 0);
     }
+}
+
+// The stored text of a settler movement: the straighten flag under its
+// stored name, both waypoint lists, and the three speed factors as twelve
+// raw bytes.
+TEST(MovementState, TheStoredTextNamesTheListsAndHoldsTheFactorsAsTwelveBytes) {
+    EGL::CSettlerMovement movement;
+    movement.CartRoadFactor = 0.0f;
+    movement.ExtraFactor = 1.25f;
+    movement.AlarmFactor = 2.0f;
+    movement.SetStraighten(false);
+    movement.FineWPs = {EGL::C2DVector(100, 100), EGL::C2DVector(200, 100)};
+    movement.FineWayPointIndex = 1;
+    movement.CoarseWPs = {EGL::C2DVector(900, 900)};
+    movement.CoarseWaypointIndex = 0;
+    Tw::CMemoryStream stream;
+    {
+        std::unique_ptr<Tw::ISerializationWriter> writer(
+            Tw::CreateSerializationWriter(Tw::SerializationModeXml, &stream, false));
+        writer->BeginOfBlock("root", 1, 1, 0);
+        movement.Serialize(writer.get(), 1);
+        writer->EndOfBlock();
+        writer->Finish();
+    }
+    const std::string text(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
+    EXPECT_NE(text.find("<StraigthenPath>false</StraigthenPath>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<FineWPs"), std::string::npos);
+    EXPECT_NE(text.find("<CoarseWPs"), std::string::npos);
+    const size_t open = text.find("<SpeedModifiers>");
+    const size_t close = text.find("</SpeedModifiers>");
+    ASSERT_NE(open, std::string::npos);
+    ASSERT_NE(close, std::string::npos);
+    std::string bytes = text.substr(open + 16, close - open - 16);
+    bytes.erase(std::remove(bytes.begin(), bytes.end(), ' '), bytes.end());
+    for (char& c : bytes) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(bytes, "000000000000a03f00000040");  // 0.0, 1.25, 2.0 as little-endian floats
+
+    stream.SetPosition(0);
+    std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReaderFromStream(stream, false));
+    EGL::CSettlerMovement read;
+    reader->BeginOfBlock("root", 1, 1, 0);
+    read.Serialize(reader.get(), 1);
+    reader->EndOfBlock();
+    EXPECT_FALSE(read.IsStraighten());
+    EXPECT_EQ(read.FineWPs, movement.FineWPs);
+    EXPECT_EQ(read.FineWayPointIndex, 1);
+    EXPECT_EQ(read.CoarseWPs, movement.CoarseWPs);
+    EXPECT_EQ(read.ExtraFactor, 1.25f);
+    EXPECT_EQ(read.AlarmFactor, 2.0f);
+}
+
+// Props written and read again keep their rotation speed, which the text
+// gives in degrees (the text reader takes the first entry of a name, so
+// every entry written carries degrees), and a turn radius of 7 comes back
+// as 5.
+TEST(MovementProps, StoredPropsKeepTheirRotationSpeedAndLimitTheTurnRadius) {
+    std::unique_ptr<Tw::CIDManager> taskLists;
+    if (Tw::GetIDManagerByKey(EGL::kTaskListsIDManagerKey) == nullptr) {
+        taskLists = std::make_unique<Tw::CIDManager>(EGL::kTaskListsIDManagerKey, "MovementTest");
+    }
+    EGL::CBehaviorDefaultMovementProps props;
+    props.Speed = 320.0f;
+    props.RotationSpeed = 1.5707964f;
+    props.TurnRadius = 7;
+    props.SpeedFactorRoad = 1.4f;
+    for (uint32_t mode : {Tw::SerializationModeXml, Tw::SerializationModeBinary}) {
+        EGL::CBehaviorDefaultMovementProps read;
+        RoundTrip([&](Tw::ISerializer* s) { props.Serialize(s, 1); }, [&](Tw::ISerializer* s) { read.Serialize(s, 1); },
+                  mode);
+        EXPECT_FLOAT_EQ(read.Speed, 320.0f) << mode;
+        EXPECT_NEAR(read.RotationSpeed, 1.5707964f, 1e-5f) << mode;
+        EXPECT_EQ(read.TurnRadius, 5u) << mode;
+        EXPECT_FLOAT_EQ(read.SpeedFactorRoad, 1.4f) << mode;
+    }
+    Tw::CMemoryStream stream;
+    {
+        std::unique_ptr<Tw::ISerializationWriter> writer(
+            Tw::CreateSerializationWriter(Tw::SerializationModeXml, &stream, false));
+        writer->BeginOfBlock("root", 1, 1, 0);
+        props.Serialize(writer.get(), 1);
+        writer->EndOfBlock();
+        writer->Finish();
+    }
+    const std::string text(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
+    EXPECT_NE(text.find("<RotationSpeed>9"), std::string::npos) << text;
+    EXPECT_EQ(text.find("<RotationSpeed>1.57"), std::string::npos) << text;
 }
 
 }  // namespace

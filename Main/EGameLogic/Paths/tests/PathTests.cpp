@@ -171,4 +171,26 @@ TEST_F(CStraightenerTest, ALineThroughAWallLeavesTheWaypointsWhereTheyAre) {
     EXPECT_EQ(points, around);
 }
 
+// The whole range crosses a wall: each half is tried once.  The first half
+// crosses it too and stays as it was (its quarters, which would pass, are
+// not tried); the second half becomes straight; the ends of every range
+// stay where they were.
+TEST_F(CStraightenerTest, ABlockedRangeTriesItsHalvesOnce) {
+    std::vector<std::string> rows = Open();
+    Wall(rows, 10, 10, 15, 25);
+    m_Landscape = Landscape(rows);
+    const std::vector<C2DVector> before = {Cell(2, 20),  Cell(5, 28),  Cell(10, 30), Cell(15, 28), Cell(18, 20),
+                                           Cell(22, 24), Cell(26, 16), Cell(30, 24), Cell(34, 20)};
+    std::vector<C2DVector> points = before;
+    CPathStraightener straightener(points, 0, 0, SectorAt(2, 20), 1, m_Landscape.get());
+    ASSERT_TRUE(straightener.StraightenIfValid());
+    ASSERT_EQ(points.size(), before.size());
+    for (size_t i = 0; i <= 4; ++i) EXPECT_EQ(points[i], before[i]) << i;
+    for (size_t i = 5; i < 8; ++i) {
+        EXPECT_NEAR(points[i].X, 1800.0f + 400.0f * static_cast<float>(i - 4), 1e-2f) << i;
+        EXPECT_NEAR(points[i].Y, 2000.0f, 1e-2f) << i;
+    }
+    EXPECT_EQ(points[8], before[8]);
+}
+
 }  // namespace
