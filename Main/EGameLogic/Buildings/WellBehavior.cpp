@@ -14,11 +14,13 @@
 #include "EGameLogic/Events/GoodsEvents.h"
 #include "EGameLogic/Events/NetEventSignal.h"
 #include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/Props/GoodAmounts.h"
 #include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/Seasons/Climate.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "Pathfinding/Grid/CellTests.h"
 #include "TwLib/Core/ClassFactory.h"
+#include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
 #include "TwLib/Xml/XmlSerializationReader.h"
@@ -159,6 +161,14 @@ bool CWellBehavior::MayGeologistRefill() const {
     if (!IsRefillable() || GetAvailableWater() != 0) return false;
     const CBuilding* building = CEntity::CastEntityToBuilding(GetEntity());
     return building != nullptr && building->WasEverFullyConstructed() && !building->WaitingForKnockDown;
+}
+
+void CWellBehavior::GetGeologistRefillCost(CGoodAmounts& cost) const {
+    const CLogicConstantsEx1* constants = GetLogicConstantsEx1();
+    if (constants == nullptr || !IsRefillable()) return;
+    const Tw::CIDManager* goods = Tw::GetIDManagerByKey(kGoodsIDManagerKey);
+    const uint32_t gold = goods != nullptr ? goods->GetIDByName("G_Gold") : 0;
+    cost.Amounts.assign(1, CGoodAmount(gold, constants->GeologistRefillWellCost));
 }
 
 void CWellBehavior::SetBroken(bool broken) {

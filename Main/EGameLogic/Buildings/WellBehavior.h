@@ -19,6 +19,8 @@
 
 namespace EGL {
 
+class CGoodAmounts;
+
 class CStockBehavior;
 
 class CWellBehaviorProps : public CBehaviorProps {
@@ -68,6 +70,9 @@ public:
     bool MayGeologistRefill() const;
     // Whether the add-on's logic data is there and the entity is a cistern.
     bool IsRefillable() const;
+    // What a geologist's refill costs: the add-on's well refill cost in
+    // gold (nothing without the add-on data or for another well).
+    void GetGeologistRefillCost(CGoodAmounts& cost) const;
 
     // IRefillableWellBehavior: breaking (add-on data only) empties the well;
     // repairing does not refill it.

@@ -106,6 +106,8 @@ bool CWorkerBehavior::CheckGeologistTarget(SGeologistTarget& target) {
     auto* doodad = dynamic_cast<CResourceDoodad*>(object);
     const bool drainedMine = doodad != nullptr && IsGeologistRefillType(*doodad) && doodad->Amount == 0;
     if (drainedMine) doodad->GetGeologistRefillCost(target.Costs);
+    CWellBehavior* cisternWell = RefillableCistern(*object);
+    if (cisternWell != nullptr) cisternWell->GetGeologistRefillCost(target.Costs);
     IPlayersForEntities* players = GetEntityServices().Players;
     if (target.Player < 1 || players == nullptr || players->GetStatusOfPlayer(target.Player) == nullptr) return false;
     CBuilding* storehouse = CEntity::CastEntityToBuilding(LiveEntity(entities->GetStoreHouseID(target.Player)));
@@ -131,7 +133,7 @@ bool CWorkerBehavior::CheckGeologistTarget(SGeologistTarget& target) {
         target.Position = position;
         return true;
     }
-    if (RefillableCistern(*object) != nullptr) {
+    if (cisternWell != nullptr) {
         if (const CBuilding* cistern = CEntity::CastEntityToBuilding(object)) {
             target.Position = cistern->GetEntrancePosition();
             return true;

@@ -305,6 +305,28 @@ TEST_F(CivilUnit, HandsThroughEventsAndTasks) {
     EXPECT_EQ(civil.GetCarriedStackItem(0, CCivilUnitBehavior::kLeftHand).GoodType, static_cast<uint32_t>(GoodWood));
     EXPECT_EQ(civil.GetCarriedStackItem(1, CCivilUnitBehavior::kLeftHand).GoodType, static_cast<uint32_t>(GoodStone));
 
+    // Restoring a hand whose stack holds only empty loads leaves hand and
+    // stack empty; popping an empty stack keeps the current load.
+    const uint32_t right = CCivilUnitBehavior::kRightHand;
+    civil.ClearCarriedGood(right, true);
+    civil.Hands[right].Push();
+    civil.Hands[right].Push();
+    civil.RestoreCarriedGood(right);
+    EXPECT_EQ(civil.GetCarriedStackCount(right), 0u);
+    EXPECT_FALSE(civil.IsCarryingGood(right, true));
+    civil.SetCarriedGood(CGoodAmount(GoodWood, 3), right);
+    civil.PopCarriedGood(right);
+    EXPECT_EQ(civil.GetCarriedGood(right), CGoodAmount(GoodWood, 3));
+    // A stacked load comes back under a new one only when that is empty.
+    civil.Hands[right].Push();
+    civil.SetCarriedGood(CGoodAmount(GoodStone, 1), right);
+    civil.RestoreCarriedGood(right);
+    EXPECT_EQ(civil.GetCarriedGood(right), CGoodAmount(GoodStone, 1));
+    civil.ClearCarriedGood(right, false);
+    civil.RestoreCarriedGood(right);
+    EXPECT_EQ(civil.GetCarriedGood(right), CGoodAmount(GoodWood, 3));
+    EXPECT_EQ(civil.GetCarriedStackCount(right), 0u);
+
     // Only both gender lists together choose one.
     CTaskArgsGenderSpecificTL gender;
     gender.TaskType = TASK_SET_GENDER_SPECIFIC_TL;

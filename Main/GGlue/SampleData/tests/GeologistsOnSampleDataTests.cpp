@@ -1,12 +1,13 @@
 // Geologists on a running logic over the sample data with the add-on: the
-// purchase for an empty stone mine (its check, costs and refusals) and the
-// geologist's way out of the storehouse to the mine, its refill and its
-// leaving.
+// purchase for an empty stone mine or a dry cistern (its check, costs and
+// refusals) and the geologist's way out of the storehouse to the mine, its
+// refill and its leaving.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "EGameLogic/Buildings/WellBehavior.h"
 #include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Players/PlayerManager.h"
@@ -123,6 +124,42 @@ TEST_F(GeologistsOnSampleDataTest, ABoughtGeologistRefillsTheMineAndLeaves) {
     }
     Turns(3000);
     EXPECT_EQ(Entity(geologist), nullptr);
+}
+
+// A dry cistern is a target too: its refill costs the add-on's well cost in
+// gold, which the purchase takes; a cistern with water left is none.
+TEST_F(GeologistsOnSampleDataTest, ADryCisternCostsTheWellRefillCostInGold) {
+    const uint32_t cistern = Make("B_Cistern", 5000.0f, 5000.0f, 1);
+    ASSERT_NE(cistern, 0u);
+    EGL::CWellBehavior* well = Entity(cistern)->GetBehavior<EGL::CWellBehavior>();
+    ASSERT_NE(well, nullptr);
+    well->SetWater(5);
+    EGL::SGeologistTarget wet;
+    wet.Object = cistern;
+    wet.Player = 1;
+    EXPECT_FALSE(EGL::CWorkerBehavior::CheckGeologistTarget(wet));
+    EXPECT_TRUE(wet.Costs.IsEmpty());
+
+    well->SetWater(0);
+    ASSERT_TRUE(well->MayGeologistRefill());
+    const uint32_t cost = EGL::GetLogicConstantsEx1()->GeologistRefillWellCost;
+    ASSERT_GT(cost, 1u);
+    EGL::SGeologistTarget dry;
+    dry.Object = cistern;
+    dry.Player = 1;
+    ASSERT_TRUE(EGL::CWorkerBehavior::CheckGeologistTarget(dry));
+    ASSERT_EQ(dry.Costs.Amounts.size(), 1u);
+    EXPECT_EQ(dry.Costs.Amounts[0].GoodType, m_Gold);
+    EXPECT_EQ(dry.Costs.Amounts[0].Amount, cost);
+    EXPECT_EQ(Eval("Logic.Geologist_GetTargetStateAndCost(0, " + std::to_string(cistern) + ")"),
+              "false," + std::to_string(cost));
+
+    AddGold(cost - 1);
+    EXPECT_EQ(EGL::CWorkerBehavior::BuyGeologist(1, cistern), 0u);
+    EXPECT_TRUE(HasGold(cost - 1));
+    AddGold(1);
+    EXPECT_NE(EGL::CWorkerBehavior::BuyGeologist(1, cistern), 0u);
+    EXPECT_FALSE(HasGold(1));
 }
 
 }  // namespace

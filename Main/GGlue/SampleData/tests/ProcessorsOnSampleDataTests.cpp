@@ -12,10 +12,12 @@
 
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/WaterReservoir.h"
+#include "EGameLogic/Buildings/Well.h"
 #include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/Props/GoodAmounts.h"
 #include "EGameLogic/Settlers/ProcessorBehavior.h"
 #include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
 #include "EGameLogic/VisualSlots/ParticleEffectSwitchBehavior.h"
 #include "EGameLogic/VisualSlots/UVAnimBehavior.h"
@@ -33,6 +35,7 @@ EGL::CStaticGoodTypeID s_Carcass("G_Carcass");
 EGL::CStaticGoodTypeID s_Soap("G_Soap");
 EGL::CStaticTaskListID s_AtReservoir("TL_WORKER_FETCH_WATER_AT_RESERVOIR");
 EGL::CStaticTaskListID s_HygieneAtReservoir("TL_HYGIENE_AT_RESERVOIR");
+EGL::CStaticTaskListID s_AtWell("TL_WORKER_FETCH_WATER_AT_WELL");
 
 class ProcessorsOnSampleDataTest : public CSampleLogicWorld {
 protected:
@@ -175,6 +178,53 @@ TEST_F(ProcessorsOnSampleDataTest, TheSoapMakerDrawsHisWaterAtTheReservoir) {
     EXPECT_EQ(Stored(reservoir, s_Water.GetID()), 19u);
     EXPECT_EQ(Stored(workshop, s_Soap.GetID()), 1u);
     EXPECT_EQ(in->GetStoredAmount(s_Carcass.GetID()), 0u);
+}
+
+// With the water at the marketplace, the soap maker draws it at the
+// marketplace's well: he is given a place on its ring, enters the well
+// there, takes the water, gives the place up and brings the water home.
+TEST_F(ProcessorsOnSampleDataTest, TheSoapMakerDrawsHisWaterAtTheMarketplacesWell) {
+    const uint32_t market = Make("B_Marketplace", 1500.0f, 4500.0f);
+    const uint32_t workshop = Make("B_Soapmaker", 5200.0f, 4500.0f);
+    const uint32_t maker = Make("U_Soapmaker", 5200.0f, 5600.0f);
+    ASSERT_NE(market, 0u);
+    ASSERT_NE(workshop, 0u);
+    ASSERT_NE(maker, 0u);
+    auto* well = EntityAs<EGL::CWell>(market);
+    ASSERT_NE(well, nullptr);
+    ASSERT_GT(well->GetRingPositionCount(), 0u);
+    EGL::CStockBehavior* water = EGL::GetOutStockBehavior(*Entity(market));
+    ASSERT_NE(water, nullptr);
+    ASSERT_TRUE(water->AddGood(EGL::CGoodAmount(s_Water.GetID(), 3), true, false, false));
+    EGL::CStockBehavior* in = EGL::GetInStockBehavior(*Entity(workshop));
+    ASSERT_NE(in, nullptr);
+    ASSERT_TRUE(in->AddGood(EGL::CGoodAmount(s_Carcass.GetID(), 1), true, false, false));
+    EntityAs<EGL::CBuilding>(workshop)->AddWorker(*Entity(maker));
+    EGL::CProcessorBehavior* soapMaker = Entity(maker)->GetBehavior<EGL::CProcessorBehavior>();
+    ASSERT_NE(soapMaker, nullptr);
+    soapMaker->ReturnToFramework();
+
+    bool drewAtWell = false;
+    bool heldAPlace = false;
+    float drawnAt = -1.0f;  // the distance from the well where the water came into his hand
+    for (int32_t turn = 0; turn < 1500 && Stored(workshop, s_Soap.GetID()) == 0; ++turn) {
+        Turns(1);
+        EGL::CEntity* settler = Entity(maker);
+        ASSERT_NE(settler, nullptr);
+        const EGL::CTaskList* list = settler->GetCurrentTaskList();
+        drewAtWell |= list != nullptr && list->GetNumber() == s_AtWell.GetID();
+        heldAPlace |= settler->ObservesEntity(EGL::ATTACHMENT_POSITION_AT_WELL, market);
+        const bool carrying = soapMaker->GetCarriedGood(EGL::CCivilUnitBehavior::kRightHand).GoodType == s_Water.GetID();
+        if (carrying && drawnAt < 0.0f) drawnAt = settler->Position.GetDistance(Entity(market)->Position);
+    }
+    EXPECT_TRUE(drewAtWell);
+    EXPECT_TRUE(heldAPlace);
+    // He drew at the ring, not at the building's door.
+    EXPECT_NEAR(drawnAt, well->GetRadius(), 50.0f);
+    EXPECT_EQ(Stored(market, s_Water.GetID()), 2u);
+    EXPECT_EQ(Stored(workshop, s_Soap.GetID()), 1u);
+    // The place is free again.
+    EXPECT_EQ(Entity(maker)->GetAttachedEntityOfType(EGL::ATTACHMENT_POSITION_AT_WELL), 0u);
 }
 
 }  // namespace GGlue::SampleData
