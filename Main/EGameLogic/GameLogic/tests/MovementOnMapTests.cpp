@@ -18,26 +18,10 @@ namespace {
 
 using EGL::C2DVector;
 
-constexpr float kSpeed = 300.0f;  // 30 world units a turn
-
-class CMovementOnMap : public CUnitsOnMapTest {
+class CMovementOnMap : public CSettlersOnMapTest {
 protected:
-    void SetUp() override {
-        CUnitsOnMapTest::SetUp();
-        m_Movement.Class = EGL::CSettlerMovement::kClassId;
-        m_Movement.Speed = kSpeed;
-        m_Movement.RotationSpeed = 0.5f;
-        m_Movement.StraightenPath = true;
-        SetUpUnits(m_Movement);
-    }
-
     static EGL::CSettlerMovement* MovementOf(EGL::CEntity* entity) {
         return entity->GetBehavior<EGL::CSettlerMovement>();
-    }
-
-    static void WalkTo(EGL::CEntity* entity, const C2DVector& target) {
-        EGL::CEventPosition walk(0x20003, target);
-        entity->HandleEvent(walk);
     }
 
     // Runs turns until the settler stops moving; answers its positions.
@@ -49,8 +33,6 @@ protected:
         }
         return positions;
     }
-
-    EGL::CBehaviorDefaultMovementProps m_Movement;
 };
 
 TEST_F(CMovementOnMap, ASettlerWalksAlongItsPathToTheTargetOverTurns) {
@@ -66,7 +48,7 @@ TEST_F(CMovementOnMap, ASettlerWalksAlongItsPathToTheTargetOverTurns) {
     EXPECT_EQ(settler->Position, target);
     // No turn goes further than a turn's walk, and the walk takes at least
     // as many turns as the straight line needs.
-    const float perTurn = kSpeed * 0.1f;
+    const float perTurn = kSettlerSpeed * 0.1f;
     for (size_t i = 1; i < positions.size(); ++i) {
         EXPECT_LE(positions[i - 1].GetDistance(positions[i]), perTurn + 0.01f) << i;
     }
@@ -266,10 +248,10 @@ TEST_F(CMovementOnMap, AFleeingSettlerRunsThroughItsMovement) {
     flee->CommandMoveToPosition(C2DVector(2600, 2000));
     ASSERT_TRUE(settler->IsMoving());
     MovementOf(settler)->ExecuteTurn(0);
-    EXPECT_FLOAT_EQ(flee->GetFleeDistance(), kSpeed * 0.1f);
+    EXPECT_FLOAT_EQ(flee->GetFleeDistance(), kSettlerSpeed * 0.1f);
     flee->Run(1000);
     EXPECT_GT(settler->Position.X, 2000.0f);
-    EXPECT_LE(settler->Position.GetDistance(C2DVector(2000, 2000)), kSpeed * 0.1f + 0.01f);
+    EXPECT_LE(settler->Position.GetDistance(C2DVector(2000, 2000)), kSettlerSpeed * 0.1f + 0.01f);
     for (int32_t turn = 0; turn < 40 && settler->IsMoving(); ++turn) flee->Run(1000);
     EXPECT_EQ(settler->Position, C2DVector(2600, 2000));
 }

@@ -22,8 +22,6 @@ namespace {
 using EGL::C2DVector;
 using EGL::CMovingEntity;
 
-constexpr float kProbeSpeed = 300.0f;  // 30 world units a turn
-
 // What a scripted path answers: it fails a number of times, then gives
 // its points (world positions) whatever it is asked.
 struct SPathScript {
@@ -66,22 +64,8 @@ public:
     SPathScript Script;
 };
 
-class CMovementStepsOnMap : public CUnitsOnMapTest {
+class CMovementStepsOnMap : public CSettlersOnMapTest {
 protected:
-    void SetUp() override {
-        CUnitsOnMapTest::SetUp();
-        m_Movement.Class = EGL::CSettlerMovement::kClassId;
-        m_Movement.Speed = kProbeSpeed;
-        m_Movement.RotationSpeed = 0.5f;
-        m_Movement.StraightenPath = true;
-        SetUpUnits(m_Movement);
-    }
-
-    static void WalkTo(EGL::CEntity* entity, const C2DVector& target, uint32_t event = 0x20003) {
-        EGL::CEventPosition walk(event, target);
-        entity->HandleEvent(walk);
-    }
-
     // The state handler's answer through the budget event.
     static int32_t MoveBudget(EGL::CEntity* entity, int32_t thousandths) {
         EGL::CEventThousandthsGetInteger query(0x2000B, thousandths);
@@ -98,8 +82,6 @@ protected:
     void SplitAtColumn30() {
         for (int32_t y = 0; y < 65; ++y) Block(30, y);
     }
-
-    EGL::CBehaviorDefaultMovementProps m_Movement;
 };
 
 TEST_F(CMovementStepsOnMap, ACorridorWalkTakesTheTurnsItsLengthNeeds) {

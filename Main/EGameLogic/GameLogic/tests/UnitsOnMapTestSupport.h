@@ -10,11 +10,13 @@
 
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/GameLogic/GameLogicLandscape.h"
 #include "EGameLogic/GameLogic/tests/GameLogicMapTestSupport.h"
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Landscape/LandscapeSize.h"
 #include "EGameLogic/Movement/MovementBehaviorProps.h"
+#include "EGameLogic/Movement/SettlerMovementBehavior.h"
 #include "EGameLogic/Settlers/Settler.h"
 #include "EGameLogic/Settlers/SettlerProps.h"
 #include "Pathfinding/Grid/CellTests.h"
@@ -82,6 +84,30 @@ protected:
         const uint32_t id = m_Logic->CreateEntity(creator, true);
         return dynamic_cast<EGL::CSettler*>(EGL::GetEntityManager()->LookupEntityByID(id));
     }
+};
+
+// Units that walk with the settler movement: 300 world units a second (30
+// a turn), half a radian of turning a turn, paths straightened.
+class CSettlersOnMapTest : public CUnitsOnMapTest {
+protected:
+    static constexpr float kSettlerSpeed = 300.0f;
+
+    void SetUp() override {
+        CUnitsOnMapTest::SetUp();
+        m_Movement.Class = EGL::CSettlerMovement::kClassId;
+        m_Movement.Speed = kSettlerSpeed;
+        m_Movement.RotationSpeed = 0.5f;
+        m_Movement.StraightenPath = true;
+        SetUpUnits(m_Movement);
+    }
+
+    // A path move (0x20003) or, with 0x20004, a straight one.
+    static void WalkTo(EGL::CEntity* entity, const EGL::C2DVector& target, uint32_t event = 0x20003) {
+        EGL::CEventPosition walk(event, target);
+        entity->HandleEvent(walk);
+    }
+
+    EGL::CBehaviorDefaultMovementProps m_Movement;
 };
 
 }  // namespace MapTest

@@ -21,20 +21,30 @@ namespace {
 
 using SerializeFunction = std::function<void(Tw::ISerializer*)>;
 
-void RoundTrip(const SerializeFunction& write, const SerializeFunction& read, uint32_t mode) {
-    Tw::CMemoryStream stream;
-    {
-        std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(mode, &stream, false));
-        writer->BeginOfBlock("root", 1, 1, 0);
-        write(writer.get());
-        writer->EndOfBlock();
-        writer->Finish();
-    }
+void Write(const SerializeFunction& write, uint32_t mode, Tw::CMemoryStream& stream) {
+    std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(mode, &stream, false));
+    writer->BeginOfBlock("root", 1, 1, 0);
+    write(writer.get());
+    writer->EndOfBlock();
+    writer->Finish();
+}
+
+void Read(Tw::CMemoryStream& stream, const SerializeFunction& read) {
     stream.SetPosition(0);
     std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReaderFromStream(stream, false));
     reader->BeginOfBlock("root", 1, 1, 0);
     read(reader.get());
     reader->EndOfBlock();
+}
+
+void RoundTrip(const SerializeFunction& write, const SerializeFunction& read, uint32_t mode) {
+    Tw::CMemoryStream stream;
+    Write(write, mode, stream);
+    Read(stream, read);
+}
+
+std::string Text(const Tw::CMemoryStream& stream) {
+    return std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
 }
 
 TEST(MovementProps, TheTypeFileGivesTheRotationSpeedInDegreesAndTheTurnRadiusIsLimited) {
@@ -112,15 +122,8 @@ TEST(MovementState, TheStoredTextNamesTheListsAndHoldsTheFactorsAsTwelveBytes) {
     movement.CoarseWPs = {EGL::C2DVector(900, 900)};
     movement.CoarseWaypointIndex = 0;
     Tw::CMemoryStream stream;
-    {
-        std::unique_ptr<Tw::ISerializationWriter> writer(
-            Tw::CreateSerializationWriter(Tw::SerializationModeXml, &stream, false));
-        writer->BeginOfBlock("root", 1, 1, 0);
-        movement.Serialize(writer.get(), 1);
-        writer->EndOfBlock();
-        writer->Finish();
-    }
-    const std::string text(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
+    Write([&](Tw::ISerializer* s) { movement.Serialize(s, 1); }, Tw::SerializationModeXml, stream);
+    const std::string text = Text(stream);
     EXPECT_NE(text.find("<StraigthenPath>false</StraigthenPath>"), std::string::npos) << text;
     EXPECT_NE(text.find("<FineWPs"), std::string::npos);
     EXPECT_NE(text.find("<CoarseWPs"), std::string::npos);
@@ -133,12 +136,8 @@ TEST(MovementState, TheStoredTextNamesTheListsAndHoldsTheFactorsAsTwelveBytes) {
     for (char& c : bytes) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     EXPECT_EQ(bytes, "000000000000a03f00000040");  // 0.0, 1.25, 2.0 as little-endian floats
 
-    stream.SetPosition(0);
-    std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReaderFromStream(stream, false));
     EGL::CSettlerMovement read;
-    reader->BeginOfBlock("root", 1, 1, 0);
-    read.Serialize(reader.get(), 1);
-    reader->EndOfBlock();
+    Read(stream, [&](Tw::ISerializer* s) { read.Serialize(s, 1); });
     EXPECT_FALSE(read.IsStraighten());
     EXPECT_EQ(read.FineWPs, movement.FineWPs);
     EXPECT_EQ(read.FineWayPointIndex, 1);
@@ -171,15 +170,8 @@ TEST(MovementProps, StoredPropsKeepTheirRotationSpeedAndLimitTheTurnRadius) {
         EXPECT_FLOAT_EQ(read.SpeedFactorRoad, 1.4f) << mode;
     }
     Tw::CMemoryStream stream;
-    {
-        std::unique_ptr<Tw::ISerializationWriter> writer(
-            Tw::CreateSerializationWriter(Tw::SerializationModeXml, &stream, false));
-        writer->BeginOfBlock("root", 1, 1, 0);
-        props.Serialize(writer.get(), 1);
-        writer->EndOfBlock();
-        writer->Finish();
-    }
-    const std::string text(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
+    Write([&](Tw::ISerializer* s) { props.Serialize(s, 1); }, Tw::SerializationModeXml, stream);
+    const std::string text = Text(stream);
     EXPECT_NE(text.find("<RotationSpeed>9"), std::string::npos) << text;
     EXPECT_EQ(text.find("<RotationSpeed>1.57"), std::string::npos) << text;
 }

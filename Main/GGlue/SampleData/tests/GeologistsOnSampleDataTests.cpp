@@ -49,6 +49,14 @@ protected:
         EGL::GetOutStockBehavior(*Entity(m_Castle))->AddGood(EGL::CGoodAmount(m_Gold, amount), true, true, false);
     }
     bool HasGold(uint32_t amount) { return Status().HasGoodAmount(EGL::CGoodAmount(m_Gold, amount)); }
+    // The check of a target for the player's geologist still to be bought.
+    static EGL::SGeologistTarget Checked(uint32_t object, int32_t player, bool& ok) {
+        EGL::SGeologistTarget target;
+        target.Object = object;
+        target.Player = player;
+        ok = EGL::CWorkerBehavior::CheckGeologistTarget(target);
+        return target;
+    }
 
     uint32_t m_Gold = 0;
     uint32_t m_Castle = 0;
@@ -58,10 +66,9 @@ protected:
 
 TEST_F(GeologistsOnSampleDataTest, TheTargetCheckNamesTheStandPositionAndARisingCost) {
     const uint32_t base = EGL::GetLogicConstantsEx1()->GeologistRefillMineBaseCost;
-    EGL::SGeologistTarget target;
-    target.Object = m_Mine;
-    target.Player = 1;
-    ASSERT_TRUE(EGL::CWorkerBehavior::CheckGeologistTarget(target));
+    bool ok = false;
+    const EGL::SGeologistTarget target = Checked(m_Mine, 1, ok);
+    ASSERT_TRUE(ok);
     // Refilled twice before: three times the base cost, in gold.
     ASSERT_EQ(target.Costs.Amounts.size(), 1u);
     EXPECT_EQ(target.Costs.Amounts[0].GoodType, m_Gold);
@@ -81,10 +88,8 @@ TEST_F(GeologistsOnSampleDataTest, TheTargetCheckNamesTheStandPositionAndARising
     };
     for (const SCase& c : {SCase{m_Mine, 1, 5}, SCase{m_Mine, 2, 0}, SCase{0, 1, 0}, SCase{m_StoreHouse, 1, 0}}) {
         Mine()->Amount = c.Amount;
-        EGL::SGeologistTarget refused;
-        refused.Object = c.Object;
-        refused.Player = c.Player;
-        EXPECT_FALSE(EGL::CWorkerBehavior::CheckGeologistTarget(refused)) << c.Object << " " << c.Player;
+        Checked(c.Object, c.Player, ok);
+        EXPECT_FALSE(ok) << c.Object << " " << c.Player;
     }
 }
 
@@ -134,20 +139,16 @@ TEST_F(GeologistsOnSampleDataTest, ADryCisternCostsTheWellRefillCostInGold) {
     EGL::CWellBehavior* well = Entity(cistern)->GetBehavior<EGL::CWellBehavior>();
     ASSERT_NE(well, nullptr);
     well->SetWater(5);
-    EGL::SGeologistTarget wet;
-    wet.Object = cistern;
-    wet.Player = 1;
-    EXPECT_FALSE(EGL::CWorkerBehavior::CheckGeologistTarget(wet));
-    EXPECT_TRUE(wet.Costs.IsEmpty());
+    bool ok = true;
+    EXPECT_TRUE(Checked(cistern, 1, ok).Costs.IsEmpty());
+    EXPECT_FALSE(ok);
 
     well->SetWater(0);
     ASSERT_TRUE(well->MayGeologistRefill());
     const uint32_t cost = EGL::GetLogicConstantsEx1()->GeologistRefillWellCost;
     ASSERT_GT(cost, 1u);
-    EGL::SGeologistTarget dry;
-    dry.Object = cistern;
-    dry.Player = 1;
-    ASSERT_TRUE(EGL::CWorkerBehavior::CheckGeologistTarget(dry));
+    const EGL::SGeologistTarget dry = Checked(cistern, 1, ok);
+    ASSERT_TRUE(ok);
     ASSERT_EQ(dry.Costs.Amounts.size(), 1u);
     EXPECT_EQ(dry.Costs.Amounts[0].GoodType, m_Gold);
     EXPECT_EQ(dry.Costs.Amounts[0].Amount, cost);

@@ -43,14 +43,27 @@ protected:
     // maker at work there.
     void MakeSettlement() {
         m_Keep = Make("B_StoreHouse", 1500.0f, 4500.0f);
-        m_Workshop = Make("B_BroomMaker", 5200.0f, 4500.0f);
-        m_Maker = Make("U_BroomMaker", 5200.0f, 5600.0f);
         ASSERT_NE(m_Keep, 0u);
-        ASSERT_NE(m_Workshop, 0u);
-        ASSERT_NE(m_Maker, 0u);
         EGL::CStockBehavior* wood = EGL::GetOutStockBehavior(*Entity(m_Keep));
         ASSERT_NE(wood, nullptr);
         ASSERT_TRUE(wood->AddGood(EGL::CGoodAmount(s_Wood.GetID(), 3), true, false, false));
+        StartProcessor("B_BroomMaker", "U_BroomMaker");
+    }
+    // The soap maker at work with a carcass at hand: he fetches only water.
+    void MakeSoapMaker() {
+        m_Workshop = Make("B_Soapmaker", 5200.0f, 4500.0f);
+        ASSERT_NE(m_Workshop, 0u);
+        EGL::CStockBehavior* in = EGL::GetInStockBehavior(*Entity(m_Workshop));
+        ASSERT_NE(in, nullptr);
+        ASSERT_TRUE(in->AddGood(EGL::CGoodAmount(s_Carcass.GetID(), 1), true, false, false));
+        StartProcessor("B_Soapmaker", "U_Soapmaker");
+    }
+    // The workshop (made unless there is one) and its worker, at work.
+    void StartProcessor(const char* workshop, const char* worker) {
+        if (m_Workshop == 0) m_Workshop = Make(workshop, 5200.0f, 4500.0f);
+        m_Maker = Make(worker, 5200.0f, 5600.0f);
+        ASSERT_NE(m_Workshop, 0u);
+        ASSERT_NE(m_Maker, 0u);
         EntityAs<EGL::CBuilding>(m_Workshop)->AddWorker(*Entity(m_Maker));
         EGL::CProcessorBehavior* maker = Entity(m_Maker)->GetBehavior<EGL::CProcessorBehavior>();
         ASSERT_NE(maker, nullptr);
@@ -155,18 +168,10 @@ TEST_F(ProcessorsOnSampleDataTest, ANewReservoirStartsFullAndALoadedOneKeepsItsW
 // and makes soap.
 TEST_F(ProcessorsOnSampleDataTest, TheSoapMakerDrawsHisWaterAtTheReservoir) {
     const uint32_t reservoir = Make("B_WaterReservoir", 1500.0f, 4500.0f);
-    const uint32_t workshop = Make("B_Soapmaker", 5200.0f, 4500.0f);
-    const uint32_t maker = Make("U_Soapmaker", 5200.0f, 5600.0f);
     ASSERT_NE(reservoir, 0u);
-    ASSERT_NE(workshop, 0u);
-    ASSERT_NE(maker, 0u);
-    EGL::CStockBehavior* in = EGL::GetInStockBehavior(*Entity(workshop));
-    ASSERT_NE(in, nullptr);
-    ASSERT_TRUE(in->AddGood(EGL::CGoodAmount(s_Carcass.GetID(), 1), true, false, false));
-    EntityAs<EGL::CBuilding>(workshop)->AddWorker(*Entity(maker));
-    EGL::CProcessorBehavior* soapMaker = Entity(maker)->GetBehavior<EGL::CProcessorBehavior>();
-    ASSERT_NE(soapMaker, nullptr);
-    soapMaker->ReturnToFramework();
+    MakeSoapMaker();
+    const uint32_t workshop = m_Workshop;
+    const uint32_t maker = m_Maker;
 
     bool drewAtReservoir = false;
     for (int32_t turn = 0; turn < 1500 && Stored(workshop, s_Soap.GetID()) == 0; ++turn) {
@@ -177,7 +182,7 @@ TEST_F(ProcessorsOnSampleDataTest, TheSoapMakerDrawsHisWaterAtTheReservoir) {
     EXPECT_TRUE(drewAtReservoir);
     EXPECT_EQ(Stored(reservoir, s_Water.GetID()), 19u);
     EXPECT_EQ(Stored(workshop, s_Soap.GetID()), 1u);
-    EXPECT_EQ(in->GetStoredAmount(s_Carcass.GetID()), 0u);
+    EXPECT_EQ(EGL::GetInStockBehavior(*Entity(workshop))->GetStoredAmount(s_Carcass.GetID()), 0u);
 }
 
 // With the water at the marketplace, the soap maker draws it at the
@@ -185,24 +190,17 @@ TEST_F(ProcessorsOnSampleDataTest, TheSoapMakerDrawsHisWaterAtTheReservoir) {
 // there, takes the water, gives the place up and brings the water home.
 TEST_F(ProcessorsOnSampleDataTest, TheSoapMakerDrawsHisWaterAtTheMarketplacesWell) {
     const uint32_t market = Make("B_Marketplace", 1500.0f, 4500.0f);
-    const uint32_t workshop = Make("B_Soapmaker", 5200.0f, 4500.0f);
-    const uint32_t maker = Make("U_Soapmaker", 5200.0f, 5600.0f);
     ASSERT_NE(market, 0u);
-    ASSERT_NE(workshop, 0u);
-    ASSERT_NE(maker, 0u);
     auto* well = EntityAs<EGL::CWell>(market);
     ASSERT_NE(well, nullptr);
     ASSERT_GT(well->GetRingPositionCount(), 0u);
     EGL::CStockBehavior* water = EGL::GetOutStockBehavior(*Entity(market));
     ASSERT_NE(water, nullptr);
     ASSERT_TRUE(water->AddGood(EGL::CGoodAmount(s_Water.GetID(), 3), true, false, false));
-    EGL::CStockBehavior* in = EGL::GetInStockBehavior(*Entity(workshop));
-    ASSERT_NE(in, nullptr);
-    ASSERT_TRUE(in->AddGood(EGL::CGoodAmount(s_Carcass.GetID(), 1), true, false, false));
-    EntityAs<EGL::CBuilding>(workshop)->AddWorker(*Entity(maker));
+    MakeSoapMaker();
+    const uint32_t workshop = m_Workshop;
+    const uint32_t maker = m_Maker;
     EGL::CProcessorBehavior* soapMaker = Entity(maker)->GetBehavior<EGL::CProcessorBehavior>();
-    ASSERT_NE(soapMaker, nullptr);
-    soapMaker->ReturnToFramework();
 
     bool drewAtWell = false;
     bool heldAPlace = false;
