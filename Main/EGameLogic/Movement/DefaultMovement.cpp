@@ -104,9 +104,15 @@ void CBehaviorDefaultMovement::InitFromProperties(CBehaviorProps* props) {
 
 void CBehaviorDefaultMovement::InitAfterLoad(CBehaviorProps* props) {
     CMovementBehavior::InitAfterLoad(props);
-    if (IsEntityInvalid() || GetDefaultProps() == nullptr) return;
+    const CBehaviorDefaultMovementProps* own = GetDefaultProps();
+    if (IsEntityInvalid() || own == nullptr) return;
     m_Path = CreatePath();
-    if (m_Path == nullptr) DeleteEntity();
+    if (m_Path == nullptr) {
+        DeleteEntity();
+        return;
+    }
+    // As at creation: a loaded unit plans its paths as the saved one did.
+    SetPathParameter(own->TurnRadius);
 }
 
 void CBehaviorDefaultMovement::SetPathParameter(uint32_t value) {

@@ -58,10 +58,15 @@ public:
     C2DVector GetNextWaypoint() override {
         return Next ? Next(*GetMovingEntity()) : CBehaviorDefaultMovement::GetNextWaypoint();
     }
-    std::unique_ptr<EGL::CPath> CreatePath() override { return std::make_unique<CScriptedPath>(Script); }
+    std::unique_ptr<EGL::CPath> CreatePath() override {
+        auto path = std::make_unique<CScriptedPath>(Script);
+        Created = path.get();
+        return path;
+    }
 
     std::function<C2DVector(CMovingEntity&)> Next;
     SPathScript Script;
+    EGL::CPath* Created = nullptr;  // the path object made last
 };
 
 class CMovementStepsOnMap : public CSettlersOnMapTest {
@@ -256,6 +261,22 @@ TEST_F(CMovementStepsOnMap, SmoothingUsesTheMovedPredecessor) {
             EXPECT_NEAR(probe.FineWPs[i].Y, c.smoothed[i].Y, 1e-3f) << i;
         }
     }
+}
+
+// The props' turn radius reaches the path object of a new unit and of one
+// read from a saved state alike, so that both plan the same paths.
+TEST_F(CMovementStepsOnMap, ALoadedUnitPlansWithItsPropsTurnRadius) {
+    m_Movement.TurnRadius = 3;
+    EGL::CSettler* settler = NewUnit(C2DVector(2000, 2000), 0.0f);
+    ASSERT_NE(settler, nullptr);
+    CMovementProbe probe;
+    Bind(probe, settler);
+    ASSERT_NE(probe.Created, nullptr);
+    EXPECT_EQ(probe.Created->TurnRadius, 3u);
+    probe.Created = nullptr;
+    probe.InitAfterLoad(&m_Movement);
+    ASSERT_NE(probe.Created, nullptr);
+    EXPECT_EQ(probe.Created->TurnRadius, 3u);
 }
 
 }  // namespace
