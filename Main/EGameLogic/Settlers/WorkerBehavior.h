@@ -229,7 +229,8 @@ private:
     // Handlers.
     void HandleTaskNothing(CTaskArgs& task);
     void HandleTaskWorkWaitUntil(CTaskArgs& task);
-    void HandleTaskNotYetBuilt(CTaskArgs& task);
+    void HandleTaskSetSpouseAnimAtWorkplace(CTaskArgs& task);
+    void HandleTaskStopSpouseAnimAtWorkplace(CTaskArgs& task);
     void HandleEventRelease(Tw::CEvent& event);
     void HandleEventIsWorkplaceBurning(Tw::CEvent& event);
     void HandleEventGeologistObjectGone(Tw::CEvent& event);
