@@ -2,8 +2,9 @@
 // by case: what a woodcutter stores in his hut's out-stock and reserves for
 // the storehouse (with the real stocks and the landscape's sectors), the
 // construction material a worker carries back, who goes to the cathedral's
-// sermon, whether a worker helps with a special building's upgrade, and
-// where a worker stands beside his festival company.
+// sermon, whether a worker helps with a special building's upgrade, where
+// a worker bringing a weapon walks, and where a worker stands beside his
+// festival company.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Landscape/LogicLandscape.h"
+#include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Players/PlayerStatus.h"
 #include "EGameLogic/Props/GoodAmounts.h"
@@ -315,6 +317,38 @@ TEST_F(WorkerTasksOnSampleDataTest, WithoutAStorehouseNobodyHelpsWithASpecialUpg
     Turns(1);
     ASSERT_EQ(EGL::GetPlayerStoreHouse(1), nullptr);
     EXPECT_FALSE(helps(5500.0f, 5200.0f));  // beside the cathedral
+}
+
+// A worker bringing a weapon walks to a destination in another sector as
+// near as a way leads (here to a hut walled in all round); in the same
+// sector he goes on as he was.
+TEST_F(WorkerTasksOnSampleDataTest, AWeaponDestinationInAnotherSectorIsWalkedToAsNearAsAWayLeads) {
+    const uint32_t worker = Make("U_Woodcutter", 2500.0f, 6500.0f);
+    auto* walker = EntityAs<EGL::CMovingEntity>(worker);
+    ASSERT_NE(walker, nullptr);
+    Entity(worker)->AttachEntity(EGL::ATTACHMENT_WORKER_BUILDING_TO_APPROACH_TO_INSTALL_WEAPON, m_Hut, 0, 0);
+    EGL::CLandscape& ground = *EGL::GetLogicLandscape();
+    const auto kind = static_cast<uint32_t>(walker->GetPlayerSectorType());
+    const auto sectorOf = [&](const EGL::C2DVector& position) { return ground.GetSectorID(1, kind, position, 1); };
+    ASSERT_EQ(sectorOf(Hut().GetEntrancePosition()), sectorOf(walker->Position));
+    const EGL::C2DVector before = walker->TargetPos;
+    RunTask(worker, EGL::TASK_VALIDATE_WEAPON_DESTINATION);
+    EXPECT_EQ(walker->TargetPos, before);
+
+    // A ring of blocked squares 800 round the hut.
+    const EGL::C2DVector hut = Hut().Position;
+    for (float d = -800.0f; d <= 800.0f; d += 100.0f) {
+        for (const EGL::C2DVector& square : {hut + EGL::C2DVector(d, -800.0f), hut + EGL::C2DVector(d, 800.0f),
+                                            hut + EGL::C2DVector(-800.0f, d), hut + EGL::C2DVector(800.0f, d)}) {
+            ground.BlockSquare(square, 1, EGL::CLandscapeBase::BlockingKindBlocked);
+        }
+    }
+    const EGL::C2DVector entrance = Hut().GetEntrancePosition();
+    ASSERT_NE(sectorOf(entrance), sectorOf(walker->Position));
+    RunTask(worker, EGL::TASK_VALIDATE_WEAPON_DESTINATION);
+    EXPECT_NE(walker->TargetPos, before);
+    EXPECT_EQ(sectorOf(walker->TargetPos), sectorOf(walker->Position));
+    EXPECT_LT(walker->TargetPos.GetDistance(entrance), 1300.0f);
 }
 
 // The stand position beside a festival company: the first of eight points
