@@ -467,10 +467,15 @@ protected:
         EGL::CMapInfo info;
         ASSERT_TRUE(EGL::ReadMapFolder(*m_Logic, SampleMap::kSampleMapPath, info));
     }
+    // Player 1's storehouse (the west's).
+    static EGL::CStoreHouse* WestStoreHouse() {
+        EGL::CEntityManager* manager = EGL::GetEntityManager();
+        return EGL::CastEntityToStoreHouse(manager->LookupEntityByID(manager->GetStoreHouseID(1)));
+    }
     // A bakery for player 1, placed as a player's command places it at the
     // first place on rings round the storehouse that the placement check
-    // allows; its ID, 0 when none.
-    uint32_t PlaceBakery(const EGL::CStoreHouse& storehouse) {
+    // allows; null when none.
+    EGL::CBuilding* PlaceBakery(const EGL::CStoreHouse& storehouse) {
         const Tw::CIDManager* types = Tw::GetIDManagerByKey(EGL::kEntityTypesIDManagerKey);
         const uint32_t bakeryType = types != nullptr ? types->GetIDByName("B_Bakery") : 0;
         EXPECT_NE(bakeryType, 0u);
@@ -480,7 +485,7 @@ protected:
             bakeryId = m_Logic->PlaceBuilding(1, 0, bakeryType, place, 0.0f, result, 0xFFFFFFDFu, true, false, false);
             return bakeryId != 0;
         });
-        return bakeryId;
+        return EGL::CEntity::CastEntityToBuilding(EGL::GetEntityManager()->LookupEntityByID(bakeryId));
     }
     // Reports what the run showed.
     static void ExpectCleanRun(const SRunFaults& faults) {
@@ -514,11 +519,11 @@ TEST_F(SampleSettlementTest, TenThousandTurnsRunCleanAndASaveHalfWayChangesNothi
     // A bakery placed beside the west's storehouse, whose builder comes
     // from there.
     EGL::CEntityManager* manager = EGL::GetEntityManager();
-    auto* westStorehouse = EGL::CastEntityToStoreHouse(manager->LookupEntityByID(manager->GetStoreHouseID(1)));
+    EGL::CStoreHouse* westStorehouse = WestStoreHouse();
     ASSERT_NE(westStorehouse, nullptr);
-    const uint32_t bakeryId = PlaceBakery(*westStorehouse);
-    auto* bakery = EGL::CEntity::CastEntityToBuilding(manager->LookupEntityByID(bakeryId));
+    EGL::CBuilding* bakery = PlaceBakery(*westStorehouse);
     ASSERT_NE(bakery, nullptr);
+    const uint32_t bakeryId = bakery->GetID();
     const uint32_t builderId = ExpectBuilderFromStoreHouse(*bakery, *westStorehouse, "U_Baker");
     ASSERT_NE(builderId, 0u);
     SRunFaults faults;
@@ -642,7 +647,7 @@ TEST_F(SampleSettlementTest, UpgradesAndTaxCollectionsRunTheirCycleAndASaveHalfW
     bakery->RequestUpgrade();
     ASSERT_TRUE(bakery->IsBeingUpgraded());
     EXPECT_EQ(bakery->GetUpgradeLevel(), level);
-    auto* storehouse = EGL::CastEntityToStoreHouse(manager->LookupEntityByID(manager->GetStoreHouseID(1)));
+    EGL::CStoreHouse* storehouse = WestStoreHouse();
     ASSERT_NE(storehouse, nullptr);
     const uint32_t builderId = ExpectBuilderFromStoreHouse(*bakery, *storehouse, "U_Baker");
     ASSERT_NE(builderId, 0u);
@@ -703,11 +708,11 @@ TEST_F(SampleSettlementTest, APlacedBuildingIsBuiltByTheStorehousesBuilderAndASa
     constexpr int32_t kSave = 400;  // while the bakery is being built
     LoadSampleMap();
     EGL::CEntityManager* manager = EGL::GetEntityManager();
-    auto* storehouse = EGL::CastEntityToStoreHouse(manager->LookupEntityByID(manager->GetStoreHouseID(1)));
+    EGL::CStoreHouse* storehouse = WestStoreHouse();
     ASSERT_NE(storehouse, nullptr);
-    const uint32_t bakeryId = PlaceBakery(*storehouse);
-    auto* bakery = EGL::CEntity::CastEntityToBuilding(manager->LookupEntityByID(bakeryId));
+    EGL::CBuilding* bakery = PlaceBakery(*storehouse);
     ASSERT_NE(bakery, nullptr);
+    const uint32_t bakeryId = bakery->GetID();
     EGL::CConstructionSite* site = bakery->GetConstructionSite();
     ASSERT_NE(site, nullptr);
     const uint32_t siteId = site->GetID();
@@ -800,7 +805,7 @@ TEST_F(SampleSettlementTest, AFestivalRunsItsSecondsAndClearsUpAndASaveDuringItC
     ASSERT_LT(end, kTurns);
     EXPECT_FALSE(market->DecorEntities.empty());
     EXPECT_GT(market->ObserverEntities.Count(EGL::ATTACHMENT_BACHLORETTE_AT_FESTIVAL), 0u);
-    auto* storehouse = EGL::CastEntityToStoreHouse(manager->LookupEntityByID(manager->GetStoreHouseID(1)));
+    EGL::CStoreHouse* storehouse = WestStoreHouse();
     ASSERT_NE(storehouse, nullptr);
     const EGL::C2DVector door = storehouse->GetWayPoint(2);
     for (const auto& [id, entity] : LiveEntities()) {
@@ -851,7 +856,7 @@ TEST_F(SampleSettlementTest, APlannedWallIsBuiltByTheStorehousesWorkerAndASaveWh
     EGL::CEntityManager* manager = EGL::GetEntityManager();
     auto* walls = dynamic_cast<EGL::CWallManager*>(m_Logic->GetWallManager());
     ASSERT_NE(walls, nullptr);
-    auto* storehouse = EGL::CastEntityToStoreHouse(manager->LookupEntityByID(manager->GetStoreHouseID(1)));
+    EGL::CStoreHouse* storehouse = WestStoreHouse();
     ASSERT_NE(storehouse, nullptr);
     const Tw::CIDManager* types = Tw::GetIDManagerByKey(EGL::kEntityTypesIDManagerKey);
     ASSERT_NE(types, nullptr);
