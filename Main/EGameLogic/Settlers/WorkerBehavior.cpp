@@ -167,14 +167,13 @@ void CWorkerBehavior::AttachToEntity(uint32_t entityId) {
         entity->AddEventHandler(row.EventId, NewHandler<Tw::CEvent>(this, row.Handler));
     }
     for (int32_t state : GetStateRegistrations()) {
+        // Each registered state has its handler; the last is states 37 and 38.
         auto function = state == kStateWorkWaitUntil        ? &CWorkerBehavior::HandleStateWorkWaitUntil
                         : state == kStateFreeConstructionSite ? &CWorkerBehavior::HandleStateFreeConstructionSite
                         : state == kStateWeaponSlot           ? &CWorkerBehavior::HandleStateWeaponSlot
                         : state == kStateSermon               ? &CWorkerBehavior::HandleStateSermon
                         : state == kStatePayCollect           ? &CWorkerBehavior::HandleStatePayCollect
-                        : state == kStateCompanyDance || state == kStateCompanyConversation
-                            ? &CWorkerBehavior::HandleStateCompanyArrival
-                                                              : &CWorkerBehavior::HandleStateNotYetBuilt;
+                                                              : &CWorkerBehavior::HandleStateCompanyArrival;
         entity->SetStateHandler(state, new TStateHandler<CWorkerBehavior>(this, function));
     }
 }
@@ -643,7 +642,5 @@ void CWorkerBehavior::HandleEventConstructionSiteGone(Tw::CEvent& /*event*/) {
     DetachAllOfType(*entity, ATTACHMENT_WORKER_SLOT_CONSTRUCTION);
     Leave();
 }
-
-int32_t CWorkerBehavior::HandleStateNotYetBuilt(int32_t /*budget*/) { return -2; }
 
 }  // namespace EGL

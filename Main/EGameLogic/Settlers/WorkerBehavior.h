@@ -244,7 +244,6 @@ private:
     void HandleEventConstructionMaterialUsed(Tw::CEvent& event);
     void HandleEventGoToConstructionSiteApproach(Tw::CEvent& event);
     void HandleEventConstructionSiteGone(Tw::CEvent& event);
-    int32_t HandleStateNotYetBuilt(int32_t budget);
 
     // Construction, knock-down and special-upgrade tasks.
     static void AddConstructionTaskRegistrations(std::vector<STaskRegistration>& rows);
