@@ -28,6 +28,13 @@ bool IsInsideEntityWorld(const C2DVector& position) {
     return position.X >= 0.0f && position.Y >= 0.0f && position.X < size.X && position.Y < size.Y;
 }
 
+bool IWalkDistanceService::FindWalkGoal(int32_t player, int32_t sectorType, const C2DVector& from,
+                                        const C2DVector& to, int32_t sizeClass, C2DVector& goal) const {
+    goal = to;
+    return GetWalkDistance(player, sectorType, from, to, CDistanceCompare::kUnreachable, sizeClass) <
+           CDistanceCompare::kUnreachable;
+}
+
 const IWalkDistanceService* GetWalkDistanceService() { return &GetWalk(); }
 
 const IWalkDistanceService* SetWalkDistanceService(const IWalkDistanceService* service) {

@@ -108,6 +108,12 @@ class IWalkDistanceService {
 public:
     virtual float GetWalkDistance(int32_t player, int32_t sectorType, const C2DVector& from, const C2DVector& to,
                                   float limit, int32_t sizeClass) const = 0;
+    // A walk planned with best effort past the sectors' test: false when
+    // no way leads towards the target, else `goal` is where the way ends
+    // (the target itself unless it cannot be reached).  By default the
+    // target, when the walk distance reaches it.
+    virtual bool FindWalkGoal(int32_t player, int32_t sectorType, const C2DVector& from, const C2DVector& to,
+                              int32_t sizeClass, C2DVector& goal) const;
 
 protected:
     ~IWalkDistanceService() = default;

@@ -16,8 +16,12 @@ public:
     explicit CLandscapeWalkDistance(const CLandscapeBase* landscape = nullptr) : m_Landscape(landscape) {}
     float GetWalkDistance(int32_t player, int32_t sectorType, const C2DVector& from, const C2DVector& to,
                           float limit, int32_t sizeClass) const override;
+    bool FindWalkGoal(int32_t player, int32_t sectorType, const C2DVector& from, const C2DVector& to,
+                      int32_t sizeClass, C2DVector& goal) const override;
 
 private:
+    const CLandscapeBase* Landscape() const;
+
     const CLandscapeBase* m_Landscape;
 };
 

@@ -101,19 +101,15 @@ void CWorkerBehaviorProps::Serialize(Tw::ISerializer* serializer, uint32_t /*ver
 
 const std::vector<CWorkerBehavior::STaskRegistration>& CWorkerBehavior::GetTaskRegistrations() {
     using W = CWorkerBehavior;
-    // Every task of the worker is registered here and passed over until its
-    // handler replaces the row.
     static const std::vector<STaskRegistration> table = [] {
-        std::vector<STaskRegistration> rows;
-        for (uint32_t task : {20u,  107u, 108u, 109u, 112u, 114u, 115u, 166u, 167u, 169u, 191u, 192u, 262u, 281u,
-                              282u, 283u, 284u, 290u, 300u, 319u, 320u, 321u, 324u, 325u, 326u, 327u, 328u, 329u,
-                              330u, 371u, 375u, 378u, 379u, 381u, 382u, 385u, 386u, 387u, 396u, 397u, 418u, 419u,
-                              420u, 421u, 422u, 423u, 424u, 425u, 431u, 440u, 441u, 455u, 457u, 458u, 459u, 460u,
-                              461u, 462u, 463u, 464u, 479u, 480u, 489u, 490u, 499u, 539u, 541u}) {
-            rows.push_back({task, &W::HandleTaskNotYetBuilt});
-        }
-        rows.push_back({TASK_INFORM_SPOUSE_WORK_WORKBUILDING, &W::HandleTaskNothing});
-        rows.push_back({TASK_WORK_WAIT_UNTIL, &W::HandleTaskWorkWaitUntil});
+        std::vector<STaskRegistration> rows = {
+            {TASK_INFORM_SPOUSE_WORK_WORKBUILDING, &W::HandleTaskNothing},
+            {TASK_WORK_WAIT_UNTIL, &W::HandleTaskWorkWaitUntil},
+            // The spouse animation at the workplace is the civil unit's; the
+            // worker answers these tasks with it.
+            {TASK_SET_SPOUSE_ANIM_AT_WORKPLACE, &W::HandleTaskSetSpouseAnimAtWorkplace},
+            {TASK_STOP_SPOUSE_ANIM_AT_WORKPLACE, &W::HandleTaskStopSpouseAnimAtWorkplace},
+        };
         AddConstructionTaskRegistrations(rows);
         AddProductionTaskRegistrations(rows);
         AddFamilyTaskRegistrations(rows);
@@ -171,14 +167,13 @@ void CWorkerBehavior::AttachToEntity(uint32_t entityId) {
         entity->AddEventHandler(row.EventId, NewHandler<Tw::CEvent>(this, row.Handler));
     }
     for (int32_t state : GetStateRegistrations()) {
+        // Each registered state has its handler; the last is states 37 and 38.
         auto function = state == kStateWorkWaitUntil        ? &CWorkerBehavior::HandleStateWorkWaitUntil
                         : state == kStateFreeConstructionSite ? &CWorkerBehavior::HandleStateFreeConstructionSite
                         : state == kStateWeaponSlot           ? &CWorkerBehavior::HandleStateWeaponSlot
                         : state == kStateSermon               ? &CWorkerBehavior::HandleStateSermon
                         : state == kStatePayCollect           ? &CWorkerBehavior::HandleStatePayCollect
-                        : state == kStateCompanyDance || state == kStateCompanyConversation
-                            ? &CWorkerBehavior::HandleStateCompanyArrival
-                                                              : &CWorkerBehavior::HandleStateNotYetBuilt;
+                                                              : &CWorkerBehavior::HandleStateCompanyArrival;
         entity->SetStateHandler(state, new TStateHandler<CWorkerBehavior>(this, function));
     }
 }
@@ -552,7 +547,13 @@ void CWorkerBehavior::Serialize(Tw::ISerializer* serializer, uint32_t version) {
 
 void CWorkerBehavior::HandleTaskNothing(CTaskArgs& /*task*/) {}
 
-void CWorkerBehavior::HandleTaskNotYetBuilt(CTaskArgs& /*task*/) {}
+void CWorkerBehavior::HandleTaskSetSpouseAnimAtWorkplace(CTaskArgs& task) {
+    if (const auto* arguments = dynamic_cast<const CTaskArgsSpouseBuildingAnimation*>(&task)) {
+        SetSpouseAnimationAtWorkplace(*arguments);
+    }
+}
+
+void CWorkerBehavior::HandleTaskStopSpouseAnimAtWorkplace(CTaskArgs& /*task*/) { StopSpouseAnimationAtWorkplace(); }
 
 void CWorkerBehavior::HandleTaskWorkWaitUntil(CTaskArgs& task) {
     if (auto* arguments = dynamic_cast<CTaskArgsStateWorkWaitUntil*>(&task)) StartWorkWaitUntil(*arguments);
@@ -641,7 +642,5 @@ void CWorkerBehavior::HandleEventConstructionSiteGone(Tw::CEvent& /*event*/) {
     DetachAllOfType(*entity, ATTACHMENT_WORKER_SLOT_CONSTRUCTION);
     Leave();
 }
-
-int32_t CWorkerBehavior::HandleStateNotYetBuilt(int32_t /*budget*/) { return -2; }
 
 }  // namespace EGL

@@ -229,7 +229,8 @@ private:
     // Handlers.
     void HandleTaskNothing(CTaskArgs& task);
     void HandleTaskWorkWaitUntil(CTaskArgs& task);
-    void HandleTaskNotYetBuilt(CTaskArgs& task);
+    void HandleTaskSetSpouseAnimAtWorkplace(CTaskArgs& task);
+    void HandleTaskStopSpouseAnimAtWorkplace(CTaskArgs& task);
     void HandleEventRelease(Tw::CEvent& event);
     void HandleEventIsWorkplaceBurning(Tw::CEvent& event);
     void HandleEventGeologistObjectGone(Tw::CEvent& event);
@@ -243,7 +244,6 @@ private:
     void HandleEventConstructionMaterialUsed(Tw::CEvent& event);
     void HandleEventGoToConstructionSiteApproach(Tw::CEvent& event);
     void HandleEventConstructionSiteGone(Tw::CEvent& event);
-    int32_t HandleStateNotYetBuilt(int32_t budget);
 
     // Construction, knock-down and special-upgrade tasks.
     static void AddConstructionTaskRegistrations(std::vector<STaskRegistration>& rows);

@@ -592,10 +592,13 @@ void CWorkerBehavior::HandleTaskValidateWeaponDestination(CTaskArgs& /*task*/) {
     const int32_t size = entity->GetBlockSize();
     const C2DVector entrance = building->GetEntrancePosition();
     if (AreInOneSector(entrance, entity->GetPosition(), size)) return;
-    // Another sector: the worker walks there only when a way leads there.
-    const float distance = GetWalkDistanceService()->GetWalkDistance(entity->PlayerID, sectorType, entity->GetPosition(),
-                                                                     entrance, CDistanceCompare::kUnreachable, size);
-    if (distance < CDistanceCompare::kUnreachable) WalkTo(entrance);
+    // Another sector: the worker walks as near as a way leads, when one
+    // leads there at all.
+    C2DVector goal;
+    if (GetWalkDistanceService()->FindWalkGoal(entity->PlayerID, sectorType, entity->GetPosition(), entrance, size,
+                                               goal)) {
+        WalkTo(goal);
+    }
 }
 
 void CWorkerBehavior::HandleTaskDeliverWeapon(CTaskArgs& /*task*/) {

@@ -220,6 +220,19 @@ TEST_F(WorkerBehavior, RegistersTheTablesHandlersAndLeavesTask390Alone) {
     take.GoodAmount = CGoodAmount(0, 3);
     smith->HandleTask(take);
     EXPECT_EQ(WorkerOf(smith)->GetCarriedGood(CCivilUnitBehavior::kRightHand).Amount, 3u);
+
+    // The spouse animation tasks reach the workplace (the worker has no
+    // animation set of its own here, so only the stop asks for a floor).
+    std::vector<uint32_t> asked;
+    workshop->AddEventHandler(0x20007, new CEventRecorder(asked));
+    workshop->SetConstructionProgress(1.0f);
+    CTaskArgsSpouseBuildingAnimation show;
+    show.TaskType = TASK_SET_SPOUSE_ANIM_AT_WORKPLACE;
+    smith->HandleTask(show);
+    CTaskArgs stop;
+    stop.TaskType = TASK_STOP_SPOUSE_ANIM_AT_WORKPLACE;
+    smith->HandleTask(stop);
+    EXPECT_EQ(asked, (std::vector<uint32_t>{0x20007}));
 }
 
 TEST_F(WorkerBehavior, PropsThatDoNotFitDeleteTheWorker) {

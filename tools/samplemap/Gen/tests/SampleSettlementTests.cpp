@@ -2,9 +2,10 @@
 // from the logic's fixed seed: no entity's task list goes round more than
 // once a turn, no deleted entity stays in a region list, an occupation cell,
 // a player's list or another entity's attachments, a save and load half-way
-// changes nothing of the run, the baths' attendants fill their baths, and
+// changes nothing of the run, the baths' attendants fill their baths,
 // each town's wood goes from its woodcutter through its storehouse to its
-// broom maker, who makes brooms of it.
+// broom maker, who makes brooms of it, a bakery placed at the start is
+// built by the storehouse's builder, and no worker stalls.
 // A shorter run follows the buildings' own cycle: upgrades, the
 // storehouse's builders and the castles' tax collections; another a
 // building placed as a player places it, from its construction site to the
@@ -46,6 +47,7 @@
 #include "EGameLogic/MovingEntities/OccupationGrid.h"
 #include "EGameLogic/Props/GoodAmounts.h"
 #include "EGameLogic/Props/LogicProperties.h"
+#include "EGameLogic/Settlers/WorkerBehavior.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Regions/EntityRegion.h"
 #include "EGameLogic/Regions/EntityRegionArray.h"
@@ -70,6 +72,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int32_t kSettlementTurns = 10000;
+// A worker in whom nothing changes for this many turns has stalled (the
+// sample's longest waits last some ten seconds, its idle lists run round
+// every second or two).
+constexpr uint32_t kStalledTurns = 600;
 
 std::string SettlementDataRoot() {
     const char* root = std::getenv("TW_DATA_ROOT");
@@ -299,6 +305,62 @@ private:
     std::array<std::array<uint32_t, 3>, 2> m_Last{};
 };
 
+// Follows every worker turn by turn: what he does (task list, task, each
+// task state he enters), where he stands and what he carries.  A worker in
+// whom none of this changed for longer than the limit has stalled.
+class CWorkerStallWatch {
+public:
+    explicit CWorkerStallWatch(uint32_t limit) : m_Limit(limit) {}
+    void Observe(uint32_t turn) {
+        EGL::CEntityManager* manager = EGL::GetEntityManager();
+        for (int32_t slot = 1; manager != nullptr && slot <= manager->GetHighestUsedSlot(); ++slot) {
+            EGL::CEntity* entity = manager->GetSlot(slot).Item;
+            if (entity == nullptr || entity->IsRemoved()) continue;
+            const auto* worker = entity->GetBehavior<EGL::CWorkerBehavior>();
+            if (worker == nullptr) continue;
+            const EGL::STaskListItem* item = entity->GetCurrentTaskListItem();
+            const EGL::CGoodAmount carried = worker->GetCarriedGood(EGL::CCivilUnitBehavior::kRightHand);
+            const std::array<int64_t, 7> now{item != nullptr ? item->TaskListID : 0,
+                                             item != nullptr ? item->CurrentTaskIndex : -1,
+                                             entity->StateChangeCounter,
+                                             static_cast<int64_t>(entity->Position.X),
+                                             static_cast<int64_t>(entity->Position.Y),
+                                             carried.GoodType,
+                                             carried.Amount};
+            SWorker& seen = m_Workers[entity->GetID()];
+            if (seen.Type == 0 || seen.Activity != now) {
+                seen.Type = entity->EntityType;
+                seen.Activity = now;
+                seen.Since = turn;
+            }
+            if (turn - seen.Since > m_Limit && !seen.Stalled) {
+                seen.Stalled = true;
+                m_Stalls.push_back(TypeName(entity->EntityType) + " " + std::to_string(entity->GetID()) +
+                                   " has done nothing since turn " + std::to_string(seen.Since) + " in " +
+                                   ListName(entity->GetCurrentTaskList()));
+            }
+        }
+    }
+    const std::vector<std::string>& Stalls() const { return m_Stalls; }
+    // The workers of a type seen during the run.
+    size_t Seen(const char* type) const {
+        size_t count = 0;
+        for (const auto& [id, worker] : m_Workers) count += TypeName(worker.Type) == type ? 1 : 0;
+        return count;
+    }
+
+private:
+    struct SWorker {
+        uint32_t Type = 0;
+        std::array<int64_t, 7> Activity{};
+        uint32_t Since = 0;
+        bool Stalled = false;
+    };
+    uint32_t m_Limit;
+    std::map<uint32_t, SWorker> m_Workers;
+    std::vector<std::string> m_Stalls;
+};
+
 // What the run leaves: every entity's state that a turn changes, the
 // logic's own checksum and the goods in the stocks of the players'
 // buildings.
@@ -405,6 +467,26 @@ protected:
         EGL::CMapInfo info;
         ASSERT_TRUE(EGL::ReadMapFolder(*m_Logic, SampleMap::kSampleMapPath, info));
     }
+    // Player 1's storehouse (the west's).
+    static EGL::CStoreHouse* WestStoreHouse() {
+        EGL::CEntityManager* manager = EGL::GetEntityManager();
+        return EGL::CastEntityToStoreHouse(manager->LookupEntityByID(manager->GetStoreHouseID(1)));
+    }
+    // A bakery for player 1, placed as a player's command places it at the
+    // first place on rings round the storehouse that the placement check
+    // allows; null when none.
+    EGL::CBuilding* PlaceBakery(const EGL::CStoreHouse& storehouse) {
+        const Tw::CIDManager* types = Tw::GetIDManagerByKey(EGL::kEntityTypesIDManagerKey);
+        const uint32_t bakeryType = types != nullptr ? types->GetIDByName("B_Bakery") : 0;
+        EXPECT_NE(bakeryType, 0u);
+        uint32_t bakeryId = 0;
+        PlaceOnRingsRound(storehouse.Position, [&](const EGL::C2DVector& place) {
+            int32_t result = EGL::CGameLogic::PLACE_NO_RESULT;
+            bakeryId = m_Logic->PlaceBuilding(1, 0, bakeryType, place, 0.0f, result, 0xFFFFFFDFu, true, false, false);
+            return bakeryId != 0;
+        });
+        return EGL::CEntity::CastEntityToBuilding(EGL::GetEntityManager()->LookupEntityByID(bakeryId));
+    }
     // Reports what the run showed.
     static void ExpectCleanRun(const SRunFaults& faults) {
         for (const std::string& stall : faults.Stalls) ADD_FAILURE() << stall;
@@ -434,24 +516,53 @@ TEST_F(SampleSettlementTest, TenThousandTurnsRunCleanAndASaveHalfWayChangesNothi
     EGL::CMapInfo info;
     ASSERT_TRUE(EGL::ReadMapFolder(*m_Logic, SampleMap::kSampleMapPath, info));
     const size_t atStart = LiveEntities().size();
+    // A bakery placed beside the west's storehouse, whose builder comes
+    // from there.
+    EGL::CEntityManager* manager = EGL::GetEntityManager();
+    EGL::CStoreHouse* westStorehouse = WestStoreHouse();
+    ASSERT_NE(westStorehouse, nullptr);
+    EGL::CBuilding* bakery = PlaceBakery(*westStorehouse);
+    ASSERT_NE(bakery, nullptr);
+    const uint32_t bakeryId = bakery->GetID();
+    const uint32_t builderId = ExpectBuilderFromStoreHouse(*bakery, *westStorehouse, "U_Baker");
+    ASSERT_NE(builderId, 0u);
     SRunFaults faults;
+    CWorkerStallWatch stalls(kStalledTurns);
     // Once each town's woodcutter is at work, the two walk into and out of
     // their huts, to the trees and to the storehouse for the rest of the run:
     // none strays into the river, drowns and is replaced by a new one.
     constexpr int32_t kWoodcuttersAtWork = 200;
     CBroomChainWatch firstHalf;
-    RunCheckedTurns(*m_Logic, 0, kWoodcuttersAtWork, faults, [&firstHalf] { firstHalf.Observe(); });
+    const auto watchFirst = [&] {
+        firstHalf.Observe();
+        stalls.Observe(m_Logic->GetCurrentTurn());
+    };
+    RunCheckedTurns(*m_Logic, 0, kWoodcuttersAtWork, faults, watchFirst);
     const std::set<uint32_t> woodcutters = LiveOfType("U_Woodcutter");
     EXPECT_EQ(woodcutters.size(), 2u);
-    RunCheckedTurns(*m_Logic, kWoodcuttersAtWork, kSettlementTurns / 2, faults, [&firstHalf] { firstHalf.Observe(); });
+    RunCheckedTurns(*m_Logic, kWoodcuttersAtWork, kSettlementTurns / 2, faults, watchFirst);
     ASSERT_TRUE(EGL::WriteLogicSnapshot(*m_Logic, m_Snapshot.c_str()));
     CBroomChainWatch secondHalf;
-    RunCheckedTurns(*m_Logic, kSettlementTurns / 2, kSettlementTurns, faults, [&secondHalf] { secondHalf.Observe(); });
+    RunCheckedTurns(*m_Logic, kSettlementTurns / 2, kSettlementTurns, faults, [&] {
+        secondHalf.Observe();
+        stalls.Observe(m_Logic->GetCurrentTurn());
+    });
     const std::map<uint32_t, std::string> straight = Digest(*m_Logic);
     EXPECT_EQ(LiveOfType("U_Woodcutter"), woodcutters);
 
+    // The storehouse's builder built the bakery and works there now; no
+    // worker of the settlement stood still for long.
+    bakery = EGL::CEntity::CastEntityToBuilding(manager->LookupEntityByID(bakeryId));
+    ASSERT_NE(bakery, nullptr);
+    EXPECT_TRUE(bakery->WasEverFullyConstructed());
+    EXPECT_EQ(bakery->GetConstructionSite(), nullptr);
+    ASSERT_NE(manager->LookupEntityByID(builderId), nullptr);
+    EXPECT_EQ(manager->LookupEntityByID(builderId)->GetAttachedEntityOfType(EGL::ATTACHMENT_WORKER_WORKPLACE), bakeryId);
+    EXPECT_GE(stalls.Seen("U_Woodcutter"), 2u);
+    EXPECT_GE(stalls.Seen("U_BroomMaker"), 2u);
+    for (const std::string& stall : stalls.Stalls()) ADD_FAILURE() << stall;
+
     // The baths' attendants came, drew water and filled their baths.
-    EGL::CEntityManager* manager = EGL::GetEntityManager();
     const Tw::CIDManager* goodTypes = Tw::GetIDManagerByKey(EGL::kGoodsIDManagerKey);
     ASSERT_NE(goodTypes, nullptr);
     const uint32_t water = goodTypes->GetIDByName("G_Water");
@@ -536,7 +647,7 @@ TEST_F(SampleSettlementTest, UpgradesAndTaxCollectionsRunTheirCycleAndASaveHalfW
     bakery->RequestUpgrade();
     ASSERT_TRUE(bakery->IsBeingUpgraded());
     EXPECT_EQ(bakery->GetUpgradeLevel(), level);
-    auto* storehouse = EGL::CastEntityToStoreHouse(manager->LookupEntityByID(manager->GetStoreHouseID(1)));
+    EGL::CStoreHouse* storehouse = WestStoreHouse();
     ASSERT_NE(storehouse, nullptr);
     const uint32_t builderId = ExpectBuilderFromStoreHouse(*bakery, *storehouse, "U_Baker");
     ASSERT_NE(builderId, 0u);
@@ -597,22 +708,11 @@ TEST_F(SampleSettlementTest, APlacedBuildingIsBuiltByTheStorehousesBuilderAndASa
     constexpr int32_t kSave = 400;  // while the bakery is being built
     LoadSampleMap();
     EGL::CEntityManager* manager = EGL::GetEntityManager();
-    auto* storehouse = EGL::CastEntityToStoreHouse(manager->LookupEntityByID(manager->GetStoreHouseID(1)));
+    EGL::CStoreHouse* storehouse = WestStoreHouse();
     ASSERT_NE(storehouse, nullptr);
-    const Tw::CIDManager* types = Tw::GetIDManagerByKey(EGL::kEntityTypesIDManagerKey);
-    ASSERT_NE(types, nullptr);
-    const uint32_t bakeryType = types->GetIDByName("B_Bakery");
-    ASSERT_NE(bakeryType, 0u);
-    // The first place on rings round the storehouse that the placement
-    // check allows, as a player's command asks for it.
-    uint32_t bakeryId = 0;
-    ASSERT_TRUE(PlaceOnRingsRound(storehouse->Position, [&](const EGL::C2DVector& place) {
-        int32_t result = EGL::CGameLogic::PLACE_NO_RESULT;
-        bakeryId = m_Logic->PlaceBuilding(1, 0, bakeryType, place, 0.0f, result, 0xFFFFFFDFu, true, false, false);
-        return bakeryId != 0;
-    }));
-    auto* bakery = EGL::CEntity::CastEntityToBuilding(manager->LookupEntityByID(bakeryId));
+    EGL::CBuilding* bakery = PlaceBakery(*storehouse);
     ASSERT_NE(bakery, nullptr);
+    const uint32_t bakeryId = bakery->GetID();
     EGL::CConstructionSite* site = bakery->GetConstructionSite();
     ASSERT_NE(site, nullptr);
     const uint32_t siteId = site->GetID();
@@ -705,7 +805,7 @@ TEST_F(SampleSettlementTest, AFestivalRunsItsSecondsAndClearsUpAndASaveDuringItC
     ASSERT_LT(end, kTurns);
     EXPECT_FALSE(market->DecorEntities.empty());
     EXPECT_GT(market->ObserverEntities.Count(EGL::ATTACHMENT_BACHLORETTE_AT_FESTIVAL), 0u);
-    auto* storehouse = EGL::CastEntityToStoreHouse(manager->LookupEntityByID(manager->GetStoreHouseID(1)));
+    EGL::CStoreHouse* storehouse = WestStoreHouse();
     ASSERT_NE(storehouse, nullptr);
     const EGL::C2DVector door = storehouse->GetWayPoint(2);
     for (const auto& [id, entity] : LiveEntities()) {
@@ -756,7 +856,7 @@ TEST_F(SampleSettlementTest, APlannedWallIsBuiltByTheStorehousesWorkerAndASaveWh
     EGL::CEntityManager* manager = EGL::GetEntityManager();
     auto* walls = dynamic_cast<EGL::CWallManager*>(m_Logic->GetWallManager());
     ASSERT_NE(walls, nullptr);
-    auto* storehouse = EGL::CastEntityToStoreHouse(manager->LookupEntityByID(manager->GetStoreHouseID(1)));
+    EGL::CStoreHouse* storehouse = WestStoreHouse();
     ASSERT_NE(storehouse, nullptr);
     const Tw::CIDManager* types = Tw::GetIDManagerByKey(EGL::kEntityTypesIDManagerKey);
     ASSERT_NE(types, nullptr);
