@@ -17,7 +17,9 @@
 #include "EGameLogic/Effects/SeasonalEffectProxy.h"
 #include "EGameLogic/Effects/SplashEffect.h"
 #include "EGameLogic/Effects/SwarmEffect.h"
+#include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/Military/StationaryFightBehavior.h"
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/VisualSlots/PermanentEffectBehavior.h"
@@ -105,6 +107,39 @@ TEST_F(EffectsOnSampleDataTest, AnArrowHurtsItsTargetAndLeavesItsImpact) {
     const std::vector<EGL::CEffect*> impacts = SampleEffectsOfType(SampleEffectType("FX_ArrowImpact"));
     ASSERT_EQ(impacts.size(), 1u);
     EXPECT_EQ(impacts[0]->Position, woodcutter->GetPosition());
+}
+
+// Bowmen ordered to attack an enemy battalion shoot: arrows from their
+// soldiers at the enemy, each leaving its impact where it lands.
+TEST_F(EffectsOnSampleDataTest, BowmenShootArrowsAtAnEnemyBattalion) {
+    MakeHostile(1, 2);
+    const uint32_t bows = Logic().CreateBattalion(TypeOf("U_MilitaryBow"), EGL::C2DVector(3000, 3000), 0.0f, 1, 6,
+                                                  false);
+    const uint32_t swords = Logic().CreateBattalion(TypeOf("U_MilitarySword"), EGL::C2DVector(3000, 4200), 0.0f, 2,
+                                                    6, false);
+    ASSERT_NE(bows, 0u);
+    ASSERT_NE(swords, 0u);
+    Turns(2);
+    EGL::CQueuedEventAttack order(EGL::CStationaryFightBehavior::kOrderAttack, 0, static_cast<int32_t>(swords));
+    Entity(bows)->HandleEvent(order);
+    const uint32_t arrowType = SampleEffectType("FX_Arrow");
+    std::vector<EGL::CEffect*> arrows;
+    for (int32_t turn = 0; turn < 300 && arrows.empty(); ++turn) {
+        Turns(1);
+        arrows = SampleEffectsOfType(arrowType);
+    }
+    ASSERT_FALSE(arrows.empty());
+    const auto* arrow = dynamic_cast<const EGL::CArrowEffect*>(arrows.front());
+    ASSERT_NE(arrow, nullptr);
+    // The battalion's leader shoots for its soldiers.
+    EXPECT_EQ(static_cast<uint32_t>(arrow->FiringEntityID), bows);
+    const EGL::CEntity* target = Entity(static_cast<uint32_t>(arrow->TargetEntityID));
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->PlayerID, 2);
+    const uint32_t id = arrow->GetID();
+    for (int32_t turn = 0; turn < 30 && SampleEffect(id) != nullptr; ++turn) Turns(1);
+    EXPECT_EQ(SampleEffect(id), nullptr);
+    EXPECT_FALSE(SampleEffectsOfType(SampleEffectType("FX_ArrowImpact")).empty());
 }
 
 // A leader is never hurt by a splash, its soldiers are.
