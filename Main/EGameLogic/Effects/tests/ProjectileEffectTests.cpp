@@ -252,6 +252,32 @@ TEST_F(Projectiles, ASplashHurtsTheAreaByDistance) {
     EXPECT_EQ(Count(m_Impact), 1);
 }
 
+// An entity on its way out of the world is passed over; one whose type
+// resists splash damage is set on fire but not hurt; the share of the
+// damage is truncated (30 at half is 15, 30 at a quarter 7).
+TEST_F(Projectiles, ASplashSparesTheRemovedAndOnlyBurnsWhatResists) {
+    const C2DVector at(6000, 6000);
+    CEntity* removed = Target(LogicTest::TypeSoldier, C2DVector(6000, 6010));
+    CEntity* resists = Target(LogicTest::TypeBuilding, C2DVector(6020, 6000));
+    CEntity* half = Target(LogicTest::TypeSoldier, C2DVector(6150, 6000));
+    CEntity* quarter = Target(LogicTest::TypeSoldier, C2DVector(6000, 6250));
+    removed->EntityFlags |= CEntity::kFlagRemoved;
+    m_Props[LogicTest::TypeBuilding]->ResistsSplashDamage = true;
+    CProjectileEffectCreator shot = Shot(m_Splash, C2DVector(5990, 6000), at, nullptr, nullptr, 30);
+    shot.BuildingFireSize = 2.0f;
+    FlyOut(m_Effects->CreateEffect(shot));
+    m_Props[LogicTest::TypeBuilding]->ResistsSplashDamage = false;
+    removed->EntityFlags &= ~CEntity::kFlagRemoved;
+    const auto id = [](CEntity* e) { return std::to_string(e->GetID()); };
+    std::vector<std::string> expected = {"fire " + id(resists) + " 2 -1",  "fire " + id(half) + " 1 -1",
+                                         "damage 0 " + id(half) + " 15",   "fire " + id(quarter) + " 0.5 -1",
+                                         "damage 0 " + id(quarter) + " 7"};
+    std::vector<std::string> got = m_Log.Lines;
+    std::sort(expected.begin(), expected.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, expected);
+}
+
 TEST_F(Projectiles, ASplashWithoutRadiiHurtsNobodyButLeavesItsImpact) {
     CEntity* centre = Target(LogicTest::TypeSoldier, C2DVector(3000, 3000));
     const std::vector<SDamageRadius> none;

@@ -133,9 +133,22 @@ TEST_F(ItemTable, ASmallTableRangeChecksIdentifiersAndReportsFull) {
     EXPECT_FALSE(m_Table->IsUsedID(0x000107D0u));
     m_Table->FreeItemSlot(0x000107D0u);
     m_Table->SetNotExecuted(0xFFFFFFFFu, true);
-    for (int i = 0; i < 1024; ++i) ASSERT_NE(New()->ID, 0u);
+    std::vector<CSlotTestItem*> items;
+    for (int i = 0; i < 1024; ++i) {
+        items.push_back(New());
+        ASSERT_NE(items.back()->ID, 0u);
+    }
+    // The last slot taken, the scan stops one past it: no identifier until
+    // a slot is given back, and then that slot.
+    EXPECT_EQ(items.back()->ID & 0xFFFFu, 1024u);
+    EXPECT_EQ(m_Table->GetFreeSlot(), 1025);
+    EXPECT_EQ(New()->ID, 0u);
     EXPECT_EQ(New()->ID, 0u);
     EXPECT_EQ(m_Table->GetNumberOfItems(), 1024);
+    const uint32_t released = items[499]->ID;
+    Drop(items[499]);
+    EXPECT_EQ(New()->ID, (released & 0xFFFFu) | ((released + 0x10000u) & 0x3FFF0000u));
+    EXPECT_EQ(New()->ID, 0u);
 }
 
 std::unique_ptr<Tw::CMemoryStream> WriteSlotTable(CSlotTestTable& table) {

@@ -153,6 +153,7 @@ const SReferenceRule kReferenceRules[] = {
     {"FireEffects/Effect", "effect-type"},
     {"ConstructionEffects/Effect", "effect-type"},
     {"ImpactEffectID", "effect-type"},
+    {"ProjectileEffect", "effect-type"},
     {"Effects/Default", "effect-type"},
     {"Effects/Rain", "effect-type"},
     {"Effects/Snow", "effect-type"},

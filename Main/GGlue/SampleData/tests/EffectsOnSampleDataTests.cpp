@@ -1,7 +1,7 @@
 // The logic effects of the sample data on a running logic: fires, swarms
 // over the pits and flowers, arrows and catapult stones, the seasonal
-// chimney smoke, and a long run of swarms that goes on the same after a
-// save and load.
+// chimney smoke, and a long run of swarms, fires and shots that goes on the
+// same after a save and load.
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,9 @@
 #include "EGameLogic/Effects/SeasonalEffectProxy.h"
 #include "EGameLogic/Effects/SplashEffect.h"
 #include "EGameLogic/Effects/SwarmEffect.h"
+#include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/Military/StationaryFightBehavior.h"
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/VisualSlots/PermanentEffectBehavior.h"
@@ -107,6 +109,39 @@ TEST_F(EffectsOnSampleDataTest, AnArrowHurtsItsTargetAndLeavesItsImpact) {
     EXPECT_EQ(impacts[0]->Position, woodcutter->GetPosition());
 }
 
+// Bowmen ordered to attack an enemy battalion shoot: arrows from their
+// soldiers at the enemy, each leaving its impact where it lands.
+TEST_F(EffectsOnSampleDataTest, BowmenShootArrowsAtAnEnemyBattalion) {
+    MakeHostile(1, 2);
+    const uint32_t bows = Logic().CreateBattalion(TypeOf("U_MilitaryBow"), EGL::C2DVector(3000, 3000), 0.0f, 1, 6,
+                                                  false);
+    const uint32_t swords = Logic().CreateBattalion(TypeOf("U_MilitarySword"), EGL::C2DVector(3000, 4200), 0.0f, 2,
+                                                    6, false);
+    ASSERT_NE(bows, 0u);
+    ASSERT_NE(swords, 0u);
+    Turns(2);
+    EGL::CQueuedEventAttack order(EGL::CStationaryFightBehavior::kOrderAttack, 0, static_cast<int32_t>(swords));
+    Entity(bows)->HandleEvent(order);
+    const uint32_t arrowType = SampleEffectType("FX_Arrow");
+    std::vector<EGL::CEffect*> arrows;
+    for (int32_t turn = 0; turn < 300 && arrows.empty(); ++turn) {
+        Turns(1);
+        arrows = SampleEffectsOfType(arrowType);
+    }
+    ASSERT_FALSE(arrows.empty());
+    const auto* arrow = dynamic_cast<const EGL::CArrowEffect*>(arrows.front());
+    ASSERT_NE(arrow, nullptr);
+    // The battalion's leader shoots for its soldiers.
+    EXPECT_EQ(static_cast<uint32_t>(arrow->FiringEntityID), bows);
+    const EGL::CEntity* target = Entity(static_cast<uint32_t>(arrow->TargetEntityID));
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->PlayerID, 2);
+    const uint32_t id = arrow->GetID();
+    for (int32_t turn = 0; turn < 30 && SampleEffect(id) != nullptr; ++turn) Turns(1);
+    EXPECT_EQ(SampleEffect(id), nullptr);
+    EXPECT_FALSE(SampleEffectsOfType(SampleEffectType("FX_ArrowImpact")).empty());
+}
+
 // A leader is never hurt by a splash, its soldiers are.
 TEST_F(EffectsOnSampleDataTest, ACatapultStoneSparesLeaders) {
     EGL::CEntity* shooter = Entity(Make("U_MilitaryBow", 1000.0f, 1000.0f, 1));
@@ -144,10 +179,15 @@ TEST_F(EffectsOnSampleDataTest, APitCarriesItsFliesAsLongAsItStands) {
     EXPECT_EQ(SampleEffect(flies), nullptr);
 }
 
-// Bees chasing settlers marked as their targets and flies over pits and a
-// dead deer run 3,000 turns: saved and loaded halfway they end in the same
-// state, byte for byte, as without the break.
-TEST_F(EffectsOnSampleDataTest, SwarmsGoOnTheSameAfterASaveAndLoad) {
+// Left to themselves for 3,000 turns: bees chasing a settler marked as
+// their target, flies over a pit and a dead deer, a catapult bombarding an
+// enemy barracks (stones in flight, their splash and the dust of each
+// impact, which expires; the barracks mends between hits), and a fire lit
+// on a tavern every 400 turns that burns out after its 30 s.  Saved and
+// loaded halfway, with a fire burning and a stone in the air, the logic
+// ends in the same state, byte for byte, as without the break.
+TEST_F(EffectsOnSampleDataTest, SwarmsFiresAndShotsGoOnTheSameAfterASaveAndLoad) {
+    MakeHostile(1, 2);
     ASSERT_NE(Make("D_Pit", 2000.0f, 2000.0f, 0), 0u);
     ASSERT_NE(Make("R_ME_DeadDeer01", 2300.0f, 2100.0f, 0), 0u);
     ASSERT_NE(Make("D_Flowers", 5000.0f, 5000.0f, 0), 0u);
@@ -157,19 +197,62 @@ TEST_F(EffectsOnSampleDataTest, SwarmsGoOnTheSameAfterASaveAndLoad) {
     const uint32_t woodcutter = Make("U_Woodcutter", 5600.0f, 5100.0f, 1);
     ASSERT_NE(woodcutter, 0u);
     SampleEffect(bees)->AttachEntity(EGL::ATTACHMENT_ENTTIY_IS_BEE_ATTACK_TARGET, woodcutter, 0, 0);
+    ASSERT_NE(Make("U_MilitaryCatapult", 1500.0f, 5000.0f, 1), 0u);
+    const uint32_t barracks = Make("B_Barracks", 1500.0f, 7500.0f, 2);
+    const uint32_t tavern = Make("B_Tavern", 8000.0f, 2000.0f, 1);
+    ASSERT_NE(barracks, 0u);
+    ASSERT_NE(tavern, 0u);
+    const int32_t barracksHealth = Entity(barracks)->Health;
+
+    // The fires lit, with the turn of each.
+    std::vector<std::pair<uint32_t, uint32_t>> fires;
+    int32_t stonesSeen = 0;
+    int32_t lowestBarracks = barracksHealth;
+    const auto run = [&](int32_t turns) {
+        for (int32_t i = 0; i < turns; ++i) {
+            const uint32_t turn = Logic().GetCurrentTurn();
+            if (turn % 400 == 100) {
+                const uint32_t fire = Logic().CreateEffect(SampleEffectType("FXFire"), Entity(tavern)->Position, 1);
+                auto* burning = dynamic_cast<EGL::CEffectFire*>(SampleEffect(fire));
+                ASSERT_NE(burning, nullptr);
+                burning->BindToBurningEntity(tavern);
+                fires.emplace_back(fire, turn);
+            }
+            Turns(1);
+            stonesSeen += SampleEffectsOfType(SampleEffectType("FX_CatapultStone")).empty() ? 0 : 1;
+            if (const EGL::CEntity* target = Entity(barracks)) {
+                lowestBarracks = std::min(lowestBarracks, target->Health);
+            }
+        }
+    };
     Turns(20);
-    const std::string start = WriteSnapshot("swarms-start");
+    const std::string start = WriteSnapshot("effects-start");
     ASSERT_FALSE(start.empty());
-    Turns(3000);
-    const std::string straight = WriteSnapshot("swarms-straight");
+    run(3000);
+    const std::string straight = WriteSnapshot("effects-straight");
     auto* chased = dynamic_cast<EGL::CBeeSwarmEffect*>(SampleEffect(bees));
     ASSERT_NE(chased, nullptr);
     EXPECT_TRUE(chased->ObservesEntity(EGL::ATTACHMENT_ENTTIY_UNDER_BEE_ATTACK, woodcutter));
+    // The stones hit (the barracks mends between hits).
+    EXPECT_GT(stonesSeen, 0);
+    EXPECT_LT(lowestBarracks, barracksHealth);
+    // Each fire burns out in the first turn more than 300 turns after it was lit.
+    ASSERT_GE(fires.size(), 7u);
+    const uint32_t now = Logic().GetCurrentTurn();
+    for (const auto& [fire, lit] : fires) EXPECT_EQ(SampleEffect(fire) != nullptr, lit + 300 >= now) << lit;
+
     Restore(start);
-    Turns(1500);
+    fires.clear();
+    run(1500);
+    // On to the next stone in the air (one leaves every 40 turns).
+    int32_t more = 0;
+    for (; more < 40 && SampleEffectsOfType(SampleEffectType("FX_CatapultStone")).empty(); ++more) run(1);
+    ASSERT_LT(more, 40);
+    ASSERT_FALSE(fires.empty());
+    ASSERT_NE(SampleEffect(fires.back().first), nullptr);  // burning through the save
     Reload();
-    Turns(1500);
-    const std::string resumed = WriteSnapshot("swarms-resumed");
+    run(1500 - more);
+    const std::string resumed = WriteSnapshot("effects-resumed");
     const std::string a = Tw::Testing::ReadFileBytes(straight);
     ASSERT_FALSE(a.empty());
     EXPECT_TRUE(a == Tw::Testing::ReadFileBytes(resumed)) << "the saved states differ";
