@@ -138,6 +138,11 @@ void CEffect::StartTypeSound() {
     sound->PostEvent(start);
 }
 
+void CEffect::ResumeSoundAfterLoad() {
+    const CEffectProps* props = GetTypeProps();
+    if (props != nullptr && props->SoundLooped && !RemovedFromLogic) StartTypeSound();
+}
+
 void CEffect::RemoveFromLogic(bool keepAttachments) {
     if (RemovedFromLogic) return;
     RemovedFromLogic = true;

@@ -57,6 +57,10 @@ public:
     // Reads the type's lifetime and starts its sound.
     virtual void OnCreated();
     virtual void InitAfterLoad() {}
+    // A saved game keeps no sound handles: after loading, an effect whose
+    // type loops a sound starts it again under the same handle, so that it
+    // is heard and its removal still stops it.
+    virtual void ResumeSoundAfterLoad();
     // Marks the effect and, unless told to keep them, dissolves its links;
     // only the first call does anything.
     virtual void RemoveFromLogic(bool keepAttachments);

@@ -43,6 +43,8 @@ public:
     // class).  The type's sound is the fire's, started by the binding.
     void OnCreated() override;
     void InitAfterLoad() override;
+    // The fire's sound belongs to what burns and starts when it is bound.
+    void ResumeSoundAfterLoad() override {}
     // Starts the fire's looping sound when the entity exists.
     virtual void BindToBurningEntity(uint32_t entityId);
 

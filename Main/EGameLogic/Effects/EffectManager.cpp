@@ -138,6 +138,9 @@ void CEffectManager::InitEffectsAfterLoad() {
     for (int32_t i = 1; i <= bound; ++i) {
         if (CEffect* effect = m_Slots[i].Item) effect->InitAfterLoad();
     }
+    for (int32_t i = 1; i <= bound; ++i) {
+        if (CEffect* effect = m_Slots[i].Item) effect->ResumeSoundAfterLoad();
+    }
 }
 
 void CEffectManager::Serialize(Tw::ISerializer* serializer) {

@@ -199,6 +199,47 @@ TEST_F(Effects, SoundsStartWithTheEffectAndStopWithIt) {
     EXPECT_EQ(sounds.Lines, expected);
 }
 
+// A loaded game hears the looping sounds of its effects again, under the
+// handles their removal stops; sounds that do not loop are not replayed.
+TEST_F(Effects, LoopedSoundsPlayOnAfterALoad) {
+    CSoundLog sounds;
+    SEntityServices services = GetEntityServices();
+    services.Sound = &sounds;
+    SetEntityServices(services);
+    const uint32_t looped = AddEffectType(0, 0.0f);
+    m_EffectsProps.GetEffects()[looped]->SoundID = 33;
+    m_EffectsProps.GetEffects()[looped]->SoundLooped = true;
+    const uint32_t once = AddEffectType(0, 0.0f);
+    m_EffectsProps.GetEffects()[once]->SoundID = 44;
+    const uint32_t a = m_Effects->CreateEffect(looped, C2DVector(), 0);
+    const uint32_t b = m_Effects->CreateEffect(once, C2DVector(), 0);
+    Tw::CMemoryStream stream;
+    {
+        std::unique_ptr<Tw::ISerializationWriter> writer(
+            Tw::CreateSerializationWriter(Tw::SerializationModeBinary, &stream, false));
+        writer->BeginOfBlock("root", 1, 1, 0);
+        m_Effects->Serialize(writer.get());
+        writer->EndOfBlock();
+        writer->Finish();
+    }
+    m_Effects->RemoveAll();
+    sounds.Lines.clear();
+    stream.SetPosition(0);
+    std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReaderFromStream(stream, false));
+    reader->BeginOfBlock("root", 1, 1, 0);
+    m_Effects->Serialize(reader.get());
+    reader->EndOfBlock();
+    m_Effects->InitEffectsAfterLoad();
+    const std::string handle = std::to_string(a | 0x80000000u);
+    EXPECT_EQ(sounds.Lines, std::vector<std::string>{"start 33 " + handle + " 100"});
+    ASSERT_NE(m_Effects->LookupEntityByID(b), nullptr);
+    EXPECT_EQ(m_Effects->LookupEntityByID(b)->GetLoopedSoundHandle(), 0);
+    sounds.Lines.clear();
+    m_Effects->RemoveEffect(a);
+    Turn(1);
+    EXPECT_EQ(sounds.Lines, std::vector<std::string>{"stop 0 " + handle + " 0"});
+}
+
 TEST_F(Effects, EffectsAreMadeAtTheEntitiesAroundAPlace) {
     const uint32_t fire = AddEffectType(CFakeEffect::kClassId, 0.0f);
     const uint32_t classless = AddEffectType(0, 0.0f);
