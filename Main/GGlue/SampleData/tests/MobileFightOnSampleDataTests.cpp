@@ -117,6 +117,16 @@ TEST_F(MobileFightOnSampleDataTest, AnAttackMoveWalksToTheEnemyAndFightsItOut) {
     EXPECT_EQ(ours->GetMemberCount(), static_cast<uint32_t>(kSide));
     EXPECT_EQ(theirs->GetMemberCount(), static_cast<uint32_t>(kSide));
     for (uint32_t id : m_Units) EXPECT_EQ(FormationOf(id), Entity(id)->PlayerID == 1 ? ours : theirs) << id;
+    // Player 1's places, spaced by the logic's distances: a row of three
+    // (centre, right, left) at the target, the fourth one row behind.
+    std::vector<EGL::C2DVector> places;
+    for (const EGL::CMilMetaFormation::SMember& member : ours->GetMembers()) places.push_back(member.TargetPos);
+    for (const EGL::C2DVector expected : {EGL::C2DVector(5400.0f, 3950.0f), EGL::C2DVector(5400.0f, 4400.0f),
+                                          EGL::C2DVector(5400.0f, 3500.0f), EGL::C2DVector(4750.0f, 3950.0f)}) {
+        EXPECT_TRUE(std::any_of(places.begin(), places.end(),
+                                [&](const EGL::C2DVector& p) { return p.GetDistance(expected) < 75.0f; }))
+            << expected.X << "," << expected.Y;
+    }
     const float start = Entity(m_Units[0])->Position.X;
     Turns(30);
     EXPECT_GT(Entity(m_Units[0])->Position.X, start + 100.0f);
