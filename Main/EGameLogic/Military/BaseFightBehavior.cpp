@@ -283,8 +283,18 @@ int32_t CBaseFightBehavior::GetPlayerID() const {
     return entity != nullptr ? entity->PlayerID : 0;
 }
 
+namespace {
+
+// A dying unit plays its dying list to the end: the fight neither takes
+// control of it nor gives it a list of its own (its commands no longer
+// run, so it would never leave the world).
+bool IsDying(const CEntity& entity) { return entity.CurrentEntityState == CEntity::kEntityStateBusyNotAlive; }
+
+}  // namespace
+
 void CBaseFightBehavior::EnterFightState() {
-    if (CEntity* entity = GetEntity()) entity->SetCurrentTaskState(kTaskStateFight);
+    CEntity* entity = GetEntity();
+    if (entity != nullptr && !IsDying(*entity)) entity->SetCurrentTaskState(kTaskStateFight);
 }
 
 void CBaseFightBehavior::LeaveFightState() {
@@ -378,7 +388,7 @@ int32_t CBaseFightBehavior::ExecuteCommands(int32_t budget) {
 
 void CBaseFightBehavior::StartTaskListOnUnit(uint32_t taskList) {
     CEntity* entity = GetEntity();
-    if (entity == nullptr || taskList == 0) return;
+    if (entity == nullptr || taskList == 0 || IsDying(*entity)) return;
     const bool outer = m_StartingTaskList;
     m_StartingTaskList = true;
     if (entity->SetTaskList(taskList, false, true)) entity->CurrentTaskPriority = 1;

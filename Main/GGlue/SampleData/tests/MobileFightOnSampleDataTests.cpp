@@ -1,11 +1,13 @@
 // Units that walk fight on the running logic over the sample data: two
-// players' mercenaries are sent against each other with attack-moves, walk
-// over the map, meet and fight until one side is gone.  The fight ends the
+// players' mercenaries are sent against each other, each side as one group
+// (a meta-formation) with an attack-move, walk over the map by the military
+// unit paths, meet and fight until one side is gone.  The fight ends the
 // same on every run and when it is saved and loaded in the middle, and no
-// dead unit is left in the occupation grid or in anyone's attachments.  A
-// unit ordered to attack walks to a place from where it reaches its target
-// and fights there; a defending unit drawn off walks back; the search for
-// the place keeps to the attack mode's reach.
+// dead unit is left in the occupation grid, in anyone's attachments or in a
+// formation.  A unit ordered to attack walks to a place from where it
+// reaches its target and fights there; a defending unit drawn off walks
+// back; the search for the place keeps to the attack mode's reach and finds
+// a shut-in target only over its walls.
 
 #include <gtest/gtest.h>
 
@@ -18,26 +20,38 @@
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/Events/NetEvents.h"
 #include "EGameLogic/Events/QueuedEvents.h"
-#include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Fight/AttackMode.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/GameLogic/GameLogicLandscape.h"
+#include "EGameLogic/Landscape/CoordConverter.h"
+#include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Military/AttackPositionSearch.h"
 #include "EGameLogic/Military/Commands/MilCommandAlertPathToPos.h"
 #include "EGameLogic/Military/Commands/MilCommandDefend.h"
 #include "EGameLogic/Military/Commands/MilCommandPathToTarget.h"
 #include "EGameLogic/Military/Commands/MilCommandTargetAttack.h"
 #include "EGameLogic/Military/FightBehavior.h"
+#include "EGameLogic/Military/MilMetaFormationManager.h"
 #include "EGameLogic/Military/StationaryFightBehavior.h"
-#include "EGameLogic/StaticIDs/AttachmentTypes.h"
+#include "EGameLogic/Movement/MilitaryMovementBehavior.h"
+#include "EGameLogic/Movement/MilitaryUnitPath.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/MovingEntities/OccupationGrid.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "GGlue/SampleData/tests/SampleLogicWorld.h"
+#include "Pathfinding/Grid/CellTests.h"
+#include "Pathfinding/Grid/GridManipulator.h"
+#include "Pathfinding/System/System.h"
 
 namespace GGlue::SampleData {
 namespace {
 
 constexpr int32_t kSide = 4;
 constexpr int32_t kTurns = 3000;
+constexpr uint32_t kGroupAttackMove = 0x2105E;
+constexpr float kPi = 3.14159265f;
 
 class MobileFightOnSampleDataTest : public CSampleLogicWorld {
 protected:
@@ -55,13 +69,30 @@ protected:
         }
         for (uint32_t id : m_Units) ASSERT_NE(id, 0u);
         Turns(1);
-        for (uint32_t id : m_Units) {
-            EGL::CEntity* unit = Entity(id);
-            const float x = unit->PlayerID == 1 ? 5400.0f : 3000.0f;
-            EGL::CQueuedEventMove order(EGL::CFightBehavior::kOrderAttackMove, 0, EGL::C2DVector(x, unit->Position.Y),
-                                        0.0f, false, true);
-            unit->HandleEvent(order);
+        // Each side as one group, facing the other: player 1 east, player 2
+        // west.
+        for (int32_t player : {1, 2}) {
+            EGL::CNetEventQueuibleMetaFormationMove order(kGroupAttackMove, player, false);
+            order.TargetPosition = EGL::C2DVector(player == 1 ? 5400.0f : 3000.0f, 3950.0f);
+            order.Orientation = player == 1 ? 0.0f : kPi;
+            order.UseOrientation = true;
+            for (uint32_t id : m_Units) {
+                if (Entity(id)->PlayerID == player) order.AddMember(static_cast<int32_t>(id));
+            }
+            Logic().PostEvent(order);
         }
+    }
+    // The formation of the unit (null when it is in none).
+    static const EGL::CMilMetaFormation* FormationOf(uint32_t id) {
+        const auto* unit = EntityAs<EGL::CMovingEntity>(id);
+        return unit != nullptr ? EGL::CMilMetaFormationManager::Get()->GetMilMetaFormationByID(
+                                     static_cast<uint32_t>(unit->MetaFormationID))
+                               : nullptr;
+    }
+    static const EGL::CMilitaryUnitPath* FinePathOf(uint32_t id) {
+        EGL::CEntity* unit = Entity(id);
+        const auto* movement = unit != nullptr ? unit->GetBehavior<EGL::CMilitaryMovementBehavior>() : nullptr;
+        return movement != nullptr ? movement->GetFinePath() : nullptr;
     }
     int32_t Alive(int32_t player) const {
         int32_t alive = 0;
@@ -79,11 +110,45 @@ TEST_F(MobileFightOnSampleDataTest, AnAttackMoveWalksToTheEnemyAndFightsItOut) {
     auto* fight = EntityAs<EGL::CEntity>(m_Units[0])->GetBehavior<EGL::CFightBehavior>();
     ASSERT_NE(fight, nullptr);
     ASSERT_NE(dynamic_cast<EGL::CMilCommandAlertPathToPos*>(fight->CommandStack.GetBottom()), nullptr);
+    // One formation a side, with a place for every unit.
+    const EGL::CMilMetaFormation* ours = FormationOf(m_Units[0]);
+    const EGL::CMilMetaFormation* theirs = FormationOf(m_Units[1]);
+    ASSERT_TRUE(ours != nullptr && theirs != nullptr && ours != theirs);
+    EXPECT_EQ(ours->GetMemberCount(), static_cast<uint32_t>(kSide));
+    EXPECT_EQ(theirs->GetMemberCount(), static_cast<uint32_t>(kSide));
+    for (uint32_t id : m_Units) EXPECT_EQ(FormationOf(id), Entity(id)->PlayerID == 1 ? ours : theirs) << id;
+    // Player 1's places, spaced by the logic's distances: a row of three
+    // (centre, right, left) at the target, the fourth one row behind.
+    std::vector<EGL::C2DVector> places;
+    for (const EGL::CMilMetaFormation::SMember& member : ours->GetMembers()) places.push_back(member.TargetPos);
+    for (const EGL::C2DVector expected : {EGL::C2DVector(5400.0f, 3950.0f), EGL::C2DVector(5400.0f, 4400.0f),
+                                          EGL::C2DVector(5400.0f, 3500.0f), EGL::C2DVector(4750.0f, 3950.0f)}) {
+        EXPECT_TRUE(std::any_of(places.begin(), places.end(),
+                                [&](const EGL::C2DVector& p) { return p.GetDistance(expected) < 75.0f; }))
+            << expected.X << "," << expected.Y;
+    }
     const float start = Entity(m_Units[0])->Position.X;
     Turns(30);
     EXPECT_GT(Entity(m_Units[0])->Position.X, start + 100.0f);
+    // They walk by the military unit paths.
+    for (uint32_t id : m_Units) {
+        const EGL::CMilitaryUnitPath* path = FinePathOf(id);
+        ASSERT_NE(path, nullptr) << id;
+        EXPECT_EQ(path->GetClassIdentifier(), EGL::CMilitaryUnitPath::kClassId);
+        EXPECT_GE(path->WayPoints.size(), 2u) << id;
+    }
 
-    Turns(kTurns);
+    // Units that run into others standing and fighting walk around them:
+    // their paths avoid standing units and are not straightened.
+    bool avoided = false;
+    for (int32_t turn = 0; turn < kTurns; ++turn) {
+        Turns(1);
+        for (uint32_t id : m_Units) {
+            const EGL::CMilitaryUnitPath* path = FinePathOf(id);
+            if (path != nullptr && path->AvoidingCollisions && !path->CanbeSmoothed) avoided = true;
+        }
+    }
+    EXPECT_TRUE(avoided);
     // One side is dead.
     EXPECT_TRUE(Alive(1) == 0 || Alive(2) == 0) << Alive(1) << " against " << Alive(2);
     ExpectNoDeadUnitLeft(m_Units);
@@ -155,6 +220,35 @@ TEST_F(MobileFightOnSampleDataTest, AnOrderedAttackWalksToAPlaceInReachAndFights
     Turns(100);
     foe = Entity(target);
     EXPECT_TRUE(foe == nullptr || foe->Health < health);
+}
+
+// A unit killed in a battle plays its dying list (3 seconds) and leaves the
+// world and its square; its battle ending does not take it back into the
+// fight, where a dead unit's commands no longer run.
+TEST_F(MobileFightOnSampleDataTest, AUnitKilledInBattleDiesAndLeavesTheWorld) {
+    const uint32_t attacker = Make("U_MilitaryMercenary", 3000.0f, 4000.0f, 1);
+    const uint32_t target = Make("U_MilitaryMercenary", 3300.0f, 4000.0f, 2);
+    ASSERT_TRUE(attacker != 0 && target != 0);
+    Turns(2);
+    Entity(target)->Health = 1;
+    EGL::CQueuedEventAttack order(EGL::CStationaryFightBehavior::kOrderAttack, 0, static_cast<int32_t>(target));
+    Entity(attacker)->HandleEvent(order);
+    int32_t turns = 0;
+    while (Entity(target)->Health > 0 && turns < 400) {
+        Turns(1);
+        ++turns;
+    }
+    ASSERT_LT(turns, 400);
+    const EGL::CGridPosition square = EGL::CCoordConverter::WorldToGridPos(Entity(target)->Position);
+    EXPECT_EQ(Entity(target)->CurrentEntityState, EGL::CEntity::kEntityStateBusyNotAlive);
+    Turns(40);
+    EXPECT_EQ(Entity(target), nullptr);
+    EGL::COccupationGrid* grid = EGL::GetEntityServices().OccupationGrid;
+    for (EGL::CMovingEntity* unit = grid->GetFirstEntity(square.X, square.Y); unit != nullptr;
+         unit = unit->GetNextInOccupationCell()) {
+        EXPECT_NE(unit->GetID(), target);
+    }
+    ExpectNoDeadUnitLeft({attacker, target});
 }
 
 TEST_F(MobileFightOnSampleDataTest, AnAttackerPlansAnewWhenItsTargetWalksOffAtAnAngle) {
@@ -306,6 +400,62 @@ TEST_F(MobileFightOnSampleDataTest, TheAttackPositionSearchKeepsToTheModesReach)
     EGL::C2DVector found;
     ASSERT_TRUE(search.FindLaunchPosition(EGL::CAttackPositionSearch::FormBest, found));
     EXPECT_EQ(found, EGL::C2DVector(3000.0f, 4000.0f));
+}
+
+// A target shut in by blocked ground (a room of 1,000 around it): no place
+// within a mode's reach inside the room can be walked to.  A mode that does
+// not shoot over walls finds none, also right after a search that found a
+// place for another target; one that does takes a launch place outside the
+// room, within its reach, on the unit's ground.
+TEST_F(MobileFightOnSampleDataTest, AShutInTargetIsAttackedOnlyOverItsWalls) {
+    EPath::CGridManipulator block =
+        Logic().GetMapLandscape()->Get().GetPathfindingSystem().MakeManipulator(EPath::CellBlocked);
+    for (int32_t i = 55; i <= 65; ++i) {
+        block.Set(i, 55);
+        block.Set(i, 65);
+        block.Set(55, i);
+        block.Set(65, i);
+    }
+    const uint32_t unitId = Make("U_MilitaryMercenary", 3000.0f, 6000.0f, 1);
+    const uint32_t shutIn = Make("U_MilitaryMercenary", 6000.0f, 6000.0f, 2);
+    const uint32_t open = Make("U_MilitaryMercenary", 3000.0f, 8000.0f, 2);
+    ASSERT_TRUE(unitId != 0 && shutIn != 0 && open != 0);
+    Turns(1);
+    struct SCase {
+        const char* What;
+        float MinRange;
+        float MaxRange;
+        bool OverWalls;
+        EGL::CAttackPositionSearch::EForm Form;
+        bool Found;
+    };
+    const SCase cases[] = {
+        {"sword", 0.0f, 250.0f, false, EGL::CAttackPositionSearch::FormBest, false},
+        {"bow", 400.0f, 1500.0f, false, EGL::CAttackPositionSearch::FormFirstFound, false},
+        {"bow over walls, best", 400.0f, 1500.0f, true, EGL::CAttackPositionSearch::FormBest, true},
+        {"bow over walls, first found", 400.0f, 1500.0f, true, EGL::CAttackPositionSearch::FormFirstFound, true},
+    };
+    for (const SCase& c : cases) {
+        EGL::CAttackMode mode;
+        mode.MinRange = c.MinRange;
+        mode.MaxRange = c.MaxRange;
+        mode.CanAttackOverWalls = c.OverWalls;
+        EGL::C2DVector found;
+        EGL::CAttackPositionSearch before(*FightOf(unitId), *Entity(unitId), *Entity(open), mode, 1);
+        ASSERT_TRUE(before.Find(c.Form, found)) << c.What;
+        EXPECT_LE(found.GetDistance(Entity(open)->Position), c.MaxRange + 100.0f) << c.What;
+
+        found = EGL::C2DVector();
+        EGL::CAttackPositionSearch search(*FightOf(unitId), *Entity(unitId), *Entity(shutIn), mode, 1);
+        ASSERT_EQ(search.Find(c.Form, found), c.Found) << c.What << " " << found.X << "," << found.Y;
+        if (!c.Found) continue;
+        const float distance = found.GetDistance(EGL::C2DVector(6000.0f, 6000.0f));
+        EXPECT_GE(distance, c.MinRange + 100.0f) << c.What;
+        EXPECT_LE(distance, c.MaxRange + 100.0f) << c.What;
+        const bool inside = found.X > 5500.0f && found.X < 6500.0f && found.Y > 5500.0f && found.Y < 6500.0f;
+        EXPECT_FALSE(inside) << c.What << " " << found.X << "," << found.Y;
+        EXPECT_FALSE(Logic().GetMapLandscape()->Get().IsPositionBlocked(found)) << c.What;
+    }
 }
 
 }  // namespace

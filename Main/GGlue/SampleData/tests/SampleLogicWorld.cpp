@@ -12,6 +12,7 @@
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/LogicSnapshot.h"
+#include "EGameLogic/Military/MilMetaFormationManager.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/MovingEntities/OccupationGrid.h"
 #include "EGameLogic/Players/DiplomacyState.h"
@@ -163,6 +164,7 @@ void CSampleLogicWorld::ExpectNoDeadUnitLeft(const std::vector<uint32_t>& units)
             for (EGL::CMovingEntity* unit = grid->GetFirstEntity(x, y); unit != nullptr;
                  unit = unit->GetNextInOccupationCell()) {
                 EXPECT_EQ(Entity(unit->GetID()), unit) << x << " " << y;
+                EXPECT_FALSE(isDead(unit->GetID())) << unit->GetID() << " left at " << x << " " << y;
             }
         }
     }
@@ -176,6 +178,17 @@ void CSampleLogicWorld::ExpectNoDeadUnitLeft(const std::vector<uint32_t>& units)
                 for (const EGL::SAttachmentPair& pair : entry.Pairs) {
                     EXPECT_FALSE(isDead(pair.ID)) << entity->GetID() << " keeps " << pair.ID;
                 }
+            }
+        }
+    }
+    // Nor in a meta-formation's members.
+    if (const EGL::CMilMetaFormationManager* formations = EGL::CMilMetaFormationManager::Get()) {
+        for (int32_t slot = 1; slot <= formations->GetHighestUsedSlot(); ++slot) {
+            const EGL::CMilMetaFormation* formation = formations->GetSlot(slot).Item;
+            if (formation == nullptr) continue;
+            for (const EGL::CMilMetaFormation::SMember& member : formation->GetMembers()) {
+                EXPECT_FALSE(isDead(member.EntityID)) << "formation " << formation->GetID() << " keeps "
+                                                      << member.EntityID;
             }
         }
     }

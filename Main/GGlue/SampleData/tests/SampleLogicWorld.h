@@ -72,7 +72,8 @@ protected:
     // The log written since the last call.
     std::string TakeLog();
     // Some of the units are dead or gone, and none of those is left in a
-    // square of the occupation grid or in a living entity's attachments.
+    // square of the occupation grid, in a living entity's attachments or in
+    // a meta-formation's members.
     static void ExpectNoDeadUnitLeft(const std::vector<uint32_t>& units);
     // How a fight left each unit: health and whole-unit position (all 0 for
     // a unit that is gone), for comparing runs.
