@@ -1,0 +1,117 @@
+// The baths' water wheel on the running logic and display: the logic's
+// record of the baths' parts turns the wheel (node 600 of its yard, whose
+// hierarchy is the house's, by "B_Baths_Pump600", whose last three
+// characters name the node) when
+// the wheel is started the way the bath attendant's work starts it, about
+// its hub, and holds it where it stands when the work stops it.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "EDisplay/Services/Behaviours/BuildingAnimationBehavior.h"
+#include "EDisplay/Services/Display/Globals.h"
+#include "EDisplay/Services/DisplayEntities/CityBuilding.h"
+#include "EDisplay/Services/Effects/ParticleEffectSlot.h"
+#include "EDisplay/Services/Entities/VisibleEntityManager.h"
+#include "EGameLogic/AnimSets/AnimationSets.h"
+#include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Entities/EntityCreator.h"
+#include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/Events/AnimationEvents.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/Props/LogicProperties.h"
+#include "EGameLogic/VisualSlots/BehaviorMultiSubAnims.h"
+#include "Platform/Gfx/Backends/GL/GLDevice.h"
+#include "Platform/Kit/Scene/Clump.h"
+#include "Platform/Kit/Scene/Frame.h"
+#include "Platform/Kit/Scene/HAnim.h"
+#include "TwLib/IDManager/IDManager.h"
+#include "View/MapView.h"
+#include "View/tests/PictureProbes.h"
+
+namespace {
+
+TEST(MapViewWaterWheel, TheBathsWheelTurnsWhileItsPartRunsAndStandsWhenItStops) {
+    Platform::Profile profile;
+    if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
+        GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
+    MapView::CMapSession session;
+    MapView::SError error;
+    ASSERT_TRUE(session.OpenNew(33, 128, error)) << error.File << ": " << error.Reason;
+    EGL::CGameLogic& logic = *session.GetLogic();
+    const Tw::CIDManager* types = Tw::GetIDManagerByKey(EGL::CLogicProperties::kEntityTypesKey);
+    const Tw::CIDManager* animations = Tw::GetIDManagerByKey(EGL::CAnimCategory::kAnimationsKey);
+    ASSERT_TRUE(types != nullptr && animations != nullptr);
+    const uint32_t wheelAnimation = animations->GetIDByName("B_Baths_Pump600");
+    ASSERT_NE(wheelAnimation, 0u);
+    EGL::CEntityCreator creator;
+    creator.EntityType = types->GetIDByName("B_Baths");
+    creator.Position = EGL::C2DVector(1600.0f, 1600.0f);
+    creator.PlayerID = 1;
+    const uint32_t bathsId = logic.CreateEntity(creator, true);
+    EGL::CEntity* baths = EGL::GetEntityManager()->LookupEntityByID(bathsId);
+    ASSERT_NE(baths, nullptr);
+
+    MapView::SStrategyView view;
+    view.LookAtX = 1600.0f;
+    view.LookAtY = 1600.0f;
+    view.Zoom = 0.0f;
+    session.PlaceStrategyCamera(view);
+    MapView::SPicture picture;
+    const auto turns = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            logic.ExecuteTurn();
+            session.NextTurn();
+            session.Advance(0.1f);
+            ASSERT_TRUE(session.Frame(picture, error)) << error.Reason;
+        }
+    };
+    turns(2);
+    auto* house = dynamic_cast<ED::CCityBuilding*>(ED::GetGlobalsLogic()->VisibleEntities->GetDisplayEntity(bathsId));
+    ASSERT_NE(house, nullptr);
+    auto* parts = MapViewTest::FindBehaviour<ED::CDisplayBehaviorBuildingAnimation>(house);
+    ASSERT_NE(parts, nullptr);
+    Platform::Kit::Frame* wheel = ED::FindNodeFrame(house->GetYardClump(), 600);
+    ASSERT_NE(wheel, nullptr);
+    EXPECT_EQ(parts->GetSubHierarchy(0), nullptr);
+    const Platform::Kit::Matrix still = *wheel->GetLTM();
+
+    // Started as the attendant's work starts it.
+    const auto send = [&](uint32_t animation) {
+        EGL::CEventSubAnim part(EGL::CBehaviorMultiSubAnims::kEventSubAnim, animation, 0, false, true);
+        baths->HandleEvent(part);
+    };
+    send(wheelAnimation);
+    turns(1);
+    ASSERT_NE(parts->GetSubHierarchy(0), nullptr);
+    EXPECT_EQ(parts->GetSubNode(0), 600);
+    EXPECT_EQ(parts->GetSubHierarchy(0)->NumNodes(), 1);
+    EXPECT_EQ(parts->GetStored(0).Animation.Animation, wheelAnimation);
+    // Over the next half second its boards turn about the hub (about the
+    // house's x axis: "up" leaves the x axis alone), the hub stays.
+    float turned = 0.0f;
+    for (int i = 0; i < 5; ++i) {
+        turns(1);
+        const Platform::Kit::Matrix& now = *wheel->GetLTM();
+        EXPECT_NEAR(now.pos.x, still.pos.x, 0.5f);
+        EXPECT_NEAR(now.pos.y, still.pos.y, 0.5f);
+        EXPECT_NEAR(now.pos.z, still.pos.z, 0.5f);
+        EXPECT_NEAR(now.right.x, 1.0f, 1e-3f);
+        const float angle = std::acos(std::fmax(-1.0f, std::fmin(1.0f, now.up.y * still.up.y + now.up.z * still.up.z)));
+        turned = std::fmax(turned, angle);
+    }
+    EXPECT_GT(turned, 0.5f) << "the wheel turns (a quarter round in half a second)";
+
+    // Stopped: it stands where it is.
+    send(0);
+    turns(1);
+    const Platform::Kit::Matrix stopped = *wheel->GetLTM();
+    EXPECT_EQ(parts->GetStored(0).Active, 0);
+    turns(3);
+    EXPECT_NEAR(wheel->GetLTM()->up.y, stopped.up.y, 1e-5f);
+    EXPECT_NEAR(wheel->GetLTM()->up.z, stopped.up.z, 1e-5f);
+}
+
+}  // namespace
