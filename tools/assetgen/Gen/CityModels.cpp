@@ -12,7 +12,8 @@
 // works.  The castle's keep grows through
 // "B_Castle_Keep01" .. "04"; its depot and treasury stand beside it (each
 // model placed at the castle's origin) and "B_Castle_UpgradeSite" is the
-// keep's scaffold.
+// keep's scaffold.  Each keep has node 400 before its front, where the
+// banner of the castle's tax collectors stands.
 //
 // The cathedral swaps its whole model per level: "B_Cathedral" and
 // "B_Cathedral_Upgrade1" .. "3" raise its tower (from the second upgrade
@@ -241,7 +242,7 @@ Clump* CityUpgradeSite(const SCityHouse& h) {
 }
 
 // The castle's keep at a level: a stone block growing by a storey a level,
-// with a tower at each corner from level 2 on.
+// with a tower at each corner from level 2 on, and the banner's node.
 Clump* CastleKeep(int level) {
     Frame* root = nullptr;
     Clump* clump = CityClump("B_Castle_Keep0" + std::to_string(level + 1), root);
@@ -256,6 +257,9 @@ Clump* CastleKeep(int level) {
         }
     }
     CityBody(clump, root, keep);
+    // Where the banner of the tax collectors out stands: before the keep's
+    // front, east of the door (node 400).
+    MakeFrame("Banner", 400, root, {280, -250, 0});
     AttachHierarchy(root);
     return clump;
 }
