@@ -14,25 +14,19 @@
 
 #include "EDisplay/Props/EntityProps.h"
 #include "EDisplay/Services/Behaviours/BannerBehavior.h"
-#include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/DisplayEntities/CastleBuilding.h"
-#include "EDisplay/Services/Entities/VisibleEntityManager.h"
 #include "EDisplay/Services/Models/LoadedModel.h"
 #include "EGameLogic/Attachments/LimitedAttachmentBehavior.h"
 #include "EGameLogic/Buildings/UpgradableBuilding.h"
 #include "EGameLogic/Entities/Entity.h"
-#include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/EventsWithoutIdentifier.h"
-#include "EGameLogic/GameLogic/GameLogic.h"
-#include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "Platform/Gfx/Backends/GL/GLDevice.h"
 #include "Platform/Kit/Scene/Clump.h"
 #include "Platform/Kit/Scene/Frame.h"
-#include "TwLib/IDManager/IDManager.h"
-#include "View/MapView.h"
+#include "View/tests/LiveSession.h"
 #include "View/tests/PictureProbes.h"
 
 namespace {
@@ -56,48 +50,22 @@ TEST(MapViewBanner, TheCastlesBannerShowsHowManyTaxCollectorsAreOut) {
     Platform::Profile profile;
     if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
         GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
-    MapView::CMapSession session;
-    MapView::SError error;
-    ASSERT_TRUE(session.OpenNew(33, 128, error)) << error.File << ": " << error.Reason;
-    EGL::CGameLogic& logic = *session.GetLogic();
-    const Tw::CIDManager* types = Tw::GetIDManagerByKey(EGL::CLogicProperties::kEntityTypesKey);
-    ASSERT_NE(types, nullptr);
-    const auto make = [&](const char* type, float x, float y) {
-        EGL::CEntityCreator creator;
-        creator.EntityType = types->GetIDByName(type);
-        creator.Position = EGL::C2DVector(x, y);
-        creator.PlayerID = 1;
-        return logic.CreateEntity(creator, true);
-    };
-    const uint32_t castleId = make("B_Castle", 1600.0f, 1600.0f);
+    MapViewTest::CLiveSession live;
+    ASSERT_TRUE(live.Open(1600.0f, 1600.0f)) << live.Error.File << ": " << live.Error.Reason;
+    const uint32_t castleId = live.Make("B_Castle", 1600.0f, 1600.0f);
     ASSERT_NE(castleId, 0u);
     std::vector<uint32_t> collectors;
     for (int i = 0; i < 6; ++i) {
-        collectors.push_back(make("U_TaxCollector", 1000.0f + 150.0f * static_cast<float>(i), 900.0f));
+        collectors.push_back(live.Make("U_TaxCollector", 1000.0f + 150.0f * static_cast<float>(i), 900.0f));
         ASSERT_NE(collectors.back(), 0u);
     }
     EGL::CEntity* castle = EGL::GetEntityManager()->LookupEntityByID(castleId);
     ASSERT_NE(castle, nullptr);
     const auto* limit = castle->GetBehavior<EGL::CLimitedAttachmentBehavior>();
     ASSERT_NE(limit, nullptr);
-
-    MapView::SStrategyView view;
-    view.LookAtX = 1600.0f;
-    view.LookAtY = 1600.0f;
-    view.Zoom = 0.0f;
-    session.PlaceStrategyCamera(view);
-    MapView::SPicture picture;
-    const auto turns = [&](int count) {
-        for (int i = 0; i < count; ++i) {
-            logic.ExecuteTurn();
-            session.NextTurn();
-            session.Advance(0.1f);
-            ASSERT_TRUE(session.Frame(picture, error)) << error.Reason;
-        }
-    };
+    const auto turns = [&](int count) { ASSERT_TRUE(live.Turns(count)); };
     turns(2);
-    auto* keep =
-        dynamic_cast<ED::CCastleBuilding*>(ED::GetGlobalsLogic()->VisibleEntities->GetDisplayEntity(castleId));
+    auto* keep = MapViewTest::CLiveSession::Shown<ED::CCastleBuilding>(castleId);
     ASSERT_NE(keep, nullptr);
     auto* banner = MapViewTest::FindBehaviour<ED::CLimitedAttachmentBannerBehavior>(keep);
     ASSERT_NE(banner, nullptr);

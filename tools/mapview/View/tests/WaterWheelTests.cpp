@@ -11,24 +11,19 @@
 #include <cstdint>
 
 #include "EDisplay/Services/Behaviours/BuildingAnimationBehavior.h"
-#include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/DisplayEntities/CityBuilding.h"
 #include "EDisplay/Services/Effects/ParticleEffectSlot.h"
-#include "EDisplay/Services/Entities/VisibleEntityManager.h"
 #include "EGameLogic/AnimSets/AnimationSets.h"
 #include "EGameLogic/Entities/Entity.h"
-#include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Events/AnimationEvents.h"
-#include "EGameLogic/GameLogic/GameLogic.h"
-#include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/VisualSlots/BehaviorMultiSubAnims.h"
 #include "Platform/Gfx/Backends/GL/GLDevice.h"
 #include "Platform/Kit/Scene/Clump.h"
 #include "Platform/Kit/Scene/Frame.h"
 #include "Platform/Kit/Scene/HAnim.h"
 #include "TwLib/IDManager/IDManager.h"
-#include "View/MapView.h"
+#include "View/tests/LiveSession.h"
 #include "View/tests/PictureProbes.h"
 
 namespace {
@@ -37,39 +32,18 @@ TEST(MapViewWaterWheel, TheBathsWheelTurnsWhileItsPartRunsAndStandsWhenItStops) 
     Platform::Profile profile;
     if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
         GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
-    MapView::CMapSession session;
-    MapView::SError error;
-    ASSERT_TRUE(session.OpenNew(33, 128, error)) << error.File << ": " << error.Reason;
-    EGL::CGameLogic& logic = *session.GetLogic();
-    const Tw::CIDManager* types = Tw::GetIDManagerByKey(EGL::CLogicProperties::kEntityTypesKey);
+    MapViewTest::CLiveSession live;
+    ASSERT_TRUE(live.Open(1600.0f, 1600.0f)) << live.Error.File << ": " << live.Error.Reason;
     const Tw::CIDManager* animations = Tw::GetIDManagerByKey(EGL::CAnimCategory::kAnimationsKey);
-    ASSERT_TRUE(types != nullptr && animations != nullptr);
+    ASSERT_NE(animations, nullptr);
     const uint32_t wheelAnimation = animations->GetIDByName("B_Baths_Pump600");
     ASSERT_NE(wheelAnimation, 0u);
-    EGL::CEntityCreator creator;
-    creator.EntityType = types->GetIDByName("B_Baths");
-    creator.Position = EGL::C2DVector(1600.0f, 1600.0f);
-    creator.PlayerID = 1;
-    const uint32_t bathsId = logic.CreateEntity(creator, true);
+    const uint32_t bathsId = live.Make("B_Baths", 1600.0f, 1600.0f);
     EGL::CEntity* baths = EGL::GetEntityManager()->LookupEntityByID(bathsId);
     ASSERT_NE(baths, nullptr);
-
-    MapView::SStrategyView view;
-    view.LookAtX = 1600.0f;
-    view.LookAtY = 1600.0f;
-    view.Zoom = 0.0f;
-    session.PlaceStrategyCamera(view);
-    MapView::SPicture picture;
-    const auto turns = [&](int count) {
-        for (int i = 0; i < count; ++i) {
-            logic.ExecuteTurn();
-            session.NextTurn();
-            session.Advance(0.1f);
-            ASSERT_TRUE(session.Frame(picture, error)) << error.Reason;
-        }
-    };
+    const auto turns = [&](int count) { ASSERT_TRUE(live.Turns(count)); };
     turns(2);
-    auto* house = dynamic_cast<ED::CCityBuilding*>(ED::GetGlobalsLogic()->VisibleEntities->GetDisplayEntity(bathsId));
+    auto* house = MapViewTest::CLiveSession::Shown<ED::CCityBuilding>(bathsId);
     ASSERT_NE(house, nullptr);
     auto* parts = MapViewTest::FindBehaviour<ED::CDisplayBehaviorBuildingAnimation>(house);
     ASSERT_NE(parts, nullptr);
