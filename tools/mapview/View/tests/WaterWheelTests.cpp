@@ -14,6 +14,7 @@
 #include "EDisplay/Services/DisplayEntities/CityBuilding.h"
 #include "EDisplay/Services/Effects/ParticleEffectSlot.h"
 #include "EGameLogic/AnimSets/AnimationSets.h"
+#include "EGameLogic/Buildings/UpgradableBuilding.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Events/AnimationEvents.h"
@@ -65,18 +66,33 @@ TEST(MapViewWaterWheel, TheBathsWheelTurnsWhileItsPartRunsAndStandsWhenItStops) 
     EXPECT_EQ(parts->GetStored(0).Animation.Animation, wheelAnimation);
     // Over the next half second its boards turn about the hub (about the
     // house's x axis: "up" leaves the x axis alone), the hub stays.
-    float turned = 0.0f;
-    for (int i = 0; i < 5; ++i) {
-        turns(1);
-        const Platform::Kit::Matrix& now = *wheel->GetLTM();
-        EXPECT_NEAR(now.pos.x, still.pos.x, 0.5f);
-        EXPECT_NEAR(now.pos.y, still.pos.y, 0.5f);
-        EXPECT_NEAR(now.pos.z, still.pos.z, 0.5f);
-        EXPECT_NEAR(now.right.x, 1.0f, 1e-3f);
-        const float angle = std::acos(std::fmax(-1.0f, std::fmin(1.0f, now.up.y * still.up.y + now.up.z * still.up.z)));
-        turned = std::fmax(turned, angle);
-    }
-    EXPECT_GT(turned, 0.5f) << "the wheel turns (a quarter round in half a second)";
+    const auto turning = [&](const char* when) {
+        float turned = 0.0f;
+        for (int i = 0; i < 5; ++i) {
+            turns(1);
+            const Platform::Kit::Matrix& now = *wheel->GetLTM();
+            EXPECT_NEAR(now.pos.x, still.pos.x, 0.5f) << when;
+            EXPECT_NEAR(now.pos.y, still.pos.y, 0.5f) << when;
+            EXPECT_NEAR(now.pos.z, still.pos.z, 0.5f) << when;
+            EXPECT_NEAR(now.right.x, 1.0f, 1e-3f) << when;
+            const float cosine = now.up.y * still.up.y + now.up.z * still.up.z;
+            turned = std::fmax(turned, std::acos(std::fmax(-1.0f, std::fmin(1.0f, cosine))));
+        }
+        EXPECT_GT(turned, 0.5f) << when << ": the wheel turns (a quarter round in half a second)";
+    };
+    turning("started");
+
+    // The house a floor higher: its models are made anew, and the wheel,
+    // still in the yard, turns on.
+    auto* upgradable = EGL::CastEntityToUpgradableBuilding(baths);
+    ASSERT_NE(upgradable, nullptr);
+    upgradable->SetUpgradeLevel(1);
+    turns(2);
+    ASSERT_NE(house->GetFloorClump(1), nullptr);
+    wheel = ED::FindNodeFrame(house->GetYardClump(), 600);
+    ASSERT_NE(wheel, nullptr);
+    ASSERT_NE(parts->GetSubHierarchy(0), nullptr);
+    turning("a floor higher");
 
     // Stopped: it stands where it is.
     send(0);
