@@ -1,6 +1,7 @@
 // Feeds arbitrary stored animation behaviors to their readers: the first
-// byte chooses the saved animation behavior (0), the saved extended one (1)
-// or the extended props of a type file (2); the rest is the "root" block in
+// byte chooses the saved animation behavior (0), the saved extended one (1),
+// the extended props of a type file (2) or the saved part animations of a
+// building (3); the rest is the "root" block in
 // any serialized form.  What reads is written again and must read back the
 // same.  Bad input must end in Tw::CException, never in a crash, a hang or
 // unbounded memory.
@@ -19,6 +20,7 @@
 #include "EGameLogic/Props/ModelSet.h"
 #include "EGameLogic/Tasks/TaskListMgr.h"
 #include "EGameLogic/Tasks/TaskTypes.h"
+#include "EGameLogic/VisualSlots/BehaviorMultiSubAnims.h"
 #include "FuzzSupport.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -62,6 +64,21 @@ bool AnimationFuzzSame(const EGL::CAnimationBehaviorExProps& a, const EGL::CAnim
     for (size_t i = 0; i < a.ExtraAnimSets.size(); ++i) {
         if (a.ExtraAnimSets[i].Model != b.ExtraAnimSets[i].Model ||
             a.ExtraAnimSets[i].AnimSet != b.ExtraAnimSets[i].AnimSet) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Floats are left out here too.
+bool AnimationFuzzSame(const EGL::CBehaviorMultiSubAnims& a, const EGL::CBehaviorMultiSubAnims& b) {
+    if (a.Args.Count != b.Args.Count) return false;
+    for (int i = 0; i < EGL::CBehaviorMultiSubAnims::kParts; ++i) {
+        const auto& x = a.Args.SubAnims[i];
+        const auto& y = b.Args.SubAnims[i];
+        if (x.Active != y.Active || x.Animation.Animation != y.Animation.Animation ||
+            x.Animation.StartTurn != y.Animation.StartTurn || x.Animation.Duration != y.Animation.Duration ||
+            x.Animation.PlayBackwards != y.Animation.PlayBackwards || x.Animation.Loop != y.Animation.Loop) {
             return false;
         }
     }
@@ -126,12 +143,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         props.AnimSet = 1;
         props.DefaultAnimation = 1;
         props.ExtraAnimSets = {{2, 2}};
+        EGL::CBehaviorMultiSubAnims parts;
+        parts.Args.Count = 45;
+        parts.Args.SubAnims[0].Animation = {3, 40, 0, 1.0f, 0, 1};
+        parts.Args.SubAnims[0].Active = 1;
+        parts.Args.SubAnims[2].Animation = {1, 10, 12, 1.0f, 1, 1};
         for (uint32_t mode : TwFuzz::kSerializationModes) {
             const std::string m = std::to_string(mode);
             TwFuzz::WriteSeed(folder, "animation" + m,
                               std::string(1, '\0') + TwFuzz::WriteRootBlock(plain, mode));
             TwFuzz::WriteSeed(folder, "extended" + m, std::string(1, '\1') + TwFuzz::WriteRootBlock(behavior, mode));
             TwFuzz::WriteSeed(folder, "props" + m, std::string(1, '\2') + TwFuzz::WriteRootBlock(props, mode));
+            TwFuzz::WriteSeed(folder, "parts" + m, std::string(1, '\3') + TwFuzz::WriteRootBlock(parts, mode));
         }
         exit(0);
     }
@@ -140,15 +163,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 18)) return 0;
-    switch (data[0] % 3) {
+    switch (data[0] % 4) {
         case 0:
             AnimationFuzzOne<EGL::CBehaviorAnimation>(data + 1, size - 1);
             break;
         case 1:
             AnimationFuzzOne<EGL::CBehaviorAnimationEx>(data + 1, size - 1);
             break;
-        default:
+        case 2:
             AnimationFuzzOne<EGL::CAnimationBehaviorExProps>(data + 1, size - 1);
+            break;
+        default:
+            AnimationFuzzOne<EGL::CBehaviorMultiSubAnims>(data + 1, size - 1);
             break;
     }
     return 0;

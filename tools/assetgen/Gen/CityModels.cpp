@@ -7,10 +7,13 @@
 // chimney (its fire node on top), "<house>_RoofDestroyed" the charred
 // beams left after a fire, "<house>_Yard" the fenced yard and
 // "<house>_UpgradeSite" the scaffold that stands on the top floor while
-// the next one is built.  The castle's keep grows through
+// the next one is built.  The baths' yard has a water wheel by the east
+// wall (node 600), which "B_Baths_Pump600" turns while the bath attendant
+// works.  The castle's keep grows through
 // "B_Castle_Keep01" .. "04"; its depot and treasury stand beside it (each
 // model placed at the castle's origin) and "B_Castle_UpgradeSite" is the
-// keep's scaffold.
+// keep's scaffold.  Each keep has node 400 before its front, where the
+// banner of the castle's tax collectors stands.
 //
 // The cathedral swaps its whole model per level: "B_Cathedral" and
 // "B_Cathedral_Upgrade1" .. "3" raise its tower (from the second upgrade
@@ -71,6 +74,7 @@ struct SCityHouse {
     float upper;         // each upper floor's height
     float roof;          // the ridge above the eaves
     bool ridgeAlongY;
+    bool waterWheel = false;  // the yard's wheel (node 600)
 };
 
 Clump* CityClump(const std::string& name, Frame*& root) {
@@ -84,6 +88,47 @@ void CityBody(Clump* clump, Frame* root, const CMeshBuilder& mesh) {
     Frame* body = MakeFrame("Body", 1, root, {0, 0, 0});
     SetUserProperties(body, {"effect=Building", "alphablendmode=building"});
     AddAtomic(clump, body, mesh.Build());
+}
+
+// The wheel in a yard, between the house's east wall and the fence, that
+// pumps the water while the house's worker works: two crossed paddle
+// boards about its hub, turning about the x axis on node 600 (the yard's
+// hierarchy is the house's; the animation kWaterWheelAnimation turns it).
+constexpr const char* kWaterWheelAnimation = "B_Baths_Pump600";
+constexpr float kWaterWheelPeriod = 2.0f;
+
+Vec3 CityWaterWheelHub(const SCityHouse& h) { return {h.halfX + 45, 0, h.ground * 0.5f}; }
+
+void CityWaterWheel(Clump* clump, Frame* root, const SCityHouse& h) {
+    Frame* wheel = MakeFrame("WaterWheel", 600, root, CityWaterWheelHub(h));
+    SetUserProperties(wheel, {"effect=Building", "alphablendmode=building"});
+    CMeshBuilder boards;
+    const int material = boards.AddMaterial(h.name);
+    const float r = h.ground * 0.5f - 12.0f;
+    boards.AddBox({-6, -r, -14}, {6, r, 14}, kCityRoof, material);
+    boards.AddBox({-6, -14, -r}, {6, 14, r}, kCityRoof, material);
+    boards.AddBox({-10, -24, -24}, {10, 24, 24}, kCityBase, material);
+    AddAtomic(clump, wheel, boards.Build());
+}
+
+// The wheel's turn: one round every kWaterWheelPeriod seconds, the node
+// held at the hub.
+Animation CityWaterWheelAnimation(const SCityHouse& h) {
+    constexpr int kKeys = 9;
+    Animation animation;
+    animation.SetDuration(kWaterWheelPeriod);
+    animation.Nodes().resize(1);
+    const Vec3 hub = CityWaterWheelHub(h);
+    for (int k = 0; k < kKeys; ++k) {
+        AnimKey key;
+        key.time = kWaterWheelPeriod * static_cast<float>(k) / static_cast<float>(kKeys - 1);
+        key.translation[0] = hub.x, key.translation[1] = hub.y, key.translation[2] = hub.z;
+        const float half = 3.14159265f * static_cast<float>(k) / static_cast<float>(kKeys - 1);
+        key.rotation[0] = std::sin(half);
+        key.rotation[3] = std::cos(half);
+        animation.Nodes()[0].keys.push_back(key);
+    }
+    return animation;
 }
 
 // A floor: walls (over a stone base on the first floor), node 210 on top,
@@ -172,6 +217,7 @@ Clump* CityYard(const SCityHouse& h) {
         for (const float py : {-y, y}) fence.AddBox({px - 8, py - 8, 0}, {px + 8, py + 8, 56}, SUVRect{0, 0, 1, 2}, wood, false);
     }
     CityBody(clump, root, fence);
+    if (h.waterWheel) CityWaterWheel(clump, root, h);
     AttachHierarchy(root);
     return clump;
 }
@@ -196,7 +242,7 @@ Clump* CityUpgradeSite(const SCityHouse& h) {
 }
 
 // The castle's keep at a level: a stone block growing by a storey a level,
-// with a tower at each corner from level 2 on.
+// with a tower at each corner from level 2 on, and the banner's node.
 Clump* CastleKeep(int level) {
     Frame* root = nullptr;
     Clump* clump = CityClump("B_Castle_Keep0" + std::to_string(level + 1), root);
@@ -211,6 +257,9 @@ Clump* CastleKeep(int level) {
         }
     }
     CityBody(clump, root, keep);
+    // Where the banner of the tax collectors out stands: before the keep's
+    // front, east of the door (node 400).
+    MakeFrame("Banner", 400, root, {280, -250, 0});
     AttachHierarchy(root);
     return clump;
 }
@@ -463,7 +512,7 @@ Clump* RallyPointFlag() {
 void MakeCityModels(CAssetSet& set) {
     const SCityHouse houses[] = {
         {"B_Tavern", 220, 180, 320, 150, 160, true},  {"B_Bakery", 200, 160, 260, 140, 150, false},
-        {"B_Baths", 240, 200, 240, 130, 140, false},  {"B_StoreHouse", 260, 200, 280, 150, 170, true},
+        {"B_Baths", 240, 200, 240, 130, 140, false, true},  {"B_StoreHouse", 260, 200, 280, 150, 170, true},
         {"B_Weaver", 180, 150, 240, 140, 140, true},
     };
     AddTexture(set, "B_Bakery",
@@ -489,6 +538,8 @@ void MakeCityModels(CAssetSet& set) {
         AddModel(set, name + "_Yard", CityYard(h));
         AddModel(set, name + "_UpgradeSite", CityUpgradeSite(h));
     }
+    set.Add("base/shr/graphics/animations/" + Lower(kWaterWheelAnimation) + ".anm",
+            Platform::Kit::Writer::WriteAnimation(CityWaterWheelAnimation(houses[2])));
     AddTexture(set, "B_Luxury_Gold", Canvas(8, 8, Rgba8{230, 180, 40, 255}), FMT_DXT1);
     for (int floors = 1; floors <= 3; ++floors) AddModel(set, "B_Bakery_Light0" + std::to_string(floors), CityNight(houses[1], floors));
     for (int item = 1; item <= 3; ++item) AddModel(set, "B_Bakery_Luxury" + std::to_string(item), CityLuxury(houses[1], item));

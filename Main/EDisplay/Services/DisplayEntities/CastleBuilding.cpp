@@ -23,6 +23,8 @@ float CastleModelHeight(Kit::Clump* clump) {
 CCastleBuilding::CCastleBuilding() { SetKeepConstructionSite(true); }
 
 CCastleBuilding::~CCastleBuilding() {
+    // The behaviours may still hold the parts' hierarchies and models.
+    DestroyBehaviours();
     DestroyClump(m_Depot);
     DestroyClump(m_Treasury);
     DestroyClump(m_OldPart);

@@ -192,6 +192,8 @@ CCityBuilding::CCityBuilding() {
 }
 
 CCityBuilding::~CCityBuilding() {
+    // The behaviours may still hold the parts' hierarchies and models.
+    DestroyBehaviours();
     DestroyClump(m_Yard);
     DestroyClump(m_Floor2);
     DestroyClump(m_Floor3);

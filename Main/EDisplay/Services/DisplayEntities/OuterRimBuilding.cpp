@@ -212,6 +212,8 @@ private:
 COuterRimBuilding::COuterRimBuilding() { SetKeepConstructionSite(true); }
 
 COuterRimBuilding::~COuterRimBuilding() {
+    // The behaviours may still hold the parts' hierarchies and models.
+    DestroyBehaviours();
     DestroyClump(m_Upgrade1);
     DestroyClump(m_Upgrade2);
     DestroyClump(m_Site1);

@@ -50,6 +50,8 @@ Platform::Gfx::Vec4 ReplaceUpgradeColour(const SReplaceColourInput& in) {
 CReplaceUpgradeBuilding::CReplaceUpgradeBuilding() = default;
 
 CReplaceUpgradeBuilding::~CReplaceUpgradeBuilding() {
+    // The behaviours may still hold the parts' hierarchies and models.
+    DestroyBehaviours();
     StopAllParticles(true);
     TakeDownBanner();
     DestroyClump(m_KnightClump);

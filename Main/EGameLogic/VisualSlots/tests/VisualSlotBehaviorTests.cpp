@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "EGameLogic/AnimSets/AnimationSets.h"
 #include "EGameLogic/Effects/EffectManager.h"
 #include "EGameLogic/Effects/SeasonalEffectProxy.h"
 #include "EGameLogic/Events/AnimationEvents.h"
@@ -17,10 +18,13 @@
 #include "EGameLogic/Tasks/TaskArgs.h"
 #include "EGameLogic/Tasks/TaskTypes.h"
 #include "EGameLogic/Testing/LogicTestWorld.h"
+#include "EGameLogic/VisualSlots/BehaviorMultiSubAnims.h"
 #include "EGameLogic/VisualSlots/ParticleEffectAttachmentBehavior.h"
 #include "EGameLogic/VisualSlots/ParticleEffectSwitchBehavior.h"
 #include "EGameLogic/VisualSlots/PermanentEffectBehavior.h"
 #include "EGameLogic/VisualSlots/UVAnimBehavior.h"
+#include "TwLib/Errors/Exception.h"
+#include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Serialization/SerializerFactory.h"
 #include "TwLib/Streams/MemoryStream.h"
 #include "TwLib/Testing/TestSupport.h"
@@ -86,6 +90,105 @@ TEST_F(VisualSlots, UVAnimationsSwitchByIndexAndAllGoOff) {
     building->HandleEvent(off);
     uv->CopyArgs(args);
     EXPECT_EQ(args.Layers[3], 0);
+}
+
+// A part's record after each step, sent as the task, the event or the call
+// the workers' task, scripts and gates use.  A looped part asked again for
+// its animation in its direction runs on; stopped, it keeps the turns it
+// ran and resumes in that phase; a new direction or a part that did not
+// loop starts over.
+TEST_F(VisualSlots, SubAnimationsRestartRunOnOrResumeWhereTheyStopped) {
+    // Stored by name.
+    std::unique_ptr<Tw::CIDManager> names;
+    if (Tw::GetIDManagerByKey(CAnimCategory::kAnimationsKey) == nullptr) {
+        names = std::make_unique<Tw::CIDManager>(CAnimCategory::kAnimationsKey, "Animations");
+    }
+    for (const auto& [name, id] : {std::pair{"A_Gate", 5u}, std::pair{"A_Sails", 7u}, std::pair{"A_Bellows", 9u}}) {
+        Tw::GetIDManagerByKey(CAnimCategory::kAnimationsKey)->RegisterID(name, id);
+    }
+    CEntity* building = Create(LogicTest::TypeBuilding);
+    auto* parts = Attach<CBehaviorMultiSubAnims>(building);
+    const auto task = [&](int32_t index, uint32_t animation, bool backwards, bool loop) {
+        CTaskArgsSubAnim args;
+        args.TaskType = TASK_SET_SUB_ANIM;
+        args.AnimID = animation;
+        args.PlayBackwards = backwards;
+        args.Loop = loop;
+        args.SubAnimIdx = index;
+        building->HandleTask(args);
+    };
+    const auto event = [&](int32_t index, uint32_t animation, bool backwards, bool loop) {
+        CEventSubAnim sub(CBehaviorMultiSubAnims::kEventSubAnim, animation, index, backwards, loop);
+        building->HandleEvent(sub);
+    };
+    struct SStep {
+        uint32_t Turn;
+        bool ByEvent;
+        uint32_t Animation;
+        bool Backwards, Loop;
+        int32_t StartTurn, Duration;
+        bool Active;
+    };
+    const SStep steps[] = {
+        {10, false, 7, false, true, 10, 0, true},   // starts
+        {14, true, 7, false, true, 10, 0, true},    // the same: runs on
+        {20, false, 0, false, true, 10, 10, false}, // stopped after 10 turns, kept
+        {25, true, 0, false, true, 10, 10, false},  // stopped again: nothing
+        {30, false, 7, false, true, 20, 0, true},   // resumes 10 turns in
+        {33, true, 7, true, true, 33, 0, true},     // the other way: starts over
+        {36, false, 0, true, false, 33, 0, false},  // stopped, not kept
+        {40, true, 9, false, false, 40, 0, true},   // another animation
+        {45, false, 9, false, false, 45, 0, true},  // did not loop: starts over
+    };
+    SSlotArgsMultiSubAnims args;
+    for (const SStep& step : steps) {
+        m_Turn.Turn = step.Turn;
+        if (step.ByEvent) {
+            event(2, step.Animation, step.Backwards, step.Loop);
+        } else {
+            task(2, step.Animation, step.Backwards, step.Loop);
+        }
+        parts->CopyArgs(args);
+        const auto& part = args.SubAnims[2];
+        EXPECT_EQ(args.Count, static_cast<int32_t>(step.Turn));
+        EXPECT_EQ(part.Animation.StartTurn, step.StartTurn) << "turn " << step.Turn;
+        EXPECT_EQ(part.Animation.Duration, step.Duration) << "turn " << step.Turn;
+        EXPECT_EQ(part.Active != 0, step.Active) << "turn " << step.Turn;
+        EXPECT_EQ(part.Animation.PlayBackwards != 0, step.Backwards) << "turn " << step.Turn;
+    }
+    EXPECT_EQ(args.SubAnims[2].Animation.Animation, 9u);
+    EXPECT_EQ(args.SubAnims[2].Animation.SpeedModifier, 1.0f);
+    for (int other : {0, 1, 3}) EXPECT_EQ(args.SubAnims[other].Animation.Animation, 0u);
+
+    // No fifth part; a position event under the same identifier is no
+    // sub-animation.
+    event(4, 7, false, true);
+    CEventPosition position(CBehaviorMultiSubAnims::kEventSubAnim, C2DVector(1, 1));
+    building->HandleEvent(position);
+    parts->CopyArgs(args);
+    EXPECT_EQ(args.Count, 45);
+
+    event(0, 5, true, true);
+    const std::unique_ptr<CBehaviorMultiSubAnims> copy = WrittenAndRead(*parts);
+    EXPECT_EQ(std::memcmp(&copy->Args.SubAnims[2], &parts->Args.SubAnims[2], sizeof args.SubAnims[2]), 0);
+    EXPECT_EQ(copy->Args.SubAnims[0].Animation.Animation, 5u);
+    EXPECT_EQ(copy->Args.SubAnims[0].Animation.PlayBackwards, 1);
+    EXPECT_EQ(copy->Args.Count, 45);
+    // A stored record of five parts is refused.
+    EXPECT_THROW(WrittenAndRead(*parts,
+                                [](std::string& text) {
+                                    const size_t at = text.find("<AnimSlot>");
+                                    const size_t end = text.find("</AnimSlot>") + 11;
+                                    text.insert(at, text.substr(at, end - at));
+                                }),
+                 Tw::CException);
+
+    Tw::CEvent clear(CBehaviorMultiSubAnims::kEventClearSubAnims);
+    building->HandleEvent(clear);
+    parts->CopyArgs(args);
+    EXPECT_EQ(args.Count, 0);
+    EXPECT_EQ(args.SubAnims[0].Animation.Animation, 0u);
+    EXPECT_EQ(args.SubAnims[2].Active, 0);
 }
 
 TEST_F(VisualSlots, ParticleEffectsSwitchByBitModulo32) {

@@ -326,6 +326,7 @@ const SReferenceRule kReferenceRules[] = {
     {"SoldierCategory", "free"},
     {"LeaderCategory", "free"},
     {"Display/Actor", "free"},  // a facial actor: its file is the model's
+    {"Display/Banner", "free"},  // a group of the display's banner file (its attribute)
     {"Display/DefaultAnimGroup", "free"},
     {"Display/BaseTexture", "free"},
     {"Display/BaseBumpTexture", "free"},

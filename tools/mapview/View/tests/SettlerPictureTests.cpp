@@ -25,6 +25,7 @@
 #include "EDisplay/Services/DisplayEntities/DisplaySettlerWithSlave.h"
 #include "EDisplay/Services/Effects/ParticleEffectSlot.h"
 #include "EDisplay/Services/DisplayEntities/Knight.h"
+#include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/WorkerVariableCart.h"
 #include "EGameLogic/Tasks/TaskArgs.h"

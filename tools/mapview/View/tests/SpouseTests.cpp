@@ -10,22 +10,16 @@
 #include <cstdint>
 
 #include "EDisplay/Services/Behaviours/SpouseAnimBehavior.h"
-#include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/DisplayEntities/CityBuilding.h"
 #include "EDisplay/Services/DisplayEntities/Entity.h"
-#include "EDisplay/Services/Entities/VisibleEntityManager.h"
 #include "EGameLogic/Buildings/BuildingSpouseAnimsBehavior.h"
 #include "EGameLogic/Entities/Entity.h"
-#include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Events/AnimationEvents.h"
-#include "EGameLogic/GameLogic/GameLogic.h"
-#include "EGameLogic/Props/LogicProperties.h"
 #include "Platform/Gfx/Backends/GL/GLDevice.h"
 #include "Platform/Kit/Scene/Clump.h"
 #include "Platform/Kit/Scene/Frame.h"
-#include "TwLib/IDManager/IDManager.h"
-#include "View/MapView.h"
+#include "View/tests/LiveSession.h"
 #include "View/tests/PictureProbes.h"
 
 namespace {
@@ -34,48 +28,23 @@ TEST(MapViewSpouse, TheBakeryShowsAWifeAtItsSpouseNodeWhileSheHasThePlace) {
     Platform::Profile profile;
     if (!Platform::Gfx::GL::ContextProfile(nullptr, &profile))
         GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
-    MapView::CMapSession session;
-    MapView::SError error;
-    ASSERT_TRUE(session.OpenNew(33, 128, error)) << error.File << ": " << error.Reason;
-    EGL::CGameLogic& logic = *session.GetLogic();
-    const Tw::CIDManager* types = Tw::GetIDManagerByKey(EGL::CLogicProperties::kEntityTypesKey);
-    ASSERT_NE(types, nullptr);
-    const auto make = [&](const char* type, float x, float y) {
-        EGL::CEntityCreator creator;
-        creator.EntityType = types->GetIDByName(type);
-        creator.Position = EGL::C2DVector(x, y);
-        creator.PlayerID = 1;
-        return logic.CreateEntity(creator, true);
-    };
-    const uint32_t bakery = make("B_Bakery", 1600.0f, 1600.0f);
-    const uint32_t wife = make("U_Spouse", 1950.0f, 1250.0f);
+    MapViewTest::CLiveSession live;
+    ASSERT_TRUE(live.Open(1600.0f, 1600.0f)) << live.Error.File << ": " << live.Error.Reason;
+    const uint32_t bakery = live.Make("B_Bakery", 1600.0f, 1600.0f);
+    const uint32_t wife = live.Make("U_Spouse", 1950.0f, 1250.0f);
     ASSERT_NE(bakery, 0u);
     ASSERT_NE(wife, 0u);
     EGL::CEntity* house = EGL::GetEntityManager()->LookupEntityByID(bakery);
     ASSERT_NE(house, nullptr);
     const auto* places = house->GetBehavior<EGL::CBuildingSpouseAnimsBehavior>();
     ASSERT_NE(places, nullptr);
-
-    MapView::SStrategyView view;
-    view.LookAtX = 1600.0f;
-    view.LookAtY = 1600.0f;
-    view.Zoom = 0.0f;
-    session.PlaceStrategyCamera(view);
-    MapView::SPicture picture;
-    const auto turns = [&](int count) {
-        for (int i = 0; i < count; ++i) {
-            logic.ExecuteTurn();
-            session.NextTurn();
-            session.Advance(0.1f);
-            ASSERT_TRUE(session.Frame(picture, error)) << error.Reason;
-        }
-    };
+    const auto turns = [&](int count) { ASSERT_TRUE(live.Turns(count)); };
     turns(2);
-    auto* display = dynamic_cast<ED::CCityBuilding*>(ED::GetGlobalsLogic()->VisibleEntities->GetDisplayEntity(bakery));
+    auto* display = MapViewTest::CLiveSession::Shown<ED::CCityBuilding>(bakery);
     ASSERT_NE(display, nullptr);
     auto* spouses = MapViewTest::FindBehaviour<ED::CBuildingBehaviorSpouseAnim>(display);
     ASSERT_NE(spouses, nullptr);
-    auto* her = dynamic_cast<ED::CEntity*>(ED::GetGlobalsLogic()->VisibleEntities->GetDisplayEntity(wife));
+    auto* her = MapViewTest::CLiveSession::Shown<ED::CEntity>(wife);
     ASSERT_TRUE(her != nullptr && her->GetMainClump() != nullptr);
     // Where her model stands in the world.
     const auto herPosition = [her] { return her->GetMainClump()->GetFrame()->GetLTM()->pos; };
