@@ -35,7 +35,7 @@ namespace {
 using EGL::CTheatreBehavior;
 using EGL::CTheatreBehaviorProps;
 
-EGL::CStaticGoodTypeID s_Play("G_Play");
+EGL::CStaticGoodTypeID s_TheatrePlay("G_Play");
 EGL::CStaticEntityTypeID s_Actor("U_Actor");
 EGL::CStaticTaskListID s_BeginPlay("TL_ACTOR_BEGIN_PLAY");
 EGL::CStaticTaskListID s_EndPlay("TL_ACTOR_END_PLAY");
@@ -53,7 +53,7 @@ protected:
     EGL::CStockBehavior& Stock() { return *EGL::GetOutStockBehavior(*Entity(m_Theatre)); }
     // The out-stock holds its maximum of the theatre's good less the gap.
     void Fill(uint32_t gap) {
-        const uint32_t good = s_Play.GetID();
+        const uint32_t good = s_TheatrePlay.GetID();
         const uint32_t want = Stock().GetMaxAmountOfGood(good) - gap;
         const uint32_t have = Stock().GetStoredAmount(good);
         if (want > have) ASSERT_TRUE(Stock().AddGood(EGL::CGoodAmount(good, want - have), true, false, false));
@@ -109,7 +109,7 @@ TEST_F(TheatreOnSampleDataTest, APlayNeedsAFullOutStockAndPutsItsActorOnTheStage
     ASSERT_TRUE(theatre.IsPlaying());
     EXPECT_FALSE(theatre.CanStartPlay());
     EXPECT_EQ(theatre.GetPlayProgress(), 1.0f);
-    EXPECT_EQ(Stock().GetStoredAmount(s_Play.GetID()), 0u);
+    EXPECT_EQ(Stock().GetStoredAmount(s_TheatrePlay.GetID()), 0u);
     EXPECT_FALSE(EntityAs<EGL::CUpgradableBuilding>(m_Theatre)->CanStartUpgrade_);
 
     ASSERT_EQ(theatre.Actors.size(), 1u);
@@ -126,7 +126,7 @@ TEST_F(TheatreOnSampleDataTest, APlayNeedsAFullOutStockAndPutsItsActorOnTheStage
     EXPECT_EQ(provider, theatre.EntertainmentProviderID);
     EXPECT_EQ(CTheatreBehavior::GetEntertainmentProvider(*Entity(provider)), m_Theatre);
     EXPECT_FALSE(Entity(provider)->IsInRegionLists());
-    EXPECT_EQ(EGL::GetOutStockBehavior(*Entity(provider))->GetStoredAmount(s_Play.GetID()), 4u);
+    EXPECT_EQ(EGL::GetOutStockBehavior(*Entity(provider))->GetStoredAmount(s_TheatrePlay.GetID()), 4u);
 }
 
 // Each actor starts his end task list so that his end animation ends with
@@ -214,7 +214,7 @@ TEST_F(TheatreOnSampleDataTest, APlayWithoutActorsStartsNotAndLeavesNoEntertainm
     EXPECT_FALSE(theatre.IsPlaying());
     EXPECT_EQ(theatre.PlayStartTurn, -1);
     EXPECT_EQ(theatre.EntertainmentProviderID, 0u);
-    EXPECT_EQ(Stock().GetStoredAmount(s_Play.GetID()), Stock().GetMaxAmountOfGood(s_Play.GetID()));
+    EXPECT_EQ(Stock().GetStoredAmount(s_TheatrePlay.GetID()), Stock().GetMaxAmountOfGood(s_TheatrePlay.GetID()));
     EXPECT_TRUE(Live(CTheatreBehavior::GetTheatreEntertainmentType()).empty());
     EXPECT_TRUE(Live(s_Actor.GetID()).empty());
     EXPECT_EQ(CTheatreBehavior::GetEntertainmentProvider(*Entity(m_Theatre)), 0u);
@@ -239,7 +239,7 @@ TEST_F(TheatreOnSampleDataTest, SpectatorsSitWatchAndLeaveOneAfterTheOther) {
         auto* need = new EGL::CSettlerNeedEntertainment();
         Entity(id)->AddBehavior(need);
         need->InitFromProperties(&props);
-        need->ReserveGood(*Entity(provider), s_Play.GetID());
+        need->ReserveGood(*Entity(provider), s_TheatrePlay.GetID());
         ASSERT_NE(need->ReservedGoodType, 0u);
         Entity(id)->AttachEntity(EGL::ATTACHMENT_SETTLER_PROVIDER, provider, 0, 0);
         EGL::CTaskArgs enter(EGL::TASK_ENTER_THEATRE, false);
@@ -256,7 +256,7 @@ TEST_F(TheatreOnSampleDataTest, SpectatorsSitWatchAndLeaveOneAfterTheOther) {
     // What the spectators took counts as the theatre's own good: it earned
     // its worth four times.
     EXPECT_EQ(EntityAs<EGL::CBuilding>(m_Theatre)->GetEarnedGold(), 4u * 4u);
-    EXPECT_EQ(EGL::GetOutStockBehavior(*Entity(provider))->GetStoredAmount(s_Play.GetID()), 0u);
+    EXPECT_EQ(EGL::GetOutStockBehavior(*Entity(provider))->GetStoredAmount(s_TheatrePlay.GetID()), 0u);
     EXPECT_EQ(Spectators().size(), 5u);
     EXPECT_EQ(theatre.SeatsAssigned, 4u);
     const EGL::C2DVector at = Entity(m_Theatre)->Position;
