@@ -214,6 +214,10 @@ public:
     // for shaders made one at a time).
     std::shared_ptr<LinkedProgram> program;
     bool writesPointSize = false;
+    // The vertex stage of a host program: this pass's uniform values (every
+    // element of each uniform) and the serial that names them.
+    std::vector<std::vector<uint32_t>> uniformValues;
+    uint64_t uniformSerial = 0;
 
 private:
     bool m_Vertex;
