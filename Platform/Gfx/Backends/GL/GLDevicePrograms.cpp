@@ -182,19 +182,20 @@ Result Device::CreateProgram(const ProgramDesc& desc, IVertexShader** vertex, IP
     *pixel = nullptr;
     MakeCurrent();
     std::string messages;
-    const GLuint vs = PgCompile(GL_VERTEX_SHADER, desc.vertexSource, desc.vertexOrigins, desc.label, &messages);
-    const GLuint fs = PgCompile(GL_FRAGMENT_SHADER, desc.fragmentSource, desc.fragmentOrigins, desc.label, &messages);
     const std::string key = PgProgramKey(desc);
     std::shared_ptr<LinkedProgram> program;
-    if (const auto found = m_HostPrograms.find(key); found != m_HostPrograms.end() && vs != 0 && fs != 0) {
+    if (const auto found = m_HostPrograms.find(key); found != m_HostPrograms.end()) {
         program = found->second.lock();
         if (program != nullptr && program->name == 0) program.reset();
     }
     const bool linkedBefore = program != nullptr;
+    GLuint vs = 0, fs = 0;
     if (linkedBefore) {
         program->shared = true;
         UseProgram(program->name);
     } else {
+        vs = PgCompile(GL_VERTEX_SHADER, desc.vertexSource, desc.vertexOrigins, desc.label, &messages);
+        fs = PgCompile(GL_FRAGMENT_SHADER, desc.fragmentSource, desc.fragmentOrigins, desc.label, &messages);
         program = std::make_shared<LinkedProgram>();
         program->label = std::string(desc.label);
         if (vs == 0 || fs == 0 || !Link(program.get(), vs, fs, desc.vertexOrigins, desc.fragmentOrigins, &messages)) {
@@ -228,6 +229,10 @@ Result Device::CreateProgram(const ProgramDesc& desc, IVertexShader** vertex, IP
     auto* p = new GLPixelShader(this, false, std::string(desc.label), fs);
     v->program = program;
     p->program = program;
+    if (linkedBefore) {
+        v->deferredSource = std::string(desc.vertexSource);
+        p->deferredSource = std::string(desc.fragmentSource);
+    }
     v->writesPointSize = program->writesPointSize;
     v->uniformValues = program->uniformDefaults;
     v->uniformSerial = ++m_UniformSerial;
@@ -412,6 +417,14 @@ LinkedProgram* Device::ProgramFor(GLVertexShader* vertex, GLPixelShader* pixel, 
     auto program = std::make_shared<LinkedProgram>();
     program->label = vertex->Label() + "+" + pixel->Label();
     std::string log;
+    // A stage of a program linked before compiles now (its text compiled before).
+    const auto compileDeferred = [&log](auto& shader, GLenum stage) {
+        if (shader.Name() != 0 || shader.deferredSource.empty()) return;
+        shader.SetName(PgCompile(stage, shader.deferredSource, nullptr, shader.Label(), &log));
+        shader.deferredSource.clear();
+    };
+    compileDeferred(*vertex, GL_VERTEX_SHADER);
+    compileDeferred(*pixel, GL_FRAGMENT_SHADER);
     if (!Link(program.get(), vertex->Name(), pixel->Name(), nullptr, nullptr, &log)) {
         Platform::Log(LOG_ERROR, "%s: %s", op, log.c_str());
         return nullptr;

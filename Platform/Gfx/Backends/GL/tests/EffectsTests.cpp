@@ -242,6 +242,40 @@ TEST_F(GLEffects, PassesWithEqualSourcesShareAProgramButNotTheirUniforms) {
     EXPECT_PIXEL(ReadBack(device.Get()), 2, 2, Rgb(0, 0, 255));
 }
 
+// The stages of a program linked before still pair with a stage of
+// another program.
+TEST_F(GLEffects, AStageOfASharedProgramPairsWithAnotherProgramsStage) {
+    const auto desc = [](const char* fragment) {
+        ProgramDesc made;
+        made.label = "pair";
+        made.vertexSource = "#version 330 core\nlayout(location = 0) in vec3 p;\nvoid main() { gl_Position = vec4(p, 1.0); }\n";
+        made.fragmentSource = fragment;
+        return made;
+    };
+    const ProgramDesc red = desc("#version 330 core\nout vec4 tw_FragColor;\nvoid main() { tw_FragColor = vec4(1, 0, 0, 1); }\n");
+    const ProgramDesc green = desc("#version 330 core\nout vec4 tw_FragColor;\nvoid main() { tw_FragColor = vec4(0, 1, 0, 1); }\n");
+    ComPtr<IVertexShader> firstVertex, secondVertex, greenVertex;
+    ComPtr<IPixelShader> firstPixel, secondPixel, greenPixel;
+    ASSERT_EQ(gl->CreateProgram(red, firstVertex.ReleaseAndGetAddressOf(), firstPixel.ReleaseAndGetAddressOf(), nullptr), S_OK);
+    ASSERT_EQ(gl->CreateProgram(red, secondVertex.ReleaseAndGetAddressOf(), secondPixel.ReleaseAndGetAddressOf(), nullptr), S_OK);
+    ASSERT_EQ(gl->CreateProgram(green, greenVertex.ReleaseAndGetAddressOf(), greenPixel.ReleaseAndGetAddressOf(), nullptr), S_OK);
+    firstVertex.Reset();
+    firstPixel.Reset();
+    const EfQuad left(device.Get(), -1, 1, 0, -1);
+    const EfQuad right(device.Get(), 0, 1, 1, -1);
+    device->SetVertexShader(secondVertex.Get());
+    device->SetPixelShader(greenPixel.Get());
+    left.Draw(device.Get());
+    device->SetVertexShader(greenVertex.Get());
+    device->SetPixelShader(secondPixel.Get());
+    right.Draw(device.Get());
+    device->SetVertexShader(nullptr);
+    device->SetPixelShader(nullptr);
+    const Image image = ReadBack(device.Get());
+    EXPECT_PIXEL(image, 4, 16, Rgb(0, 255, 0));
+    EXPECT_PIXEL(image, 28, 16, Rgb(255, 0, 0));
+}
+
 TEST_F(GLEffects, RegisterBoundParametersAndDirectConstantCallsShareOneStore) {
     const std::string source = std::string("// tw-effect 1\nfloat4 Offset : register(c4);\n"
                                             "float4 Colour : register(pc2) = {1, 1, 0, 1};\n") +
