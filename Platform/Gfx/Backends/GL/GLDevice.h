@@ -100,6 +100,15 @@ struct LinkedProgram {
     // Stamps of the values last uploaded to this program.
     uint64_t builtinStamp = 0;
     uint64_t fixedStamp = 0;
+    // A program the host made is linked once for every pass with the same
+    // sources, samplers and uniforms; each pass keeps its own uniform
+    // values (see Device::ClaimUniforms).  `uniformDefaults` holds the
+    // values the link gave each uniform (every element of an array), and
+    // `uniformsOf` the serial of the stages whose values the GL program
+    // holds now.
+    bool shared = false;
+    std::vector<std::vector<uint32_t>> uniformDefaults;
+    uint64_t uniformsOf = 0;
 };
 
 class Device final : public RefCounted<IDevice>, public IProgramHost {
@@ -116,6 +125,7 @@ public:
         uint64_t uniformUploads = 0;  // glUniform* calls (host, built-in and fixed-function)
         uint64_t bufferOrphans = 0;   // DISCARD locks that gave a buffer new storage
         uint64_t fixedFunctionPrograms = 0;  // fixed-function programs built
+        uint64_t hostProgramsLinked = 0;     // programs the program host linked (passes with equal sources share one)
         uint64_t registerUploads = 0;        // register blocks sent to GL
     };
     const Stats& GetStats() const { return m_Stats; }
@@ -294,6 +304,10 @@ private:
     void ApplyTextures();
     bool ApplyProgram(const char* op, uint32_t primitiveType);
     void ApplyBuiltins(LinkedProgram& program);
+    // Puts the uniform values of `vertex`'s pass into its shared program.
+    void ClaimUniforms(GLVertexShader& vertex);
+    void UploadUniform(const LinkedProgram::Uniform& uniform, int32_t location, const uint32_t* words, uint32_t count);
+    void ReadUniformDefaults(LinkedProgram& program);
     void ApplyFixedFunctionUniforms(LinkedProgram& program);
     void ApplyRegisters();
     bool ApplyVertexInput(const char* op);
@@ -381,6 +395,9 @@ private:
                        FixedFunction::FixedFunctionKeyHash>
         m_FixedPrograms;
     std::map<std::string, uint32_t> m_FixedShaders;  // compiled stages of fixed-function programs, by text
+    // The program host's programs by what makes them (see LinkedProgram::shared).
+    std::unordered_map<std::string, std::weak_ptr<LinkedProgram>> m_HostPrograms;
+    uint64_t m_UniformSerial = 0;
     LinkedProgram* m_Program = nullptr;  // the program of the last draw
     uint32_t m_UsedProgram = 0;          // glUseProgram's current name
     uint32_t m_RegisterBuffers[2] = {0, 0};

@@ -154,6 +154,27 @@ static uint32_t PgShadowUnits(GLuint program) {
 }
 
 // ------------------------------------------------------------------ the program host
+// What makes a host program: its two sources, its samplers' units and its
+// uniforms.  Passes that agree on all of it share one linked program.
+static std::string PgProgramKey(const ProgramDesc& desc) {
+    std::string key;
+    key.reserve(desc.vertexSource.size() + desc.fragmentSource.size() + 64 * (desc.samplers.size() + desc.uniforms.size()));
+    key.append(desc.vertexSource);
+    key.push_back('\0');
+    key.append(desc.fragmentSource);
+    key.push_back('\0');
+    for (const SamplerBinding& sampler : desc.samplers) {
+        key += sampler.name + '\x01' + std::to_string(sampler.unit) + '\0';
+    }
+    key.push_back('\x02');
+    for (const UniformDesc& uniform : desc.uniforms) {
+        key += uniform.name + '\x01' + std::to_string(static_cast<int>(uniform.kind)) + ',' +
+               std::to_string(uniform.rows) + ',' + std::to_string(uniform.columns) + ',' +
+               std::to_string(uniform.elements) + '\0';
+    }
+    return key;
+}
+
 Result Device::CreateProgram(const ProgramDesc& desc, IVertexShader** vertex, IPixelShader** pixel,
                              std::string* log) {
     if (vertex == nullptr || pixel == nullptr) return ERR_INVALIDCALL;
@@ -161,40 +182,138 @@ Result Device::CreateProgram(const ProgramDesc& desc, IVertexShader** vertex, IP
     *pixel = nullptr;
     MakeCurrent();
     std::string messages;
-    const GLuint vs = PgCompile(GL_VERTEX_SHADER, desc.vertexSource, desc.vertexOrigins, desc.label, &messages);
-    const GLuint fs = PgCompile(GL_FRAGMENT_SHADER, desc.fragmentSource, desc.fragmentOrigins, desc.label, &messages);
-    auto program = std::make_shared<LinkedProgram>();
-    program->label = std::string(desc.label);
-    if (vs == 0 || fs == 0 || !Link(program.get(), vs, fs, desc.vertexOrigins, desc.fragmentOrigins, &messages)) {
-        if (vs != 0) glDeleteShader(vs);
-        if (fs != 0) glDeleteShader(fs);
-        if (log != nullptr) *log = messages;
-        CheckErrors("CreateProgram");
-        return E_FAIL;
+    const std::string key = PgProgramKey(desc);
+    std::shared_ptr<LinkedProgram> program;
+    if (const auto found = m_HostPrograms.find(key); found != m_HostPrograms.end()) {
+        program = found->second.lock();
+        if (program != nullptr && program->name == 0) program.reset();
     }
-    UseProgram(program->name);
-    for (const SamplerBinding& sampler : desc.samplers) {
-        const GLint location = glGetUniformLocation(program->name, sampler.name.c_str());
-        if (location >= 0) glUniform1i(location, static_cast<GLint>(sampler.unit));
-    }
-    program->shadowUnits = PgShadowUnits(program->name);
-    program->uniforms.resize(desc.uniforms.size());
-    for (size_t i = 0; i < desc.uniforms.size(); ++i) {
-        program->uniforms[i].desc = desc.uniforms[i];
-        if (!desc.uniforms[i].name.empty()) {
-            program->uniforms[i].location = glGetUniformLocation(program->name, desc.uniforms[i].name.c_str());
+    const bool linkedBefore = program != nullptr;
+    GLuint vs = 0, fs = 0;
+    if (linkedBefore) {
+        program->shared = true;
+        UseProgram(program->name);
+    } else {
+        vs = PgCompile(GL_VERTEX_SHADER, desc.vertexSource, desc.vertexOrigins, desc.label, &messages);
+        fs = PgCompile(GL_FRAGMENT_SHADER, desc.fragmentSource, desc.fragmentOrigins, desc.label, &messages);
+        program = std::make_shared<LinkedProgram>();
+        program->label = std::string(desc.label);
+        if (vs == 0 || fs == 0 || !Link(program.get(), vs, fs, desc.vertexOrigins, desc.fragmentOrigins, &messages)) {
+            if (vs != 0) glDeleteShader(vs);
+            if (fs != 0) glDeleteShader(fs);
+            if (log != nullptr) *log = messages;
+            CheckErrors("CreateProgram");
+            return E_FAIL;
         }
+        UseProgram(program->name);
+        for (const SamplerBinding& sampler : desc.samplers) {
+            const GLint location = glGetUniformLocation(program->name, sampler.name.c_str());
+            if (location >= 0) glUniform1i(location, static_cast<GLint>(sampler.unit));
+        }
+        program->shadowUnits = PgShadowUnits(program->name);
+        program->uniforms.resize(desc.uniforms.size());
+        for (size_t i = 0; i < desc.uniforms.size(); ++i) {
+            program->uniforms[i].desc = desc.uniforms[i];
+            if (!desc.uniforms[i].name.empty()) {
+                program->uniforms[i].location = glGetUniformLocation(program->name, desc.uniforms[i].name.c_str());
+            }
+        }
+        program->writesPointSize = desc.vertexSource.find("gl_PointSize") != std::string_view::npos;
+        ReadUniformDefaults(*program);
+        ++m_Stats.hostProgramsLinked;
+        // Programs whose passes are all gone leave their entries behind.
+        if (m_HostPrograms.size() % 64 == 63) std::erase_if(m_HostPrograms, [](const auto& entry) { return entry.second.expired(); });
+        m_HostPrograms[key] = program;
     }
-    program->writesPointSize = desc.vertexSource.find("gl_PointSize") != std::string_view::npos;
-    auto* v = new GLVertexShader(this, true, program->label, vs);
-    auto* p = new GLPixelShader(this, false, program->label, fs);
+    auto* v = new GLVertexShader(this, true, std::string(desc.label), vs);
+    auto* p = new GLPixelShader(this, false, std::string(desc.label), fs);
     v->program = program;
     p->program = program;
+    if (linkedBefore) {
+        v->deferredSource = std::string(desc.vertexSource);
+        p->deferredSource = std::string(desc.fragmentSource);
+    }
     v->writesPointSize = program->writesPointSize;
+    v->uniformValues = program->uniformDefaults;
+    v->uniformSerial = ++m_UniformSerial;
+    if (!linkedBefore) program->uniformsOf = v->uniformSerial;
     *vertex = v;
     *pixel = p;
     CheckErrors("CreateProgram");
     return S_OK;
+}
+
+// The values the link gave the program's uniforms, every element of an
+// array (a uniform of another shape than one to four components or a
+// 4 x 4 matrix keeps zeros: the effects set every uniform a pass reads
+// before its first draw).
+void Device::ReadUniformDefaults(LinkedProgram& program) {
+    program.uniformDefaults.assign(program.uniforms.size(), {});
+    for (size_t i = 0; i < program.uniforms.size(); ++i) {
+        const LinkedProgram::Uniform& uniform = program.uniforms[i];
+        if (uniform.location < 0 || uniform.desc.kind == UniformKind::None) continue;
+        const uint32_t components = uniform.desc.rows * uniform.desc.columns;
+        if (components == 0) continue;
+        const uint32_t elements = std::max(uniform.desc.elements, 1u);
+        std::vector<uint32_t>& values = program.uniformDefaults[i];
+        values.assign(static_cast<size_t>(elements) * components, 0);
+        if (components > 4 && components != 16) continue;
+        for (uint32_t e = 0; e < elements; ++e) {
+            const GLint at = e == 0 ? uniform.location
+                                    : glGetUniformLocation(program.name,
+                                                           (uniform.desc.name + "[" + std::to_string(e) + "]").c_str());
+            if (at < 0) continue;
+            uint32_t* element = values.data() + static_cast<size_t>(e) * components;
+            if (uniform.desc.kind == UniformKind::Float) {
+                glGetUniformfv(program.name, at, reinterpret_cast<GLfloat*>(element));
+            } else {
+                glGetUniformiv(program.name, at, reinterpret_cast<GLint*>(element));
+            }
+        }
+    }
+}
+
+void Device::ClaimUniforms(GLVertexShader& vertex) {
+    LinkedProgram& program = *vertex.program;
+    UseProgram(program.name);
+    for (size_t i = 0; i < program.uniforms.size() && i < vertex.uniformValues.size(); ++i) {
+        const LinkedProgram::Uniform& uniform = program.uniforms[i];
+        const std::vector<uint32_t>& values = vertex.uniformValues[i];
+        const uint32_t components = uniform.desc.rows * uniform.desc.columns;
+        if (uniform.location < 0 || uniform.desc.kind == UniformKind::None || components == 0 || values.empty()) continue;
+        UploadUniform(uniform, uniform.location, values.data(), static_cast<uint32_t>(values.size() / components));
+        ++m_Stats.uniformUploads;
+    }
+    program.uniformsOf = vertex.uniformSerial;
+}
+
+void Device::UploadUniform(const LinkedProgram::Uniform& uniform, int32_t location, const uint32_t* words,
+                           uint32_t count) {
+    const uint32_t components = uniform.desc.rows * uniform.desc.columns;
+    const GLsizei n = static_cast<GLsizei>(count);
+    if (uniform.desc.kind == UniformKind::Float) {
+        const auto* f = reinterpret_cast<const GLfloat*>(words);
+        if (uniform.desc.rows == 4 && uniform.desc.columns == 4) {
+            // Stored row by row and handed over as stored: the program's
+            // M * v is the row-vector product v . M.
+            glUniformMatrix4fv(location, n, GL_FALSE, f);
+        } else {
+            switch (components) {
+                case 1: glUniform1fv(location, n, f); break;
+                case 2: glUniform2fv(location, n, f); break;
+                case 3: glUniform3fv(location, n, f); break;
+                default: glUniform4fv(location, n, f); break;
+            }
+        }
+    } else {
+        const auto* v = reinterpret_cast<const GLint*>(words);
+        switch (components) {
+            case 1: glUniform1iv(location, n, v); break;
+            case 2: glUniform2iv(location, n, v); break;
+            case 3: glUniform3iv(location, n, v); break;
+            default: glUniform4iv(location, n, v); break;
+        }
+    }
 }
 
 Result Device::SetProgramUniform(IVertexShader* vertex, uint32_t index, const uint32_t* words, uint32_t wordCount) {
@@ -207,33 +326,15 @@ Result Device::SetProgramUniform(IVertexShader* vertex, uint32_t index, const ui
     if (uniform.location < 0 || uniform.desc.kind == UniformKind::None) return S_OK;
     const uint32_t components = uniform.desc.rows * uniform.desc.columns;
     if (components == 0 || wordCount < components) return ERR_INVALIDCALL;
-    const GLsizei count = static_cast<GLsizei>(wordCount / components);
+    const uint32_t count = wordCount / components;
     MakeCurrent();
     UseProgram(program.name);
-    const GLint at = uniform.location;
-    if (uniform.desc.kind == UniformKind::Float) {
-        const auto* f = reinterpret_cast<const GLfloat*>(words);
-        if (uniform.desc.rows == 4 && uniform.desc.columns == 4) {
-            // Stored row by row and handed over as stored: the program's
-            // M * v is the row-vector product v . M.
-            glUniformMatrix4fv(at, count, GL_FALSE, f);
-        } else {
-            switch (components) {
-                case 1: glUniform1fv(at, count, f); break;
-                case 2: glUniform2fv(at, count, f); break;
-                case 3: glUniform3fv(at, count, f); break;
-                default: glUniform4fv(at, count, f); break;
-            }
-        }
-    } else {
-        const auto* n = reinterpret_cast<const GLint*>(words);
-        switch (components) {
-            case 1: glUniform1iv(at, count, n); break;
-            case 2: glUniform2iv(at, count, n); break;
-            case 3: glUniform3iv(at, count, n); break;
-            default: glUniform4iv(at, count, n); break;
-        }
+    if (program.shared && program.uniformsOf != shader->uniformSerial) ClaimUniforms(*shader);
+    if (index < shader->uniformValues.size()) {
+        std::vector<uint32_t>& kept = shader->uniformValues[index];
+        std::copy_n(words, std::min<size_t>(kept.size(), static_cast<size_t>(count) * components), kept.begin());
     }
+    UploadUniform(uniform, uniform.location, words, count);
     ++m_Stats.uniformUploads;
     CheckErrors("SetProgramUniform");
     return S_OK;
@@ -316,6 +417,14 @@ LinkedProgram* Device::ProgramFor(GLVertexShader* vertex, GLPixelShader* pixel, 
     auto program = std::make_shared<LinkedProgram>();
     program->label = vertex->Label() + "+" + pixel->Label();
     std::string log;
+    // A stage of a program linked before compiles now (its text compiled before).
+    const auto compileDeferred = [&log](auto& shader, GLenum stage) {
+        if (shader.Name() != 0 || shader.deferredSource.empty()) return;
+        shader.SetName(PgCompile(stage, shader.deferredSource, nullptr, shader.Label(), &log));
+        shader.deferredSource.clear();
+    };
+    compileDeferred(*vertex, GL_VERTEX_SHADER);
+    compileDeferred(*pixel, GL_FRAGMENT_SHADER);
     if (!Link(program.get(), vertex->Name(), pixel->Name(), nullptr, nullptr, &log)) {
         Platform::Log(LOG_ERROR, "%s: %s", op, log.c_str());
         return nullptr;
@@ -405,6 +514,11 @@ bool Device::ApplyProgram(const char* op, uint32_t primitiveType) {
     }
     LinkedProgram& program = *m_Program;
     UseProgram(program.name);
+    // A program shared by several passes holds the uniforms of the pass drawing.
+    if (program.shared && m_VertexShader != nullptr && m_VertexShader->program.get() == &program &&
+        program.uniformsOf != m_VertexShader->uniformSerial) {
+        ClaimUniforms(*m_VertexShader);
+    }
     if ((m_Dirty & kGdDirtyPointSize) != 0) {
         if (program.writesPointSize) {
             glEnable(GL_PROGRAM_POINT_SIZE);

@@ -214,6 +214,15 @@ public:
     // for shaders made one at a time).
     std::shared_ptr<LinkedProgram> program;
     bool writesPointSize = false;
+    // The vertex stage of a host program: this pass's uniform values (every
+    // element of each uniform) and the serial that names them.
+    std::vector<std::vector<uint32_t>> uniformValues;
+    uint64_t uniformSerial = 0;
+    // A stage of a program linked before holds its text until it is linked
+    // with a stage of another program (Device::ProgramFor), the only use of
+    // its own GL name.
+    std::string deferredSource;
+    void SetName(uint32_t name) { m_Name = name; }
 
 private:
     bool m_Vertex;

@@ -193,6 +193,89 @@ TEST_F(GLEffects, PlainUniformsUploadOnlyWhenTheyChange) {
     EXPECT_PIXEL(image, 20, 20, Rgb(0, 0, 0));
 }
 
+// Passes with the same sources share one linked program, yet each keeps
+// its own uniform values: each effect uploads its values once, and draws
+// that alternate between the effects still show each effect's own.
+TEST_F(GLEffects, PassesWithEqualSourcesShareAProgramButNotTheirUniforms) {
+    const std::string source = std::string("// tw-effect 1\nfloat4 Offset;\nfloat4 Tint = {1, 0, 0, 1};\n") +
+                               kEfPrograms +
+                               "glsl_fragment PS {{ in vec2 uv; void main() { tw_FragColor = tw_Fragment(Tint); } }}\n"
+                               "technique T { pass P0 { VertexShader = VS; PixelShader = PS; } }\n";
+    const uint64_t linked = gl->GetStats().hostProgramsLinked;
+    ComPtr<Fx::IEffect> red = EfCreate(device.Get(), source, "red.fx");
+    ComPtr<Fx::IEffect> green = EfCreate(device.Get(), source, "green.fx");
+    ASSERT_TRUE(red && green);
+    const Vec4 greenTint{0, 1, 0, 1};
+    green->SetVector(green->GetParameterByName(nullptr, "Tint"), &greenTint);
+    const Vec4 right{1, 0, 0, 0};
+    green->SetVector(green->GetParameterByName(nullptr, "Offset"), &right);
+    // Top left red, top right green, then red again on the bottom left
+    // (moved by a later change), then green again on the bottom right.
+    const EfQuad top(device.Get(), -1, 1, 0, 0);
+    const EfQuad bottom(device.Get(), -1, 0, 0, -1);
+    EfRun(red.Get(), [&] { top.Draw(device.Get()); });
+    EfRun(green.Get(), [&] { top.Draw(device.Get()); });
+    const Vec4 blue{0, 0, 1, 1};
+    EfRun(red.Get(), [&] { bottom.Draw(device.Get()); });
+    EfRun(green.Get(), [&] { bottom.Draw(device.Get()); });
+    red->SetVector(red->GetParameterByName(nullptr, "Tint"), &blue);
+    const EfQuad middle(device.Get(), -0.5f, 0.5f, 0.5f, -0.5f);
+    EfRun(red.Get(), [&] { middle.Draw(device.Get()); });
+    EXPECT_EQ(Fx::Effect::From(green.Get())->UniformUploads(), 2u);
+    EXPECT_EQ(gl->GetStats().hostProgramsLinked - linked, 1u);
+    const Image image = ReadBack(device.Get());
+    EXPECT_PIXEL(image, 2, 2, Rgb(255, 0, 0));
+    EXPECT_PIXEL(image, 29, 2, Rgb(0, 255, 0));
+    EXPECT_PIXEL(image, 2, 29, Rgb(255, 0, 0));
+    EXPECT_PIXEL(image, 29, 29, Rgb(0, 255, 0));
+    EXPECT_PIXEL(image, 16, 16, Rgb(0, 0, 255));
+    // Another source links a program of its own.
+    const std::string other = source.substr(0, source.find("tw_Fragment(Tint)")) + "tw_Fragment(Tint * 0.5); } }}\n" +
+                              "technique T { pass P0 { VertexShader = VS; PixelShader = PS; } }\n";
+    ComPtr<Fx::IEffect> half = EfCreate(device.Get(), other, "half.fx");
+    ASSERT_TRUE(half);
+    EfRun(half.Get(), [&] { top.Draw(device.Get()); });
+    EXPECT_EQ(gl->GetStats().hostProgramsLinked - linked, 2u);
+    // The shared program outlives either of its effects.
+    green.Reset();
+    EfRun(red.Get(), [&] { top.Draw(device.Get()); });
+    EXPECT_PIXEL(ReadBack(device.Get()), 2, 2, Rgb(0, 0, 255));
+}
+
+// The stages of a program linked before still pair with a stage of
+// another program.
+TEST_F(GLEffects, AStageOfASharedProgramPairsWithAnotherProgramsStage) {
+    const auto desc = [](const char* fragment) {
+        ProgramDesc made;
+        made.label = "pair";
+        made.vertexSource = "#version 330 core\nlayout(location = 0) in vec3 p;\nvoid main() { gl_Position = vec4(p, 1.0); }\n";
+        made.fragmentSource = fragment;
+        return made;
+    };
+    const ProgramDesc red = desc("#version 330 core\nout vec4 tw_FragColor;\nvoid main() { tw_FragColor = vec4(1, 0, 0, 1); }\n");
+    const ProgramDesc green = desc("#version 330 core\nout vec4 tw_FragColor;\nvoid main() { tw_FragColor = vec4(0, 1, 0, 1); }\n");
+    ComPtr<IVertexShader> firstVertex, secondVertex, greenVertex;
+    ComPtr<IPixelShader> firstPixel, secondPixel, greenPixel;
+    ASSERT_EQ(gl->CreateProgram(red, firstVertex.ReleaseAndGetAddressOf(), firstPixel.ReleaseAndGetAddressOf(), nullptr), S_OK);
+    ASSERT_EQ(gl->CreateProgram(red, secondVertex.ReleaseAndGetAddressOf(), secondPixel.ReleaseAndGetAddressOf(), nullptr), S_OK);
+    ASSERT_EQ(gl->CreateProgram(green, greenVertex.ReleaseAndGetAddressOf(), greenPixel.ReleaseAndGetAddressOf(), nullptr), S_OK);
+    firstVertex.Reset();
+    firstPixel.Reset();
+    const EfQuad left(device.Get(), -1, 1, 0, -1);
+    const EfQuad right(device.Get(), 0, 1, 1, -1);
+    device->SetVertexShader(secondVertex.Get());
+    device->SetPixelShader(greenPixel.Get());
+    left.Draw(device.Get());
+    device->SetVertexShader(greenVertex.Get());
+    device->SetPixelShader(secondPixel.Get());
+    right.Draw(device.Get());
+    device->SetVertexShader(nullptr);
+    device->SetPixelShader(nullptr);
+    const Image image = ReadBack(device.Get());
+    EXPECT_PIXEL(image, 4, 16, Rgb(0, 255, 0));
+    EXPECT_PIXEL(image, 28, 16, Rgb(255, 0, 0));
+}
+
 TEST_F(GLEffects, RegisterBoundParametersAndDirectConstantCallsShareOneStore) {
     const std::string source = std::string("// tw-effect 1\nfloat4 Offset : register(c4);\n"
                                             "float4 Colour : register(pc2) = {1, 1, 0, 1};\n") +
