@@ -153,6 +153,30 @@ TEST_F(RespawnOnSampleDataTest, TheSpawnsGoWithTheSpawnPoint) {
     EXPECT_TRUE(AllOf("A_Deer").empty());
 }
 
+// A spawn place beyond the world's edge counts as none: a point in the
+// corner with a reach far past the map makes its deer inside the world or
+// not at all, and tries again until it is full.
+TEST_F(RespawnOnSampleDataTest, SpawnsThatWouldLeaveTheWorldAreNotMade) {
+    const uint32_t point = Make("R_DeerSpawnPoint", 150.0f, 150.0f, 0);
+    ASSERT_NE(point, 0u);
+    auto& props = const_cast<EGL::CRespawnResourceEntityBehaviorProps&>(
+        dynamic_cast<const EGL::CRespawnResourceEntityBehaviorProps&>(*Spawner(point).GetProps()));
+    const float range = props.SpawnRange;
+    props.SpawnRange = 30000.0f;
+    Turns(kTurnsASecond + 1);
+    EXPECT_LT(AllOf("A_Deer").size(), 4u);
+    Turns(120 * kTurnsASecond);
+    props.SpawnRange = range;
+    const std::vector<uint32_t> deer = AllOf("A_Deer");
+    EXPECT_EQ(deer.size(), 4u);
+    EXPECT_EQ(Spawner(point).GetCurrentAmount(), static_cast<int32_t>(deer.size()));
+    const float edge = static_cast<float>((kMapSide - 1) * 100);
+    for (const uint32_t id : deer) {
+        const EGL::C2DVector at = Entity(id)->GetPosition();
+        EXPECT_TRUE(at.X > 0.0f && at.Y > 0.0f && at.X <= edge && at.Y <= edge) << at.X << " " << at.Y;
+    }
+}
+
 // The sapling waits its drawn time, then an oak stands in its place.
 TEST_F(RespawnOnSampleDataTest, ASaplingGrowsIntoAnOakWhenItsTimeHasCome) {
     const uint32_t sapling = Make("T_OakSapling", 3000.0f, 3000.0f, 0);
