@@ -318,4 +318,32 @@ TEST_F(GatherersOnSampleDataTest, AClaimedBeechKeepsItsFootprintAndLeavesASaplin
     EXPECT_EQ(Entity(saplings.front())->GetPosition().GetDistance(place), 0.0f);
 }
 
+// What a resource can deliver: nothing when empty; a shoal under ice is
+// frozen over (1) until the ice goes; a resource that cannot freeze over
+// (an oak, a standing beech by its wood's type) stays available (2).
+TEST_F(GatherersOnSampleDataTest, TheAvailabilityFollowsTheAmountAndTheIce) {
+    EGL::CLandscape* landscape = Logic().GetLandscape()->GetTerrainLandscape();
+    ASSERT_NE(landscape, nullptr);
+    const uint32_t fish = Make("R_Fish", 4700.0f, 5200.0f, 0);
+    const uint32_t emptyFish = Make("R_Fish", 6700.0f, 5200.0f, 0);
+    const uint32_t oak = Make("T_Oak", 3000.0f, 3000.0f, 0);
+    const uint32_t beech = Make("T_Beech", 5000.0f, 3000.0f, 0);
+    Doodad(emptyFish).SetAmount(0);
+    struct SCase {
+        bool Frozen;
+        uint32_t Resource;
+        EGL::EResourceAvailability Expected;
+    };
+    const SCase cases[] = {
+        {false, fish, EGL::ResourceAvailable},      {true, fish, EGL::ResourceFrozenOver},
+        {true, emptyFish, EGL::ResourceNothing},    {true, oak, EGL::ResourceAvailable},
+        {true, beech, EGL::ResourceAvailable},      {false, emptyFish, EGL::ResourceNothing},
+    };
+    for (const SCase& c : cases) {
+        landscape->SetWaterFrozen(c.Frozen);
+        EXPECT_EQ(EGL::GetResourceAvailability(Entity(c.Resource)), c.Expected)
+            << Entity(c.Resource)->EntityType << (c.Frozen ? " frozen" : "");
+    }
+}
+
 }  // namespace GGlue::SampleData
