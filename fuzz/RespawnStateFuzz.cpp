@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the readers of what the respawning behaviours
 // keep: a spawn point's props (the rate, its spawn types and range) and
-// state, and a sapling's props (its spawn types and times) and state, each
-// in its own block.  Whatever reads is written in the XML and the binary
+// state, a sapling's props (its spawn types and times) and state, a felled
+// tree's state and a replaceable entity's props and state, each in its own
+// block.  Whatever reads is written in the XML and the binary
 // form and must read back the same.  Bad input must end in Tw::CException,
 // never in a crash, a hang or unbounded memory.
 
@@ -12,8 +13,10 @@
 #include <memory>
 #include <string>
 
+#include "EGameLogic/Resources/ReplaceableEntityBehavior.h"
 #include "EGameLogic/Resources/RespawnResourceBlockingEntityBehavior.h"
 #include "EGameLogic/Resources/RespawnResourceEntityBehavior.h"
+#include "EGameLogic/Resources/TreeBehavior.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "FuzzSupport.h"
 #include "TwLib/Errors/Exception.h"
@@ -29,6 +32,9 @@ struct SRespawnFuzzState {
     EGL::CRespawnResourceEntityBehavior Spawner;
     EGL::CRespawnResourceBlockingEntityBehaviorProps SaplingProps;
     EGL::CRespawnResourceBlockingEntityBehavior Sapling;
+    EGL::CTreeBehavior Tree;
+    EGL::CReplaceableEntityBehaviorProperties ReplaceableProps;
+    EGL::CReplaceableEntityBehavior Replaceable;
 };
 
 template <class T>
@@ -44,6 +50,9 @@ void RespawnFuzzSerialize(Tw::ISerializer* serializer, SRespawnFuzzState& state)
     RespawnFuzzBlock(serializer, "Spawner", state.Spawner);
     RespawnFuzzBlock(serializer, "SaplingProps", state.SaplingProps);
     RespawnFuzzBlock(serializer, "Sapling", state.Sapling);
+    RespawnFuzzBlock(serializer, "Tree", state.Tree);
+    RespawnFuzzBlock(serializer, "ReplaceableProps", state.ReplaceableProps);
+    RespawnFuzzBlock(serializer, "Replaceable", state.Replaceable);
     serializer->EndOfBlock();
 }
 
@@ -86,7 +95,17 @@ bool RespawnFuzzSame(const SRespawnFuzzState& a, const SRespawnFuzzState& b) {
            a.SaplingProps.MaxSeconds == b.SaplingProps.MaxSeconds &&
            a.SaplingProps.PassOriginalType == b.SaplingProps.PassOriginalType &&
            a.Sapling.SecondsCounter == b.Sapling.SecondsCounter && a.Sapling.TargetSeconds == b.Sapling.TargetSeconds &&
-           a.Sapling.OriginalEntityType == b.Sapling.OriginalEntityType;
+           a.Sapling.OriginalEntityType == b.Sapling.OriginalEntityType &&
+           a.Tree.OriginalEntityType == b.Tree.OriginalEntityType &&
+           RespawnFuzzSameFloat(a.Tree.Position.X, b.Tree.Position.X) &&
+           RespawnFuzzSameFloat(a.Tree.Position.Y, b.Tree.Position.Y) &&
+           RespawnFuzzSameFloat(a.Tree.Orientation, b.Tree.Orientation) &&
+           a.ReplaceableProps.EntityType == b.ReplaceableProps.EntityType &&
+           a.ReplaceableProps.CopyModel == b.ReplaceableProps.CopyModel &&
+           a.ReplaceableProps.ReplaceByOriginal == b.ReplaceableProps.ReplaceByOriginal &&
+           a.ReplaceableProps.UseOriginalModelForCurrent == b.ReplaceableProps.UseOriginalModelForCurrent &&
+           a.Replaceable.IsReplacementActive == b.Replaceable.IsReplacementActive &&
+           a.Replaceable.OriginalEntityType == b.Replaceable.OriginalEntityType;
 }
 
 void WriteRespawnFuzzSeeds() {
@@ -109,6 +128,13 @@ void WriteRespawnFuzzSeeds() {
     state.Sapling.SecondsCounter = 12;
     state.Sapling.TargetSeconds = 140;
     state.Sapling.OriginalEntityType = 1;
+    state.Tree.OriginalEntityType = 1;
+    state.Tree.Position = EGL::C2DVector(3000.0f, 4200.0f);
+    state.Tree.Orientation = 1.5f;
+    state.ReplaceableProps.EntityType = 2;
+    state.ReplaceableProps.UseOriginalModelForCurrent = true;
+    state.Replaceable.OriginalEntityType = 1;
+    state.Replaceable.IsReplacementActive = false;
     for (uint32_t mode : {Tw::SerializationModeXml, Tw::SerializationModeBinary}) {
         TwFuzz::WriteSeed(folder, "respawn-" + std::to_string(mode), RespawnFuzzWrite(state, mode));
     }

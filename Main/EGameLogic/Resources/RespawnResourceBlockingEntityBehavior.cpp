@@ -9,7 +9,9 @@
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Props/PreloadResourceIDs.h"
+#include "EGameLogic/Resources/ReplaceableEntityBehavior.h"
 #include "EGameLogic/Resources/SpawnPlacement.h"
+#include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/Resources/SpawnTypes.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Reflection/MemberTable.h"
@@ -143,7 +145,13 @@ bool CRespawnResourceBlockingEntityBehavior::RespawnNow() {
     // The entity stays (and tries again) when nothing could be made in its
     // place: it would be lost otherwise.
     CEntity* spawn = GetEntityIfValid(id);
-    return spawn != nullptr && !spawn->IsRemoved();
+    if (spawn == nullptr || spawn->IsRemoved()) return false;
+    if (m_BlockingProps->PassOriginalType) {
+        if (CReplaceableEntityBehavior* next = GetReplaceableEntityBehavior(*spawn)) {
+            next->SetOriginalEntityType(OriginalEntityType);
+        }
+    }
+    return true;
 }
 
 void CRespawnResourceBlockingEntityBehavior::HandleEventEverySecond(Tw::CEvent& /*event*/) {

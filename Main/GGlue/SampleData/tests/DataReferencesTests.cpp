@@ -143,6 +143,8 @@ const SReferenceRule kReferenceRules[] = {
     {"EffectType", "effect-type"},
     {"EffectOnCreation", "effect-type"},
     {"EffectOnDestruction", "effect-type"},
+    {"SummerEffect", "effect-type"},
+    {"WinterEffect", "effect-type"},
     {"SwarmEffect", "effect-type"},
     {"HygieneCriticalSwarmEffect", "effect-type"},
     {"HygieneCriticalSmokeEffect", "effect-type"},

@@ -19,6 +19,8 @@
 #include "EGameLogic/GameLogic/LogicNeighbours.h"
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Resources/ResourceDoodad.h"
+#include "EGameLogic/Resources/SpawnPlacement.h"
+#include "EGameLogic/Resources/TreeBehavior.h"
 #include "EGameLogic/Settlers/GathererBehavior.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
@@ -288,6 +290,60 @@ TEST_F(GatherersOnSampleDataTest, AClaimTurnsAStandingResourceIntoItsDoodad) {
     // An entity whose type names no doodad is refused and stays.
     EXPECT_FALSE(Gatherer().ClaimResource(m_Hut));
     EXPECT_NE(Entity(m_Hut), nullptr);
+}
+
+// A woodcutter's claim turns a standing beech into its wood, which learns
+// the beech's type: it keeps the beech's footprint blocked and, once empty,
+// leaves a sapling that will grow back into a beech.
+TEST_F(GatherersOnSampleDataTest, AClaimedBeechKeepsItsFootprintAndLeavesASapling) {
+    ASSERT_NE(MakeWorkplace("B_Woodcutter", "U_Woodcutter", 4000.0f, 4000.0f), 0u);
+    const uint32_t beech = TypeOf("T_Beech");
+    const uint32_t standing = Make("T_Beech", 5200.0f, 4600.0f, 0);
+    ASSERT_NE(standing, 0u);
+    const EGL::C2DVector place = Entity(standing)->GetPosition();
+    EXPECT_FALSE(EGL::CanPlaceEntityTypeAt(beech, place, 0.0f, false));
+    ASSERT_TRUE(Gatherer().ClaimResource(standing));
+    const uint32_t wood = static_cast<uint32_t>(Gatherer().LastUsedResource);
+    ASSERT_NE(wood, standing);
+    EXPECT_EQ(Doodad(wood).EntityType, TypeOf("R_BeechWood"));
+    EGL::CTreeBehavior* tree = Entity(wood)->GetBehavior<EGL::CTreeBehavior>();
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->OriginalEntityType, beech);
+    EXPECT_FALSE(EGL::CanPlaceEntityTypeAt(beech, place, 0.0f, false));
+    Doodad(wood).SetAmount(0);
+    Turns(1);
+    EXPECT_EQ(Entity(wood), nullptr);
+    const std::vector<uint32_t> saplings = AllOf("T_BeechSapling");
+    ASSERT_EQ(saplings.size(), 1u);
+    EXPECT_EQ(Entity(saplings.front())->GetPosition().GetDistance(place), 0.0f);
+}
+
+// What a resource can deliver: nothing when empty; a shoal under ice is
+// frozen over (1) until the ice goes; a resource that cannot freeze over
+// (an oak, a standing beech by its wood's type) stays available (2).
+TEST_F(GatherersOnSampleDataTest, TheAvailabilityFollowsTheAmountAndTheIce) {
+    EGL::CLandscape* landscape = Logic().GetLandscape()->GetTerrainLandscape();
+    ASSERT_NE(landscape, nullptr);
+    const uint32_t fish = Make("R_Fish", 4700.0f, 5200.0f, 0);
+    const uint32_t emptyFish = Make("R_Fish", 6700.0f, 5200.0f, 0);
+    const uint32_t oak = Make("T_Oak", 3000.0f, 3000.0f, 0);
+    const uint32_t beech = Make("T_Beech", 5000.0f, 3000.0f, 0);
+    Doodad(emptyFish).SetAmount(0);
+    struct SCase {
+        bool Frozen;
+        uint32_t Resource;
+        EGL::EResourceAvailability Expected;
+    };
+    const SCase cases[] = {
+        {false, fish, EGL::ResourceAvailable},      {true, fish, EGL::ResourceFrozenOver},
+        {true, emptyFish, EGL::ResourceNothing},    {true, oak, EGL::ResourceAvailable},
+        {true, beech, EGL::ResourceAvailable},      {false, emptyFish, EGL::ResourceNothing},
+    };
+    for (const SCase& c : cases) {
+        landscape->SetWaterFrozen(c.Frozen);
+        EXPECT_EQ(EGL::GetResourceAvailability(Entity(c.Resource)), c.Expected)
+            << Entity(c.Resource)->EntityType << (c.Frozen ? " frozen" : "");
+    }
 }
 
 }  // namespace GGlue::SampleData

@@ -1,7 +1,8 @@
 // Resources on a running logic over the sample data: the ground a resource
 // keeps free of buildings, the resource type an entity stands for, and the
 // fish shoals that grow back (the refill's rate, its credit, its bounds and
-// a long run across a save and load).
+// a long run across a save and load, with deer and a felled beech growing
+// back beside them).
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,12 @@
 #include "EGameLogic/Entities/Services/LandscapeForEntities.h"
 #include "EGameLogic/Resources/ResourceDoodad.h"
 #include "EGameLogic/Resources/ResourceDoodadProps.h"
+#include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/Resources/RespawnResourceBehavior.h"
+#include "EGameLogic/Resources/TreeBehavior.h"
 #include "GGlue/SampleData/tests/ScriptFunctionsTestSupport.h"
 #include "Pathfinding/Grid/CellTests.h"
+#include "TwLib/Testing/TestSupport.h"
 
 namespace GGlue::SampleData {
 namespace {
@@ -244,14 +248,29 @@ TEST_F(NatureOnSampleDataTest, InvalidRefillPropsAndNonResourcesDeleteTheEntity)
     EXPECT_EQ(Entity(rock), nullptr);
 }
 
-// Emptied shoals grow back second by second over a long run, equal when
-// the run is saved and loaded half-way.
-TEST_F(NatureOnSampleDataTest, ShoalsGrowBackEquallyAcrossASaveAndLoad) {
+// Emptied shoals grow back second by second over a long run, beside a deer
+// spawn point that makes up for the deer that went and a felled beech whose
+// sapling grows back; the run ends in the same state, byte for byte, when it
+// is saved and loaded half-way.
+TEST_F(NatureOnSampleDataTest, ShoalsDeerAndTreesGrowBackEquallyAcrossASaveAndLoad) {
     std::vector<uint32_t> shoals;
     for (int32_t i = 0; i < 4; ++i) {
         shoals.push_back(Make("R_Fish", 2000.0f + 1500.0f * static_cast<float>(i), 3000.0f, 0));
         Doodad(shoals.back()).SetAmount(static_cast<uint32_t>(i * 8));
     }
+    ASSERT_NE(Make("R_DeerSpawnPoint", 4800.0f, 6500.0f, 0), 0u);
+    const uint32_t wood = Make("R_BeechWood", 8000.0f, 6000.0f, 0);
+    ASSERT_NE(wood, 0u);
+    EGL::CEventValueInt told(EGL::CTreeBehavior::kEventOriginalType, static_cast<int32_t>(TypeOf("T_Beech")));
+    Entity(wood)->HandleEvent(told);
+    Turns(11);
+    const std::vector<uint32_t> deer = AllOf("A_Deer");
+    ASSERT_EQ(deer.size(), 4u);
+    Entity(deer[0])->Delete(false);
+    Entity(deer[1])->Delete(false);
+    Doodad(wood).SetAmount(0);
+    Turns(1);
+    ASSERT_EQ(AllOf("T_BeechSapling").size(), 1u);
     const std::string start = WriteSnapshot("shoals");
     ASSERT_FALSE(start.empty());
     auto state = [&] {
@@ -261,19 +280,29 @@ TEST_F(NatureOnSampleDataTest, ShoalsGrowBackEquallyAcrossASaveAndLoad) {
     };
     Turns(3000);
     const auto straight = state();
+    const std::string straightBytes = WriteSnapshot("shoals-straight");
     Restore(start);
     Turns(1500);
     const auto halfway = state();
     Reload();
     Turns(1500);
     EXPECT_EQ(state(), straight);
-    std::remove(start.c_str());
+    const std::string resumedBytes = WriteSnapshot("shoals-resumed");
+    EXPECT_TRUE(Tw::Testing::ReadFileBytes(straightBytes) == Tw::Testing::ReadFileBytes(resumedBytes))
+        << "the saved states differ";
+    for (const std::string& path : {start, straightBytes, resumedBytes}) std::remove(path.c_str());
     // Each grew in both halves, slowly when empty, none beyond the capacity.
     for (size_t i = 0; i < shoals.size(); ++i) {
         EXPECT_GT(halfway[i].first, i * 8u) << i;
         EXPECT_GT(straight[i].first, halfway[i].first) << i;
         EXPECT_LE(straight[i].first, 50u) << i;
     }
+    // The deer are four again, and the beech stands where its wood was.
+    EXPECT_EQ(AllOf("A_Deer").size(), 4u);
+    EXPECT_TRUE(AllOf("T_BeechSapling").empty());
+    const std::vector<uint32_t> beeches = AllOf("T_Beech");
+    ASSERT_EQ(beeches.size(), 1u);
+    EXPECT_LT(Entity(beeches.front())->GetPosition().GetDistance(EGL::C2DVector(8000.0f, 6000.0f)), 1.0f);
 }
 
 }  // namespace

@@ -1,20 +1,32 @@
 // Entities that grow back on a running logic over the sample data: the deer
 // spawn point that keeps its game around it, and the oak sapling that turns
 // into an oak once its time has come and its place is free; the placement
-// test both use.
+// test both use.  The beech's cycle: its wood (the doodad a woodcutter makes
+// of a standing beech) keeps the beech's footprint and model, plays the
+// felling effect of the weather, and leaves a sapling that carries the
+// beech's type and grows back into a beech.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "EGameLogic/Effects/Effect.h"
+#include "EGameLogic/Effects/EffectManager.h"
 #include "EGameLogic/Entities/Entity.h"
-#include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/Props/EntityProps.h"
+#include "EGameLogic/Resources/ReplaceableEntityBehavior.h"
+#include "EGameLogic/Resources/ResourceDoodad.h"
 #include "EGameLogic/Resources/RespawnResourceBlockingEntityBehavior.h"
 #include "EGameLogic/Resources/RespawnResourceEntityBehavior.h"
 #include "EGameLogic/Resources/SpawnPlacement.h"
+#include "EGameLogic/Resources/TreeBehavior.h"
+#include "EGameLogic/Seasons/WeatherHandler.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "GGlue/SampleData/tests/SampleLogicWorld.h"
+#include "TwLib/IDManager/IDManager.h"
 
 namespace GGlue::SampleData {
 namespace {
@@ -37,18 +49,44 @@ protected:
         EXPECT_NE(sapling, nullptr);
         return *sapling;
     }
-    // The live entities of a type.
-    std::vector<uint32_t> AllOf(const char* type) {
-        std::vector<uint32_t> found;
-        const uint32_t wanted = TypeOf(type);
-        EGL::CEntityManager* manager = EGL::GetEntityManager();
-        for (int32_t slot = 1; manager != nullptr && slot <= manager->GetHighestUsedSlot(); ++slot) {
-            const EGL::CEntity* entity = manager->GetSlot(slot).Item;
-            if (entity != nullptr && !entity->IsRemoved() && entity->EntityType == wanted) {
-                found.push_back(entity->GetID());
-            }
+    // The beech's wood at a place, told the type it replaced as the
+    // woodcutter tells it.
+    uint32_t MakeWood(float x, float y, uint32_t original) {
+        const uint32_t wood = Make("R_BeechWood", x, y, 0);
+        if (EGL::CEntity* entity = Entity(wood)) {
+            EGL::CEventValueInt told(EGL::CTreeBehavior::kEventOriginalType, static_cast<int32_t>(original));
+            entity->HandleEvent(told);
         }
-        return found;
+        return wood;
+    }
+    static EGL::CTreeBehavior& Tree(uint32_t id) {
+        EGL::CEntity* entity = Entity(id);
+        EGL::CTreeBehavior* tree = entity != nullptr ? entity->GetBehavior<EGL::CTreeBehavior>() : nullptr;
+        EXPECT_NE(tree, nullptr);
+        return *tree;
+    }
+    static EGL::CReplaceableEntityBehaviorProperties& ReplaceableProps(uint32_t id) {
+        EGL::CReplaceableEntityBehavior* behavior = EGL::GetReplaceableEntityBehavior(*Entity(id));
+        return *dynamic_cast<EGL::CReplaceableEntityBehaviorProperties*>(behavior->GetProps());
+    }
+    static bool FootprintFree(uint32_t type, const EGL::C2DVector& place) {
+        return EGL::CanPlaceEntityTypeAt(type, place, 0.0f, false);
+    }
+    // The live effects of the named type.
+    static int Effects(const char* name) {
+        const uint32_t type = Tw::GetIDManagerByKey(EGL::kEffectTypesIDManagerKey)->GetIDByName(name);
+        const EGL::CEffectManager& effects = *EGL::GetEffectManager();
+        int count = 0;
+        for (int32_t slot = 1; slot <= effects.GetHighestUsedSlot(); ++slot) {
+            const EGL::CEffect* effect = effects.GetSlot(slot).Item;
+            count += effect != nullptr && !effect->IsRemovedFromLogic() && effect->EffectType == type ? 1 : 0;
+        }
+        return count;
+    }
+    void SetWeatherState(int32_t state) {
+        auto* weather = dynamic_cast<EGL::CWeatherHandler*>(Logic().GetWeatherHandler());
+        ASSERT_NE(weather, nullptr);
+        weather->CurrentWeatherState = state;
     }
 };
 
@@ -113,6 +151,30 @@ TEST_F(RespawnOnSampleDataTest, TheSpawnsGoWithTheSpawnPoint) {
     Entity(point)->Delete(false);
     Turns(2);
     EXPECT_TRUE(AllOf("A_Deer").empty());
+}
+
+// A spawn place beyond the world's edge counts as none: a point in the
+// corner with a reach far past the map makes its deer inside the world or
+// not at all, and tries again until it is full.
+TEST_F(RespawnOnSampleDataTest, SpawnsThatWouldLeaveTheWorldAreNotMade) {
+    const uint32_t point = Make("R_DeerSpawnPoint", 150.0f, 150.0f, 0);
+    ASSERT_NE(point, 0u);
+    auto& props = const_cast<EGL::CRespawnResourceEntityBehaviorProps&>(
+        dynamic_cast<const EGL::CRespawnResourceEntityBehaviorProps&>(*Spawner(point).GetProps()));
+    const float range = props.SpawnRange;
+    props.SpawnRange = 30000.0f;
+    Turns(kTurnsASecond + 1);
+    EXPECT_LT(AllOf("A_Deer").size(), 4u);
+    Turns(120 * kTurnsASecond);
+    props.SpawnRange = range;
+    const std::vector<uint32_t> deer = AllOf("A_Deer");
+    EXPECT_EQ(deer.size(), 4u);
+    EXPECT_EQ(Spawner(point).GetCurrentAmount(), static_cast<int32_t>(deer.size()));
+    const float edge = static_cast<float>((kMapSide - 1) * 100);
+    for (const uint32_t id : deer) {
+        const EGL::C2DVector at = Entity(id)->GetPosition();
+        EXPECT_TRUE(at.X > 0.0f && at.Y > 0.0f && at.X <= edge && at.Y <= edge) << at.X << " " << at.Y;
+    }
 }
 
 // The sapling waits its drawn time, then an oak stands in its place.
@@ -191,6 +253,140 @@ TEST_F(RespawnOnSampleDataTest, ThePlacementTestAsksTheGroundAndTheUnitsNear) {
     ASSERT_NE(Make("U_Woodcutter", 6150.0f, 6000.0f, 1), 0u);
     EXPECT_FALSE(EGL::CanPlaceEntityTypeAt(oak, crowded, 0.7f, false));
     EXPECT_FALSE(EGL::CanPlaceEntityTypeAt(oak, crowded, 0.7f, true));
+}
+
+// The beech's wood stands on the beech's footprint and shows its tree; once
+// its wood is taken the footprint is free, the summer effect plays, and a
+// sapling that knows the beech stands in its place and grows back into a
+// beech across a save.
+TEST_F(RespawnOnSampleDataTest, AFelledBeechLeavesASaplingThatGrowsBackIntoABeech) {
+    const uint32_t beech = TypeOf("T_Beech");
+    const EGL::C2DVector place(3000.0f, 3000.0f);
+    ASSERT_TRUE(FootprintFree(beech, place));
+    const uint32_t wood = MakeWood(place.X, place.Y, beech);
+    ASSERT_NE(wood, 0u);
+    EXPECT_EQ(Tree(wood).OriginalEntityType, beech);
+    EXPECT_FALSE(FootprintFree(beech, place));
+    const EGL::CEntityProps* props = EGL::LookupEntityTypeProps(beech);
+    EXPECT_EQ(Entity(wood)->ModelID, props->ModelSet.SpeedTree);
+    EXPECT_EQ(EGL::GetReplaceableEntityBehavior(*Entity(wood))->OriginalEntityType, beech);
+    Reload();
+    EXPECT_FALSE(FootprintFree(beech, place));
+
+    EntityAs<EGL::CResourceDoodad>(wood)->SetAmount(0);
+    Turns(1);
+    EXPECT_EQ(Entity(wood), nullptr);
+    EXPECT_TRUE(FootprintFree(beech, place));
+    EXPECT_EQ(Effects("FX_TreeFallLeaves"), 1);
+    const std::vector<uint32_t> saplings = AllOf("T_BeechSapling");
+    ASSERT_EQ(saplings.size(), 1u);
+    EXPECT_EQ(Entity(saplings.front())->GetPosition().GetDistance(place), 0.0f);
+    EXPECT_EQ(Sapling(saplings.front()).OriginalEntityType, beech);
+    const int32_t target = Sapling(saplings.front()).TargetSeconds;
+    Reload();
+    Turns((target + 1) * kTurnsASecond);
+    EXPECT_EQ(Entity(saplings.front()), nullptr);
+    const std::vector<uint32_t> grown = AllOf("T_Beech");
+    ASSERT_EQ(grown.size(), 1u);
+    EXPECT_LT(Entity(grown.front())->GetPosition().GetDistance(place), 1.0f);
+}
+
+// The felling effect follows the weather (state 3 is winter) and the type
+// the wood was: none for a type without extended props or for no type.
+// Felled, the wood shows the type's felled model.  Told no type, the wood
+// blocks nothing and still answers the blocking question.
+TEST_F(RespawnOnSampleDataTest, TheFellingEffectFollowsTheWeatherAndTheType) {
+    struct SCase {
+        int32_t Weather;
+        const char* Original;
+        int Leaves;
+        int Snow;
+    };
+    const SCase cases[] = {{1, "T_Beech", 1, 0}, {3, "T_Beech", 0, 1}, {2, "T_Beech", 1, 0},
+                           {3, "T_Oak", 0, 0},   {3, nullptr, 0, 0}};
+    float x = 2000.0f;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Weather << " " << (c.Original != nullptr ? c.Original : "none"));
+        SetWeatherState(c.Weather);
+        const int leaves = Effects("FX_TreeFallLeaves");
+        const int snow = Effects("FX_TreeFallSnow");
+        const uint32_t original = c.Original != nullptr ? TypeOf(c.Original) : 0;
+        x += 600.0f;
+        const uint32_t wood = MakeWood(x, 5000.0f, original);
+        ASSERT_NE(wood, 0u);
+        const uint32_t standing = Entity(wood)->ModelID;
+        Tw::CEvent felled(EGL::CTreeBehavior::kEventFelled);
+        Entity(wood)->HandleEvent(felled);
+        EXPECT_EQ(Effects("FX_TreeFallLeaves") - leaves, c.Leaves);
+        EXPECT_EQ(Effects("FX_TreeFallSnow") - snow, c.Snow);
+        EXPECT_EQ(Entity(wood)->ModelID, EGL::GetTypeModelForState(*Entity(wood), original, 1));
+        EGL::CEventGetValueBool question(EGL::CTreeBehavior::kQueryBlocking);
+        Entity(wood)->HandleEvent(question);
+        EXPECT_TRUE(question.Result);
+        if (original == 0) {
+            EXPECT_EQ(Tree(wood).OriginalEntityType, 0u);
+            EXPECT_TRUE(FootprintFree(TypeOf("T_Beech"), EGL::C2DVector(x, 5000.0f)));
+            EXPECT_EQ(Entity(wood)->ModelID, standing);
+        }
+    }
+}
+
+// What the wood leaves: nothing once told so; no second sapling where one
+// stands already; the original type itself when the props say so, with the
+// old model; and a sapling that passes its type on tells what it grows.
+TEST_F(RespawnOnSampleDataTest, TheReplacementCarriesTheOriginalTypeAlongTheChain) {
+    const uint32_t beech = TypeOf("T_Beech");
+    const EGL::C2DVector place(3000.0f, 3000.0f);
+
+    uint32_t wood = MakeWood(place.X, place.Y, beech);
+    Tw::CEvent noReplacement(EGL::CReplaceableEntityBehavior::kEventRemovedWithoutReplacement);
+    Entity(wood)->HandleEvent(noReplacement);
+    Entity(wood)->Delete(false);
+    Turns(1);
+    EXPECT_TRUE(AllOf("T_BeechSapling").empty());
+
+    const uint32_t standing = Make("T_BeechSapling", place.X, place.Y, 0);
+    wood = MakeWood(place.X, place.Y, beech);
+    Entity(wood)->Delete(false);
+    Turns(1);
+    EXPECT_EQ(AllOf("T_BeechSapling"), std::vector<uint32_t>{standing});
+    Entity(standing)->Delete(false);
+    Turns(1);
+
+    wood = MakeWood(place.X, place.Y, beech);
+    EGL::CReplaceableEntityBehaviorProperties& props = ReplaceableProps(wood);
+    props.ReplaceByOriginal = true;
+    props.CopyModel = true;
+    Entity(wood)->SetModel(0x4242u);
+    Entity(wood)->Delete(false);
+    props.ReplaceByOriginal = false;
+    props.CopyModel = false;
+    Turns(1);
+    EXPECT_TRUE(AllOf("T_BeechSapling").empty());
+    const std::vector<uint32_t> beeches = AllOf("T_Beech");
+    ASSERT_EQ(beeches.size(), 1u);
+    EXPECT_EQ(Entity(beeches.front())->ModelID, 0x4242u);
+    Entity(beeches.front())->Delete(false);
+    Turns(1);
+
+    // A sapling passing its type on grows the wood its list names, and
+    // that wood learns the type it stands for.
+    const uint32_t sapling = Make("T_BeechSapling", place.X, place.Y, 0);
+    auto& growth = const_cast<EGL::CRespawnResourceBlockingEntityBehaviorProps&>(
+        dynamic_cast<const EGL::CRespawnResourceBlockingEntityBehaviorProps&>(*Sapling(sapling).GetProps()));
+    const std::vector<uint32_t> types = growth.SpawnTypes;
+    growth.SpawnTypes = {TypeOf("R_BeechWood")};
+    growth.PassOriginalType = true;
+    Sapling(sapling).OriginalEntityType = TypeOf("T_Pine");
+    Sapling(sapling).TargetSeconds = 1;
+    Turns(2 * kTurnsASecond);
+    growth.SpawnTypes = types;
+    growth.PassOriginalType = false;
+    EXPECT_EQ(Entity(sapling), nullptr);
+    const std::vector<uint32_t> grown = AllOf("R_BeechWood");
+    ASSERT_EQ(grown.size(), 1u);
+    EXPECT_EQ(EGL::GetReplaceableEntityBehavior(*Entity(grown.front()))->OriginalEntityType, TypeOf("T_Pine"));
+    EXPECT_EQ(Entity(grown.front())->ModelID, EGL::LookupEntityTypeProps(TypeOf("T_Pine"))->ModelSet.SpeedTree);
 }
 
 }  // namespace

@@ -100,6 +100,17 @@ EGL::CEntity* CSampleLogicWorld::Entity(uint32_t id) {
     return entity != nullptr && !entity->IsRemoved() ? entity : nullptr;
 }
 
+std::vector<uint32_t> CSampleLogicWorld::AllOf(const char* type) {
+    std::vector<uint32_t> found;
+    const uint32_t wanted = TypeOf(type);
+    EGL::CEntityManager* manager = EGL::GetEntityManager();
+    for (int32_t slot = 1; manager != nullptr && slot <= manager->GetHighestUsedSlot(); ++slot) {
+        const EGL::CEntity* entity = manager->GetSlot(slot).Item;
+        if (entity != nullptr && !entity->IsRemoved() && entity->EntityType == wanted) found.push_back(entity->GetID());
+    }
+    return found;
+}
+
 void CSampleLogicWorld::MakeHostile(int32_t first, int32_t second) {
     auto* players = dynamic_cast<EGL::CPlayerManager*>(Logic().GetPlayerManager());
     ASSERT_NE(players, nullptr);

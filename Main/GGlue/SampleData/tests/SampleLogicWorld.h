@@ -53,6 +53,8 @@ protected:
     uint32_t Make(const char* type, float x, float y, int32_t player = 1);
     // The live entity of an ID (null when gone or being removed).
     static EGL::CEntity* Entity(uint32_t id);
+    // The live entities of a sample type, in slot order.
+    static std::vector<uint32_t> AllOf(const char* type);
     template <class T>
     static T* EntityAs(uint32_t id) {
         return dynamic_cast<T*>(Entity(id));
