@@ -38,7 +38,7 @@
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/Walls/WallEntities.h"
-#include "GGlue/SampleData/tests/SampleLogicWorld.h"
+#include "GGlue/SampleData/tests/BattalionSampleWorld.h"
 #include "TwLib/IDManager/IDManager.h"
 
 namespace GGlue::SampleData {
@@ -47,24 +47,8 @@ namespace {
 constexpr int32_t kBattleTurns = 2000;
 constexpr float kHalfSquareDiagonal = 70.8f;
 
-class BattalionFightOnSampleDataTest : public CSampleLogicWorld {
+class BattalionFightOnSampleDataTest : public CBattalionSampleWorld {
 protected:
-    uint32_t Battalion(const char* soldier, float x, float y, int32_t player, float orientation = 0.0f) {
-        return Logic().CreateBattalion(TypeOf(soldier), EGL::C2DVector(x, y), orientation, player, 6, false);
-    }
-    static EGL::CLeaderFightBehavior* LeaderFight(uint32_t leader) {
-        EGL::CEntity* entity = Entity(leader);
-        return entity != nullptr ? entity->GetBehavior<EGL::CLeaderFightBehavior>() : nullptr;
-    }
-    static EGL::CSoldierFightBehavior* SoldierFight(uint32_t soldier) {
-        EGL::CEntity* entity = Entity(soldier);
-        return entity != nullptr ? entity->GetBehavior<EGL::CSoldierFightBehavior>() : nullptr;
-    }
-    static std::vector<uint32_t> Soldiers(uint32_t leader) {
-        std::vector<uint32_t> ids;
-        if (EGL::CLeaderFightBehavior* fight = LeaderFight(leader)) fight->GetSoldierIDs(ids);
-        return ids;
-    }
     // Every soldier stands on its formation place: the square of the
     // leader's position plus its offset turned with the leader.
     void ExpectSoldiersOnTheirPlaces(uint32_t leaderId, float tolerance) {
@@ -95,10 +79,6 @@ protected:
         ASSERT_EQ(held.size(), expected.size()) << name;
         for (size_t i = 0; i < held.size(); ++i) EXPECT_NEAR(held[i], expected[i], 0.5f) << name;
     }
-    static uint32_t TypeOfFormation(const char* name) {
-        return Tw::GetIDManagerByKey(EGL::kFormationTypeIDManagerKey)->GetIDByName(name);
-    }
-
     static int32_t LiveSoldiers(const std::vector<uint32_t>& soldiers) {
         int32_t alive = 0;
         for (uint32_t id : soldiers) {
