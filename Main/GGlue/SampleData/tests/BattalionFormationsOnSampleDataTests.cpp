@@ -57,6 +57,13 @@ protected:
         return shape != nullptr ? *shape : none;
     }
     void Kill(uint32_t id) { Entity(id)->Hurt(Entity(id)->Health); }
+    // Two battalions of player 1, the second at 6000.
+    void TwoBattalions(uint32_t& firstId, uint32_t& secondId) {
+        firstId = Battalion("U_MilitarySword", 4000.0f, 4000.0f, 1);
+        secondId = Battalion("U_MilitarySword", 6000.0f, 4000.0f, 1);
+        ASSERT_NE(firstId, 0u);
+        ASSERT_NE(secondId, 0u);
+    }
 };
 
 TEST_F(BattalionFormationsOnSampleDataTest, MovingTheFormationTurnsItTowardsTheTargetNearestSlotsFirst) {
@@ -238,10 +245,9 @@ TEST_F(BattalionFormationsOnSampleDataTest, SoldiersBeyondTheSlotsWaitForOneToBe
 }
 
 TEST_F(BattalionFormationsOnSampleDataTest, TheFirstSoldierFixesTypeAndSpeedAlsoAcrossALoad) {
-    const uint32_t leaderId = Battalion("U_MilitarySword", 4000.0f, 4000.0f, 1);
-    const uint32_t otherId = Battalion("U_MilitarySword", 6000.0f, 4000.0f, 1);
-    ASSERT_NE(leaderId, 0u);
-    ASSERT_NE(otherId, 0u);
+    uint32_t leaderId = 0;
+    uint32_t otherId = 0;
+    ASSERT_NO_FATAL_FAILURE(TwoBattalions(leaderId, otherId));
     EGL::CLeaderFightBehavior* fight = LeaderFight(leaderId);
     std::vector<uint32_t> soldiers = Soldiers(leaderId);
     Kill(soldiers[0]);
@@ -308,10 +314,9 @@ TEST_F(BattalionFormationsOnSampleDataTest, OnAWarMachineTheOperatingSoldierStay
 }
 
 TEST_F(BattalionFormationsOnSampleDataTest, ASoldierMovedToAnotherBattalionAnswersToItsNewLeader) {
-    const uint32_t firstId = Battalion("U_MilitarySword", 4000.0f, 4000.0f, 1);
-    const uint32_t secondId = Battalion("U_MilitarySword", 6000.0f, 4000.0f, 1);
-    ASSERT_NE(firstId, 0u);
-    ASSERT_NE(secondId, 0u);
+    uint32_t firstId = 0;
+    uint32_t secondId = 0;
+    ASSERT_NO_FATAL_FAILURE(TwoBattalions(firstId, secondId));
     Kill(Soldiers(secondId).front());
     Turns(5);
     const uint32_t soldierId = Soldiers(firstId).front();

@@ -46,6 +46,16 @@ protected:
         probe->Start();
         return probe;
     }
+    // A battalion of player 1 at the height and a hostile one of player 2
+    // at 6000; the first soldier of the first.
+    uint32_t SoldierFacingFoes(float y, uint32_t& leaderId, uint32_t& enemyId) {
+        MakeHostile(1, 2);
+        leaderId = Battalion("U_MilitarySword", 4000.0f, y, 1);
+        enemyId = Battalion("U_MilitarySword", 4000.0f, 6000.0f, 2);
+        if (leaderId == 0 || enemyId == 0) return 0;
+        Turns(2);
+        return Soldiers(leaderId).front();
+    }
     static void BreakOff(uint32_t soldierId) {
         auto* soldier = EntityAs<EGL::CMovingEntity>(soldierId);
         soldier->MovingEntityFlags = (soldier->MovingEntityFlags & ~0xFFu) | EGL::CMovingEntity::StateBrokenOff;
@@ -160,13 +170,10 @@ TEST_F(SoldierCommandsOnSampleDataTest, BehindARunningLeaderASoldierCatchesUpAtM
 }
 
 TEST_F(SoldierCommandsOnSampleDataTest, ASoldierPrefersEnemiesWithFewerAttackersAndLetsGoOfLostOnes) {
-    MakeHostile(1, 2);
-    const uint32_t leaderId = Battalion("U_MilitarySword", 4000.0f, 3000.0f, 1);
-    const uint32_t enemyId = Battalion("U_MilitarySword", 4000.0f, 6000.0f, 2);
-    ASSERT_NE(leaderId, 0u);
-    ASSERT_NE(enemyId, 0u);
-    Turns(2);
-    const uint32_t soldierId = Soldiers(leaderId).front();
+    uint32_t leaderId = 0;
+    uint32_t enemyId = 0;
+    const uint32_t soldierId = SoldierFacingFoes(3000.0f, leaderId, enemyId);
+    ASSERT_NE(soldierId, 0u);
     auto* soldier = EntityAs<EGL::CMovingEntity>(soldierId);
     soldier->SetPosition(EGL::C2DVector(4000.0f, 4000.0f));
     const std::vector<uint32_t> enemies = Soldiers(enemyId);
@@ -213,13 +220,10 @@ TEST_F(SoldierCommandsOnSampleDataTest, ASoldierPrefersEnemiesWithFewerAttackers
 }
 
 TEST_F(SoldierCommandsOnSampleDataTest, ALoadedStationaryBattleKeepsOnlyItsOwnFiveValues) {
-    MakeHostile(1, 2);
-    const uint32_t leaderId = Battalion("U_MilitarySword", 4000.0f, 4000.0f, 1);
-    const uint32_t enemyId = Battalion("U_MilitarySword", 4000.0f, 6000.0f, 2);
-    ASSERT_NE(leaderId, 0u);
-    ASSERT_NE(enemyId, 0u);
-    Turns(2);
-    const uint32_t soldierId = Soldiers(leaderId).front();
+    uint32_t leaderId = 0;
+    uint32_t enemyId = 0;
+    const uint32_t soldierId = SoldierFacingFoes(4000.0f, leaderId, enemyId);
+    ASSERT_NE(soldierId, 0u);
     EGL::CSoldierFightBehavior* fight = SoldierFight(soldierId);
     auto* battle = new EGL::CMilCommandSoldierStationaryBattle(fight, enemyId, 0, 1);
     battle->ReadyToStrike = true;
