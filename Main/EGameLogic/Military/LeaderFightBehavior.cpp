@@ -169,6 +169,14 @@ void CLeaderFightBehavior::AddSoldier(uint32_t soldierId, int32_t flags) {
         SoldierDefaultSpeed = movement != nullptr ? movement->GetSpeed() : 0.0f;
         UpdateSpeed();
     } else if (soldier->EntityType != SoldierType) {
+        // The leader entity links every soldier it is sent; one of another
+        // type gets no slot and is handed back rather than left in the
+        // battalion unled (and taken for the battalion's props on loading).
+        if (leader->ObservesEntity(ATTACHMENT_LEADER_SOLDIER, soldierId) &&
+            Formation.FindSlot(static_cast<int32_t>(soldierId)) == nullptr) {
+            CEvent1Entity leaves(kEventSoldierLeaves, static_cast<int32_t>(soldierId));
+            leader->HandleEvent(leaves);
+        }
         return;
     }
     bool assigned = false;

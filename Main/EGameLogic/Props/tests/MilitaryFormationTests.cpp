@@ -167,6 +167,23 @@ TEST(MilitaryFormation, ReshapePairsNearestSlotsAndKeepsSoldiers) {
     EXPECT_EQ(g.Slots[1].Offset, C2DVector(100, 0));
 }
 
+TEST(MilitaryFormation, ReshapeKeepsTheListOrderAmongEqualDistances) {
+    // Forty slots on one spot meet forty on another: every distance ties,
+    // so the slots choose in list order and take the new slots in theirs.
+    CMilitaryFormation f;
+    CMilitaryFormation target;
+    for (int32_t i = 1; i <= 40; ++i) {
+        f.Slots.push_back(MakeSlot(0, {5, 5}, i));
+        target.Slots.push_back(MakeSlot(i, {7, 7}));
+    }
+    f.Reshape(target, C2DVector(0, 0));
+    ASSERT_EQ(f.Slots.size(), 40u);
+    for (int32_t i = 0; i < 40; ++i) {
+        EXPECT_EQ(f.Slots[static_cast<size_t>(i)].SoldierID, i + 1);
+        EXPECT_EQ(f.Slots[static_cast<size_t>(i)].Priority, i + 1);
+    }
+}
+
 TEST(MilitaryFormation, ReshapeWithUnequalSlotCountsPairsTheSmallerNumber) {
     CMilitaryFormation two = MakeFormation({MakeSlot(1, {10, 0}), MakeSlot(2, {20, 0})});
     CMilitaryFormation three =

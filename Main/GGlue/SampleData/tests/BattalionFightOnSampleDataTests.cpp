@@ -38,7 +38,7 @@
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/Walls/WallEntities.h"
-#include "GGlue/SampleData/tests/SampleLogicWorld.h"
+#include "GGlue/SampleData/tests/BattalionSampleWorld.h"
 #include "TwLib/IDManager/IDManager.h"
 
 namespace GGlue::SampleData {
@@ -47,24 +47,8 @@ namespace {
 constexpr int32_t kBattleTurns = 2000;
 constexpr float kHalfSquareDiagonal = 70.8f;
 
-class BattalionFightOnSampleDataTest : public CSampleLogicWorld {
+class BattalionFightOnSampleDataTest : public CBattalionSampleWorld {
 protected:
-    uint32_t Battalion(const char* soldier, float x, float y, int32_t player, float orientation = 0.0f) {
-        return Logic().CreateBattalion(TypeOf(soldier), EGL::C2DVector(x, y), orientation, player, 6, false);
-    }
-    static EGL::CLeaderFightBehavior* LeaderFight(uint32_t leader) {
-        EGL::CEntity* entity = Entity(leader);
-        return entity != nullptr ? entity->GetBehavior<EGL::CLeaderFightBehavior>() : nullptr;
-    }
-    static EGL::CSoldierFightBehavior* SoldierFight(uint32_t soldier) {
-        EGL::CEntity* entity = Entity(soldier);
-        return entity != nullptr ? entity->GetBehavior<EGL::CSoldierFightBehavior>() : nullptr;
-    }
-    static std::vector<uint32_t> Soldiers(uint32_t leader) {
-        std::vector<uint32_t> ids;
-        if (EGL::CLeaderFightBehavior* fight = LeaderFight(leader)) fight->GetSoldierIDs(ids);
-        return ids;
-    }
     // Every soldier stands on its formation place: the square of the
     // leader's position plus its offset turned with the leader.
     void ExpectSoldiersOnTheirPlaces(uint32_t leaderId, float tolerance) {
@@ -95,10 +79,6 @@ protected:
         ASSERT_EQ(held.size(), expected.size()) << name;
         for (size_t i = 0; i < held.size(); ++i) EXPECT_NEAR(held[i], expected[i], 0.5f) << name;
     }
-    static uint32_t TypeOfFormation(const char* name) {
-        return Tw::GetIDManagerByKey(EGL::kFormationTypeIDManagerKey)->GetIDByName(name);
-    }
-
     static int32_t LiveSoldiers(const std::vector<uint32_t>& soldiers) {
         int32_t alive = 0;
         for (uint32_t id : soldiers) {
@@ -535,11 +515,13 @@ protected:
         BattalionFightOnSampleDataTest::SetUp();
         MakeHostile(1, 2);
     }
-    void SetUpBattle() {
+    // Swords against swords; with archers, a battalion of bows walks up
+    // beside the enemy swords and shoots at the attackers.
+    void SetUpBattle(bool withArchers = false) {
         m_Leaders = {Battalion("U_MilitarySword", 3000.0f, 4000.0f, 1),
                      Battalion("U_MilitarySword", 4600.0f, 4000.0f, 2, 3.1415927f)};
-        ASSERT_NE(m_Leaders[0], 0u);
-        ASSERT_NE(m_Leaders[1], 0u);
+        if (withArchers) m_Leaders.push_back(Battalion("U_MilitaryBow", 6500.0f, 5000.0f, 2, 3.1415927f));
+        for (uint32_t leader : m_Leaders) ASSERT_NE(leader, 0u);
         Turns(2);
         m_Members = m_Leaders;
         for (uint32_t leader : m_Leaders) {
@@ -548,6 +530,11 @@ protected:
         EGL::CQueuedEventAttack order(EGL::CStationaryFightBehavior::kOrderAttack, 0,
                                       static_cast<int32_t>(m_Leaders[1]));
         Entity(m_Leaders[0])->HandleEvent(order);
+        if (withArchers) {
+            EGL::CQueuedEventAttack shoot(EGL::CStationaryFightBehavior::kOrderAttack, 0,
+                                          static_cast<int32_t>(m_Leaders[0]));
+            Entity(m_Leaders[2])->HandleEvent(shoot);
+        }
     }
     std::vector<uint32_t> m_Leaders;
     std::vector<uint32_t> m_Members;
@@ -614,14 +601,16 @@ TEST_F(BattalionBattleOnSampleDataTest, ALeaderAttackedByAnotherEnemyInReachSwit
 }
 
 TEST_F(BattalionBattleOnSampleDataTest, TheBattleEndsTheSameOnEveryRunAndAfterASaveInTheMiddle) {
-    SetUpBattle();
+    SetUpBattle(true);
     const std::string start = WriteSnapshot("battalions");
     ASSERT_FALSE(start.empty());
     Turns(kBattleTurns);
     const std::map<uint32_t, SUnitState> straight = Outcome(m_Members);
-    const std::vector<uint32_t> first = Soldiers(m_Leaders[0]);
     EXPECT_TRUE(Entity(m_Leaders[0]) == nullptr || Entity(m_Leaders[1]) == nullptr)
         << Soldiers(m_Leaders[0]).size() << " against " << Soldiers(m_Leaders[1]).size();
+    // The archers walked up to the fight (or fell in it).
+    const EGL::CEntity* archers = Entity(m_Leaders[2]);
+    if (archers != nullptr) EXPECT_GT(archers->Position.GetDistance(EGL::C2DVector(6500.0f, 5000.0f)), 500.0f);
     ExpectNoDeadUnitLeft(m_Members);
 
     Restore(start);

@@ -26,26 +26,17 @@
 #include "EGameLogic/Testing/SerializedObject.h"
 #include "EGameLogic/Walls/WallEntities.h"
 #include "EGameLogic/Walls/WallTurret.h"
-#include "GGlue/SampleData/tests/SampleLogicWorld.h"
+#include "GGlue/SampleData/tests/BattalionSampleWorld.h"
 
 namespace GGlue::SampleData {
 namespace {
 
 constexpr float kDegree = 0.017453292f;
 
-class MountOnSampleDataTest : public CSampleLogicWorld {
+class MountOnSampleDataTest : public CBattalionSampleWorld {
 protected:
     uint32_t Battalion(float x, float y, int32_t player, int32_t soldiers = 6) {
         return Logic().CreateBattalion(TypeOf("U_MilitarySword"), EGL::C2DVector(x, y), 0.0f, player, soldiers, false);
-    }
-    static EGL::CLeaderFightBehavior* LeaderFight(uint32_t leader) {
-        EGL::CEntity* entity = Entity(leader);
-        return entity != nullptr ? entity->GetBehavior<EGL::CLeaderFightBehavior>() : nullptr;
-    }
-    static std::vector<uint32_t> Soldiers(uint32_t leader) {
-        std::vector<uint32_t> ids;
-        if (EGL::CLeaderFightBehavior* fight = LeaderFight(leader)) fight->GetSoldierIDs(ids);
-        return ids;
     }
     static EGL::CMountableBehavior* Mountable(uint32_t building) {
         EGL::CEntity* entity = Entity(building);

@@ -20,7 +20,7 @@
 namespace GGlue::SampleData {
 namespace {
 
-EGL::CStaticGoodTypeID s_Play("G_Play");
+EGL::CStaticGoodTypeID s_PlayGood("G_Play");
 
 class SpecialBuildingScriptTest : public CScriptFunctionsTest {
 protected:
@@ -178,7 +178,7 @@ TEST_F(SpecialBuildingScriptTest, TheatresStartPlaysAndTellTheirProgress) {
         {"Logic.StartTheatrePlay(" + t + ")", ""},
         {"Logic.GetTheatrePlayProgress(" + t + ")", "0"},
     });
-    const uint32_t play = s_Play.GetID();
+    const uint32_t play = s_PlayGood.GetID();
     ASSERT_TRUE(stock->AddGood(EGL::CGoodAmount(play, stock->GetMaxAmountOfGood(play)), true, false, false));
     ExpectCases({
         {"Logic.CanStartTheatrePlay(" + t + ")", "true"},
