@@ -11,6 +11,7 @@
 #include "EGameLogic/Props/PreloadResourceIDs.h"
 #include "EGameLogic/Resources/SpawnPlacement.h"
 #include "EGameLogic/Resources/SpawnTypes.h"
+#include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"

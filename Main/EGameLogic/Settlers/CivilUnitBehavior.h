@@ -276,6 +276,7 @@ private:
     void HandleTaskCheckIfFestivalIsAlmostOver(CTaskArgsTaskListID& task);
     void HandleTaskGoToIdlePositionAtHome(CTaskArgs& task);
     void HandleTaskRememberEntertainer(CTaskArgs& task);
+    void HandleTaskRegisterForEndOfPerformance(CTaskArgs& task);
     void HandleTaskFindConversationPartner(CTaskArgsTaskListID& task);
     void HandleTaskGoToConversationPosition(CTaskArgs& task);
     void HandleTaskWaitForConversationPartner(CTaskArgs& task);
