@@ -130,6 +130,10 @@ void CCivilUnitBehavior::RegisterIdleLifeTasks(CEntity& entity) {
     entity.AddTaskHandler(TASK_CHECK_IF_FESTIVAL_IS_ALMOST_OVER, NewHandler<CTaskArgs>(this, &C::HandleTaskCheckIfFestivalIsAlmostOver));
     entity.AddTaskHandler(TASK_GO_TO_IDLE_POSITION_AT_HOME, NewHandler<CTaskArgs>(this, &C::HandleTaskGoToIdlePositionAtHome));
     entity.AddTaskHandler(TASK_REMEMBER_ENTERTAINER, NewHandler<CTaskArgs>(this, &C::HandleTaskRememberEntertainer));
+    entity.AddTaskHandler(TASK_CHECK_FOR_FESTIVAL_ENTERTAINMENT,
+                          NewHandler<CTaskArgs>(this, &C::HandleTaskCheckForFestivalEntertainment));
+    entity.AddTaskHandler(TASK_CHECK_FOR_FESTIVAL_SPEECH, NewHandler<CTaskArgs>(this, &C::HandleTaskCheckForFestivalSpeech));
+    entity.AddTaskHandler(TASK_GO_TO_SPECTATOR_POSITION, NewHandler<CTaskArgs>(this, &C::HandleTaskGoToSpectatorPosition));
     entity.AddTaskHandler(TASK_REGISTER_FOR_END_OF_PERFORMANCE_NOTIFICATION,
                           NewHandler<CTaskArgs>(this, &C::HandleTaskRegisterForEndOfPerformance));
     entity.AddTaskHandler(TASK_FIND_IDLE_CONVERSATION_PARTNER, NewHandler<CTaskArgs>(this, &C::HandleTaskFindConversationPartner));

@@ -321,5 +321,41 @@ TEST_F(EntertainersOnSampleDataTest, ACartSentBackByNobodyKnownStaysItsOwners) {
     EXPECT_TRUE(Cart(passed)->WasSentBack);
 }
 
+// At a festival a settler picks the performing cart to watch, starts the
+// watching task list, and walks out of the cart's keep-out range onto the
+// ring just beyond it; without a task list it picks nothing.
+TEST_F(EntertainersOnSampleDataTest, AFestivalGuestWatchesTheCartFromBeyondItsKeepOutRange) {
+    MakeMarketplace();
+    const uint32_t cart = Hire();
+    ASSERT_NE(cart, 0u);
+    ASSERT_TRUE(RunUntil([&] { return Performs(cart); }, 600));
+    // A festival under way (how one starts is the marketplace's business).
+    Marketplace()->HostingFestival = true;
+    Marketplace()->FestivalEndTurn = static_cast<int32_t>(Logic().GetCurrentTurn()) + 3000;
+    ASSERT_TRUE(Marketplace()->IsFestivalActive());
+    const EGL::C2DVector near = Entity(cart)->Position + EGL::C2DVector(150.0f, 0.0f);
+    const uint32_t guest = Make("U_Actor", near.X, near.Y);
+    ASSERT_NE(guest, 0u);
+    const auto watched = [&] { return Entity(guest)->GetAttachedEntityOfType(EGL::ATTACHMENT_ENTERTAINMENT_AT_FESTIVAL); };
+
+    EGL::CTaskArgsTaskListID check;
+    check.TaskType = EGL::TASK_CHECK_FOR_FESTIVAL_ENTERTAINMENT;
+    Entity(guest)->HandleTask(check);
+    EXPECT_EQ(watched(), 0u);
+    check.TaskList = s_Waiting.GetID();
+    Entity(guest)->HandleTask(check);
+    EXPECT_EQ(watched(), cart);
+    EXPECT_EQ(ListOf(guest), s_Waiting.GetID());
+
+    EGL::CTaskArgs go(EGL::TASK_GO_TO_SPECTATOR_POSITION, false);
+    Entity(guest)->HandleTask(go);
+    const float keepOut = EGL::GetLogicPointers().FestivalsProps->EntertainerKeepOutRange;
+    const auto distance = [&] { return Entity(guest)->Position.GetDistance(Entity(cart)->Position); };
+    ASSERT_TRUE(RunUntil([&] { return distance() >= keepOut; }, 100));
+    Turns(10);
+    EXPECT_GE(distance(), keepOut);
+    EXPECT_LE(distance(), keepOut + 50.0f + 1.0f);
+}
+
 }  // namespace
 }  // namespace GGlue::SampleData
