@@ -18,6 +18,7 @@
 #include "EGameLogic/Entities/Services/LogicForEntities.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/MilitaryEvents.h"
+#include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
@@ -47,6 +48,7 @@ constexpr uint32_t kEventOwner = 0x20107;
 constexpr uint32_t kEventDefenceStarts = 0x200C5;
 constexpr uint32_t kEventDefenceEnds = 0x200C6;
 constexpr uint32_t kEventIsDefended = 0x200C7;
+constexpr uint32_t kOrderDefend = 0x30004;
 constexpr int32_t kStateLeave = -2;
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 constexpr const char* kCallbackCartReturned = "GameCallback_Feedback_EntertainerCartReturned";
@@ -372,6 +374,14 @@ void CEntertainerBehavior::HandleTaskCreateEntertainment(CTaskArgs& /*task*/) {
 void CEntertainerBehavior::HandleTaskStartPerformance(CTaskArgs& /*task*/) {
     CEntity* entity = GetEntity();
     if (entity == nullptr) return;
+    // The soldiers guarding the cart stand by it while it performs.
+    for (uint32_t id : BuildingSupport::LinkedTo(entity->ObserverEntities, ATTACHMENT_LEADER_GUARDTARGET)) {
+        if (CEntity* guard = GetEntityIfValid(id)) {
+            CQueuedEvent defend(kOrderDefend, 0);
+            guard->HandleEvent(defend);
+        }
+    }
+    if ((entity = GetEntity()) == nullptr) return;
     const int32_t now = GetLogicTurn();
     for (uint32_t id : BuildingSupport::LinkedTo(entity->ObserverEntities,
                                                   ATTACHMENT_ENTERTAINER_PERFORMING_ENTERTAINER)) {

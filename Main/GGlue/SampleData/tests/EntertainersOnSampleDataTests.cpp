@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "EGameLogic/Buildings/Marketplace.h"
 #include "EGameLogic/Civil/EntertainerBehavior.h"
@@ -18,7 +19,9 @@
 #include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/Core/Handler.h"
 #include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
@@ -41,6 +44,14 @@ EGL::CStaticTaskListID s_Waiting("TL_ACTOR_BEGIN_PLAY");
 EGL::CStaticTaskListID s_Leave("TL_ENTERTAINER_CART_LEAVE");
 
 constexpr float kSpawnX = 1500.0f;
+
+// The processing flags of the defend orders an entity heard.
+struct SOrders {
+    void Hear(Tw::CEvent& event) {
+        if (const auto* order = dynamic_cast<const EGL::CQueuedEvent*>(&event)) Heard.push_back(order->ProcessingFlag);
+    }
+    std::vector<int32_t> Heard;
+};
 constexpr float kSpawnY = 4000.0f;
 
 class EntertainersOnSampleDataTest : public CScriptFunctionsTest {
@@ -262,6 +273,17 @@ TEST_F(EntertainersOnSampleDataTest, ThePerformanceEndsOnTimeAndOnce) {
     EXPECT_FALSE(behavior->RegisterForPerformanceEnd(*Entity(settler)));
     EXPECT_FALSE(behavior->RegisterForPerformanceEnd(*Entity(settler)));
     EXPECT_EQ(Entity(cart)->ObserverEntities.Count(EGL::ATTACHMENT_NOTIFY_ON_PERFORMANCE_END), 1u);
+    // Its guard hears the order to defend as the performance starts.
+    const uint32_t guard = Make("U_Actor", 3000.0f, 3400.0f);
+    ASSERT_NE(guard, 0u);
+    Entity(guard)->AttachEntity(EGL::ATTACHMENT_LEADER_GUARDTARGET, cart, 0, 0);
+    SOrders orders;
+    Entity(guard)->AddEventHandler(0x30004, EGL::NewHandler<Tw::CEvent>(&orders, &SOrders::Hear));
+    EGL::CTaskArgs start(EGL::TASK_START_PERFORMANCE, false);
+    Entity(cart)->HandleTask(start);
+    EXPECT_EQ(orders.Heard, std::vector<int32_t>{0});
+    EXPECT_EQ(behavior->PerformanceStartTurn, static_cast<int32_t>(Logic().GetCurrentTurn()));
+
     EGL::CTaskArgs effects(EGL::TASK_CREATE_ENTERTAINER_EFFECTS, false);
     Entity(cart)->HandleTask(effects);
     ASSERT_EQ(behavior->Effects.size(), 1u);
