@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the readers of the behavior props that entity
 // type files hold: the places of a multiple-slot behavior, the props of a
 // knight's good ability, the props of a stock, a worker's carts, a well, a
-// death sequence with its corpse models and a theatre with its plays, each
-// in its own block.  Whatever reads is
+// death sequence with its corpse models, a theatre with its plays and an
+// entertainer cart with its effects, each in its own block.  Whatever reads is
 // written in the XML and the binary form and must read back the same.
 // Bad input must end in Tw::CException, never in a crash, a hang or
 // unbounded memory.
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "EGameLogic/Buildings/WellBehavior.h"
+#include "EGameLogic/Civil/EntertainerBehaviorProps.h"
 #include "EGameLogic/Civil/StockBehaviorProps.h"
 #include "EGameLogic/Entities/BehaviorDying.h"
 #include "EGameLogic/Entities/WorkerVariableCart.h"
@@ -42,6 +43,7 @@ struct SBehaviorPropsFuzzState {
     EGL::CWellBehaviorProps Well;
     EGL::CBehaviorPropsDying Dying;
     EGL::CTheatreBehaviorProps Theatre;
+    EGL::CEntertainerBehaviorProperties Entertainer;
 };
 
 void BehaviorPropsFuzzSerialize(Tw::ISerializer* serializer, SBehaviorPropsFuzzState& state) {
@@ -66,6 +68,9 @@ void BehaviorPropsFuzzSerialize(Tw::ISerializer* serializer, SBehaviorPropsFuzzS
     serializer->EndOfBlock();
     serializer->BeginOfBlock("Theatre", 1, 1, 0);
     state.Theatre.Serialize(serializer, 1);
+    serializer->EndOfBlock();
+    serializer->BeginOfBlock("Entertainer", 1, 1, 0);
+    state.Entertainer.Serialize(serializer, 1);
     serializer->EndOfBlock();
     serializer->EndOfBlock();
 }
@@ -143,11 +148,27 @@ bool BehaviorPropsFuzzSameTheatre(const EGL::CTheatreBehaviorProps& a, const EGL
     return true;
 }
 
+bool BehaviorPropsFuzzSameEntertainer(const EGL::CEntertainerBehaviorProperties& a,
+                                      const EGL::CEntertainerBehaviorProperties& b) {
+    if (a.FrameworkTaskList != b.FrameworkTaskList || a.PostFrameworkTL != b.PostFrameworkTL ||
+        a.GoodType != b.GoodType || a.PerformanceDurationInSeconds != b.PerformanceDurationInSeconds ||
+        a.GoodAmount != b.GoodAmount || a.PerformingEntertainerType != b.PerformingEntertainerType ||
+        a.EntertainerCartAtMarketSlot != b.EntertainerCartAtMarketSlot ||
+        a.PreventsOtherEntertainers != b.PreventsOtherEntertainers || a.Effects.size() != b.Effects.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.Effects.size(); ++i) {
+        if (a.Effects[i].EffectType != b.Effects[i].EffectType) return false;
+    }
+    return true;
+}
+
 bool BehaviorPropsFuzzSame(const SBehaviorPropsFuzzState& a, const SBehaviorPropsFuzzState& b) {
     const EGL::CKnightGoodAbilityProps& x = a.Ability;
     const EGL::CKnightGoodAbilityProps& y = b.Ability;
     return BehaviorPropsFuzzSameCarts(a, b) && BehaviorPropsFuzzSameDying(a.Dying, b.Dying) &&
            BehaviorPropsFuzzSameTheatre(a.Theatre, b.Theatre) &&
+           BehaviorPropsFuzzSameEntertainer(a.Entertainer, b.Entertainer) &&
            a.Slots.Slots.size() == b.Slots.Slots.size() &&
            x.RechargeTimeSeconds == y.RechargeTimeSeconds && x.TaskList == y.TaskList &&
            x.Animation == y.Animation && x.Effect == y.Effect && x.AnimationGood == y.AnimationGood &&
@@ -193,6 +214,15 @@ void WriteBehaviorPropsFuzzSeeds() {
     state.Theatre.Plays[0].Actors.push_back({1, 1, 2, 1, {-100.0f, 100.0f, 40.0f}});
     state.Theatre.Plays[0].Positions = {{-150.0f, -100.0f, 0.0f}, {-50.0f, -100.0f, 0.0f}};
     state.Theatre.Plays[1].Actors.push_back({2, 2, 0, 0, {}});
+    state.Entertainer.FrameworkTaskList = 1;
+    state.Entertainer.PostFrameworkTL = 2;
+    state.Entertainer.GoodType = 1;
+    state.Entertainer.GoodAmount = 6;
+    state.Entertainer.PerformingEntertainerType = 2;
+    state.Entertainer.PreventsOtherEntertainers = false;
+    state.Entertainer.Effects.resize(2);
+    state.Entertainer.Effects[0].EffectType = 1;
+    state.Entertainer.Effects[1].Position = EGL::C2DVector(0.0f, 150.0f);
     for (uint32_t mode : {Tw::SerializationModeXml, Tw::SerializationModeBinary}) {
         TwFuzz::WriteSeed(folder, "behavior-props-" + std::to_string(mode), BehaviorPropsFuzzWrite(state, mode));
     }

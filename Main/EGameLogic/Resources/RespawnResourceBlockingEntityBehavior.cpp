@@ -13,6 +13,7 @@
 #include "EGameLogic/Resources/SpawnPlacement.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/Resources/SpawnTypes.h"
+#include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"

@@ -7,6 +7,7 @@
 
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/Marketplace.h"
+#include "EGameLogic/Civil/EntertainerBehavior.h"
 #include "EGameLogic/Core/RandomSource.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityAccessors.h"
@@ -129,6 +130,12 @@ void CCivilUnitBehavior::RegisterIdleLifeTasks(CEntity& entity) {
     entity.AddTaskHandler(TASK_CHECK_IF_FESTIVAL_IS_ALMOST_OVER, NewHandler<CTaskArgs>(this, &C::HandleTaskCheckIfFestivalIsAlmostOver));
     entity.AddTaskHandler(TASK_GO_TO_IDLE_POSITION_AT_HOME, NewHandler<CTaskArgs>(this, &C::HandleTaskGoToIdlePositionAtHome));
     entity.AddTaskHandler(TASK_REMEMBER_ENTERTAINER, NewHandler<CTaskArgs>(this, &C::HandleTaskRememberEntertainer));
+    entity.AddTaskHandler(TASK_CHECK_FOR_FESTIVAL_ENTERTAINMENT,
+                          NewHandler<CTaskArgs>(this, &C::HandleTaskCheckForFestivalEntertainment));
+    entity.AddTaskHandler(TASK_CHECK_FOR_FESTIVAL_SPEECH, NewHandler<CTaskArgs>(this, &C::HandleTaskCheckForFestivalSpeech));
+    entity.AddTaskHandler(TASK_GO_TO_SPECTATOR_POSITION, NewHandler<CTaskArgs>(this, &C::HandleTaskGoToSpectatorPosition));
+    entity.AddTaskHandler(TASK_REGISTER_FOR_END_OF_PERFORMANCE_NOTIFICATION,
+                          NewHandler<CTaskArgs>(this, &C::HandleTaskRegisterForEndOfPerformance));
     entity.AddTaskHandler(TASK_FIND_IDLE_CONVERSATION_PARTNER, NewHandler<CTaskArgs>(this, &C::HandleTaskFindConversationPartner));
     entity.AddTaskHandler(TASK_GO_TO_IDLE_CONVERSATION_POSITION, NewHandler<CTaskArgs>(this, &C::HandleTaskGoToConversationPosition));
     entity.AddTaskHandler(TASK_WAIT_FOR_IDLE_CONVERSATION_PARTNER_TO_ARRIVE, NewHandler<CTaskArgs>(this, &C::HandleTaskWaitForConversationPartner));
@@ -534,6 +541,19 @@ void CCivilUnitBehavior::HandleTaskRememberEntertainer(CTaskArgs& /*task*/) {
     if (entertainer == 0) return;
     entity->AttachEntity(ATTACHMENT_NOTIFY_ON_PERFORMANCE_END, entertainer, 0,
                          static_cast<int32_t>(kIdleEventPerformanceEnded));
+}
+
+void CCivilUnitBehavior::HandleTaskRegisterForEndOfPerformance(CTaskArgs& /*task*/) {
+    CEntity* entity = GetEntity();
+    const uint32_t id = entity != nullptr ? entity->GetAttachedEntityOfType(ATTACHMENT_NOTIFY_ON_PERFORMANCE_END) : 0;
+    CEntity* cart = id != 0 ? GetEntityIfValid(id) : nullptr;
+    auto* entertainer = cart != nullptr ? cart->GetBehavior<CEntertainerBehavior>() : nullptr;
+    if (entertainer == nullptr || !entertainer->RegisterForPerformanceEnd(*entity)) return;
+    // Over already: nobody will tell the settler any more, so it goes back
+    // to its own life now instead of waiting for good.
+    entity->DetachEntity(ATTACHMENT_NOTIFY_ON_PERFORMANCE_END, id, false);
+    Tw::CEvent ended(kIdleEventPerformanceEnded);
+    entity->HandleEvent(ended);
 }
 
 }  // namespace EGL

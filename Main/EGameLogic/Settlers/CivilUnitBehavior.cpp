@@ -5,6 +5,7 @@
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/BuildingSpouseAnimsBehavior.h"
 #include "EGameLogic/Buildings/Well.h"
+#include "EGameLogic/Civil/EntertainerBehavior.h"
 #include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/Buildings/InhabitantAspect.h"
 #include "EGameLogic/Entities/Services/LandscapeForEntities.h"
@@ -333,6 +334,12 @@ void CCivilUnitBehavior::ResetActivity() {
     }
     LeaveFestival();
     if ((entity = GetEntity()) == nullptr) return;
+    if (const uint32_t watched = entity->GetAttachedEntityOfType(ATTACHMENT_NOTIFY_ON_PERFORMANCE_END)) {
+        CEntity* cart = GetEntityIfValid(watched);
+        if (auto* entertainer = cart != nullptr ? cart->GetBehavior<CEntertainerBehavior>() : nullptr) {
+            entertainer->UnregisterFromPerformanceEnd(*entity);
+        }
+    }
     DetachAllOfType(*entity, ATTACHMENT_NOTIFY_ON_PERFORMANCE_END);
     DetachAllOfType(*entity, ATTACHMENT_IDLE_CONVERSATION_PARTNER);
     DetachAllOfType(*entity, ATTACHMENT_WORKER_BUILDING_ALARM);

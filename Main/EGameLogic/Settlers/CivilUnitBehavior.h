@@ -276,6 +276,12 @@ private:
     void HandleTaskCheckIfFestivalIsAlmostOver(CTaskArgsTaskListID& task);
     void HandleTaskGoToIdlePositionAtHome(CTaskArgs& task);
     void HandleTaskRememberEntertainer(CTaskArgs& task);
+    void HandleTaskRegisterForEndOfPerformance(CTaskArgs& task);
+    // Festival watching: choose an entertainer, dancers or a speaker, and
+    // walk to a place to watch from.
+    void HandleTaskCheckForFestivalEntertainment(CTaskArgsTaskListID& task);
+    void HandleTaskCheckForFestivalSpeech(CTaskArgsTaskListID& task);
+    void HandleTaskGoToSpectatorPosition(CTaskArgs& task);
     void HandleTaskFindConversationPartner(CTaskArgsTaskListID& task);
     void HandleTaskGoToConversationPosition(CTaskArgs& task);
     void HandleTaskWaitForConversationPartner(CTaskArgs& task);

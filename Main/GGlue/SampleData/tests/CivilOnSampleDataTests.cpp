@@ -94,21 +94,6 @@ TEST_F(CivilOnSampleDataTest, TheAttendantsPushCartChangesLookAndSpeed) {
     EXPECT_FLOAT_EQ(attendant->GetBehavior<EGL::CSettlerMovement>()->CartSpeed, 0.0f);
 }
 
-// The saved states of two runs of the same turns, compared byte for byte.
-void ExpectSameSnapshots(const std::string& first, const std::string& second) {
-    ASSERT_FALSE(first.empty());
-    ASSERT_FALSE(second.empty());
-    const std::string a = Tw::Testing::ReadFileBytes(first);
-    const std::string b = Tw::Testing::ReadFileBytes(second);
-    ASSERT_FALSE(a.empty());
-    EXPECT_TRUE(a == b) << "the saved states differ";
-}
-
-void RemoveSnapshots(std::initializer_list<std::string> paths) {
-    std::error_code error;
-    for (const std::string& path : paths) std::filesystem::remove(path, error);
-}
-
 // A logic that wrote a snapshot and goes on and a logic read back from that
 // snapshot stay the same: a tavern with its barkeeper beside a storehouse on
 // a new map, whose neutral territory the reading logic must take as written.

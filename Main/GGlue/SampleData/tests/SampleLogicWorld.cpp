@@ -212,4 +212,18 @@ std::string CSampleLogicWorld::TakeLog() {
     return text;
 }
 
+void CSampleLogicWorld::ExpectSameSnapshots(const std::string& first, const std::string& second) {
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    const std::string a = Tw::Testing::ReadFileBytes(first);
+    const std::string b = Tw::Testing::ReadFileBytes(second);
+    ASSERT_FALSE(a.empty());
+    EXPECT_TRUE(a == b) << "the saved states differ";
+}
+
+void CSampleLogicWorld::RemoveSnapshots(std::initializer_list<std::string> paths) {
+    std::error_code error;
+    for (const std::string& path : paths) fs::remove(path, error);
+}
+
 }  // namespace GGlue::SampleData

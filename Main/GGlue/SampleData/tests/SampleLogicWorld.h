@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -73,6 +74,9 @@ protected:
     void Restore(const std::string& snapshot);
     // The log written since the last call.
     std::string TakeLog();
+    // The saved states of two runs of the same turns, compared byte for byte.
+    static void ExpectSameSnapshots(const std::string& first, const std::string& second);
+    static void RemoveSnapshots(std::initializer_list<std::string> paths);
     // Some of the units are dead or gone, and none of those is left in a
     // square of the occupation grid, in a living entity's attachments or in
     // a meta-formation's members.
