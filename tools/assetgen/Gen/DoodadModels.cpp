@@ -5,7 +5,8 @@
 // coordinates, animal territories, the theatre's stage), the pit, an
 // embedded model whose rim is its seam (red prelit vertices), which the
 // display closes against the terrain, and a campfire (its flames are the
-// particle effect its entity type places on it).
+// particle effect its entity type places on it), and a waterfall whose
+// three water sheets scroll their streaks.
 
 #include <cmath>
 #include <string>
@@ -13,8 +14,11 @@
 
 #include "ModelBuilder.h"
 #include "Paint.h"
+#include "Platform/Kit/Scene/Atomic.h"
 #include "Platform/Kit/Scene/Clump.h"
 #include "Platform/Kit/Scene/Frame.h"
+#include "Platform/Kit/Scene/Geometry.h"
+#include "Platform/Kit/Scene/Material.h"
 #include "Recipes.h"
 
 namespace AssetGen {
@@ -36,6 +40,21 @@ Image DmMarkers() {
     Image image = Canvas(96, 16, Rgba8{0, 0, 0, 255});
     for (uint32_t y = 0; y < 16; ++y) {
         for (uint32_t x = 0; x < 96; ++x) Put(image, x, y, kDmMarkerBands[x / 16]);
+    }
+    return image;
+}
+
+// Falling water: white streaks on blue-green, each column's streaks a
+// little higher or lower than its neighbours', repeating twice from top to
+// bottom so that scrolling it along v never shows a seam.
+Image DmWaterfall() {
+    Image image = Canvas(32, 64, Rgba8{0, 0, 0, 255});
+    for (uint32_t y = 0; y < 64; ++y) {
+        for (uint32_t x = 0; x < 32; ++x) {
+            const float streak = 0.5f + 0.5f * std::sin((static_cast<float>(y) / 32.0f + Fractal(x / 3.0f, 0, 41, 2) * 0.8f) *
+                                                        2.0f * kDmPi);
+            Put(image, x, y, Mix(Rgba8{40, 96, 130, 255}, Rgba8{236, 244, 250, 255}, streak * streak));
+        }
     }
     return image;
 }
@@ -275,6 +294,38 @@ Clump* DmCampfire() {
     return DmClump("D_Campfire", fire);
 }
 
+// A waterfall over a weir, 800 wide across a river that flows towards -y:
+// the upper pool's water flowing over the edge (a sheet at 345 from 120
+// upstream to the edge at y = 0), the fall (from the edge out and down to
+// 215, 70 downstream, so that it catches the light) and the foam on the
+// lower pool (at 248, 150 downstream).  The origin lies on the river's bed,
+// whose pools stand about 330 and 230 above it at a weir.  Each sheet is a
+// material of its own with a texture-coordinate transform, the first,
+// second and third layer the display scrolls, v running with the water.
+Clump* DmWaterfallModel() {
+    CMeshBuilder fall;
+    constexpr float kHalfWidth = 400, kLip = 345, kFoot = 215, kOut = -70, kFoam = 248;
+    const SUVRect streaks{0, 0, 4, 1};
+    const int lip = fall.AddMaterial("D_Waterfall");
+    fall.AddQuad({-kHalfWidth, 0, kLip}, {kHalfWidth, 0, kLip}, {kHalfWidth, 120, kLip}, {-kHalfWidth, 120, kLip}, streaks,
+                 lip);
+    const int sheet = fall.AddMaterial("D_Waterfall");
+    fall.AddQuad({-kHalfWidth, kOut, kFoot}, {kHalfWidth, kOut, kFoot}, {kHalfWidth, 0, kLip}, {-kHalfWidth, 0, kLip},
+                 streaks, sheet);
+    const int foam = fall.AddMaterial("D_Waterfall");
+    fall.AddQuad({-kHalfWidth, kOut - 150, kFoam}, {kHalfWidth, kOut - 150, kFoam}, {kHalfWidth, kOut, kFoam},
+                 {-kHalfWidth, kOut, kFoam}, streaks, foam);
+    Clump* clump = DmClump("D_Waterfall", fall);
+    // The sheets carry no UV animation of their own: the model asks for
+    // the effect that applies their texture transforms.
+    SetUserProperties(clump->GetFrame(), {"effect=SimpleObjectUVAnim"});
+    for (Atomic* atomic : clump->Atomics()) {
+        Geometry* geometry = atomic->GetGeometry();
+        for (int i = 0; i < geometry->GetNumMaterials(); ++i) geometry->GetMaterial(i)->SetEffectType(MatFXType::UVTransform);
+    }
+    return clump;
+}
+
 }  // namespace
 
 void MakeDoodadModels(CAssetSet& set) {
@@ -313,6 +364,8 @@ void MakeDoodadModels(CAssetSet& set) {
     AddModel(set, "X_TheatreEntertainment", DmStage());
     AddModel(set, "D_Pit", DmPit());
     AddModel(set, "D_Campfire", DmCampfire());
+    AddTexture(set, "D_Waterfall", DmWaterfall(), FMT_DXT1);
+    AddModel(set, "D_Waterfall", DmWaterfallModel());
 }
 
 }  // namespace AssetGen

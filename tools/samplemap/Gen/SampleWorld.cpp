@@ -132,6 +132,7 @@ public:
         PlaceEastGrove();
         PlaceSoapMaker();
         PlaceFlag();
+        PlaceWaterfall();
     }
 
 private:
@@ -494,6 +495,46 @@ private:
         if (!IsOpenGround(kSampleFlag.X, kSampleFlag.Y))
             Tw::ThrowFormattedError("Sample map: the ground for the flag is not open");
         Place("D_Flag", kSampleFlag.X, kSampleFlag.Y, 0.0f, 0, kSampleFlagName);
+    }
+
+    // Where the river falls from one pool to the next (the middle one of
+    // its weirs, going down from the spring), a waterfall across it, facing
+    // downstream.  Last, so that no other entity changes its number.  (Its
+    // type is in the resource doodads' access category: the display updates
+    // no static entity from frame to frame, and its water would stand.)
+    void PlaceWaterfall() {
+        struct SWeir {
+            SPoint At;
+            float Degrees;
+        };
+        std::vector<SWeir> weirs;
+        const float cell = 100.0f * kCellSquares;
+        const auto levelAt = [cell](SPoint p) {
+            const char* type = nullptr;
+            float level = 0.0f;
+            const bool water = CellWater(static_cast<int32_t>(p.X / cell), static_cast<int32_t>(p.Y / cell), &type, &level);
+            return water && std::string(type) == "River" ? level : -1.0f;
+        };
+        for (int32_t i = 0; i + 1 < kRiverPoints; ++i) {
+            const SPoint a = RiverPoint(i), b = RiverPoint(i + 1);
+            const float dx = b.X - a.X, dy = b.Y - a.Y;
+            const int steps = static_cast<int>(std::hypot(dx, dy) / 20.0f);
+            float last = levelAt(a);
+            for (int s = 1; s <= steps; ++s) {
+                const float t = static_cast<float>(s) / static_cast<float>(steps);
+                const SPoint p{a.X + dx * t, a.Y + dy * t};
+                const float level = levelAt(p);
+                // A drop of one step between two river cells.
+                if (last > 0.0f && level > 0.0f && level < last && IsInsideMapBorder(p.X, p.Y)) {
+                    // The model faces -y unturned; turned to face along the flow.
+                    weirs.push_back({p, std::atan2(dx, -dy) / kDegree});
+                }
+                last = level;
+            }
+        }
+        if (weirs.empty()) Tw::ThrowFormattedError("Sample map: the river has no weir for the waterfall");
+        const SWeir& weir = weirs[weirs.size() / 2];
+        Place("D_Waterfall", weir.At.X, weir.At.Y, weir.Degrees, 0, kSampleWaterfallName);
     }
 
     // A building of the town south of its street, facing the street, `at`

@@ -68,5 +68,7 @@ constexpr const char* kWestReservoirName = "WestReservoir";
 // The flag west of the talking head (its pole), flying east.
 constexpr const char* kSampleFlagName = "SampleFlag";
 constexpr SPoint kSampleFlag{4900.0f, 5900.0f};
+// The waterfall where the river falls over one of its weirs.
+constexpr const char* kSampleWaterfallName = "SampleWaterfall";
 
 }  // namespace SampleMap

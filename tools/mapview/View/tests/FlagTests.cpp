@@ -89,19 +89,9 @@ TEST(MapViewFlag, TheSampleMapsFlagBillowsOutAndBackWithTheDisplayClock) {
         GTEST_SKIP() << "no EGL display: " << Platform::Gfx::GL::LastCreateError();
     MapView::CMapSession session;
     MapView::SError error;
-    ASSERT_TRUE(session.Open(TW_SAMPLE_MAP, 256, error)) << error.File << ": " << error.Reason;
-    MapView::SStrategyView view;
-    view.LookAtX = kPoleX + 100.0f;
-    view.LookAtY = kPoleY;
-    view.Zoom = 0.0f;
-    view.Rotation = 0.0f;
-    session.PlaceStrategyCamera(view);
-    // The grass around the pole sways with time, and the shadows are
-    // left out too: only the flag moves.
+    // Only the flag moves.
+    ASSERT_TRUE(MapViewTest::OpenStillSampleView(session, kPoleX + 100.0f, kPoleY, 256));
     ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
-    ASSERT_TRUE(base != nullptr && base->RenderSettings != nullptr);
-    base->RenderSettings->SetFlag(ED::RenderFlagClutter, true);
-    base->RenderSettings->SetFlag(ED::RenderFlagShadows, true);
     SFlagSpots spots;
     const auto project = [&](Platform::Kit::Camera&) {
         std::vector<SPictureSpot*> all{&spots.Red, &spots.Blue, &spots.Ground};

@@ -16,7 +16,10 @@
 #include <utility>
 #include <vector>
 
+#include "EDisplay/Services/Display/Globals.h"
 #include "EDisplay/Services/DisplayEntities/Entity.h"
+#include "EDisplay/Services/Settings/RenderFlags.h"
+#include "EDisplay/Services/Settings/RenderSettings.h"
 #include "Platform/Gfx/Testing/GoldenTest.h"
 #include "View/MapView.h"
 
@@ -167,6 +170,30 @@ inline std::vector<std::string> DrawnOverBareFailures(const MapView::SPicture& p
         failed.emplace_back(emptyName + " (" + std::to_string(clear) + " of " + std::to_string(empty.size()) + ")");
     if (CountColours(picture) <= 64) failed.emplace_back("more than one colour");
     return failed;
+}
+
+// The camera closest in over (x, y), north up.
+inline void PlaceCloseCamera(MapView::CMapSession& session, float x, float y) {
+    MapView::SStrategyView view;
+    view.LookAtX = x;
+    view.LookAtY = y;
+    view.Zoom = 0.0f;
+    view.Rotation = 0.0f;
+    session.PlaceStrategyCamera(view);
+}
+
+// The sample map in pictures of `size`, the camera closest in over (x, y),
+// with the swaying grass and the shadows left out, so that only what a
+// test animates moves between frames.
+inline ::testing::AssertionResult OpenStillSampleView(MapView::CMapSession& session, float x, float y, uint32_t size) {
+    MapView::SError error;
+    if (!session.Open(TW_SAMPLE_MAP, size, error)) return ::testing::AssertionFailure() << error.File << ": " << error.Reason;
+    PlaceCloseCamera(session, x, y);
+    ED::CGlobalsBaseEx* base = ED::GetGlobalsBase();
+    if (base == nullptr || base->RenderSettings == nullptr) return ::testing::AssertionFailure() << "no render settings";
+    base->RenderSettings->SetFlag(ED::RenderFlagClutter, true);
+    base->RenderSettings->SetFlag(ED::RenderFlagShadows, true);
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace MapViewTest
