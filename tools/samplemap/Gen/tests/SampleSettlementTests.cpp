@@ -708,9 +708,11 @@ TEST_F(SampleSettlementTest, AFestivalRunsItsSecondsAndClearsUpAndASaveDuringItC
     auto* storehouse = EGL::CastEntityToStoreHouse(manager->LookupEntityByID(manager->GetStoreHouseID(1)));
     ASSERT_NE(storehouse, nullptr);
     const EGL::C2DVector door = storehouse->GetWayPoint(2);
+    std::vector<uint32_t> bachelorettes;
     for (const auto& [id, entity] : LiveEntities()) {
         if (entity->GetAttachedEntityOfType(EGL::ATTACHMENT_BACHLORETTE_AT_FESTIVAL) == static_cast<int32_t>(marketId)) {
             EXPECT_EQ(entity->Position, door) << TypeName(entity->EntityType);
+            bachelorettes.push_back(id);
         }
     }
     const std::vector<int32_t> decor = market->DecorEntities;
@@ -737,6 +739,13 @@ TEST_F(SampleSettlementTest, AFestivalRunsItsSecondsAndClearsUpAndASaveDuringItC
     EXPECT_FALSE(market->IsFestivalActive());
     EXPECT_TRUE(market->DecorEntities.empty());
     for (const int32_t id : decor) EXPECT_EQ(manager->LookupEntityByID(static_cast<uint32_t>(id)), nullptr);
+    // A bachelorette who found no husband leaves the settlement after the
+    // festival; none stays linked to the marketplace.
+    EXPECT_EQ(market->ObserverEntities.Count(EGL::ATTACHMENT_BACHLORETTE_AT_FESTIVAL), 0u);
+    for (const uint32_t id : bachelorettes) {
+        EGL::CEntity* entity = manager->LookupEntityByID(id);
+        if (entity != nullptr) EXPECT_NE(entity->GetAttachedEntityOfType(EGL::ATTACHMENT_SPOUSE_WORKER), 0u) << id;
+    }
     // The next festival waits for the interval.
     EXPECT_FALSE(market->IsFestivalIntervalOver(0));
     EXPECT_FALSE(market->CanStartFestival(0, false));
