@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -718,11 +719,16 @@ TEST_F(SampleSettlementTest, AFestivalRunsItsSecondsAndClearsUpAndASaveDuringItC
     }
     const std::vector<int32_t> decor = market->DecorEntities;
 
-    // The turn at which the festival was over.
+    // The turn at which the festival was over, and the most festival
+    // equipment that stood at once (the bachelorettes, unmarried, build it
+    // before they dance).
     int32_t over = -1;
+    uint32_t equipment = 0;
+    const uint32_t tables = market->GetNumberOfTables();
     const auto watch = [&] {
         auto* held = EGL::CastEntityToMarketplace(manager->LookupEntityByID(marketId));
         if (over < 0 && held != nullptr && !held->HostingFestival) over = static_cast<int32_t>(m_Logic->GetCurrentTurn());
+        if (held != nullptr) equipment = std::max(equipment, held->ObserverEntities.Count(EGL::ATTACHMENT_FESTIVAL_EQUIPMENT));
     };
     RunCheckedTurns(*m_Logic, kFirstTurns, kSave, faults, watch);
     EXPECT_LT(over, 0);
@@ -740,6 +746,8 @@ TEST_F(SampleSettlementTest, AFestivalRunsItsSecondsAndClearsUpAndASaveDuringItC
     EXPECT_FALSE(market->IsFestivalActive());
     EXPECT_TRUE(market->DecorEntities.empty());
     for (const int32_t id : decor) EXPECT_EQ(manager->LookupEntityByID(static_cast<uint32_t>(id)), nullptr);
+    EXPECT_GT(tables, 0u);
+    EXPECT_EQ(equipment, tables);
     // A bachelorette who found no husband leaves the settlement after the
     // festival; none stays linked to the marketplace.
     EXPECT_EQ(market->ObserverEntities.Count(EGL::ATTACHMENT_BACHLORETTE_AT_FESTIVAL), 0u);
