@@ -31,19 +31,15 @@ protected:
     // broom maker at work there.
     void MakeSettlement() {
         m_Keep = Make("B_StoreHouse", 1500.0f, 1500.0f);
-        m_Workshop = Make("B_BroomMaker", 2000.0f, 4500.0f);
-        m_Maker = Make("U_BroomMaker", 2000.0f, 5600.0f);
         ASSERT_NE(m_Keep, 0u);
-        ASSERT_NE(m_Workshop, 0u);
-        ASSERT_NE(m_Maker, 0u);
         EGL::CStockBehavior* stock = EGL::GetOutStockBehavior(*Entity(m_Keep));
         ASSERT_NE(stock, nullptr);
         ASSERT_TRUE(stock->AddGood(EGL::CGoodAmount(s_Water.GetID(), 5), true, false, false));
         ASSERT_TRUE(stock->AddGood(EGL::CGoodAmount(s_Wood.GetID(), 5), true, false, false));
-        EntityAs<EGL::CBuilding>(m_Workshop)->AddWorker(*Entity(m_Maker));
+        m_Workshop = Make("B_BroomMaker", 2000.0f, 4500.0f);
+        m_Maker = MakeWorkerOf(m_Workshop, "U_BroomMaker", 2000.0f, 5600.0f);
+        ASSERT_NE(m_Maker, 0u);
         m_Civil = Entity(m_Maker)->GetBehavior<EGL::CCivilUnitBehavior>();
-        ASSERT_NE(m_Civil, nullptr);
-        m_Civil->ReturnToFramework();
     }
     // Sets the building on fire so that its fire has the size: the sample
     // buildings burn 10 below the fire they are set on.

@@ -40,18 +40,13 @@ protected:
     // maker at work there.
     void MakeSettlement() {
         m_Keep = Make("B_StoreHouse", 1500.0f, 4500.0f);
-        m_Workshop = Make("B_BroomMaker", 5200.0f, 4500.0f);
-        m_Maker = Make("U_BroomMaker", 5200.0f, 5600.0f);
         ASSERT_NE(m_Keep, 0u);
-        ASSERT_NE(m_Workshop, 0u);
-        ASSERT_NE(m_Maker, 0u);
         EGL::CStockBehavior* wood = EGL::GetOutStockBehavior(*Entity(m_Keep));
         ASSERT_NE(wood, nullptr);
         ASSERT_TRUE(wood->AddGood(EGL::CGoodAmount(s_Wood.GetID(), 3), true, false, false));
-        EntityAs<EGL::CBuilding>(m_Workshop)->AddWorker(*Entity(m_Maker));
-        EGL::CProcessorBehavior* maker = Entity(m_Maker)->GetBehavior<EGL::CProcessorBehavior>();
-        ASSERT_NE(maker, nullptr);
-        maker->ReturnToFramework();
+        m_Workshop = Make("B_BroomMaker", 5200.0f, 4500.0f);
+        m_Maker = MakeWorkerOf(m_Workshop, "U_BroomMaker", 5200.0f, 5600.0f);
+        ASSERT_NE(m_Maker, 0u);
     }
     uint32_t Stored(uint32_t building, uint32_t good) {
         EGL::CStockBehavior* stock = EGL::GetOutStockBehavior(*Entity(building));
