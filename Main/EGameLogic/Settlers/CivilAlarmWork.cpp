@@ -326,30 +326,28 @@ void CCivilUnitBehavior::HandleTaskModifyAlarmBuilding(CTaskArgs& /*task*/) {
     }
     const CLogicProperties& rules = GetLogicPropertiesOrDefaults();
     const bool fire = (building == GetWorkplace() && AlarmBurns(*building)) || building->IsAlarmActive(kAlarmFire);
-    bool leftCounted = false;
+    // A load that counts leaves the hand before the building takes it: an
+    // alarm that ends with it calls its settlers back at once, and the
+    // re-check would return a good still in hand to its provider although
+    // it was used.
     for (const uint32_t hand : {kRightHand, kLeftHand}) {
         const CGoodAmount load = Hands[hand].Current;
-        bool counted = false;
         if (fire) {
-            counted = load.GoodType == rules.GetFireAlarmGood() && load.Amount != 0 && building->GetFireSize() > 0.0f;
-            if (counted) {
-                const double change =
-                    static_cast<double>(rules.GetFireSizeModificationAmountPerFireAlarmGood()) * load.Amount;
-                building->UpdateFire(static_cast<float>(change));
-            }
+            if (load.GoodType != rules.GetFireAlarmGood() || load.Amount == 0 || building->GetFireSize() <= 0.0f) continue;
+            Hands[hand].Current = CGoodAmount();
+            const double change = static_cast<double>(rules.GetFireSizeModificationAmountPerFireAlarmGood()) * load.Amount;
+            building->UpdateFire(static_cast<float>(change));
         } else if (building->IsAlarmActive(kAlarmRepair)) {
-            counted = load.GoodType == AlarmRepairMaterialOf(*building) && load.Amount != 0 &&
-                      building->Health < building->GetMaxHealth();
-            if (counted) {
-                const int64_t amount = static_cast<int64_t>(load.Amount) * building->GetRepairAlarmGoodDamageModification();
-                building->Repair(static_cast<int32_t>(std::clamp<int64_t>(amount, 0, INT32_MAX)));
+            if (load.GoodType != AlarmRepairMaterialOf(*building) || load.Amount == 0 ||
+                building->Health >= building->GetMaxHealth()) {
+                continue;
             }
+            Hands[hand].Current = CGoodAmount();
+            const int64_t amount = static_cast<int64_t>(load.Amount) * building->GetRepairAlarmGoodDamageModification();
+            building->Repair(static_cast<int32_t>(std::clamp<int64_t>(amount, 0, INT32_MAX)));
         }
-        if (counted && hand == kRightHand) Hands[kRightHand].Current = CGoodAmount();
-        if (counted && hand == kLeftHand) leftCounted = true;
         if (GetEntity() == nullptr) return;
     }
-    if (leftCounted) Hands[kLeftHand].Current = CGoodAmount();
     if (IsCarryingGood(kLeftHand, false) || IsCarryingGood(kRightHand, false)) AlarmRecheck();
 }
 

@@ -113,9 +113,15 @@ TEST_F(CivilUnit, AlarmAnswerLimitsAndReach) {
         C2DVector Position;
         uint32_t Answering;
         bool Taken;
+        int32_t PerRepair = 10;
     };
     const SCase cases[] = {
         {"fire 3.2, -2 a unit: the second settler", -2, 3.2f, 0, C2DVector(5000, 4000), 1, true},
+        {"fire 3.2, a growing +3 a unit: one settler", 3, 3.2f, 0, C2DVector(5000, 4000), 0, true},
+        {"fire 3.2, a growing +3 a unit: no second", 3, 3.2f, 0, C2DVector(5000, 4000), 1, false},
+        {"repair 25 by 0: one settler", -2, 0.0f, 25, C2DVector(5000, 4000), 0, true, 0},
+        {"repair 25 by 0: no second", -2, 0.0f, 25, C2DVector(5000, 4000), 1, false, 0},
+        {"repair 25 by -10: no second", -2, 0.0f, 25, C2DVector(5000, 4000), 1, false, -10},
         {"fire 3.2, -2 a unit: no third", -2, 3.2f, 0, C2DVector(5000, 4000), 2, false},
         {"fire 3.2, -10 a unit: one settler", -10, 3.2f, 0, C2DVector(5000, 4000), 1, false},
         {"fire 3.2, no shrinking: one settler", 0, 3.2f, 0, C2DVector(5000, 4000), 0, true},
@@ -126,6 +132,7 @@ TEST_F(CivilUnit, AlarmAnswerLimitsAndReach) {
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.Name);
         SetRule(m_Rules, "FireSizeModificationAmountPerFireAlarmGood", c.PerWater);
+        SetRule(m_Rules, "DamageModificationAmountPerRepairAlarmGoodBuilding", c.PerRepair);
         CBuilding* alarm = CivilHouse(c.Position);
         if (c.Fire > 0.0f) {
             Burn(*alarm, c.Fire);
@@ -180,6 +187,46 @@ TEST_F(CivilUnit, CarriedGoodsGoToAMatchingAlarmOrBackToTheStorehouse) {
     Run(civil, TASK_MODIFY_ALARM_BUILDING_WITH_CARRIED);
     EXPECT_EQ(damaged->Health, 995);
     EXPECT_FALSE(civil.IsCarryingGood(CCivilUnitBehavior::kLeftHand, false));
+}
+
+// The load that puts a fire out or completes a repair is used up: the
+// alarm ends as the building takes it and calls its settlers back at once,
+// and the settler then holds nothing to give back to the storehouse.
+TEST_F(CivilUnit, TheLoadThatEndsAnAlarmIsUsedUpNotGivenBack) {
+    struct SCase {
+        const char* Name;
+        bool Fire;
+        uint32_t Hand;
+    };
+    const SCase cases[] = {
+        {"water in the left hand puts the fire out", true, CCivilUnitBehavior::kLeftHand},
+        {"water in the right hand puts the fire out", true, CCivilUnitBehavior::kRightHand},
+        {"stone in the left hand completes the repair", false, CCivilUnitBehavior::kLeftHand},
+    };
+    CBuilding* workplace = CivilHouse(C2DVector(4000, 4000));
+    CStockFake& store = Store();
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        CBuilding* alarm = CivilHouse(C2DVector(5000, 4000));
+        const uint32_t good = c.Fire ? GoodWater : GoodStone;
+        if (c.Fire) {
+            Burn(*alarm, 1.5f);  // one water of -2 puts it out
+            alarm->StartAlarm(CCivilUnitBehavior::kAlarmFire);
+        } else {
+            alarm->SetHealth(alarm->GetMaxHealth() - 5);  // one stone of 10 repairs it
+            alarm->StartAlarm(CCivilUnitBehavior::kAlarmRepair);
+        }
+        CCivilUnitBehavior& civil = Civil(workplace);
+        civil.GetEntity()->AttachEntity(ATTACHMENT_WORKER_BUILDING_ALARM, alarm->GetID(), 0, 0x200BB);
+        civil.SetCarriedGood(CGoodAmount(good, 1), c.Hand);
+        const uint32_t stored = store.Goods[good];
+        Run(civil, TASK_MODIFY_ALARM_BUILDING_WITH_CARRIED);
+        EXPECT_FALSE(alarm->IsAlarmActive(c.Fire ? CCivilUnitBehavior::kAlarmFire : CCivilUnitBehavior::kAlarmRepair));
+        EXPECT_FALSE(civil.IsCarryingGood(c.Hand, false));
+        EXPECT_EQ(store.Goods[good], stored);
+        EXPECT_EQ(AlarmOf(civil), 0u);
+        alarm->Delete(false);
+    }
 }
 
 // A fire at the workplace is answered first, at any distance and whatever

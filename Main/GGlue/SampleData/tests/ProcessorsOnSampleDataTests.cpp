@@ -61,13 +61,9 @@ protected:
     // The workshop (made unless there is one) and its worker, at work.
     void StartProcessor(const char* workshop, const char* worker) {
         if (m_Workshop == 0) m_Workshop = Make(workshop, 5200.0f, 4500.0f);
-        m_Maker = Make(worker, 5200.0f, 5600.0f);
         ASSERT_NE(m_Workshop, 0u);
+        m_Maker = MakeWorkerOf(m_Workshop, worker, 5200.0f, 5600.0f);
         ASSERT_NE(m_Maker, 0u);
-        EntityAs<EGL::CBuilding>(m_Workshop)->AddWorker(*Entity(m_Maker));
-        EGL::CProcessorBehavior* maker = Entity(m_Maker)->GetBehavior<EGL::CProcessorBehavior>();
-        ASSERT_NE(maker, nullptr);
-        maker->ReturnToFramework();
     }
     uint32_t Stored(uint32_t building, uint32_t good) {
         EGL::CStockBehavior* stock = EGL::GetOutStockBehavior(*Entity(building));

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Core/GameLogicInit.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
@@ -17,6 +18,7 @@
 #include "EGameLogic/MovingEntities/OccupationGrid.h"
 #include "EGameLogic/Players/DiplomacyState.h"
 #include "EGameLogic/Players/PlayerManager.h"
+#include "EGameLogic/Settlers/CivilUnitBehavior.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "GGlue/Loading/tests/TypeDataTestSupport.h"
 #include "GGlue/PropsMgr/GluePropsMgr.h"
@@ -92,6 +94,16 @@ uint32_t CSampleLogicWorld::Make(const char* type, float x, float y, int32_t pla
     creator.Scale = 1.0f;
     const uint32_t id = m_Logic->CreateEntity(creator, true);
     return Entity(id) != nullptr ? id : 0;
+}
+
+uint32_t CSampleLogicWorld::MakeWorkerOf(uint32_t building, const char* type, float x, float y) {
+    auto* workplace = EntityAs<EGL::CBuilding>(building);
+    const uint32_t worker = workplace != nullptr ? Make(type, x, y, workplace->PlayerID) : 0;
+    EGL::CCivilUnitBehavior* civil = worker != 0 ? Entity(worker)->GetBehavior<EGL::CCivilUnitBehavior>() : nullptr;
+    if (civil == nullptr) return 0;
+    workplace->AddWorker(*Entity(worker));
+    civil->ReturnToFramework();
+    return worker;
 }
 
 EGL::CEntity* CSampleLogicWorld::Entity(uint32_t id) {

@@ -52,6 +52,9 @@ protected:
     // An entity of the sample type at the position for the player, made as
     // the map load makes it; 0 when none was made.
     uint32_t Make(const char* type, float x, float y, int32_t player = 1);
+    // A worker of the sample type made at the position, put to work at the
+    // building and sent to his framework; 0 when either is missing.
+    uint32_t MakeWorkerOf(uint32_t building, const char* type, float x, float y);
     // The live entity of an ID (null when gone or being removed).
     static EGL::CEntity* Entity(uint32_t id);
     // The live entities of a sample type, in slot order.

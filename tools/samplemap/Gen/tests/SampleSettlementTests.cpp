@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +40,7 @@
 #include "EGameLogic/Core/GameLogicInit.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/LogicSnapshot.h"
 #include "EGameLogic/MapInfo/MapInfo.h"
@@ -808,18 +810,25 @@ TEST_F(SampleSettlementTest, AFestivalRunsItsSecondsAndClearsUpAndASaveDuringItC
     EGL::CStoreHouse* storehouse = WestStoreHouse();
     ASSERT_NE(storehouse, nullptr);
     const EGL::C2DVector door = storehouse->GetWayPoint(2);
+    std::vector<uint32_t> bachelorettes;
     for (const auto& [id, entity] : LiveEntities()) {
         if (entity->GetAttachedEntityOfType(EGL::ATTACHMENT_BACHLORETTE_AT_FESTIVAL) == static_cast<int32_t>(marketId)) {
             EXPECT_EQ(entity->Position, door) << TypeName(entity->EntityType);
+            bachelorettes.push_back(id);
         }
     }
     const std::vector<int32_t> decor = market->DecorEntities;
 
-    // The turn at which the festival was over.
+    // The turn at which the festival was over, and the most festival
+    // equipment that stood at once (the bachelorettes, unmarried, build it
+    // before they dance).
     int32_t over = -1;
+    uint32_t equipment = 0;
+    const uint32_t tables = market->GetNumberOfTables();
     const auto watch = [&] {
         auto* held = EGL::CastEntityToMarketplace(manager->LookupEntityByID(marketId));
         if (over < 0 && held != nullptr && !held->HostingFestival) over = static_cast<int32_t>(m_Logic->GetCurrentTurn());
+        if (held != nullptr) equipment = std::max(equipment, held->ObserverEntities.Count(EGL::ATTACHMENT_FESTIVAL_EQUIPMENT));
     };
     RunCheckedTurns(*m_Logic, kFirstTurns, kSave, faults, watch);
     EXPECT_LT(over, 0);
@@ -837,9 +846,77 @@ TEST_F(SampleSettlementTest, AFestivalRunsItsSecondsAndClearsUpAndASaveDuringItC
     EXPECT_FALSE(market->IsFestivalActive());
     EXPECT_TRUE(market->DecorEntities.empty());
     for (const int32_t id : decor) EXPECT_EQ(manager->LookupEntityByID(static_cast<uint32_t>(id)), nullptr);
+    EXPECT_GT(tables, 0u);
+    EXPECT_EQ(equipment, tables);
+    // A bachelorette who found no husband leaves the settlement after the
+    // festival; none stays linked to the marketplace.
+    EXPECT_EQ(market->ObserverEntities.Count(EGL::ATTACHMENT_BACHLORETTE_AT_FESTIVAL), 0u);
+    for (const uint32_t id : bachelorettes) {
+        EGL::CEntity* entity = manager->LookupEntityByID(id);
+        if (entity != nullptr) EXPECT_NE(entity->GetAttachedEntityOfType(EGL::ATTACHMENT_SPOUSE_WORKER), 0u) << id;
+    }
     // The next festival waits for the interval.
     EXPECT_FALSE(market->IsFestivalIntervalOver(0));
     EXPECT_FALSE(market->CanStartFestival(0, false));
+
+    ExpectSameRunFromSave(kSave, kTurns, straight);
+}
+
+// The west's broom maker's workshop catches fire: its worker fetches water
+// from the west's storehouse and throws it on the fire until it is out.
+// Every water thrown left the storehouse, none came back or was made
+// twice; the workshop stands, and a save during the fight resumes the same.
+TEST_F(SampleSettlementTest, AFireIsFoughtWithTheStorehousesWaterAndASaveDuringItChangesNothing) {
+    constexpr int32_t kTurns = 2500;
+    constexpr int32_t kFire = 50;
+    constexpr int32_t kSave = 120;  // during the fight
+    LoadSampleMap();
+    EGL::CEntityManager* manager = EGL::GetEntityManager();
+    const uint32_t workshopId = manager->GetEntityIDByScriptName(SampleMap::kWestBroomMakerName);
+    const Tw::CIDManager* goods = Tw::GetIDManagerByKey(EGL::kGoodsIDManagerKey);
+    const uint32_t water = goods != nullptr ? goods->GetIDByName("G_Water") : 0;
+    ASSERT_NE(water, 0u);
+    SRunFaults faults;
+    RunCheckedTurns(*m_Logic, 0, kFire, faults);
+    auto* workshop = EGL::CEntity::CastEntityToBuilding(manager->LookupEntityByID(workshopId));
+    ASSERT_NE(workshop, nullptr);
+    ASSERT_GT(workshop->GetWorkerCount(), 0u);
+    EGL::CStockBehavior* keep = EGL::GetOutStockBehavior(*manager->LookupEntityByID(manager->GetStoreHouseID(1)));
+    ASSERT_NE(keep, nullptr);
+    ASSERT_TRUE(keep->AddGood(EGL::CGoodAmount(water, 5), true, false, false));
+    const uint32_t waterBefore = keep->GetStoredAmount(water);
+    EGL::CEventSetOnFire fire(EGL::EVENT_SET_ON_FIRE, 40.0f, 0.0f);
+    workshop->HandleEvent(fire);
+    ASSERT_GT(workshop->GetFireSize(), 0.0f);
+    workshop->StartAlarm(1);
+    ASSERT_TRUE(workshop->IsAlarmActive(1));
+
+    // Each water thrown shrinks the fire by 20 at once.
+    uint32_t thrown = 0;
+    float lastSize = workshop->GetFireSize();
+    int32_t out = -1;
+    const auto watch = [&] {
+        auto* burning = EGL::CEntity::CastEntityToBuilding(manager->LookupEntityByID(workshopId));
+        if (burning == nullptr) return;
+        const float size = burning->GetFireSize();
+        if (size < lastSize - 10.0f) ++thrown;
+        if (out < 0 && size <= 0.0f) out = static_cast<int32_t>(m_Logic->GetCurrentTurn());
+        lastSize = size;
+    };
+    RunCheckedTurns(*m_Logic, kFire, kSave, faults, watch);
+    EXPECT_LT(out, 0) << "the fire was out before the save";
+    ASSERT_TRUE(EGL::WriteLogicSnapshot(*m_Logic, m_Snapshot.c_str()));
+    RunCheckedTurns(*m_Logic, kSave, kTurns, faults, watch);
+    const std::map<uint32_t, std::string> straight = Digest(*m_Logic);
+    ExpectCleanRun(faults);
+
+    workshop = EGL::CEntity::CastEntityToBuilding(manager->LookupEntityByID(workshopId));
+    ASSERT_NE(workshop, nullptr) << "the workshop burned down";
+    EXPECT_GT(out, 0);
+    EXPECT_EQ(workshop->GetFireSize(), 0.0f);
+    EXPECT_FALSE(workshop->IsAlarmActive(1));
+    EXPECT_GE(thrown, 2u);
+    EXPECT_EQ(waterBefore - keep->GetStoredAmount(water), thrown);
 
     ExpectSameRunFromSave(kSave, kTurns, straight);
 }
