@@ -75,6 +75,37 @@ protected:
         m_Turn.Turn = turn;
         m_Effects->ExecuteTurn();
     }
+    // Sounds go to the log; two effect types with sounds 33 (looped) and 44.
+    std::pair<uint32_t, uint32_t> AddSoundingTypes(CSoundLog& sounds, float loopedDuration) {
+        SEntityServices services = GetEntityServices();
+        services.Sound = &sounds;
+        SetEntityServices(services);
+        const uint32_t looped = AddEffectType(0, loopedDuration);
+        m_EffectsProps.GetEffects()[looped]->SoundID = 33;
+        m_EffectsProps.GetEffects()[looped]->SoundLooped = true;
+        const uint32_t once = AddEffectType(0, 0.0f);
+        m_EffectsProps.GetEffects()[once]->SoundID = 44;
+        return {looped, once};
+    }
+    // The table written in the mode, emptied and read back.
+    void StoreAndReadBack(uint32_t mode) {
+        Tw::CMemoryStream stream;
+        {
+            std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(mode, &stream, false));
+            writer->BeginOfBlock("root", 1, 1, 0);
+            m_Effects->Serialize(writer.get());
+            writer->EndOfBlock();
+            writer->Finish();
+        }
+        m_Effects->RemoveAll();
+        EXPECT_EQ(m_Effects->GetNumberOfItems(), 0);
+        stream.SetPosition(0);
+        std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReaderFromStream(stream, false));
+        reader->BeginOfBlock("root", 1, 1, 0);
+        m_Effects->Serialize(reader.get());
+        reader->EndOfBlock();
+        m_Effects->InitEffectsAfterLoad();
+    }
 };
 
 // A lifetime of N turns: alive in the tick of StartTurn + N, gone in the
@@ -171,14 +202,7 @@ TEST_F(Effects, CreationFollowsTheTypesClass) {
 
 TEST_F(Effects, SoundsStartWithTheEffectAndStopWithIt) {
     CSoundLog sounds;
-    SEntityServices services = GetEntityServices();
-    services.Sound = &sounds;
-    SetEntityServices(services);
-    const uint32_t looped = AddEffectType(0, 2.5f);
-    m_EffectsProps.GetEffects()[looped]->SoundID = 33;
-    m_EffectsProps.GetEffects()[looped]->SoundLooped = true;
-    const uint32_t once = AddEffectType(0, 0.0f);
-    m_EffectsProps.GetEffects()[once]->SoundID = 44;
+    const auto [looped, once] = AddSoundingTypes(sounds, 2.5f);
 
     CEffectCreator creator;
     creator.Type = looped;
@@ -203,35 +227,14 @@ TEST_F(Effects, SoundsStartWithTheEffectAndStopWithIt) {
 // handles their removal stops; sounds that do not loop are not replayed.
 TEST_F(Effects, LoopedSoundsPlayOnAfterALoad) {
     CSoundLog sounds;
-    SEntityServices services = GetEntityServices();
-    services.Sound = &sounds;
-    SetEntityServices(services);
-    const uint32_t looped = AddEffectType(0, 0.0f);
-    m_EffectsProps.GetEffects()[looped]->SoundID = 33;
-    m_EffectsProps.GetEffects()[looped]->SoundLooped = true;
-    const uint32_t once = AddEffectType(0, 0.0f);
-    m_EffectsProps.GetEffects()[once]->SoundID = 44;
+    const auto [looped, once] = AddSoundingTypes(sounds, 0.0f);
     const uint32_t a = m_Effects->CreateEffect(looped, C2DVector(), 0);
     const uint32_t b = m_Effects->CreateEffect(once, C2DVector(), 0);
-    Tw::CMemoryStream stream;
-    {
-        std::unique_ptr<Tw::ISerializationWriter> writer(
-            Tw::CreateSerializationWriter(Tw::SerializationModeBinary, &stream, false));
-        writer->BeginOfBlock("root", 1, 1, 0);
-        m_Effects->Serialize(writer.get());
-        writer->EndOfBlock();
-        writer->Finish();
-    }
-    m_Effects->RemoveAll();
     sounds.Lines.clear();
-    stream.SetPosition(0);
-    std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReaderFromStream(stream, false));
-    reader->BeginOfBlock("root", 1, 1, 0);
-    m_Effects->Serialize(reader.get());
-    reader->EndOfBlock();
-    m_Effects->InitEffectsAfterLoad();
+    StoreAndReadBack(Tw::SerializationModeBinary);
+    // The table emptied before reading stops the sound; reading starts it.
     const std::string handle = std::to_string(a | 0x80000000u);
-    EXPECT_EQ(sounds.Lines, std::vector<std::string>{"start 33 " + handle + " 100"});
+    EXPECT_EQ(sounds.Lines, (std::vector<std::string>{"stop 0 " + handle + " 0", "start 33 " + handle + " 100"}));
     ASSERT_NE(m_Effects->LookupEntityByID(b), nullptr);
     EXPECT_EQ(m_Effects->LookupEntityByID(b)->GetLoopedSoundHandle(), 0);
     sounds.Lines.clear();
@@ -278,22 +281,7 @@ TEST_F(Effects, TheTableIsStoredAndReadBackWithItsIdentifiers) {
     m_Effects->RemoveEffect(b);
     Turn(9);  // a free slot between used ones
     for (uint32_t mode : {Tw::SerializationModeBinary, Tw::SerializationModeXml}) {
-        Tw::CMemoryStream stream;
-        {
-            std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(mode, &stream, false));
-            writer->BeginOfBlock("root", 1, 1, 0);
-            m_Effects->Serialize(writer.get());
-            writer->EndOfBlock();
-            writer->Finish();
-        }
-        m_Effects->RemoveAll();
-        EXPECT_EQ(m_Effects->GetNumberOfItems(), 0);
-        stream.SetPosition(0);
-        std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReaderFromStream(stream, false));
-        reader->BeginOfBlock("root", 1, 1, 0);
-        m_Effects->Serialize(reader.get());
-        reader->EndOfBlock();
-        m_Effects->InitEffectsAfterLoad();
+        StoreAndReadBack(mode);
         ASSERT_NE(Fake(a), nullptr) << mode;
         EXPECT_EQ(Fake(a)->StartTurn, 7);
         EXPECT_EQ(Fake(a)->PlayerID, 3u);
