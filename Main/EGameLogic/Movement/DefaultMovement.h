@@ -64,7 +64,6 @@ public:
     CPath* GetPath() const { return m_Path.get(); }
     bool GetStraighten() const { return m_Straighten; }
     void SetStraighten(bool straighten) { m_Straighten = straighten; }
-    bool IsStraighten() const { return m_Straighten; }
 
     std::vector<C2DVector> FineWPs;
     std::vector<C2DVector> CoarseWPs;

@@ -292,7 +292,7 @@ TEST_F(CMovementOnMap, SettlersAreFasterOnRoadsAndTheBonusFadesAfterLeavingThem)
     EXPECT_TRUE(movement->CartNotBackpackActive);
     EXPECT_FALSE(movement->SmoothPath);
     EXPECT_EQ(movement->SplineControlDistance, 300.0f);
-    EXPECT_TRUE(movement->IsStraighten());
+    EXPECT_TRUE(movement->GetStraighten());
     Tw::CEvent cartOff(0x11011);
     settler->HandleEvent(cartOff);
     EXPECT_EQ(movement->CartRoadFactor, 0.0f);

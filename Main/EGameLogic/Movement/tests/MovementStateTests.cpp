@@ -138,7 +138,7 @@ TEST(MovementState, TheStoredTextNamesTheListsAndHoldsTheFactorsAsTwelveBytes) {
 
     EGL::CSettlerMovement read;
     Read(stream, [&](Tw::ISerializer* s) { read.Serialize(s, 1); });
-    EXPECT_FALSE(read.IsStraighten());
+    EXPECT_FALSE(read.GetStraighten());
     EXPECT_EQ(read.FineWPs, movement.FineWPs);
     EXPECT_EQ(read.FineWayPointIndex, 1);
     EXPECT_EQ(read.CoarseWPs, movement.CoarseWPs);
