@@ -11,7 +11,6 @@
 #include "EGameLogic/Props/PreloadResourceIDs.h"
 #include "EGameLogic/Resources/ReplaceableEntityBehavior.h"
 #include "EGameLogic/Resources/SpawnPlacement.h"
-#include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/Resources/SpawnTypes.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "TwLib/Core/ClassFactory.h"
