@@ -30,12 +30,9 @@ protected:
     // The storehouse with water and wood, the broom maker's workshop and the
     // broom maker at work there.
     void MakeSettlement() {
-        m_Keep = Make("B_StoreHouse", 1500.0f, 1500.0f);
+        m_Keep = MakeStoreHouseWith(1500.0f, 1500.0f, {EGL::CGoodAmount(s_Water.GetID(), 5),
+                                                       EGL::CGoodAmount(s_Wood.GetID(), 5)});
         ASSERT_NE(m_Keep, 0u);
-        EGL::CStockBehavior* stock = EGL::GetOutStockBehavior(*Entity(m_Keep));
-        ASSERT_NE(stock, nullptr);
-        ASSERT_TRUE(stock->AddGood(EGL::CGoodAmount(s_Water.GetID(), 5), true, false, false));
-        ASSERT_TRUE(stock->AddGood(EGL::CGoodAmount(s_Wood.GetID(), 5), true, false, false));
         m_Workshop = Make("B_BroomMaker", 2000.0f, 4500.0f);
         m_Maker = MakeWorkerOf(m_Workshop, "U_BroomMaker", 2000.0f, 5600.0f);
         ASSERT_NE(m_Maker, 0u);

@@ -42,11 +42,8 @@ protected:
     // The storehouse holding wood, the broom maker's workshop and the broom
     // maker at work there.
     void MakeSettlement() {
-        m_Keep = Make("B_StoreHouse", 1500.0f, 4500.0f);
+        m_Keep = MakeStoreHouseWith(1500.0f, 4500.0f, {EGL::CGoodAmount(s_Wood.GetID(), 3)});
         ASSERT_NE(m_Keep, 0u);
-        EGL::CStockBehavior* wood = EGL::GetOutStockBehavior(*Entity(m_Keep));
-        ASSERT_NE(wood, nullptr);
-        ASSERT_TRUE(wood->AddGood(EGL::CGoodAmount(s_Wood.GetID(), 3), true, false, false));
         StartProcessor("B_BroomMaker", "U_BroomMaker");
     }
     // The soap maker at work with a carcass at hand: he fetches only water.

@@ -106,6 +106,16 @@ uint32_t CSampleLogicWorld::MakeWorkerOf(uint32_t building, const char* type, fl
     return worker;
 }
 
+uint32_t CSampleLogicWorld::MakeStoreHouseWith(float x, float y, std::initializer_list<EGL::CGoodAmount> goods) {
+    const uint32_t keep = Make("B_StoreHouse", x, y);
+    EGL::CStockBehavior* stock = keep != 0 ? EGL::GetOutStockBehavior(*Entity(keep)) : nullptr;
+    if (stock == nullptr) return 0;
+    for (const EGL::CGoodAmount& good : goods) {
+        if (!stock->AddGood(good, true, false, false)) return 0;
+    }
+    return keep;
+}
+
 EGL::CEntity* CSampleLogicWorld::Entity(uint32_t id) {
     EGL::CEntityManager* entities = EGL::GetEntityManager();
     EGL::CEntity* entity = entities != nullptr && id != 0 ? entities->LookupEntityByID(id) : nullptr;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Props/GoodAmounts.h"
 
 namespace EGL {
 class CGameLogic;
@@ -55,6 +56,9 @@ protected:
     // A worker of the sample type made at the position, put to work at the
     // building and sent to his framework; 0 when either is missing.
     uint32_t MakeWorkerOf(uint32_t building, const char* type, float x, float y);
+    // A storehouse holding the goods in its out-stock (0 when it cannot be
+    // made or a good does not fit).
+    uint32_t MakeStoreHouseWith(float x, float y, std::initializer_list<EGL::CGoodAmount> goods);
     // The live entity of an ID (null when gone or being removed).
     static EGL::CEntity* Entity(uint32_t id);
     // The live entities of a sample type, in slot order.
