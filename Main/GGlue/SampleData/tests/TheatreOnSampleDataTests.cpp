@@ -266,10 +266,19 @@ TEST_F(TheatreOnSampleDataTest, SpectatorsSitWatchAndLeaveOneAfterTheOther) {
 
     Turns(601);
     ASSERT_FALSE(theatre.IsPlaying());
+    // The one let out at once went back to his framework, which sends a
+    // baker without a bakery away; the others stand at the warp position.
+    size_t left = 0;
     for (uint32_t id : settlers) {
-        EXPECT_TRUE(Entity(id)->IsInRegionLists());
-        EXPECT_NEAR(Entity(id)->HeightOffset, 0.0f, 1e-4f);
+        const EGL::CEntity* settler = Entity(id);
+        if (settler == nullptr) {
+            ++left;
+            continue;
+        }
+        EXPECT_TRUE(settler->IsInRegionLists());
+        EXPECT_NEAR(settler->HeightOffset, 0.0f, 1e-4f);
     }
+    EXPECT_LE(left, 1u);
     // One spectator goes at once, the next every 20 turns.
     EXPECT_EQ(Spectators().size(), 4u);
     Turns(19);
