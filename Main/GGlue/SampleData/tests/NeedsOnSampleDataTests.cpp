@@ -134,6 +134,8 @@ protected:
 
 // Every need's seventeen constants and its task types, as one table.
 TEST(SettlerNeedConstants, EachNeedHasItsNumbersStatesHistoryKindsLinksAndTasks) {
+    using L = EGL::CLogicProperties;
+    using Loss = float (L::*)() const;
     struct SRow {
         const SNeedConstants* need;
         const char* name;
@@ -141,22 +143,26 @@ TEST(SettlerNeedConstants, EachNeedHasItsNumbersStatesHistoryKindsLinksAndTasks)
         uint32_t found, gaveUp, fulfilled, carried;
         int32_t fetching, idle, idleReason, bringing;
         uint32_t lost, taskList, cancelled;
-        bool losses;
+        Loss idleLoss, workLoss;
         SNeedConstants::STasks tasks;
     };
     const SRow rows[] = {
-        {&EGL::kNutritionNeed, "Nutrition", 1, 19, 24, 43, 42, 44, 41, 52, 87, 6, 94, 0x20027, 0x2002F, 0x200A7, true,
+        {&EGL::kNutritionNeed, "Nutrition", 1, 19, 24, 43, 42, 44, 41, 52, 87, 6, 94, 0x20027, 0x2002F, 0x200A7,
+         &L::GetNutritionLossIdle, &L::GetNutritionLossWork,
          {30, 31, 32, 33, 53, 65, 66, 67, 82, 89, 95, 336, 335, 398, 21}},
-        {&EGL::kHygieneNeed, "Hygiene", 2, 20, 25, 30, 29, 31, 28, 54, 88, 9, 95, 0x20028, 0x20031, 0x200A8, true,
+        {&EGL::kHygieneNeed, "Hygiene", 2, 20, 25, 30, 29, 31, 28, 54, 88, 9, 95, 0x20028, 0x20031, 0x200A8,
+         &L::GetHygieneLossIdle, &L::GetHygieneLossWork,
          {42, 43, 44, 45, 51, 59, 60, 61, 84, 87, 93, 344, 343, 399, 24}},
         {&EGL::kEntertainmentNeed, "Entertainment", 3, 18, 27, 17, 16, 18, 1, 55, 90, 10, 0, 0x2002A, 0x20033,
-         0x200A9, true, {26, 27, 28, 29, 50, 56, 57, 58, 80, 86, 92, 0, 0, 0, 23}},
-        {&EGL::kWealthNeed, "Wealth", 4, 22, 28, 59, 58, 60, 1, 0, 91, 11, 0, 0x2002B, 0x2002E, 0, false,
+         0x200A9, &L::GetEntertainmentLossIdle, &L::GetEntertainmentLossWork,
+         {26, 27, 28, 29, 50, 56, 57, 58, 80, 86, 92, 0, 0, 0, 23}},
+        {&EGL::kWealthNeed, "Wealth", 4, 22, 28, 59, 58, 60, 1, 0, 91, 11, 0, 0x2002B, 0x2002E, 0, nullptr, nullptr,
          {46, 47, 48, 49, 55, 0, 0, 0, 81, 91, 97, 0, 0, 0, 0}},
-        {&EGL::kClothingNeed, "Clothing", 6, 23, 29, 7, 6, 8, 5, 53, 92, 7, 96, 0x2002C, 0x20030, 0x200AB, true,
+        {&EGL::kClothingNeed, "Clothing", 6, 23, 29, 7, 6, 8, 5, 53, 92, 7, 96, 0x2002C, 0x20030, 0x200AB,
+         &L::GetClothingLossIdle, &L::GetClothingLossWork,
          {34, 35, 36, 37, 54, 68, 69, 70, 83, 90, 96, 338, 337, 400, 22}},
-        {&EGL::kMedicineNeed, "Medicine", 7, 21, 26, 39, 38, 40, 3, 153, 89, 8, 154, 0x20029, 0x20032, 0x200AA, false,
-         {38, 39, 40, 41, 52, 62, 63, 64, 85, 88, 94, 545, 546, 547, 25}},
+        {&EGL::kMedicineNeed, "Medicine", 7, 21, 26, 39, 38, 40, 3, 153, 89, 8, 154, 0x20029, 0x20032, 0x200AA,
+         nullptr, nullptr, {38, 39, 40, 41, 52, 62, 63, 64, 85, 88, 94, 545, 546, 547, 25}},
     };
     for (const SRow& row : rows) {
         const SNeedConstants& need = *row.need;
@@ -171,8 +177,8 @@ TEST(SettlerNeedConstants, EachNeedHasItsNumbersStatesHistoryKindsLinksAndTasks)
         EXPECT_EQ(need.CarriedHistoryKind, row.carried);
         EXPECT_EQ(need.FetchingAttachmentType, row.fetching);
         EXPECT_EQ(need.IdleAttachmentType, row.idle);
-        EXPECT_EQ(need.IdleLoss != nullptr, row.losses);
-        EXPECT_EQ(need.WorkLoss != nullptr, row.losses);
+        EXPECT_TRUE(need.IdleLoss == row.idleLoss);
+        EXPECT_TRUE(need.WorkLoss == row.workLoss);
         EXPECT_EQ(need.IdleReason, row.idleReason);
         EXPECT_EQ(need.BringingAttachmentType, row.bringing);
         EXPECT_EQ(need.ProviderLostEvent, row.lost);
@@ -245,8 +251,8 @@ TEST_F(NeedsOnSampleDataTest, TheLevelIsTheBuildingsAndWithoutOneTheInitialValue
 }
 
 // The sample ranks nutrition, clothing, hygiene, medicine, entertainment:
-// the first of five starts at 10, the third at 8, an unlisted need at 0; a
-// critical need adds 9.
+// the first of five starts at 10, the third at 8, the fifth at 6, an
+// unlisted need at 0; a critical need adds 9.
 TEST_F(NeedsOnSampleDataTest, TheReservationPriorityFollowsTheNeedsRankAndCriticality) {
     ASSERT_EQ(EGL::GetLogicPropertiesOrDefaults().GetNeedSatisfactionPriorities().size(), 5u);
     EXPECT_EQ(EGL::NeedClothing.GetID(), 6u);
@@ -261,6 +267,9 @@ TEST_F(NeedsOnSampleDataTest, TheReservationPriorityFollowsTheNeedsRankAndCritic
     EXPECT_EQ(wealth.GetReservationPriority(), 0);
     Inhabitants().SetNeedState(CBuildingInhabitantAspect::NeedHygiene, 0.1f);
     EXPECT_EQ(hygiene.GetReservationPriority(), 17);
+    EGL::CSettlerNeedEntertainment& fun = Worker<EGL::CSettlerNeedEntertainment>();
+    Thresholds(CBuildingInhabitantAspect::NeedEntertainment, 0.5f);
+    EXPECT_EQ(fun.GetReservationPriority(), 6);
 }
 
 // A fulfilling of 250 ms ends in the third whole turn; the need's task

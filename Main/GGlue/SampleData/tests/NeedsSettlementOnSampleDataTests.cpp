@@ -51,8 +51,11 @@ protected:
         CSampleLogicWorld::SetUp();
         m_Workshop = Make("B_BroomMaker", 5200.0f, 4500.0f);
         m_Maker = Make("U_BroomMaker", 5200.0f, 5600.0f);
-        m_Store = Stocked("B_StoreHouse", 1500.0f, 4500.0f, {s_SettlementBread.GetID(), s_SettlementMedicine.GetID()}, 1);
-        ASSERT_TRUE(EGL::GetOutStockBehavior(*Entity(m_Store))->AddGood(EGL::CGoodAmount(s_SettlementWood.GetID(), kWood), true, true, false));
+        m_Store = Stocked("B_StoreHouse", 1500.0f, 4500.0f,
+                          {s_SettlementBread.GetID(), s_SettlementMedicine.GetID()}, 1);
+        // Wood for his brooms.
+        ASSERT_TRUE(EGL::GetOutStockBehavior(*Entity(m_Store))
+                        ->AddGood(EGL::CGoodAmount(s_SettlementWood.GetID(), kWood), true, true, false));
         m_Bakery = Stocked("B_Bakery", 5200.0f, 7600.0f, {s_SettlementBread.GetID()}, kBread);
         m_Pharmacy = Stocked("B_Pharmacy", 8000.0f, 4500.0f, {s_SettlementMedicine.GetID()}, 3);
         m_Theatre = Make("B_Theatre", 2500.0f, 7600.0f);
@@ -61,8 +64,9 @@ protected:
         ASSERT_NE(m_Theatre, 0u);
         EntityAs<EGL::CBuilding>(m_Workshop)->AddWorker(*Entity(m_Maker));
         CBuildingInhabitantAspect& inhabitants = Inhabitants();
-        const std::pair<int32_t, float> needs[] = {{CBuildingInhabitantAspect::NeedNutrition, kNutritionAttention},
-                                                   {CBuildingInhabitantAspect::NeedEntertainment, kEntertainmentAttention}};
+        const std::pair<int32_t, float> needs[] = {
+            {CBuildingInhabitantAspect::NeedNutrition, kNutritionAttention},
+            {CBuildingInhabitantAspect::NeedEntertainment, kEntertainmentAttention}};
         for (const auto& [need, attention] : needs) {
             inhabitants.SetNeedActive(need, true);
             inhabitants.SetNeedAttentionThreshold(need, attention);
@@ -156,7 +160,9 @@ protected:
             if (moment.Bread < last.Bread) ++run.Meals;
             if (moment.Watching && !last.Watching) ++run.Plays;
             // Once each need has been met, none waits long for the next time.
-            const bool wanting = run.Meals > 0 && run.Plays > 0 && (moment.Nutrition < kNutritionAttention || moment.Entertainment < kEntertainmentAttention);
+            const bool wanting = run.Meals > 0 && run.Plays > 0 &&
+                                 (moment.Nutrition < kNutritionAttention ||
+                                  moment.Entertainment < kEntertainmentAttention);
             want = wanting ? want + 1 : 0;
             run.LongestWant = std::max(run.LongestWant, want);
             watch = moment.Watching ? watch + 1 : 0;
