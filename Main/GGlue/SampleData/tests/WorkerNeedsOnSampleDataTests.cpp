@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "EGameLogic/Buildings/Building.h"
@@ -17,8 +18,10 @@
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Players/PlayerStatus.h"
 #include "EGameLogic/Props/GoodAmounts.h"
+#include "EGameLogic/Settlers/ProcessorBehavior.h"
 #include "EGameLogic/Settlers/SettlerNeedBehavior.h"
 #include "EGameLogic/Settlers/WorkerNeedsBehavior.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
 #include "EGameLogic/Tasks/TaskArgs.h"
 #include "EGameLogic/Tasks/TaskList.h"
@@ -33,6 +36,7 @@ using EGL::CWorkerNeedsBehavior;
 
 EGL::CStaticTaskListID s_NutritionTL("TL_NEED_NUTRITION");
 EGL::CStaticGoodTypeID s_Bread("G_Bread");
+EGL::CStaticGoodCategoryID s_Food("GC_Food");
 EGL::CStaticTaskListID s_IdleUnfitTL("TL_WORKER_IDLE_UNFIT");
 EGL::CStaticTaskListID s_IdleUnfitAtHomeTL("TL_WORKER_IDLE_UNFIT_AT_HOME");
 
@@ -60,6 +64,15 @@ protected:
         inhabitants.SetNeedAttentionThreshold(CBuildingInhabitantAspect::NeedNutrition, 0.6f);
         inhabitants.SetNeedCriticalThreshold(CBuildingInhabitantAspect::NeedNutrition, 0.2f);
         inhabitants.SetNeedState(CBuildingInhabitantAspect::NeedNutrition, state);
+    }
+    // Bread in a storehouse and at a bakery, for the need's search.
+    void Bread(uint32_t amount) {
+        for (const char* type : {"B_StoreHouse", "B_Bakery"}) {
+            const uint32_t id = Make(type, type[2] == 'S' ? 1500.0f : 5200.0f, type[2] == 'S' ? 4500.0f : 7600.0f);
+            ASSERT_NE(id, 0u);
+            EGL::CStockBehavior& stock = *EGL::GetOutStockBehavior(*Entity(id));
+            stock.AddGood(EGL::CGoodAmount(s_Bread.GetID(), amount), true, true, false);
+        }
     }
     uint32_t CurrentList(size_t i = 0) {
         const EGL::CTaskList* list = Entity(m_Makers[i])->GetCurrentTaskList();
@@ -94,11 +107,7 @@ TEST_F(WorkerNeedsOnSampleDataTest, ANeedSearchedWithinTwentyNineTurnsIsNotStart
     CWorkerNeedsBehavior& needs = Worker();
     Hungry(0.5f);
     // Bread in the storehouse and at a bakery: the started need finds it.
-    for (const char* type : {"B_StoreHouse", "B_Bakery"}) {
-        const uint32_t id = Make(type, type[2] == 'S' ? 1500.0f : 5200.0f, type[2] == 'S' ? 4500.0f : 7600.0f);
-        ASSERT_NE(id, 0u);
-        EGL::GetOutStockBehavior(*Entity(id))->AddGood(EGL::CGoodAmount(s_Bread.GetID(), 2), true, true, false);
-    }
+    Bread(2);
     Turns(40);
     auto& building = *EntityAs<EGL::CBuilding>(m_Workshops[0]);
     const int32_t now = static_cast<int32_t>(Logic().GetCurrentTurn());
@@ -185,6 +194,99 @@ TEST_F(WorkerNeedsOnSampleDataTest, TheIdlePlacesLieAFifthOfATurnApartAroundTheM
         EXPECT_NEAR(degrees, 72.0f * static_cast<float>(k), 0.01f) << k;
     }
     EXPECT_FALSE(needs.GetIdlePosition(CBuildingInhabitantAspect::NeedWealth, place));
+}
+
+// An attention need of a worker whose building has an idle spouse is hers
+// to fetch: she starts the need's list and reserves the bread, the worker
+// starts nothing and keeps working.  A worker without one goes himself.
+TEST_F(WorkerNeedsOnSampleDataTest, AnIdleSpouseFetchesForTheWorker) {
+    CWorkerNeedsBehavior& needs = Worker();
+    CWorkerNeedsBehavior& alone = Worker(8000.0f);
+    Hungry(0.5f, 0);
+    Hungry(0.5f, 1);
+    Bread(2);
+    const uint32_t wife = Make("U_Spouse", 4800.0f, 5600.0f);
+    ASSERT_NE(wife, 0u);
+    EGL::CEntity& spouse = *Entity(wife);
+    spouse.AttachEntity(EGL::ATTACHMENT_SPOUSE_WORKPLACE, m_Workshops[0], 0, 0);
+    // The sample spouse has no needs of her own: she is given the broom
+    // maker's nutrition need and the worker needs.
+    auto* herNeeds = new CWorkerNeedsBehavior();
+    spouse.AddBehavior(herNeeds);
+    auto* hunger = new EGL::CSettlerNeedNutrition();
+    spouse.AddBehavior(hunger);
+    hunger->InitFromProperties(Entity(m_Makers[0])->GetBehavior<EGL::CSettlerNeedNutrition>()->GetProps());
+    spouse.AttachEntity(EGL::ATTACHMENT_IDLE_SPOUSE, m_Workshops[0], 0, 0);
+    Turns(40);
+    const uint32_t working = CurrentList(0);
+    const int32_t now = static_cast<int32_t>(Logic().GetCurrentTurn());
+
+    EXPECT_TRUE(needs.TryToStartNeed(*EntityAs<EGL::CBuilding>(m_Workshops[0]), now,
+                                     CBuildingInhabitantAspect::NeedNutrition, false, false));
+    EXPECT_EQ(needs.FulfilledNeeds, 0);
+    EXPECT_EQ(CurrentList(0), working);
+    EXPECT_EQ(herNeeds->FulfilledNeeds, 1);
+    const EGL::CTaskList* hers = spouse.GetCurrentTaskList();
+    ASSERT_NE(hers, nullptr);
+    EXPECT_EQ(hers->GetNumber(), s_NutritionTL.GetID());
+    EXPECT_NE(hunger->ReservationEntity, 0u);
+
+    EXPECT_TRUE(alone.TryToStartNeed(*EntityAs<EGL::CBuilding>(m_Workshops[1]), now,
+                                     CBuildingInhabitantAspect::NeedNutrition, false, false));
+    EXPECT_EQ(alone.FulfilledNeeds, 1);
+    EXPECT_EQ(CurrentList(1), s_NutritionTL.GetID());
+}
+
+// A baker starving at his own bakery is left to bake: his needs are not
+// checked again until he has made another good; then his need starts.
+TEST_F(WorkerNeedsOnSampleDataTest, AWorkerWhoseBuildingMakesTheNeededGoodIsLeftToMakeIt) {
+    const uint32_t bakery = Make("B_Bakery", 5200.0f, 4500.0f);
+    const uint32_t baker = Make("U_Baker", 5200.0f, 5600.0f);
+    ASSERT_NE(bakery, 0u);
+    ASSERT_NE(baker, 0u);
+    EntityAs<EGL::CBuilding>(bakery)->AddWorker(*Entity(baker));
+    m_Workshops.push_back(bakery);
+    m_Makers.push_back(baker);
+    CWorkerNeedsBehavior& needs = *Entity(baker)->GetBehavior<CWorkerNeedsBehavior>();
+    auto& processor = *Entity(baker)->GetBehavior<EGL::CProcessorBehavior>();
+    Turns(40);
+    Hungry(0.1f);
+    ASSERT_EQ(needs.GetNeedCausingIdleness(), CBuildingInhabitantAspect::NeedNutrition);
+    const int32_t checked = Inhabitants().GetNeedCheckedTurn(CBuildingInhabitantAspect::NeedNutrition);
+    needs.CheckNeeds();
+    EXPECT_EQ(needs.CanProducedNeededGoodState, static_cast<int32_t>(processor.ProducedGoods));
+    needs.CheckNeeds();
+    EXPECT_EQ(Inhabitants().GetNeedCheckedTurn(CBuildingInhabitantAspect::NeedNutrition), checked);
+    EXPECT_NE(CurrentList(), s_NutritionTL.GetID());
+
+    ++processor.ProducedGoods;
+    needs.CheckNeeds();
+    EXPECT_EQ(needs.CanProducedNeededGoodState, -1);
+    EXPECT_EQ(Inhabitants().GetNeedCheckedTurn(CBuildingInhabitantAspect::NeedNutrition),
+              static_cast<int32_t>(Logic().GetCurrentTurn()));
+}
+
+// A need that found no good tells the player which good category is
+// missing, and takes it back when the worker clears it.
+TEST_F(WorkerNeedsOnSampleDataTest, AMissingGoodIsForwardedToThePlayerAndTakenBack) {
+    Run("Missing = '' function GameCallback_Feedback_AddSettlerMissingNeedGood(p, id, c) "
+        "Missing = Missing .. '+' .. p .. ',' .. id .. ',' .. c end "
+        "function GameCallback_Feedback_RemoveSettlerMissingNeedGood(p, id, c) "
+        "Missing = Missing .. '-' .. p .. ',' .. id .. ',' .. c end");
+    Worker();
+    Hungry(0.5f);
+    Turns(2);
+    auto& hunger = *Entity(m_Makers[0])->GetBehavior<EGL::CSettlerNeedNutrition>();
+    hunger.Search();
+    ASSERT_EQ(hunger.MissingGoodCategory, s_Food.GetID());
+    EGL::CTaskArgs forward(EGL::TASK_FORWARD_MISSING_GOODS_NEEDS, false);
+    Entity(m_Makers[0])->HandleTask(forward);
+    EGL::CTaskArgsExecuteOnAbort clear;
+    clear.TaskType = EGL::TASK_CLEAR_FORWARDED_MISSING_GOODS_NEEDS;
+    Entity(m_Makers[0])->HandleTask(clear);
+    Turns(1);
+    const std::string who = "1," + std::to_string(m_Makers[0]) + "," + std::to_string(s_Food.GetID());
+    EXPECT_EQ(Eval("Missing"), "'+" + who + "-" + who + "'");
 }
 
 // The members are written and read back.
