@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/InhabitantAspect.h"
+#include "EGameLogic/Buildings/SlotBuildingWealth.h"
 #include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityAccessors.h"
@@ -189,6 +191,39 @@ TEST_F(WealthGoodsOnSampleDataTest, AHouseTakesOneMakerAtATimeAndOnlyWhole) {
     house->Health += 1;
     House()->SetNeedActive(CBuildingInhabitantAspect::NeedWealth, false);
     EXPECT_FALSE(second->IsEligible(house));
+}
+
+// The bakery shows the wealth goods it holds in its four slots, each in the
+// good's own (the candle's 1, the banner's 2, the jewels' 3), renewed every
+// second; a good whose slot is not one of the four lights none.
+TEST_F(WealthGoodsOnSampleDataTest, TheHousesSlotsShowTheWealthGoodsItHolds) {
+    MakeSettlement(0);
+    auto* slots = Entity(m_House)->GetBehavior<EGL::CSlotBuildingWealth>();
+    ASSERT_NE(slots, nullptr);
+    const auto lit = [&] {
+        EGL::SSlotArgsBuildingWealth args;
+        slots->CopyArgs(args);
+        return std::vector<bool>(std::begin(args.Slots), std::end(args.Slots));
+    };
+    const std::vector<uint32_t>& goods = EGL::GetLogicPropertiesOrDefaults().GetWealthGoodTypes();
+    ASSERT_EQ(goods.size(), 3u);
+    const std::vector<std::vector<bool>> shown = {
+        {true, false, false, false}, {false, true, false, false}, {false, false, true, false}};
+    for (size_t i = 0; i < goods.size(); ++i) {
+        for (const uint32_t good : goods) House()->SetWealthGoodState(good, good == goods[i] ? 0.3f : 0.0f);
+        Turns(10);
+        EXPECT_EQ(lit(), shown[i]) << i;
+    }
+    EGL::CGoodProps& jewels = const_cast<EGL::CGoodProps&>(EGL::GetLogicPointers().GoodsProps->GetGoodProps(goods[2]));
+    const uint32_t slot = jewels.WealthSlot;
+    for (const uint32_t outside : {0u, 5u}) {
+        jewels.WealthSlot = outside;
+        Turns(10);
+        EXPECT_EQ(lit(), std::vector<bool>(4, false)) << outside;
+    }
+    jewels.WealthSlot = slot;
+    Turns(10);
+    EXPECT_EQ(lit(), shown[2]);
 }
 
 }  // namespace GGlue::SampleData
