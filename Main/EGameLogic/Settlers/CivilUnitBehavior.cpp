@@ -303,6 +303,7 @@ void CCivilUnitBehavior::PostToEntity(uint32_t eventId) {
 void CCivilUnitBehavior::ReturnToFramework() {
     ResetActivity();
     if (IsCarryingGood(kRightHand, false)) Hands[kRightHand].Current = CGoodAmount();
+    TellWaitOfRightHand();
     CEntity* entity = GetEntity();
     if (entity == nullptr) return;
     PostToEntity(kEventBackToFramework);
@@ -402,6 +403,7 @@ void CCivilUnitBehavior::SetCarriedGood(const CGoodAmount& load, uint32_t hand) 
     SCarryingHand* h = Hand(hand);
     if (h == nullptr || !IsKnownCivilGood(load.GoodType)) return;
     h->Current = load;
+    if (hand == kRightHand) TellWaitOfRightHand();
 }
 
 void CCivilUnitBehavior::ClearCarriedGood(uint32_t hand, bool wholeStack) {
@@ -409,10 +411,14 @@ void CCivilUnitBehavior::ClearCarriedGood(uint32_t hand, bool wholeStack) {
     if (h == nullptr) return;
     if (wholeStack) h->Stack.clear();
     h->Current = CGoodAmount();
+    if (hand == kRightHand) TellWaitOfRightHand();
 }
 
 void CCivilUnitBehavior::PopCarriedGood(uint32_t hand) {
-    if (SCarryingHand* h = Hand(hand)) h->Pop();
+    SCarryingHand* h = Hand(hand);
+    if (h == nullptr) return;
+    h->Pop();
+    if (hand == kRightHand) TellWaitOfRightHand();
 }
 
 void CCivilUnitBehavior::RestoreCarriedGood(uint32_t hand) {
@@ -420,6 +426,7 @@ void CCivilUnitBehavior::RestoreCarriedGood(uint32_t hand) {
     if (h == nullptr) return;
     while (h->Current.Amount == 0 && !h->Stack.empty()) h->Pop();
     if (h->Current.Amount == 0) ClearCarriedGood(hand, false);
+    if (hand == kRightHand) TellWaitOfRightHand();
 }
 
 bool CCivilUnitBehavior::IsCarryingGood(uint32_t hand, bool includeStack) const {
@@ -525,7 +532,18 @@ void CCivilUnitBehavior::ForgetProvider() {
 
 void CCivilUnitBehavior::HandleEventReturnToFramework(Tw::CEvent& /*event*/) { ReturnToFramework(); }
 
-void CCivilUnitBehavior::HandleEventClearRightHand(Tw::CEvent& /*event*/) { Hands[kRightHand].Current = CGoodAmount(); }
+void CCivilUnitBehavior::HandleEventClearRightHand(Tw::CEvent& /*event*/) {
+    Hands[kRightHand].Current = CGoodAmount();
+    TellWaitOfRightHand();
+}
+
+void CCivilUnitBehavior::TellWaitOfRightHand() {
+    CEntity* entity = GetEntity();
+    auto* wait = entity != nullptr ? dynamic_cast<IStorageCapacityWait*>(
+                                         entity->GetBehaviorByClass(kWaitForStorageCapacityBehaviorClassId))
+                                   : nullptr;
+    if (wait != nullptr) wait->OnGoodPutIntoHand(Hands[kRightHand].Current.GoodType, Hands[kRightHand].Current.Amount);
+}
 
 void CCivilUnitBehavior::HandleEventIgnored(Tw::CEvent& /*event*/) {}
 
@@ -548,6 +566,7 @@ void CCivilUnitBehavior::HandleEventDropLoads(Tw::CEvent& /*event*/) {
     for (SCarryingHand& hand : Hands) {
         if (hand.Current.Amount != 0) hand.Current = CGoodAmount();
     }
+    TellWaitOfRightHand();
     ResetActivity();
 }
 

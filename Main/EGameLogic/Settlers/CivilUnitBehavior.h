@@ -236,6 +236,9 @@ protected:
     const SCarryingHand* Hand(uint32_t hand) const { return hand < 2 ? &Hands[hand] : nullptr; }
 
 private:
+    // Tells the settler's wait for room in the stores what the right hand
+    // holds now (after each change of it).
+    void TellWaitOfRightHand();
     void HandleEventReturnToFramework(Tw::CEvent& event);
     void HandleEventClearRightHand(Tw::CEvent& event);
     void HandleEventIgnored(Tw::CEvent& event);

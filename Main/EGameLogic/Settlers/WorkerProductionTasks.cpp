@@ -251,10 +251,6 @@ void CWorkerBehavior::HandleTaskCarryOutStock(CTaskArgs& /*task*/) {
     IBuildingOutStock* stock = workplace != nullptr ? GetBuildingOutStock(*workplace) : nullptr;
     if (entity == nullptr || aspect == nullptr || stock == nullptr) return;
     const CGoodAmount reserved = aspect->ReservedGood;
-    if (auto* wait = dynamic_cast<IStorageCapacityWait*>(
-            entity->GetBehaviorByClass(kWaitForStorageCapacityBehaviorClassId))) {
-        wait->OnGoodPutIntoHand(reserved.GoodType, reserved.Amount);
-    }
     SetCarriedGood(reserved, kRightHand);
     stock->Take(reserved.GoodType, reserved.Amount);
     const uint32_t depot = static_cast<uint32_t>(workplace->ObservedEntities.GetLast(ATTACHMENT_SUPPLIER_BUILDING_DEPOT));

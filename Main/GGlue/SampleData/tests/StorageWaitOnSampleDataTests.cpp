@@ -7,13 +7,16 @@
 #include <cstdint>
 #include <string>
 
+#include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/StoreHouse.h"
 #include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityAccessors.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Entities/Services/PlayersForEntities.h"
+#include "EGameLogic/Events/GoodsEvents.h"
 #include "EGameLogic/Props/GoodAmounts.h"
+#include "EGameLogic/Settlers/CivilUnitBehavior.h"
 #include "EGameLogic/Settlers/WaitForStorageCapacityBehavior.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
@@ -144,6 +147,48 @@ TEST_F(StorageWaitOnSampleDataTest, TheDepotWaitEndsWhenTheStorehouseHasRoom) {
     EXPECT_EQ(Wait(supplier)->HandleStateDepotWait(1000), W::kLeaveState);
     EXPECT_EQ(Linked(supplier, EGL::ATTACHMENT_SUPPLIER_WAITING_FOR_DEPOT_SPACE), 0u);
     EXPECT_EQ(Linked(supplier, EGL::ATTACHMENT_SUPPLIER_DEPOT), store);
+}
+
+// What comes into a supplier's right hand is what he brings to the stores:
+// gold counts as gold; the left hand counts for nothing; a good saved away
+// counts again when it comes back; an emptied hand (by the clearing event
+// or a return to the framework) brings nothing.
+TEST_F(StorageWaitOnSampleDataTest, TheRightHandTellsWhatTheSupplierBrings) {
+    const uint32_t workshop = Make("B_BroomMaker", 5200.0f, 4500.0f);
+    const uint32_t maker = Make("U_BroomMaker", 5200.0f, 5600.0f);
+    ASSERT_NE(workshop, 0u);
+    ASSERT_NE(maker, 0u);
+    EntityAs<EGL::CBuilding>(workshop)->AddWorker(*Entity(maker));
+    auto* wait = new W();
+    Entity(maker)->AddBehavior(wait);
+    auto* civil = Entity(maker)->GetBehavior<EGL::CCivilUnitBehavior>();
+    ASSERT_NE(civil, nullptr);
+    const auto brings = [&](uint32_t good, uint32_t amount, int32_t gold) {
+        SCOPED_TRACE(::testing::Message() << "good " << good << " amount " << amount);
+        EXPECT_EQ(wait->GoldAmount, gold);
+        ASSERT_EQ(wait->GoodAmounts.GetCount(), amount != 0 ? 1u : 0u);
+        if (amount == 0) return;
+        EXPECT_EQ(wait->GoodAmounts.GetAt(0).GoodType, good);
+        EXPECT_EQ(wait->GoodAmounts.GetAt(0).Amount, amount);
+    };
+    const uint32_t gold = s_Gold.GetID();
+    const uint32_t wood = s_Wood.GetID();
+    civil->SetCarriedGood(EGL::CGoodAmount(gold, 30), EGL::CCivilUnitBehavior::kRightHand);
+    brings(gold, 30, 30);
+    civil->SetCarriedGood(EGL::CGoodAmount(wood, 2), EGL::CCivilUnitBehavior::kLeftHand);
+    brings(gold, 30, 30);
+    EGL::CEventCarriedGoodStatus put(0x13011, wood, 4, 1, true);
+    Entity(maker)->HandleEvent(put);
+    brings(wood, 4, 0);
+    civil->PopCarriedGood(EGL::CCivilUnitBehavior::kRightHand);
+    brings(gold, 30, 30);
+    Tw::CEvent clear(0x13013);
+    Entity(maker)->HandleEvent(clear);
+    brings(0, 0, 0);
+    civil->SetCarriedGood(EGL::CGoodAmount(wood, 3), EGL::CCivilUnitBehavior::kRightHand);
+    brings(wood, 3, 0);
+    civil->ReturnToFramework();
+    brings(0, 0, 0);
 }
 
 TEST_F(StorageWaitOnSampleDataTest, WhatTheSupplierBringsIsSavedWithItsTargetPlayer) {
