@@ -1,6 +1,7 @@
 #include "EGameLogic/Effects/EffectLightning.h"
 
 #include "EGameLogic/Effects/EffectManager.h"
+#include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/IDManager/IDManager.h"

@@ -7,6 +7,7 @@
 
 #include "EGameLogic/Areas/RectangleAreaDefinitionCache.h"
 #include "EGameLogic/Buildings/Building.h"
+#include "EGameLogic/Civil/GoodsCartDispatch.h"
 #include "EGameLogic/Editing/EditingInterfaces.h"
 #include "EGameLogic/Services/GUIOperationNeighbours.h"
 #include "EGameLogic/Services/LogicServiceObjects.h"
@@ -260,6 +261,7 @@ CGameLogic::CGameLogic(const SGameLogicInit& init) : m_Init(init), m_Parts(GetGa
         services.TaskLists = m_TaskListManager.get();
         services.EntitiesProps = init.EntitiesProps;
         services.TaskCategories = init.TaskCategoriesProps;
+        services.GoodsCarts = &GetGoodsCartDispatch();
         SetEntityServices(services);
         IBuildingDisplay::SetEffectRangeSearch(&CollectBuildingWorkTargetPositions);
         InstallPlayerServices();

@@ -6,8 +6,12 @@
 // indices 0 to 8 address the price lists, counts and states; others are
 // refused.
 
+#include <memory>
 #include <vector>
 
+#include "EGameLogic/Civil/BuildingMerchantBehavior.h"
+#include "EGameLogic/Civil/BuildingMerchants.h"
+#include "EGameLogic/Civil/Offer.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Players/PlayerManager.h"
@@ -51,16 +55,26 @@ bool PlayerIndex(CScriptCall& call, int index, int32_t& player) {
 }
 
 // The offer at the index of the merchant; null when there is none.
-SMerchantOffer* OfferAt(IMerchant* merchant, uint32_t index) {
-    if (merchant == nullptr) return nullptr;
-    std::vector<SMerchantOffer>& offers = merchant->GetOffers();
-    index &= kOfferIndexMask;
-    return index < offers.size() ? &offers[index] : nullptr;
+COffer* OfferAt(const IMerchant* merchant, uint32_t index) {
+    return merchant != nullptr ? merchant->GetOffer(index & kOfferIndexMask) : nullptr;
+}
+
+// What an offer sells: the good, the leader type or the entertainer type.
+uint32_t OfferedType(const COffer& offer) {
+    if (const auto* goods = dynamic_cast<const CGoodTraderOffer*>(&offer)) return goods->Good.GoodType;
+    if (const auto* mercenaries = dynamic_cast<const CMercenaryOffer*>(&offer)) return mercenaries->LeaderType;
+    if (const auto* entertainer = dynamic_cast<const CEntertainerOffer*>(&offer)) return entertainer->EntertainerType;
+    return 0;
+}
+
+double PriceCount(const COffer& offer, int32_t player) {
+    const CGoodAmounts* prices = offer.GetPriceList(player);
+    return prices != nullptr ? static_cast<double>(prices->GetCount()) : 0.0;
 }
 
 // The offer of an offer ID: the merchant at its high half in the merchant
 // behavior, the offer at its low half.
-SMerchantOffer* OfferByID(CEntity* entity, double offerId) {
+COffer* OfferByID(CEntity* entity, double offerId) {
     IBuildingMerchants* merchants = MerchantsOf(entity);
     if (merchants == nullptr || !(offerId >= 0.0 && offerId <= 4294967295.0)) return nullptr;
     const auto id = static_cast<uint32_t>(offerId);
@@ -120,7 +134,7 @@ int GetMerchantOfferIDsScript(lua_State* L) {
     }
     IMerchant* merchant = merchants->GetMerchant(index);
     if (merchant == nullptr || index > kOfferIndexMask) return 0;
-    const size_t count = merchant->GetOffers().size();
+    const size_t count = merchant->GetOfferCount();
     std::vector<uint32_t> ids;
     for (size_t i = 0; i <= kOfferIndexMask && i < count; ++i) {
         ids.push_back(index << kOfferIndexShift | static_cast<uint32_t>(i));
@@ -133,9 +147,9 @@ int GetGoodTraderOfferForGoodTypeScript(lua_State* L) {
     IMerchant* trader = MerchantOfKind(call.Entity(1), IMerchant::KindGoodTrader);
     if (trader == nullptr) return 0;
     const uint32_t good = call.IsNumber(2) && call.Int(2) > 0 ? static_cast<uint32_t>(call.Int(2)) : 0u;
-    const std::vector<SMerchantOffer>& offers = trader->GetOffers();
-    for (size_t i = 0; i < offers.size() && i <= kOfferIndexMask; ++i) {
-        if (offers[i].Type == good) {
+    for (uint32_t i = 0; i < trader->GetOfferCount() && i <= kOfferIndexMask; ++i) {
+        const auto* offer = dynamic_cast<const CGoodTraderOffer*>(trader->GetOffer(i));
+        if (offer != nullptr && offer->Good.GoodType == good) {
             return call.PushNumber((trader->GetMerchantID() & kOfferIndexMask) << kOfferIndexShift | i);
         }
     }
@@ -145,7 +159,7 @@ int GetGoodTraderOfferForGoodTypeScript(lua_State* L) {
 // --- reading offers ----------------------------------------------------------------------------
 
 // The offer at (building, offer index, player index) of the kind's merchant.
-SMerchantOffer* KindOffer(CScriptCall& call, IMerchant::EKind kind, int32_t& player) {
+COffer* KindOffer(CScriptCall& call, IMerchant::EKind kind, int32_t& player) {
     CEntity* entity = call.EntityByID(1);
     uint32_t index = 0;
     if (entity == nullptr || !Index(call, 2, index) || !PlayerIndex(call, 3, player)) return nullptr;
@@ -155,21 +169,20 @@ SMerchantOffer* KindOffer(CScriptCall& call, IMerchant::EKind kind, int32_t& pla
 int GetGoodTraderOfferScript(lua_State* L) {
     CScriptCall call(L, "GetGoodTraderOffer");
     int32_t player = 0;
-    const SMerchantOffer* offer = KindOffer(call, IMerchant::KindGoodTrader, player);
+    const auto* offer = dynamic_cast<const CGoodTraderOffer*>(KindOffer(call, IMerchant::KindGoodTrader, player));
     if (offer == nullptr) return 0;
-    return call.PushNumbers({static_cast<double>(offer->Type), static_cast<double>(offer->GoodAmount),
-                             static_cast<double>(offer->Amount),
-                             static_cast<double>(offer->PriceTable[player].GetCount())});
+    return call.PushNumbers({static_cast<double>(offer->Good.GoodType), static_cast<double>(offer->Good.Amount),
+                             static_cast<double>(offer->Amount), PriceCount(*offer, player)});
 }
 
 int PushMercenaryOffer(lua_State* L, const char* name) {
     CScriptCall call(L, name);
     int32_t player = 0;
-    const SMerchantOffer* offer = KindOffer(call, IMerchant::KindMercenaryTrader, player);
+    const auto* offer = dynamic_cast<const CMercenaryOffer*>(KindOffer(call, IMerchant::KindMercenaryTrader, player));
     if (offer == nullptr) return 0;
-    return call.PushNumbers({static_cast<double>(offer->Type), static_cast<double>(offer->SoldierCount),
-                             static_cast<double>(offer->Amount),
-                             static_cast<double>(offer->PriceTable[player].GetCount())});
+    return call.PushNumbers({static_cast<double>(offer->LeaderType),
+                             static_cast<double>(static_cast<int32_t>(offer->SoldierCount)),
+                             static_cast<double>(offer->Amount), PriceCount(*offer, player)});
 }
 
 int GetMercenaryTraderOfferScript(lua_State* L) { return PushMercenaryOffer(L, "GetMercenaryTraderOffer"); }
@@ -178,15 +191,16 @@ int GetMercenaryOfferScript(lua_State* L) { return PushMercenaryOffer(L, "GetMer
 int GetEntertainerTraderOfferScript(lua_State* L) {
     CScriptCall call(L, "GetEntertainerTraderOffer");
     int32_t player = 0;
-    const SMerchantOffer* offer = KindOffer(call, IMerchant::KindEntertainerTrader, player);
+    const auto* offer =
+        dynamic_cast<const CEntertainerOffer*>(KindOffer(call, IMerchant::KindEntertainerTrader, player));
     if (offer == nullptr) return 0;
-    return call.PushNumbers({static_cast<double>(offer->Type), static_cast<double>(offer->Amount),
-                             static_cast<double>(offer->PriceTable[player].GetCount())});
+    return call.PushNumbers({static_cast<double>(offer->EntertainerType), static_cast<double>(offer->Amount),
+                             PriceCount(*offer, player)});
 }
 
 // The offer at (building, offer index, -, kind); the kind must be one of
 // the three.
-SMerchantOffer* OfferOfKindArgument(CScriptCall& call, int kindIndex, bool byName) {
+COffer* OfferOfKindArgument(CScriptCall& call, int kindIndex, bool byName) {
     CEntity* entity = byName ? call.Entity(1) : call.EntityByID(1);
     uint32_t index = 0;
     if (entity == nullptr || !Index(call, 2, index)) return nullptr;
@@ -199,19 +213,19 @@ SMerchantOffer* OfferOfKindArgument(CScriptCall& call, int kindIndex, bool byNam
 
 int GetGoodOfOfferScript(lua_State* L) {
     CScriptCall call(L, "GetGoodOfOffer");
-    const SMerchantOffer* offer = OfferOfKindArgument(call, 4, true);
-    return offer != nullptr ? call.PushNumber(offer->Type) : 0;
+    const COffer* offer = OfferOfKindArgument(call, 4, true);
+    return offer != nullptr ? call.PushNumber(OfferedType(*offer)) : 0;
 }
 
 int GetPriceOfOfferScript(lua_State* L) {
     CScriptCall call(L, "GetPriceOfOffer");
-    const SMerchantOffer* offer = OfferOfKindArgument(call, 4, true);
+    const COffer* offer = OfferOfKindArgument(call, 4, true);
     return offer != nullptr ? call.PushNumber(offer->Amount) : 0;
 }
 
 int GetOfferCountScript(lua_State* L) {
     CScriptCall call(L, "GetOfferCount");
-    const SMerchantOffer* offer = OfferOfKindArgument(call, 4, false);
+    const COffer* offer = OfferOfKindArgument(call, 4, false);
     int32_t player = 0;
     if (offer == nullptr || !PlayerIndex(call, 3, player)) return 0;
     return call.PushNumber(offer->CountTable[player]);
@@ -222,7 +236,7 @@ int GetPriceForOfferIDScript(lua_State* L) {
     CEntity* entity = call.EntityByID(1);
     int32_t player = 0;
     if (entity == nullptr || !call.IsNumber(2) || !PlayerIndex(call, 3, player)) return 0;
-    const SMerchantOffer* offer = OfferByID(entity, call.Lua().ToNumber(2));
+    const COffer* offer = OfferByID(entity, call.Lua().ToNumber(2));
     return offer != nullptr ? call.PushGoodAmounts(offer->PriceTable[player], true) : 0;
 }
 
@@ -240,7 +254,7 @@ int ChangePriceOfGoodTraderOfferScript(lua_State* L) {
         return 0;
     }
     if (!call.IsNumber(4) || call.Int(4) < 0) return call.Fail("argument 4 is no amount of 0 or more"), 0;
-    SMerchantOffer* offer = OfferAt(MerchantOfKind(entity, IMerchant::KindGoodTrader), index);
+    COffer* offer = OfferAt(MerchantOfKind(entity, IMerchant::KindGoodTrader), index);
     if (offer != nullptr) offer->PriceTable[player].Amounts = {CGoodAmount(good, static_cast<uint32_t>(call.Int(4)))};
     return 0;
 }
@@ -254,19 +268,13 @@ int ModifyTraderOfferScript(lua_State* L) {
     int32_t player = 0;
     if (entity == nullptr || !call.IsNumber(2) || !call.IsNumber(3) || !PlayerIndex(call, 6, player)) return 0;
     if (call.Int(5) < 0) return call.Fail("argument 5 is no amount of 0 or more"), 0;
-    SMerchantOffer* offer = OfferByID(entity, call.Lua().ToNumber(2));
-    if (offer == nullptr) return 0;
-    offer->Amount = call.Int(3);
+    auto* merchants = dynamic_cast<CBuildingMerchantBehavior*>(MerchantsOf(entity));
+    const double offerId = call.Lua().ToNumber(2);
+    if (merchants == nullptr || !(offerId >= 0.0 && offerId <= 4294967295.0)) return 0;
     const uint32_t good = call.IsNumber(4) && call.Int(4) > 0 ? static_cast<uint32_t>(call.Int(4)) : 0u;
-    if (good == 0) return 0;
-    const auto price = static_cast<uint32_t>(call.Int(5));
-    bool found = false;
-    for (CGoodAmount& entry : offer->PriceTable[player].Amounts) {
-        if (entry.GoodType != good) continue;
-        entry.Amount = price;
-        found = true;
-    }
-    if (!found) offer->PriceTable[player].Amounts.emplace_back(good, price);
+    CGoodAmounts prices;
+    prices.Amounts.emplace_back(good, static_cast<uint32_t>(call.Int(5)));
+    merchants->ModifyOfferByID(static_cast<uint32_t>(offerId), prices, call.Int(3), player);
     return 0;
 }
 
@@ -279,9 +287,7 @@ int RemoveOfferScript(lua_State* L) {
     if (entity == nullptr || !Index(call, 3, index)) return 0;
     IMerchant* merchant = MerchantOfKind(entity, call.IsNumber(2) ? call.Int(2) : -1);
     if (merchant == nullptr) return 0;
-    std::vector<SMerchantOffer>& offers = merchant->GetOffers();
-    index &= kOfferIndexMask;
-    if (index < offers.size()) offers.erase(offers.begin() + static_cast<std::ptrdiff_t>(index));
+    merchant->RemoveOffer(index & kOfferIndexMask);
     return 0;
 }
 
@@ -289,10 +295,7 @@ int RemoveAllOffersScript(lua_State* L) {
     CScriptCall call(L, "RemoveAllOffers");
     CEntity* entity = call.Entity(1);
     for (const auto kind : {IMerchant::KindGoodTrader, IMerchant::KindMercenaryTrader, IMerchant::KindEntertainerTrader}) {
-        if (IMerchant* merchant = MerchantOfKind(entity, kind)) {
-            std::vector<SMerchantOffer>& offers = merchant->GetOffers();
-            while (!offers.empty()) offers.pop_back();
-        }
+        if (IMerchant* merchant = MerchantOfKind(entity, kind)) merchant->RemoveAllOffers();
     }
     return 0;
 }
@@ -316,6 +319,95 @@ int SetTraderPlayerStateScript(lua_State* L) {
     merchants->SetPlayerState(player, call.Int(3));
     return 0;
 }
+
+// --- creating offers ----------------------------------------------------------------------
+
+// The building's merchant behavior of the class; null (reported) when none.
+template <class T>
+T* MerchantBehaviorOf(CScriptCall& call) {
+    CEntity* entity = call.Entity(1);
+    T* merchant = entity != nullptr ? entity->GetBehavior<T>() : nullptr;
+    if (entity != nullptr && merchant == nullptr) call.Fail("entity %u has no merchant of this kind", entity->GetID());
+    return merchant;
+}
+
+// An entity type argument that may be 0 (none).
+bool OptionalEntityType(CScriptCall& call, int index, uint32_t& type) {
+    type = 0;
+    if (call.IsAbsent(index) || (call.IsNumber(index) && call.Int(index) == 0)) return true;
+    return call.EntityType(index, type);
+}
+
+// The common part of a new offer: Amount and AmountLimit from argument 2,
+// every player index's price one pair of the good of argument 3 (amount
+// 0), the refresh rate from its argument.  False (reported) for a bad one.
+bool FillNewOffer(CScriptCall& call, COffer& offer, int refreshIndex) {
+    uint32_t priceGood = 0;
+    if (!call.IsNumber(2)) return call.Fail("argument 2 is no amount");
+    if (!call.GoodType(3, priceGood)) return false;
+    offer.Amount = call.Int(2);
+    offer.AmountLimit = offer.Amount;
+    offer.SetPriceForAll(CGoodAmount(priceGood, 0));
+    offer.RefreshRate = call.IsNumber(refreshIndex) ? call.Int(refreshIndex) : 0;
+    return true;
+}
+
+// Appends the offer to the merchant; its ID, or -1.
+int PushNewOffer(CScriptCall& call, CBuildingMerchantType* merchant, std::unique_ptr<COffer> offer) {
+    if (merchant == nullptr || offer == nullptr) return call.PushNumber(-1);
+    const int32_t index = merchant->AddOffer(offer.release(), -1);
+    return call.PushNumber(index < 0 ? -1.0 : static_cast<double>(merchant->GetOfferID(static_cast<uint32_t>(index))));
+}
+
+// AddGoodTraderOffer(building, amount, price good, -, good, good amount, -,
+// refresh rate, marketer type, delivery type).
+int AddGoodTraderOfferScript(lua_State* L) {
+    CScriptCall call(L, "AddGoodTraderOffer");
+    auto* merchant = MerchantBehaviorOf<CBuildingGoodTrader>(call);
+    auto offer = std::make_unique<CGoodTraderOffer>();
+    if (merchant == nullptr || !FillNewOffer(call, *offer, 8) || !call.GoodType(5, offer->Good.GoodType) ||
+        !OptionalEntityType(call, 9, offer->GoodTraderTypeMarketer) ||
+        !OptionalEntityType(call, 10, offer->GoodTraderTypeDelivery)) {
+        return call.PushNumber(-1);
+    }
+    if (!call.IsNumber(6) || call.Int(6) < 0) return call.Fail("argument 6 is no amount of 0 or more"), call.PushNumber(-1);
+    offer->Good.Amount = static_cast<uint32_t>(call.Int(6));
+    return PushNewOffer(call, merchant, std::move(offer));
+}
+
+// AddMercenaryTraderOffer(building, amount, price good, -, leader type,
+// soldier count, -, refresh rate): a soldier count below 0 is refused.
+int AddMercenaryTraderOfferScript(lua_State* L) {
+    CScriptCall call(L, "AddMercenaryTraderOffer");
+    auto* merchant = MerchantBehaviorOf<CBuildingMercenaryBehavior>(call);
+    auto offer = std::make_unique<CMercenaryOffer>();
+    if (merchant == nullptr || !FillNewOffer(call, *offer, 8) || !call.EntityType(5, offer->LeaderType)) {
+        return call.PushNumber(-1);
+    }
+    if (!call.IsNumber(6) || call.Int(6) < 0) {
+        return call.Fail("argument 6 is no soldier count of 0 or more"), call.PushNumber(-1);
+    }
+    offer->SoldierCount = static_cast<uint32_t>(call.Int(6));
+    return PushNewOffer(call, merchant, std::move(offer));
+}
+
+// AddEntertainerTraderOffer(building, amount, price good, -, entertainer
+// type, -, refresh rate).
+int AddEntertainerTraderOfferScript(lua_State* L) {
+    CScriptCall call(L, "AddEntertainerTraderOffer");
+    auto* merchant = MerchantBehaviorOf<CBuildingEntertainerBehavior>(call);
+    auto offer = std::make_unique<CEntertainerOffer>();
+    if (merchant == nullptr || !FillNewOffer(call, *offer, 7) || !call.EntityType(5, offer->EntertainerType)) {
+        return call.PushNumber(-1);
+    }
+    return PushNewOffer(call, merchant, std::move(offer));
+}
+
+ESCR_SCRIPT_BINDING(EScr::GetGlobalStateScriptTableRegistry, "Logic", "AddGoodTraderOffer", AddGoodTraderOfferScript);
+ESCR_SCRIPT_BINDING(EScr::GetGlobalStateScriptTableRegistry, "Logic", "AddMercenaryTraderOffer",
+                    AddMercenaryTraderOfferScript);
+ESCR_SCRIPT_BINDING(EScr::GetGlobalStateScriptTableRegistry, "Logic", "AddEntertainerTraderOffer",
+                    AddEntertainerTraderOfferScript);
 
 #define OFFER_BOTH(name, function) ESCR_SCRIPT_BINDING(EScr::GetLogicScriptBindingList, "Logic", name, function)
 

@@ -19,6 +19,7 @@
 namespace EGL {
 
 class CEntity;
+class COffer;
 
 // One trade of a trade post: what its owner gives and what it gets.
 struct STradeDefinition {
@@ -75,28 +76,21 @@ public:
     virtual void Start() = 0;
 };
 
-// One offer of a merchant as the scripts see it: what is sold (a good with
-// its amount, a leader type with its soldiers, or an entertainer type), its
-// Amount, and per player index 0 to 8 a price list and a count.
-struct SMerchantOffer {
-    static constexpr int32_t kPlayerIndices = 9;
-    uint32_t Type = 0;
-    uint32_t GoodAmount = 0;
-    int32_t SoldierCount = 0;
-    int32_t Amount = 0;
-    CGoodAmounts PriceTable[kPlayerIndices];
-    int32_t CountTable[kPlayerIndices] = {};
-};
-
 // A merchant of a building (a behavior of it): a good trader, a mercenary
-// trader or an entertainer trader with its offers in order.
+// trader or an entertainer trader with its offers in order (a slot may be
+// empty).
 class IMerchant {
 public:
     enum EKind : int32_t { KindGoodTrader = 0, KindMercenaryTrader = 1, KindEntertainerTrader = 2 };
     virtual ~IMerchant() = default;
     virtual EKind GetMerchantKind() const = 0;
     virtual uint32_t GetMerchantID() const = 0;
-    virtual std::vector<SMerchantOffer>& GetOffers() = 0;
+    virtual uint32_t GetOfferCount() const = 0;
+    // Null beyond the offers and for an empty slot.
+    virtual COffer* GetOffer(uint32_t index) const = 0;
+    // False beyond the offers; later offers move down by one.
+    virtual bool RemoveOffer(uint32_t index) = 0;
+    virtual void RemoveAllOffers() = 0;
 };
 
 // The merchant behavior of a building: its merchants in order and a state

@@ -7,10 +7,19 @@
 
 namespace EGL {
 
-// The codes of the "TradePost" table that the turn reports on.
+// The codes of the "TradePost" table: the first reason a trade cannot take
+// place.
 enum ETradePostCheck : int32_t {
     TradePostErrorNone = 0,
+    TradePostErrorNotActive = 1,
+    TradePostErrorNoTradeSlotSelected = 2,
     TradePostErrorAlreadyTradedThisMonth = 3,
+    TradePostErrorConstructionIncomplete = 4,
+    TradePostErrorInvalidTradePartner = 5,
+    TradePostErrorNotInGame = 6,
+    TradePostErrorNoStoreHouse = 7,
+    TradePostErrorLackingTradeGood = 8,
+    TradePostErrorNoSpaceInStoreHouse = 9,
 };
 
 class ITradePostTurn {

@@ -8,6 +8,7 @@
 #include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/Core/Handler.h"
 #include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Entities/EntityAccessors.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Events/GoodsEvents.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"

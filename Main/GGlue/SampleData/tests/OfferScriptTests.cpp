@@ -1,13 +1,15 @@
 // The "Logic" functions over merchants and offers on a running logic over
-// the sample data: a trade post carries a good trader (two offers), a
-// mercenary trader (three) and an entertainer trader (one); fakes stand in
-// for the merchant behaviors, which the economy does not have yet.
+// the sample data: the sample trade post carries a good trader (two
+// offers), a mercenary trader (three) and an entertainer trader (one), all
+// made by the script functions that create offers.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "GGlue/SampleData/tests/ScriptFunctionsTestFakes.h"
+#include "EGameLogic/Civil/BuildingMerchantBehavior.h"
+#include "EGameLogic/Civil/BuildingMerchants.h"
+#include "EGameLogic/Civil/Offer.h"
 #include "GGlue/SampleData/tests/ScriptFunctionsTestSupport.h"
 
 namespace GGlue::SampleData {
@@ -21,42 +23,32 @@ protected:
         Wood = std::stoul(Eval("Goods.G_Wood"));
         Stone = std::stoul(Eval("Goods.G_Stone"));
         Gold = std::stoul(Eval("Goods.G_Gold"));
-        auto* goods = new CFakeMerchant(EGL::IMerchant::KindGoodTrader, 7, 0x5C41F012u);
-        auto* mercenaries = new CFakeMerchant(EGL::IMerchant::KindMercenaryTrader, 8, 0x5C41F013u);
-        auto* entertainers = new CFakeMerchant(EGL::IMerchant::KindEntertainerTrader, 9, 0x5C41F014u);
-        goods->Offers.resize(2);
-        goods->Offers[0].Type = Wood;
-        goods->Offers[0].GoodAmount = 5;
-        goods->Offers[0].Amount = 3;
-        goods->Offers[0].PriceTable[1].Amounts = {{Gold, 20}};
-        goods->Offers[1].Type = Stone;
-        goods->Offers[1].GoodAmount = 4;
-        goods->Offers[1].CountTable[2] = 6;
-        mercenaries->Offers.resize(3);
-        mercenaries->Offers[0].Type = TypeOf("U_MilitarySword");
-        mercenaries->Offers[0].SoldierCount = 6;
-        mercenaries->Offers[0].Amount = 2;
-        entertainers->Offers.resize(1);
-        entertainers->Offers[0].Type = TypeOf("X_TheatreEntertainment");
-        entertainers->Offers[0].Amount = 1;
-        EGL::CEntity* building = Entity(m_Building);
-        building->AddBehavior(goods);
-        building->AddBehavior(mercenaries);
-        building->AddBehavior(entertainers);
-        Merchants = new CFakeBuildingMerchants({goods, mercenaries, entertainers});
-        building->AddBehavior(Merchants);
-        Goods = goods;
-        Mercenaries = mercenaries;
         B = std::to_string(m_Building);
+        const std::string sword = Number(TypeOf("U_MilitarySword"));
+        ASSERT_EQ(Eval("Logic.AddGoodTraderOffer(" + B + ", 3, Goods.G_Gold, 0, Goods.G_Wood, 5, 0, 0)"), "0");
+        ASSERT_EQ(Eval("Logic.AddGoodTraderOffer(" + B + ", 0, Goods.G_Gold, 0, Goods.G_Stone, 4, 0, 0)"), "1");
+        for (const char* id : {"65536", "65537", "65538"}) {
+            ASSERT_EQ(Eval("Logic.AddMercenaryTraderOffer(" + B + ", 2, Goods.G_Gold, 0, " + sword + ", 6, 0, 0)"), id);
+        }
+        ASSERT_EQ(Eval("Logic.AddEntertainerTraderOffer(" + B + ", 1, Goods.G_Gold, 0, " +
+                       Number(TypeOf("X_TheatreEntertainment")) + ", 0, 0)"),
+                  "131072");
+        EGL::CEntity* building = Entity(m_Building);
+        Merchants = building->GetBehavior<EGL::CBuildingMerchantBehavior>();
+        Goods = building->GetBehavior<EGL::CBuildingGoodTrader>();
+        ASSERT_NE(Merchants, nullptr);
+        ASSERT_NE(Goods, nullptr);
+        Goods->GetOffer(0)->PriceTable[1].Amounts = {{Gold, 20}};
+        Goods->GetOffer(1)->CountTable[2] = 6;
+        TakeLog();
     }
 
     std::string B;
     uint32_t Wood = 0;
     uint32_t Stone = 0;
     uint32_t Gold = 0;
-    CFakeMerchant* Goods = nullptr;
-    CFakeMerchant* Mercenaries = nullptr;
-    CFakeBuildingMerchants* Merchants = nullptr;
+    EGL::CBuildingGoodTrader* Goods = nullptr;
+    EGL::CBuildingMerchantBehavior* Merchants = nullptr;
 
 private:
     uint32_t m_Building = 0;
@@ -73,7 +65,9 @@ TEST_F(OfferScriptTest, FunctionsAreRegisteredInBothStates) {
                   {"GetOfferCount", true},                {"GetPriceForOfferID", true},
                   {"ChangePriceOfGoodTraderOffer", true}, {"ModifyTraderOffer", true},
                   {"RemoveOffer", true},                  {"RemoveAllOffers", true},
-                  {"GetTraderPlayerState", true},         {"SetTraderPlayerState", true}});
+                  {"GetTraderPlayerState", true},         {"SetTraderPlayerState", true},
+                  {"AddGoodTraderOffer", false},          {"AddMercenaryTraderOffer", false},
+                  {"AddEntertainerTraderOffer", false}});
 }
 
 TEST_F(OfferScriptTest, MerchantsAndOffersAreListedAndRead) {
@@ -98,17 +92,17 @@ TEST_F(OfferScriptTest, MerchantsAndOffersAreListedAndRead) {
         {"Logic.GetMerchantOfferIDs(" + B + ", 0, 1)", "0,1"},
         {"Logic.GetMerchantOfferIDs(" + B + ", 3)", ""},
         {"Logic.GetMerchantOfferIDs(" + B + ", 0, 9)", "", true},
-        // The good trader's MerchantID (7) names the offer of a good.
-        {"Logic.GetGoodTraderOfferForGoodType(" + B + ", Goods.G_Stone)", std::to_string(7 * 65536 + 1)},
+        // The good trader's MerchantID (0) names the offer of a good.
+        {"Logic.GetGoodTraderOfferForGoodType(" + B + ", Goods.G_Stone)", "1"},
         {"Logic.GetGoodTraderOfferForGoodType(" + B + ", Goods.G_Gold)", ""},
         {"Logic.GetGoodTraderOffer(" + B + ", 0, 1)", wood + ",5,3,1"},
-        {"Logic.GetGoodTraderOffer(" + B + ", 0, 2)", wood + ",5,3,0"},
+        {"Logic.GetGoodTraderOffer(" + B + ", 0, 2)", wood + ",5,3,1"},
         {"Logic.GetGoodTraderOffer(" + B + ", 2, 1)", ""},
         {"Logic.GetGoodTraderOffer(" + B + ", 0, 9)", "", true},
         {"Logic.GetGoodTraderOffer(" + B + ", 0, -1)", "", true},
-        {"Logic.GetMercenaryTraderOffer(" + B + ", 0, 1)", Number(TypeOf("U_MilitarySword")) + ",6,2,0"},
-        {"Logic.GetMercenaryOffer(" + B + ", 0, 1)", Number(TypeOf("U_MilitarySword")) + ",6,2,0"},
-        {"Logic.GetEntertainerTraderOffer(" + B + ", 0, 1)", Number(TypeOf("X_TheatreEntertainment")) + ",1,0"},
+        {"Logic.GetMercenaryTraderOffer(" + B + ", 0, 1)", Number(TypeOf("U_MilitarySword")) + ",6,2,1"},
+        {"Logic.GetMercenaryOffer(" + B + ", 0, 1)", Number(TypeOf("U_MilitarySword")) + ",6,2,1"},
+        {"Logic.GetEntertainerTraderOffer(" + B + ", 0, 1)", Number(TypeOf("X_TheatreEntertainment")) + ",1,1"},
         {"Logic.GetEntertainerTraderOffer(" + bakery + ", 0, 1)", ""},
         {"Logic.GetGoodOfOffer(" + B + ", 1, 0, 0)", std::to_string(Stone)},
         {"Logic.GetGoodOfOffer(" + B + ", 0, 0, 1)", Number(TypeOf("U_MilitarySword"))},
@@ -117,9 +111,18 @@ TEST_F(OfferScriptTest, MerchantsAndOffersAreListedAndRead) {
         {"Logic.GetOfferCount(" + B + ", 1, 2, 0)", "6"},
         {"Logic.GetOfferCount(" + B + ", 1, 9, 0)", "", true},
         {"Logic.GetPriceForOfferID(" + B + ", 0, 1)", std::to_string(Gold) + ",20"},
-        {"Logic.GetPriceForOfferID(" + B + ", 1, 1)", ""},
+        {"Logic.GetPriceForOfferID(" + B + ", 1, 1)", std::to_string(Gold) + ",0"},
         {"Logic.GetPriceForOfferID(" + B + ", 3 * 65536, 1)", ""},
         {"Logic.GetPriceForOfferID(" + B + ", -1, 1)", ""},
+        // Every player index gets the price of a new offer.
+        {"Logic.GetPriceForOfferID(" + B + ", 1, 8)", std::to_string(Gold) + ",0"},
+        {"Logic.GetPriceForOfferID(" + B + ", 1, 0)", std::to_string(Gold) + ",0"},
+        // A negative soldier count, an unknown good or a building without
+        // the merchant make no offer.
+        {"Logic.AddMercenaryTraderOffer(" + B + ", 1, Goods.G_Gold, 0, Entities.U_MilitarySword, -1, 0, 0)", "-1", true},
+        {"Logic.AddGoodTraderOffer(" + B + ", 1, Goods.G_Gold, 0, 99999, 1, 0, 0)", "-1", true},
+        {"Logic.AddGoodTraderOffer(" + bakery + ", 1, Goods.G_Gold, 0, Goods.G_Wood, 1, 0, 0)", "-1", true},
+        {"Logic.GetMerchantOfferIDs(" + B + ", 1)", "65536,65537,65538"},
     });
 }
 
@@ -164,7 +167,7 @@ TEST_F(OfferScriptTest, PricesAreMergedReplacedAndOffersRemoved) {
         {"Logic.GetMerchantOfferIDs(" + B + ", 1)", ""},
         {"Logic.GetMerchantOfferIDs(" + B + ", 2)", ""},
     });
-    EXPECT_EQ(Merchants->States[3], 2);
+    EXPECT_EQ(Merchants->GetPlayerState(3), 2);
 }
 
 }  // namespace

@@ -427,40 +427,4 @@ public:
     int32_t Loot = 2;
 };
 
-// A merchant of a building with the offers the test gives it.
-class CFakeMerchant : public EGL::CBehavior, public EGL::IMerchant {
-public:
-    CFakeMerchant(EKind kind, uint32_t merchantId, uint32_t classId)
-        : m_Kind(kind), m_MerchantID(merchantId), m_ClassId(classId) {}
-    uint32_t GetClassIdentifier() const override { return m_ClassId; }
-    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
-    EKind GetMerchantKind() const override { return m_Kind; }
-    uint32_t GetMerchantID() const override { return m_MerchantID; }
-    std::vector<EGL::SMerchantOffer>& GetOffers() override { return Offers; }
-    std::vector<EGL::SMerchantOffer> Offers;
-
-private:
-    EKind m_Kind;
-    uint32_t m_MerchantID;
-    uint32_t m_ClassId;
-};
-
-// The merchant behavior over the merchants given to it (not owned: they
-// are behaviors of the same building).
-class CFakeBuildingMerchants : public EGL::CBehavior, public EGL::IBuildingMerchants {
-public:
-    static constexpr uint32_t kClassId = 0x5C41F011u;
-    explicit CFakeBuildingMerchants(std::vector<CFakeMerchant*> merchants) : Merchants(std::move(merchants)) {}
-    uint32_t GetClassIdentifier() const override { return kClassId; }
-    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
-    uint32_t GetMerchantCount() const override { return static_cast<uint32_t>(Merchants.size()); }
-    EGL::IMerchant* GetMerchant(uint32_t index) override {
-        return index < Merchants.size() ? Merchants[index] : nullptr;
-    }
-    int32_t GetPlayerState(int32_t playerIndex) const override { return States[playerIndex]; }
-    void SetPlayerState(int32_t playerIndex, int32_t state) override { States[playerIndex] = state; }
-    std::vector<CFakeMerchant*> Merchants;
-    int32_t States[9] = {};
-};
-
 }  // namespace GGlue::SampleData
