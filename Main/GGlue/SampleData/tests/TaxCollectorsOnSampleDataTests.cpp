@@ -179,5 +179,48 @@ TEST_F(TaxCollectorsTest, ARaidTakesTheGoldAndIsReportedEvenWithoutGold) {
     EXPECT_EQ(Treasury(enemyCastle), before + 30u);
 }
 
+
+// A small town of the sample data runs 3,000 turns: the castle sends its
+// collectors out every two minutes (turns 1,200 and 2,400), they take the
+// gold the houses earned (more is earned halfway) into the treasury and
+// all come home; the priest works at the cathedral meanwhile.  Saved and
+// loaded halfway, the town ends as it does without the break, byte for
+// byte.
+TEST_F(TaxCollectorsTest, ATownPaysItsTaxesAndResumesTheSameAfterASaveAndLoad) {
+    const std::vector<uint32_t> houses = {Bakery(5000.0f, 3000.0f, 40), Bakery(3000.0f, 5200.0f, 25),
+                                          Bakery(6500.0f, 6500.0f, 35)};
+    const uint32_t cathedral = Make("B_Cathedral", 7500.0f, 3000.0f);
+    ASSERT_NE(cathedral, 0u);
+    ASSERT_NE(MakeWorkerOf(cathedral, "U_Priest", 7500.0f, 2200.0f), 0u);
+    Status(1).SetTaxLevel(1);
+    Turns(20);
+    const std::string start = WriteSnapshot("taxes-start");
+    ASSERT_FALSE(start.empty());
+    const auto earnAgain = [&] {
+        const uint32_t more[] = {30, 20, 10};
+        for (size_t i = 0; i < houses.size(); ++i) EntityAs<EGL::CBuilding>(houses[i])->AddEarnedGold(more[i]);
+    };
+    const uint32_t before = Treasury(m_Castle);
+
+    Turns(1500);
+    earnAgain();
+    Turns(1500);
+    const std::string straight = WriteSnapshot("taxes-straight");
+    EXPECT_EQ(Treasury(m_Castle), before + 100u + 60u);
+    for (const uint32_t house : houses) EXPECT_EQ(Gold(house), 0u);
+    EXPECT_TRUE(AllOf("U_TaxCollector").empty()) << "a collector never came home";
+    EXPECT_FALSE(Castle().TaxCollectionActive);
+
+    Restore(start);
+    Turns(1500);
+    Reload();
+    earnAgain();
+    Turns(1500);
+    const std::string resumed = WriteSnapshot("taxes-resumed");
+    EXPECT_EQ(Treasury(m_Castle), before + 100u + 60u);
+    ExpectSameSnapshots(straight, resumed);
+    RemoveSnapshots({start, straight, resumed});
+}
+
 }  // namespace
 }  // namespace GGlue::SampleData
