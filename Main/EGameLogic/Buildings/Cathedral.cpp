@@ -71,9 +71,10 @@ bool CCathedral::CanSermonBeActivated() const {
     if (Health != GetMaxHealth()) return false;
     CEntity* priest = GetPriest();
     if (priest == nullptr) return false;
-    if (GetPriestBehavior(*priest) == nullptr) return true;
-    const CWorkerBehavior* worker = priest->GetBehavior<CWorkerBehavior>();
-    return worker != nullptr && worker->IsAtWorkPosition();
+    CBehavior* behavior = GetPriestBehavior(*priest);
+    if (behavior == nullptr) return true;
+    const auto* ready = dynamic_cast<const IPriest*>(behavior);
+    return ready != nullptr && ready->IsReadyForSermon();
 }
 
 void CCathedral::StartSermon() {

@@ -17,6 +17,13 @@ enum ECathedralEvent : uint32_t {
     EVENT_SERMON_OVER = 0x20067,   // to the priest
 };
 
+// The priest as the cathedral asks him before a sermon.
+class IPriest {
+public:
+    virtual ~IPriest() = default;
+    virtual bool IsReadyForSermon() const = 0;
+};
+
 class CCathedral : public CSpecialUpgradableBuilding {
 public:
     static constexpr uint32_t kClassId = 0x3F218DF3u;

@@ -4,7 +4,7 @@
 // the territory manager.
 //
 // What other subsystems will answer is neutral until they exist: there are
-// no stocks, no tax estimation, no settlers, no upgradable buildings and no
+// no stocks, no settlers, no upgradable buildings and no
 // road map yet; the knights' factors come from their types' hero props.
 
 #include "EGameLogic/Entities/Entity.h"
@@ -18,6 +18,7 @@
 #include "EGameLogic/Landscape/LandscapeBase.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Seasons/SeasonsHandler.h"
+#include "EGameLogic/Settlers/TaxCollectorBehavior.h"
 #include "EGameLogic/Players/PlayerServices.h"
 #include "EGameLogic/Props/GoodsProps.h"
 #include "EGameLogic/Props/HeroBehaviorProps.h"
@@ -135,6 +136,13 @@ public:
     uint32_t GetGoldGoodType() const override {
         const CGoodsProps* goods = GetGoodsProps();
         return goods != nullptr ? goods->GetGoldGoodType() : 0;
+    }
+
+    // The tax collectors' building search over the player's buildings.
+    void EstimateTaxes(int32_t player, uint32_t levelCount, std::vector<uint32_t>& estimates,
+                       uint32_t& buildingsToTax) override {
+        EstimateTaxesOfPlayer(player, estimates, buildingsToTax);
+        estimates.resize(levelCount, 0);
     }
 
     bool ArePlayerSectorUpdatesEnabled() const override {

@@ -140,6 +140,9 @@ public:
     void LinkSpouse(CEntity& spouse, CEntity& home);
     // The attendee leaves the sermon (flags, links and the count).
     void LeaveSermon();
+    // The priest asks the attendee for its donation: it stops waiting and
+    // goes to pay.  False when it was asked already or waits for nothing.
+    bool AskForDonation();
     // Task states 32 and 33: waiting while the sermon runs, and to pay.
     int32_t HandleStateSermon(int32_t budget);
     int32_t HandleStatePayCollect(int32_t budget);

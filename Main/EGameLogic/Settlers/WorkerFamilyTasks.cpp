@@ -488,6 +488,14 @@ int32_t CWorkerBehavior::HandleStatePayCollect(int32_t /*budget*/) {
     return -2;
 }
 
+bool CWorkerBehavior::AskForDonation() {
+    CEntity* entity = GetEntity();
+    if (entity == nullptr || !WaitingToPayCollect) return false;
+    WaitingToPayCollect = false;
+    entity->WakeUp();
+    return true;
+}
+
 void CWorkerBehavior::OnFireDuringSermon() {
     CEntity* entity = GetEntity();
     if (entity == nullptr) return;
