@@ -19,7 +19,10 @@
 #include "EGameLogic/Military/Commands/MilCommandAlertPathToPos.h"
 #include "EGameLogic/Military/Commands/MilCommandDefend.h"
 #include "EGameLogic/Military/Commands/MilCommandPathToTarget.h"
+#include "EGameLogic/Military/Commands/MilCommandSoldierKidnap.h"
+#include "EGameLogic/Military/Commands/MilCommandSoldierOperateWarMachine.h"
 #include "EGameLogic/Military/Commands/MilCommandTargetAttack.h"
+#include "EGameLogic/Props/ModelSet.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "FuzzSupport.h"
 #include "TwLib/Errors/Exception.h"
@@ -28,8 +31,9 @@
 
 namespace {
 
-// The idle commands name their task lists through the task-list IDs.
-constexpr uint32_t kFightFuzzKeys[] = {EGL::kTaskListsIDManagerKey};
+// The idle commands name their task lists through the task-list IDs, the
+// kidnapper its model through the model IDs.
+constexpr uint32_t kFightFuzzKeys[] = {EGL::kTaskListsIDManagerKey, EGL::kModelsIDManagerKey};
 
 struct SFightFuzzState {
     EGL::CTimer Timer;
@@ -114,6 +118,13 @@ void WriteFightFuzzSeeds() {
     state.Commands.PushTop(new EGL::CMilCommandDefendPathToTarget(nullptr, 0, 23, 0, 1,
                                                                   EGL::C2DVector(300.0f, 400.0f), 1500.0f));
     state.Commands.PushTop(new EGL::CMilCommandTargetAttack(nullptr, 23, 1));
+    // A soldier's orders: crewing a war machine, kidnapping.
+    state.Commands.PushTop(new EGL::CMilCommandSoldierOperateWarMachine(nullptr, 31, 0, 10));
+    auto* kidnap = new EGL::CMilCommandSoldierKidnap(nullptr, 37, EGL::C2DVector(1500.0f, 4000.0f),
+                                                     EGL::CMilCommandSoldierKidnapProps());
+    kidnap->CommandState = EGL::CMilCommandSoldierKidnap::CommandCarryHome;
+    kidnap->InitialHealth = 200;
+    state.Commands.PushTop(kidnap);
     for (uint32_t mode : {Tw::SerializationModeXml, Tw::SerializationModeBinary}) {
         TwFuzz::WriteSeed(folder, "fight-" + std::to_string(mode), FightFuzzWrite(state, mode));
     }

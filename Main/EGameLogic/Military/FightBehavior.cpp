@@ -362,7 +362,7 @@ void CFightBehavior::HandleMoveOrder(CQueuedEventMove& order, bool attack) {
             ClearCommands();
             return;
         }
-        if (IsHeld()) return;
+        if (IsHeldFromMoving()) return;
     }
 
     // The sector kind the unit walks in.

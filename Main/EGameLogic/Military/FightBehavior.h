@@ -93,6 +93,13 @@ public:
     // Not stored: recomputed when the entity completes its initialisation.
     bool HasFlockingBehavior = false;
 
+protected:
+    // Inside a building, leaving one, blocking one as a thief, or standing
+    // on or blocking a wall segment or mountable building.
+    bool IsHeld() const;
+    // What keeps the unit from taking a move order (held, by default).
+    virtual bool IsHeldFromMoving() const { return IsHeld(); }
+
 private:
     void HandleOrderHalt(Tw::CEvent& event);
     void HandleEventMoveWithoutPathing(Tw::CEvent& event);
@@ -100,9 +107,6 @@ private:
     void HandleOrderAttackMove(Tw::CEvent& event);
     void HandleInitializationComplete(Tw::CEvent& event);
     void HandleMoveOrder(CQueuedEventMove& order, bool attack);
-    // Inside a building, leaving one, blocking one as a thief, or standing
-    // on or blocking a wall segment or mountable building.
-    bool IsHeld() const;
     // The unit leaves its meta-formation (a formation left with fewer than
     // two members is dissolved).
     void LeaveMetaFormation();

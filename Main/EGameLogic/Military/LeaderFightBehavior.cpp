@@ -88,6 +88,13 @@ void CLeaderFightBehavior::AttachToEntity(uint32_t entityId) {
     entity->AddEventHandler(kEventWarMachineLinkEnded, NewHandler<Tw::CEvent>(this, &L::HandleEventGuardLinkEnded));
     entity->AddEventHandler(kEventReleaseGuarded, NewHandler<Tw::CEvent>(this, &L::HandleEventRelease));
     entity->AddEventHandler(kEventReleaseWarMachine, NewHandler<Tw::CEvent>(this, &L::HandleEventRelease));
+    entity->AddEventHandler(kOrderMountWall, NewHandler<Tw::CEvent>(this, &L::HandleOrderMountWall));
+    entity->AddEventHandler(kOrderDismountWall, NewHandler<Tw::CEvent>(this, &L::HandleOrderDismountWall));
+    entity->AddEventHandler(kOrderMountBuilding, NewHandler<Tw::CEvent>(this, &L::HandleOrderMountBuilding));
+    entity->AddEventHandler(kOrderDismountBuilding, NewHandler<Tw::CEvent>(this, &L::HandleOrderDismountBuilding));
+    entity->AddEventHandler(kEventLeaveStructure, NewHandler<Tw::CEvent>(this, &L::HandleEventLeaveStructure));
+    entity->AddEventHandler(kQueryCanMountWall, NewHandler<Tw::CEvent>(this, &L::HandleQueryCanMount));
+    entity->AddEventHandler(kQueryCanMountBuilding, NewHandler<Tw::CEvent>(this, &L::HandleQueryCanMount));
 }
 
 void CLeaderFightBehavior::InitFromProperties(CBehaviorProps* props) {

@@ -15,6 +15,9 @@
 namespace EGL {
 
 class CLeaderFightBehaviorProps;
+class CMilCommand;
+class CQueuedEvent;
+class CQueuedEventMove;
 class CMilitaryLeader;
 class CSoldierFightBehaviorProps;
 
@@ -53,6 +56,19 @@ public:
     static constexpr uint32_t kEventReleaseGuarded = 0x200B4;
     static constexpr uint32_t kEventReleaseWarMachine = 0x200BD;
     static constexpr uint32_t kEntityFlagSelectable = 0x800;
+    // Orders to climb onto or come down from a wall or a building, and the
+    // request to leave the structure (it burns or falls).
+    static constexpr uint32_t kOrderMountWall = 0x30009;
+    static constexpr uint32_t kOrderDismountWall = 0x3000A;
+    static constexpr uint32_t kOrderMountBuilding = 0x3000B;
+    static constexpr uint32_t kOrderDismountBuilding = 0x3000C;
+    static constexpr uint32_t kEventLeaveStructure = 0x20102;
+    // May the battalion climb the segment, the building: 0 no, 1 yes but
+    // out of its reach, 2 yes.
+    static constexpr uint32_t kQueryCanMountWall = 0x20097;
+    static constexpr uint32_t kQueryCanMountBuilding = 0x20098;
+    // The tag of the structure orders kept in the military event queue.
+    static constexpr int32_t kTagStructure = 2;
     // AddSoldier placement flags.
     static constexpr int32_t kPlaceAtSlot = 1;
     static constexpr int32_t kPlaceInSector = 2;
@@ -79,6 +95,11 @@ public:
     void StartBattle(uint32_t target, int32_t category, int32_t mode, int32_t kind) override;
     void ResetSearchRange() override;
     void OrderRaiseShield() override;
+    // A battalion on a structure comes down first, at the exit towards the
+    // goal; one that only blocks a structure (climbing, coming down) or
+    // holds a guarded entity or a war machine does not move.
+    void OrderMove(const CQueuedEventMove& order) override;
+    void OrderAttackMove(const CQueuedEventMove& order) override;
     // Sounds as its soldiers' type.
     void PlayCombatSound(CEntity& target) override;
     virtual bool IsLeader() const { return true; }
@@ -108,6 +129,24 @@ public:
     void ClearSoldierField();
     // The soldiers' target: a soldier of a battalion gives way to its leader.
     static uint32_t GetSoldiersTarget(uint32_t target);
+
+    // Structures.
+    // Climbs the segment when it has a place for every soldier.
+    void OrderMountWall(uint32_t segmentId);
+    void OrderDismountWall(const C2DVector& position);
+    // Climbs the building when it has a free place for every soldier.
+    void OrderMountBuilding(uint32_t buildingId);
+    void OrderDismountBuilding(const C2DVector& position);
+    // Where a battalion on a structure comes down to walk on to the goal:
+    // on a wall the free leave place of the turret with the shorter walk to
+    // the goal (none from which the goal cannot be reached), on a building
+    // its leave place; the zero vector when there is none (or the battalion
+    // stands on nothing).
+    C2DVector GetExitPosition(const C2DVector& goal) const;
+    // The same without a goal: the first turret's, the building's.
+    C2DVector GetExitPosition() const;
+    int32_t CanMountWallSegment(uint32_t segmentId) const;
+    int32_t CanMountBuilding(uint32_t buildingId) const;
 
     // Formations.
     static float SnapAngle(float angle);
@@ -167,6 +206,31 @@ private:
     CEntity* GetLastSoldier() const;
     void SendToSoldiers(Tw::CEvent& event, bool skipOperating);
     bool StandsOnStructure() const;
+    bool BlocksStructure() const;
+    bool HasGuardTargetOrWarMachine() const;
+    // A battalion standing on a structure takes move orders (it comes down
+    // first).
+    bool IsHeldFromMoving() const override;
+    // The command of an order reaching a target: a battalion on a structure
+    // comes down at the exit towards the target first; one that blocks a
+    // structure or holds a guarded entity or a war machine drops the order.
+    void RouteOrder(const C2DVector& target, CMilCommand* command);
+    // The dismount of the structure the battalion stands on, to the exit,
+    // on top of the commands at the next pass; false when it stands on none.
+    bool QueueDismount(const C2DVector& exit);
+    // A structure order may be obeyed now (true), is kept in the queue or
+    // dropped (false).
+    bool TakeStructureOrder(CQueuedEvent& order, bool appendable);
+    bool RefusesStructureOrder() const;
+    void HandleOrderMountWall(Tw::CEvent& event);
+    void HandleOrderDismountWall(Tw::CEvent& event);
+    void HandleOrderMountBuilding(Tw::CEvent& event);
+    void HandleOrderDismountBuilding(Tw::CEvent& event);
+    void HandleEventLeaveStructure(Tw::CEvent& event);
+    void HandleQueryCanMount(Tw::CEvent& event);
+    // The battalion's connected sectors (of both sides of a structure it
+    // blocks) hold the position.
+    bool ReachesSectorOf(const C2DVector& position) const;
 
     // Not stored.
     const CLeaderFightBehaviorProps* m_LeaderProps = nullptr;

@@ -10,6 +10,8 @@
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/Fight/AttackMode.h"
 #include "EGameLogic/Military/Commands/MilCommandSoldierBattle.h"
+#include "EGameLogic/Military/Commands/MilCommandSoldierKidnap.h"
+#include "EGameLogic/Military/Commands/MilCommandSoldierOperateWarMachine.h"
 #include "EGameLogic/Military/Commands/MilCommandSoldierFollowLeader.h"
 #include "EGameLogic/Military/Commands/MilCommandSoldierLeaveSiegeTower.h"
 #include "EGameLogic/Military/Commands/MilCommandSoldierStationaryBattle.h"
@@ -18,6 +20,7 @@
 #include "EGameLogic/Military/MilitaryLeader.h"
 #include "EGameLogic/Military/SoldierFightBehaviorProps.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
+#include "EGameLogic/Settlers/SpouseBehavior.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Reflection/MemberTable.h"
@@ -55,6 +58,8 @@ void CSoldierFightBehavior::AttachToEntity(uint32_t entityId) {
     entity->AddEventHandler(kEventStationaryAttack, NewHandler<Tw::CEvent>(this, &S::HandleEventStationaryAttack));
     entity->AddEventHandler(kEventAttack, NewHandler<Tw::CEvent>(this, &S::HandleEventAttack));
     entity->AddEventHandler(kEventRaiseShield, NewHandler<Tw::CEvent>(this, &S::HandleEventRaiseShield));
+    entity->AddEventHandler(kEventOperateWarMachine, NewHandler<Tw::CEvent>(this, &S::HandleEventOperateWarMachine));
+    entity->AddEventHandler(kEventKidnap, NewHandler<Tw::CEvent>(this, &S::HandleEventKidnap));
     entity->AddEventHandler(kQueryIsIndependent, NewHandler<Tw::CEvent>(this, &S::HandleQueryIsIndependent));
     entity->AddEventHandler(kEventAttackerNotice, NewHandler<Tw::CEvent>(this, &S::HandleEventAttackerNotice));
 }
@@ -192,6 +197,34 @@ void CSoldierFightBehavior::RaiseShield() {
     if (!IsIndependent) SetCommand(new CMilCommandSoldierRaiseShield(this));
 }
 
+void CSoldierFightBehavior::OperateWarMachine(uint32_t warMachineId) {
+    if (IsIndependent) return;
+    const CSoldierFightBehaviorProps* props = GetSoldierProps();
+    SetCommand(new CMilCommandSoldierOperateWarMachine(this, warMachineId, props != nullptr ? props->OperateTaskList : 0,
+                                                       props != nullptr ? props->OperateWaitTurns : 0));
+}
+
+void CSoldierFightBehavior::Kidnap(uint32_t victimId, const C2DVector& destination) {
+    if (IsIndependent) return;
+    const CSoldierFightBehaviorProps* props = GetSoldierProps();
+    CMilCommandSoldierKidnapProps kidnap;
+    CEntity* victim = GetEntityIfValid(victimId);
+    CSpouseBehavior* spouse = victim != nullptr ? victim->GetBehavior<CSpouseBehavior>() : nullptr;
+    const auto* spouseProps = spouse != nullptr ? dynamic_cast<const CSpouseBehaviorProps*>(spouse->GetProps()) : nullptr;
+    if (spouseProps != nullptr) kidnap.SlaveModelID = spouseProps->KidnappedModelID;
+    if (props != nullptr) {
+        kidnap.EmptyIdleTL = props->IdleTaskList;
+        kidnap.EmptyMoveTL = props->MoveTaskList;
+        if (spouseProps != nullptr) {
+            kidnap.LoadedIdleTL = spouseProps->IsFat ? props->KidnapFatSpouseIdleTL : props->KidnapSexySpouseIdleTL;
+            kidnap.LoadedMoveTL = spouseProps->IsFat ? props->KidnapFatSpouseMoveTL : props->KidnapSexySpouseMoveTL;
+        }
+    }
+    auto* command = new CMilCommandSoldierKidnap(this, victimId, destination, kidnap);
+    IsIndependent = true;
+    SetCommand(command);
+}
+
 void CSoldierFightBehavior::LeaveSiegeTower(uint32_t segmentId) {
     SetCommand(new CMilCommandSoldierLeaveSiegeTower(this, segmentId));
 }
@@ -239,6 +272,22 @@ void CSoldierFightBehavior::HandleEventAttack(Tw::CEvent& event) {
 
 void CSoldierFightBehavior::HandleEventRaiseShield(Tw::CEvent& /*event*/) {
     if (IsAlive()) RaiseShield();
+}
+
+void CSoldierFightBehavior::HandleEventOperateWarMachine(Tw::CEvent& event) {
+    const auto* order = dynamic_cast<CEvent1Entity*>(&event);
+    if (order == nullptr || !IsAlive()) return;
+    // The crew already at this machine keeps its command.
+    const auto* operating = dynamic_cast<const CMilCommandSoldierOperateWarMachine*>(CommandStack.GetTop());
+    if (operating != nullptr && operating->WarMachineID == order->EntityID) return;
+    OperateWarMachine(static_cast<uint32_t>(order->EntityID));
+}
+
+void CSoldierFightBehavior::HandleEventKidnap(Tw::CEvent& event) {
+    const auto* order = dynamic_cast<CEventPositionAndEntity*>(&event);
+    if (order == nullptr || !IsAlive()) return;
+    if (dynamic_cast<const CMilCommandSoldierKidnap*>(CommandStack.GetTop()) != nullptr) return;
+    Kidnap(static_cast<uint32_t>(order->EntityID), order->Position);
 }
 
 void CSoldierFightBehavior::HandleQueryIsIndependent(Tw::CEvent& event) {

@@ -33,6 +33,8 @@ public:
     static constexpr uint32_t kEventStationaryAttack = 0x2009B;
     static constexpr uint32_t kEventAttack = 0x2009C;
     static constexpr uint32_t kEventRaiseShield = 0x2009F;
+    static constexpr uint32_t kEventOperateWarMachine = 0x200C0;
+    static constexpr uint32_t kEventKidnap = 0x200FB;
     static constexpr uint32_t kQueryIsIndependent = 0x200F9;
     static constexpr uint32_t kEventAttackerNotice = 0x14005;
     // Sent to the leader.
@@ -53,6 +55,10 @@ public:
     void StationaryAttack(uint32_t target, int32_t category, int32_t mode);
     void Attack(uint32_t target, int32_t category, int32_t mode);
     void RaiseShield();
+    void OperateWarMachine(uint32_t warMachineId);
+    // Seizes the spouse and brings her to the destination; the soldier is
+    // independent of its leader from now until the kidnapping ends.
+    void Kidnap(uint32_t victimId, const C2DVector& destination);
     void OnDestroyed();
     // Steps from a siege tower onto the wall segment.
     void LeaveSiegeTower(uint32_t segmentId);
@@ -89,6 +95,8 @@ private:
     void HandleEventStationaryAttack(Tw::CEvent& event);
     void HandleEventAttack(Tw::CEvent& event);
     void HandleEventRaiseShield(Tw::CEvent& event);
+    void HandleEventOperateWarMachine(Tw::CEvent& event);
+    void HandleEventKidnap(Tw::CEvent& event);
     void HandleQueryIsIndependent(Tw::CEvent& event);
     void HandleEventAttackerNotice(Tw::CEvent& event);
     bool IsAlive() const;

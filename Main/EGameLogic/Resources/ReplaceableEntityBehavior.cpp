@@ -9,6 +9,7 @@
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Props/EntitiesProps.h"
+#include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/Props/PreloadResourceIDs.h"
 #include "EGameLogic/Regions/EntityRegion.h"
 #include "EGameLogic/Regions/EntityRegionGrids.h"

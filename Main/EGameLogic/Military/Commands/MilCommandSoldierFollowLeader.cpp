@@ -165,15 +165,18 @@ void CMilCommandSoldierFollowLeader::UpdateRefereeInformation(const C2DVector& p
 }
 
 void CMilCommandSoldierFollowLeader::ComputeFormationTarget() {
-    CMilitaryLeader* leader = GetLeader();
+    if (CMilitaryLeader* leader = GetLeader()) ComputeFormationTargetAround(*leader, leader->BigUnitNear);
+}
+
+void CMilCommandSoldierFollowLeader::ComputeFormationTargetAround(const CEntity& referee, bool bigUnitNear) {
     CSoldierFightBehavior* fight = GetSoldierFight();
-    if (leader == nullptr || fight == nullptr) return;
-    UpdateRefereeInformation(leader->Position, leader->Orientation);
-    if (IsRefereePositionalInformationValid && ReservedGridXY != 0 && !leader->BigUnitNear) return;
-    C2DVector target = leader->Position + (fight->OrientationStyle != 0 ? SoldierOffsetRotated : fight->FormationOffset);
-    FindFreeFormationPosition(target);
+    if (GetLeader() == nullptr || fight == nullptr) return;
+    UpdateRefereeInformation(referee.Position, referee.Orientation);
+    if (IsRefereePositionalInformationValid && ReservedGridXY != 0 && !bigUnitNear) return;
+    C2DVector target = referee.Position + (fight->OrientationStyle != 0 ? SoldierOffsetRotated : fight->FormationOffset);
+    FindFreeFormationPosition(target, referee.Position);
     SetTargetPosition(target);
-    TargetOrientation = WrapAngleToFullTurn(leader->Orientation + fight->FormationSlotOrientation);
+    TargetOrientation = WrapAngleToFullTurn(referee.Orientation + fight->FormationSlotOrientation);
 }
 
 void CMilCommandSoldierFollowLeader::SetTargetPosition(const C2DVector& position) {
@@ -216,7 +219,7 @@ bool CMilCommandSoldierFollowLeader::FindFreeSquare(const C2DVector& centre, int
     return false;
 }
 
-void CMilCommandSoldierFollowLeader::FindFreeFormationPosition(C2DVector& target) {
+void CMilCommandSoldierFollowLeader::FindFreeFormationPosition(C2DVector& target, const C2DVector& centre) {
     CMovingEntity* soldier = GetEntity();
     const CSoldierFightBehavior* fight = GetSoldierFight();
     const CMilitaryLeader* leader = GetLeader();
@@ -230,7 +233,7 @@ void CMilCommandSoldierFollowLeader::FindFreeFormationPosition(C2DVector& target
     if (!IsSquareFree(square.X, square.Y)) {
         C2DVector found;
         if (FindFreeSquare(target, kFollowNearTargetSquares, found) ||
-            FindFreeSquare(leader->Position, kFollowNearLeaderSquares, found)) {
+            FindFreeSquare(centre, kFollowNearLeaderSquares, found)) {
             target = found;
         } else {
             target = soldier->Position;

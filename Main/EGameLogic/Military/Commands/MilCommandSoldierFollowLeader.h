@@ -15,6 +15,7 @@
 
 namespace EGL {
 
+class CEntity;
 class CLeaderFightBehavior;
 class CMilitaryLeader;
 class CMovementBehaviorBase;
@@ -70,6 +71,10 @@ protected:
     void ChooseMoveTaskList();
     void UpdateRefereeInformation(const C2DVector& position, float orientation);
     void ComputeFormationTarget();
+    // The soldier's slot around the referee (the leader, or what the soldier
+    // keeps its place at instead); a reserved target is kept unless a big
+    // unit is near.
+    void ComputeFormationTargetAround(const CEntity& referee, bool bigUnitNear);
     void SetTargetPosition(const C2DVector& position);
     // The square is free for the soldier (size, sector, standing units and
     // the places the leader keeps for the other soldiers).
@@ -77,7 +82,8 @@ protected:
     // A free square around the centre within the radius (in squares),
     // nearest first; false when none.
     bool FindFreeSquare(const C2DVector& centre, int32_t radius, C2DVector& found) const;
-    void FindFreeFormationPosition(C2DVector& target);
+    // Else a free square near the centre; else where the soldier stands.
+    void FindFreeFormationPosition(C2DVector& target, const C2DVector& centre);
     bool IsFacing() const;
     int32_t TurnToTargetOrientation(int32_t budget);
     bool HasReachedTarget() const;

@@ -536,8 +536,32 @@ protected:
             Entity(m_Leaders[2])->HandleEvent(shoot);
         }
     }
+    // Behind the attackers a battalion of bows of player 1 crews a catapult,
+    // and one of the attacking swords kidnaps a spouse of player 2 from
+    // beside the enemy.
+    void AddCrewAndKidnapper() {
+        const uint32_t crew = Battalion("U_MilitaryBow", 2400.0f, 3000.0f, 1);
+        const uint32_t machine = Make("U_MilitaryCatapult", 2400.0f, 3600.0f, 1);
+        m_Spouse = Make("U_Spouse", 5000.0f, 3300.0f, 2);
+        ASSERT_NE(crew, 0u);
+        ASSERT_NE(machine, 0u);
+        ASSERT_NE(m_Spouse, 0u);
+        Turns(2);
+        Entity(crew)->AttachEntity(EGL::ATTACHMENT_LEADER_ATTACHED_TO_WAR_MACHINE, machine, 0, 0);
+        LeaderFight(crew)->SendFormationToSoldiers(false);
+        m_Kidnapper = Soldiers(m_Leaders[0]).back();
+        EGL::CEventPositionAndEntity kidnap(EGL::CSoldierFightBehavior::kEventKidnap, EGL::C2DVector(1500.0f, 4000.0f),
+                                            static_cast<int32_t>(m_Spouse));
+        Entity(m_Kidnapper)->HandleEvent(kidnap);
+        for (uint32_t id : Soldiers(crew)) m_Members.push_back(id);
+        m_Members.push_back(crew);
+        m_Members.push_back(machine);
+        m_Members.push_back(m_Spouse);
+    }
     std::vector<uint32_t> m_Leaders;
     std::vector<uint32_t> m_Members;
+    uint32_t m_Spouse = 0;
+    uint32_t m_Kidnapper = 0;
 };
 
 TEST_F(BattalionBattleOnSampleDataTest, TheSoldiersOfAnAttackingBattalionStrikeTheEnemySoldiers) {
@@ -602,10 +626,14 @@ TEST_F(BattalionBattleOnSampleDataTest, ALeaderAttackedByAnotherEnemyInReachSwit
 
 TEST_F(BattalionBattleOnSampleDataTest, TheBattleEndsTheSameOnEveryRunAndAfterASaveInTheMiddle) {
     SetUpBattle(true);
+    ASSERT_NO_FATAL_FAILURE(AddCrewAndKidnapper());
     const std::string start = WriteSnapshot("battalions");
     ASSERT_FALSE(start.empty());
     Turns(kBattleTurns);
     const std::map<uint32_t, SUnitState> straight = Outcome(m_Members);
+    // The spouse was carried off, or dropped visible by a kidnapper struck on its way.
+    const EGL::CEntity* spouse = Entity(m_Spouse);
+    EXPECT_TRUE(spouse == nullptr || (spouse->IsVisible() && !EGL::GetEntityManager()->IsNotExecuted(m_Spouse)));
     EXPECT_TRUE(Entity(m_Leaders[0]) == nullptr || Entity(m_Leaders[1]) == nullptr)
         << Soldiers(m_Leaders[0]).size() << " against " << Soldiers(m_Leaders[1]).size();
     // The archers walked up to the fight (or fell in it).

@@ -12,10 +12,14 @@
 
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/Events/MilitaryEvents.h"
+#include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Military/Commands/MilCommandMountBuilding.h"
 #include "EGameLogic/Military/Commands/MilCommandMountWall.h"
+#include "EGameLogic/Military/Commands/MilCommandAlertPathToPos.h"
+#include "EGameLogic/Military/Commands/MilCommandPathToPos.h"
 #include "EGameLogic/Military/Commands/MilCommandStationaryDefend.h"
 #include "EGameLogic/Military/LeaderFightBehavior.h"
 #include "EGameLogic/Military/MountableBehavior.h"
@@ -62,6 +66,36 @@ protected:
     static bool TopIs(uint32_t leader, uint32_t classId) {
         const EGL::CMilCommand* top = LeaderFight(leader)->CommandStack.GetTop();
         return top != nullptr && top->GetClassIdentifier() == classId;
+    }
+    // The order to climb onto the structure as a player's order reaches the
+    // leader.
+    static void OrderOnto(uint32_t leader, uint32_t order, uint32_t structure, int32_t flag = 0) {
+        EGL::CQueuedEventEntityID event(order, flag, static_cast<int32_t>(structure));
+        Entity(leader)->HandleEvent(event);
+    }
+    static void OrderTo(uint32_t leader, uint32_t order, const EGL::C2DVector& position) {
+        EGL::CQueuedEventMove event(order, 0, position, 0.0f, false);
+        Entity(leader)->HandleEvent(event);
+    }
+    static int32_t CanMount(uint32_t leader, uint32_t query, uint32_t structure) {
+        EGL::CEventMountQuery event(query, static_cast<int32_t>(structure));
+        Entity(leader)->HandleEvent(event);
+        return event.MountQueryResult;
+    }
+    // The leader's top command, or the one scheduled on top of it.
+    static uint32_t NextCommand(uint32_t leader) {
+        EGL::CLeaderFightBehavior* fight = LeaderFight(leader);
+        const EGL::CMilCommand* next = fight->ScheduleStack.GetTop();
+        if (next == nullptr) next = fight->CommandStack.GetTop();
+        return next != nullptr ? next->GetClassIdentifier() : 0;
+    }
+    // Runs turns until the battalion stands on the ground at the position.
+    int32_t RunUntilAt(uint32_t leader, const EGL::C2DVector& position, int32_t limit) {
+        for (int32_t turn = 0; turn < limit; ++turn) {
+            if (Entity(leader)->Position.GetDistance(position) < 1.0f) return turn;
+            Turns(1);
+        }
+        return limit;
     }
 };
 
@@ -329,6 +363,60 @@ TEST_F(MountOnSampleDataTest, ABattalionDoesNotClimbAHeldOutpostAndALoadedComman
     EXPECT_EQ(downLoaded.DestinationPos, EGL::C2DVector(100.0f, 200.0f));
 }
 
+TEST_F(MountOnSampleDataTest, OrderedOntoTheOutpostTheBattalionComesDownFirstWhenSentAway) {
+    const uint32_t outpost = Make("B_Outpost_ME", 5000.0f, 4000.0f);
+    const uint32_t leader = Battalion(3000.0f, 4000.0f, 1);
+    ASSERT_NE(leader, 0u);
+    Turns(3);
+    using L = EGL::CLeaderFightBehavior;
+    EXPECT_EQ(CanMount(leader, L::kQueryCanMountBuilding, outpost), 2);
+    // With four places for six soldiers it neither may nor does.
+    EGL::CMountableBehavior* mountable = Mountable(outpost);
+    const EGL::CMountableBehaviorProps* full = mountable->GetMountableProps();
+    EGL::CMountableBehaviorProps fewer = *full;
+    fewer.Slots.resize(4);
+    mountable->InitFromProperties(&fewer);
+    EXPECT_EQ(CanMount(leader, L::kQueryCanMountBuilding, outpost), 0);
+    OrderOnto(leader, L::kOrderMountBuilding, outpost);
+    EXPECT_NE(NextCommand(leader), EGL::CMilCommandMountBuilding::kClassId);
+    mountable->InitFromProperties(const_cast<EGL::CMountableBehaviorProps*>(full));
+
+    OrderOnto(leader, L::kOrderMountBuilding, outpost);
+    const EGL::CMilCommand* mounting = LeaderFight(leader)->CommandStack.GetTop();
+    ASSERT_TRUE(TopIs(leader, EGL::CMilCommandMountBuilding::kClassId));
+    // The same order again changes nothing.
+    OrderOnto(leader, L::kOrderMountBuilding, outpost);
+    EXPECT_EQ(LeaderFight(leader)->CommandStack.GetTop(), mounting);
+    EXPECT_LT(RunWhileTop(leader, EGL::CMilCommandMountBuilding::kClassId, 1500), 1500);
+    ASSERT_TRUE(Observes(leader, EGL::ATTACHMENT_ENTITY_ON_MOUNTABLE_BUILDING, outpost));
+    EXPECT_EQ(CanMount(leader, L::kQueryCanMountBuilding, outpost), 0);
+
+    // Sent away, it comes down at the outpost's leave place and walks on.
+    const EGL::C2DVector destination(2500.0f, 3000.0f);
+    OrderTo(leader, EGL::CFightBehavior::kOrderMove, destination);
+    EXPECT_EQ(NextCommand(leader), EGL::CMilCommandDismountBuilding::kClassId);
+    EXPECT_TRUE(TopIs(leader, EGL::CMilCommandPathToPos::kClassId));
+    // Another move while it comes down is ignored.
+    Turns(1);
+    OrderTo(leader, EGL::CFightBehavior::kOrderMove, EGL::C2DVector(7000.0f, 7000.0f));
+    EXPECT_TRUE(TopIs(leader, EGL::CMilCommandDismountBuilding::kClassId));
+    EXPECT_LT(RunUntilAt(leader, destination, 2000), 2000);
+    EXPECT_EQ(Mountable(outpost)->UsedSlotCount, 0);
+    for (uint32_t id : Soldiers(leader)) {
+        EXPECT_EQ(Entity(id)->GetAttachedEntityOfType(EGL::ATTACHMENT_ENTITY_ON_MOUNTABLE_BUILDING), 0u) << id;
+    }
+
+    // Up again, the building's request to leave brings it down at the leave place.
+    OrderOnto(leader, L::kOrderMountBuilding, outpost);
+    EXPECT_LT(RunWhileTop(leader, EGL::CMilCommandMountBuilding::kClassId, 1500), 1500);
+    ASSERT_TRUE(Observes(leader, EGL::ATTACHMENT_ENTITY_ON_MOUNTABLE_BUILDING, outpost));
+    Tw::CEvent leave(L::kEventLeaveStructure);
+    Entity(leader)->HandleEvent(leave);
+    const auto* down = dynamic_cast<const EGL::CMilCommandDismountBuilding*>(LeaderFight(leader)->CommandStack.GetTop());
+    ASSERT_NE(down, nullptr);
+    EXPECT_EQ(down->DestinationPos, Mountable(outpost)->GetMountLeavePosition());
+}
+
 // Walks as the crow flies, except to one place, which cannot be reached;
 // installed while it lives.
 class CNoWayTo final : public EGL::IWalkDistanceService {
@@ -361,6 +449,8 @@ protected:
         segment->SecondTurret = m_Second;
         segment->SoldierSlots.clear();
         for (int32_t i = 0; i < 8; ++i) segment->SoldierSlots.emplace_back(3800.0f + 200.0f * i, 6000.0f);
+        // Long enough to be climbed.
+        EntityAs<EGL::CWallSegment>(m_Segment)->HalfLength = 1500.0f;
     }
     uint32_t m_First = 0;
     uint32_t m_Second = 0;
@@ -408,6 +498,48 @@ TEST_F(MountWallOnSampleDataTest, ABattalionClimbsTheWallThroughTheNearerTurretA
     }
     Turns(600);
     EXPECT_LT(Entity(leader)->Position.GetDistance(target), 1.0f);
+}
+
+TEST_F(MountWallOnSampleDataTest, OrderedOntoTheWallTheBattalionComesDownThroughTheTurretNearerItsGoal) {
+    SetUpWall();
+    const uint32_t leader = Battalion(5500.0f, 4500.0f, 1);
+    ASSERT_NE(leader, 0u);
+    Turns(3);
+    using L = EGL::CLeaderFightBehavior;
+    EXPECT_EQ(CanMount(leader, L::kQueryCanMountWall, m_Segment), 2);
+    // Appended behind a walk, the order waits in the queue, closing it.
+    OrderTo(leader, EGL::CFightBehavior::kOrderMove, EGL::C2DVector(5000.0f, 4500.0f));
+    OrderOnto(leader, L::kOrderMountWall, m_Segment, 1);
+    const EGL::CMilEventQueue& queue = LeaderFight(leader)->EventQueue;
+    ASSERT_EQ(queue.GetEvents().size(), 1u);
+    EXPECT_EQ(queue.GetEvents()[0]->GetEventId(), L::kOrderMountWall);
+    EXPECT_EQ(queue.QueueState, EGL::CMilEventQueue::StateClosed);
+    EXPECT_TRUE(TopIs(leader, EGL::CMilCommandPathToPos::kClassId));
+    // Handed out when the walk is done.
+    int32_t turns = 0;
+    while (!Observes(leader, EGL::ATTACHMENT_ENTITY_ON_WALLSEGMENT, m_Segment) && turns < 2000) {
+        Turns(1);
+        ++turns;
+    }
+    ASSERT_LT(turns, 2000);
+    EXPECT_LT(RunWhileTop(leader, EGL::CMilCommandMountWall::kClassId, 1500), 1500);
+    EXPECT_EQ(CanMount(leader, L::kQueryCanMountWall, m_Segment), 0);
+    // Repeating the order for the segment it holds changes nothing.
+    const EGL::CMilCommand* before = LeaderFight(leader)->CommandStack.GetTop();
+    OrderOnto(leader, L::kOrderMountWall, m_Segment);
+    EXPECT_EQ(LeaderFight(leader)->CommandStack.GetTop(), before);
+
+    // Sent west on the ground: down through the first turret, then onwards.
+    const EGL::C2DVector goal(1500.0f, 4500.0f);
+    OrderTo(leader, EGL::CFightBehavior::kOrderAttackMove, goal);
+    EXPECT_EQ(NextCommand(leader), EGL::CMilCommandDismountWall::kClassId);
+    EXPECT_TRUE(TopIs(leader, EGL::CMilCommandAlertPathToPos::kClassId));
+    Turns(1);
+    const auto* down = dynamic_cast<const EGL::CMilCommandDismountWall*>(LeaderFight(leader)->CommandStack.GetTop());
+    ASSERT_NE(down, nullptr);
+    EXPECT_EQ(down->TargetPos, EntityAs<EGL::CWallTurret>(m_First)->GetFreeLeavePosition());
+    EXPECT_LT(RunUntilAt(leader, goal, 2500), 2500);
+    EXPECT_EQ(Entity(leader)->GetAttachedEntityOfType(EGL::ATTACHMENT_ENTITY_ON_WALLSEGMENT), 0u);
 }
 
 TEST_F(MountWallOnSampleDataTest, TheTurretChoiceTakesTheFirstOnEqualWalksAndNoneThatCannotBeReached) {
