@@ -37,6 +37,7 @@
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
 #include "EGameLogic/Tasks/TaskArgs.h"
+#include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Tasks/TaskList.h"
 #include "EGameLogic/Tasks/TaskListMgr.h"
 #include "EGameLogic/Tasks/TaskTypes.h"
@@ -556,10 +557,37 @@ TEST_F(CAnimalOnMap, TheScriptListsNearbyAnimalsNearestFirst) {
     EXPECT_EQ(Global("c"), "nil");
     Run("d = Logic.DEBUG_GetNearbyAnimals(-5, 3000, 500)");
     EXPECT_EQ(Global("d"), "nil");
-    // The territory centre event changes nothing.
-    Run("Logic.SetAnimalTerritoryCenter(" + std::to_string(near->GetID()) + ", 100, 100)");
+    // Never more than ten, the nearest ones.
+    for (int32_t i = 0; i < 12; ++i) Animal(kDeerType, C2DVector(3200.0f + 20.0f * static_cast<float>(i), 3200.0f));
+    Run("n = select('#', Logic.DEBUG_GetNearbyAnimals(3000, 3000, 1000))");
+    EXPECT_EQ(Global("n"), "10");
+    Run("first = Logic.DEBUG_GetNearbyAnimals(3000, 3000, 1000)");
+    EXPECT_EQ(Global("first"), std::to_string(nearer->GetID()));
+}
+
+// A script moves an animal's territory: its next wander step goes to the new
+// centre.  An ID that names no entity, or no animal, changes nothing.
+TEST_F(CAnimalOnMap, AScriptMovesTheTerritoryCentreOfAnAnimal) {
+    CAnimal* deer = Animal(kDeerType, C2DVector(3000, 3000));
+    EGL::CEntity* person = Make(kPersonType, C2DVector(5000, 5000), 1);
+    ASSERT_NE(deer, nullptr);
+    ASSERT_NE(person, nullptr);
+    Run("Logic.SetAnimalTerritoryCenter(" + std::to_string(deer->GetID()) + ", 4000, 3500)");
+    EXPECT_EQ(deer->TerritoryCenter, C2DVector(4000, 3500));
     Run("Logic.SetAnimalTerritoryCenter(123456, 100, 100)");
-    EXPECT_EQ(near->TerritoryCenter, C2DVector(3100, 3000));
+    Run("Logic.SetAnimalTerritoryCenter(" + std::to_string(person->GetID()) + ", 100, 100)");
+    EXPECT_EQ(deer->TerritoryCenter, C2DVector(4000, 3500));
+    EXPECT_EQ(person->GetPosition(), C2DVector(5000, 5000));
+    // The centre is kept with the animal.
+    EGL::CEventPosition moved(CAnimal::kEventSetTerritoryCenter, C2DVector(3500, 3000));
+    deer->HandleEvent(moved);
+    EXPECT_EQ(deer->TerritoryCenter, C2DVector(3500, 3000));
+    // Too far from the new centre for a step of at most 100: the step ends
+    // in the ring around the centre.
+    deer->NextWanderTurn = 0;
+    deer->SetTerritoryRadius(300.0f);
+    ASSERT_TRUE(deer->Wander());
+    EXPECT_LE(deer->TargetPos.GetDistance(C2DVector(3500, 3000)), 100.0f + 75.0f);
 }
 
 TEST_F(CAnimalOnMap, AnAnimalIsSavedAndLoadedWithTheLogic) {
