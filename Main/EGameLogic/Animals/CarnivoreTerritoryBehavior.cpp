@@ -342,7 +342,8 @@ void CCarnivoreTerritoryBehavior::StartHunt() {
         PreyStatus = PreyApproaching;
         target = static_cast<CBuilding*>(stock)->GetEntrancePosition();
     } else {
-        // Nothing to hunt and not hungry enough to raid.
+        // Nothing to hunt and not hungry enough to raid: a running hunt ends,
+        // and the pack looks again a second later.
         StopHunt();
         return;
     }
@@ -351,7 +352,8 @@ void CCarnivoreTerritoryBehavior::StartHunt() {
 
 void CCarnivoreTerritoryBehavior::StopHunt() {
     CEntity* pack = GetEntity();
-    if (pack != nullptr) {
+    // A pack that is not hunting is left to its idle life.
+    if (pack != nullptr && Hunting) {
         for (CEntity* member : HerdTerritory::Members(*pack)) {
             if (IFlockMember* flock = HerdTerritory::FlockOf(*member)) {
                 flock->ClearFlockTarget();

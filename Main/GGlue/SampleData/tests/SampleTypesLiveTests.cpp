@@ -125,7 +125,8 @@ STypeUse ReadTypeUse(const std::string& type) {
                            }
                        }
                        // The list a need provider names is run by its
-                       // visitors, not by the provider.
+                       // visitors, not by the provider; those a pack's
+                       // territory names by the pack's members.
                        for (const Tw::SXmlNode* part = root.firstChild; part != nullptr; part = part->nextSibling) {
                            if (strcmp(part->name, "Behaviors") != 0) {
                                CollectListNames(*part, use.Lists);
@@ -134,7 +135,10 @@ STypeUse ReadTypeUse(const std::string& type) {
                            for (const Tw::SXmlNode* b = part->firstChild; b != nullptr; b = b->nextSibling) {
                                const Tw::SXmlNode* logic = b->FindChild("Logic");
                                const Tw::SXmlNode* cls = logic != nullptr ? logic->FindChild("Class") : nullptr;
-                               if (cls != nullptr && LeafText(*cls).rfind("EGL::CNeedProvider", 0) == 0) continue;
+                               if (cls != nullptr && (LeafText(*cls).rfind("EGL::CNeedProvider", 0) == 0 ||
+                                                      LeafText(*cls) == "EGL::CCarnivoreTerritoryBehavior")) {
+                                   continue;
+                               }
                                CollectListNames(*b, use.Lists);
                            }
                        }
