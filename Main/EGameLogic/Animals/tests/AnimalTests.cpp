@@ -37,6 +37,7 @@
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
 #include "EGameLogic/Tasks/TaskArgs.h"
+#include "EGameLogic/Core/RandomSource.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Tasks/TaskList.h"
 #include "EGameLogic/Tasks/TaskListMgr.h"
@@ -45,6 +46,7 @@
 #include "EGameLogic/Testing/TypePropsFromXml.h"
 #include "TwLib/DataFolders/Mount.h"
 #include "TwLib/Errors/Exception.h"
+#include "TwLib/System/Random16.h"
 #include "TwLib/IDManager/IDManager.h"
 
 namespace MapTest {
@@ -237,6 +239,43 @@ TEST_F(CAnimalOnMap, ANewAnimalTakesItsTerritoryAndStaggersItsSchedules) {
     EXPECT_EQ(deer->GetFleeSpeedModifier(), 1.0f);
     EXPECT_EQ(deer->GetHealingSeconds(), 1);
     EXPECT_EQ(deer->GetHealingPoints(), 1);
+}
+
+// The three draws of a new animal, in their order: the season check within
+// a month, the first wander within 300 turns, the danger search's start
+// within 10 turns; a fearless animal draws the first two only.
+TEST_F(CAnimalOnMap, ANewAnimalDrawsItsScheduleInOrder) {
+    const int32_t month = m_Logic->GetSeasonsHandler()->GetMonthDurationInTurns();
+    ASSERT_GT(month, 0);
+    for (const uint32_t type : {kDeerType, kShyType}) {
+        Tw::CRandom16 replay = EGL::GetLogicRandom16("replay");
+        CAnimal* animal = Animal(type, C2DVector(3000, 3000));
+        ASSERT_NE(animal, nullptr);
+        EXPECT_EQ(animal->NextSeasonCheckTurn, static_cast<int32_t>(replay.Random(static_cast<uint32_t>(month))));
+        EXPECT_EQ(animal->NextWanderTurn, static_cast<int32_t>(replay.Random(300)));
+        if (type == kDeerType) {
+            EXPECT_EQ(animal->FleeSearchRange.LastSearchTurn, static_cast<int32_t>(replay.Random(10)));
+        }
+        EXPECT_EQ(EGL::GetLogicRandom16("replay").Seed, replay.Seed) << type;
+        animal->Delete(false);
+    }
+}
+
+// With nobody near, the danger search follows its adaptive range: it looks
+// again only when the range's interval has passed, not every turn.
+TEST_F(CAnimalOnMap, TheDangerSearchWaitsForItsRange) {
+    CAnimal* deer = Animal(kDeerType, C2DVector(3000, 3000));
+    ASSERT_NE(deer, nullptr);
+    int32_t searches = 0;
+    int32_t last = deer->FleeSearchRange.LastSearchTurn;
+    for (int32_t turn = 0; turn < 100; ++turn) {
+        m_Logic->ExecuteTurn();
+        if (deer->FleeSearchRange.LastSearchTurn != last) ++searches;
+        last = deer->FleeSearchRange.LastSearchTurn;
+    }
+    EXPECT_GT(searches, 0);
+    EXPECT_LT(searches, 25);
+    EXPECT_FALSE(deer->FleeSearchRange.Searching);
 }
 
 TEST_F(CAnimalOnMap, AnAnimalOfATypeWithoutAnimalPropsDeletesItself) {
