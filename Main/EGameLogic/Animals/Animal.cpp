@@ -10,6 +10,7 @@
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Entities/Services/LogicForEntities.h"
+#include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/MilitaryEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
@@ -139,6 +140,7 @@ CAnimal::CAnimal() {
     AddTaskHandler(TASK_WAIT_IN_DEN, NewHandler<CTaskArgs>(this, &A::HandleTaskWaitInDen));
     AddEventHandler(kEntityDestroyed, NewHandler<Tw::CEvent>(this, &A::HandleEventDestroyed));
     AddEventHandler(kQueryIsFleeing, NewHandler<Tw::CEvent>(this, &A::HandleEventIsFleeing));
+    AddEventHandler(kEventSetTerritoryCenter, NewHandler<Tw::CEvent>(this, &A::HandleEventSetTerritoryCenter));
 }
 
 void CAnimal::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
@@ -517,6 +519,14 @@ void CAnimal::HandleEventDestroyed(Tw::CEvent& /*event*/) {
 
 void CAnimal::HandleEventIsFleeing(Tw::CEvent& event) {
     if (auto* query = dynamic_cast<CEventGetValueBool*>(&event)) query->Result = IsFleeing();
+}
+
+// The new centre holds from the next wander step on; a position that is no
+// finite number keeps the old one.
+void CAnimal::HandleEventSetTerritoryCenter(Tw::CEvent& event) {
+    const auto* moved = dynamic_cast<const CEventPosition*>(&event);
+    if (moved == nullptr || !std::isfinite(moved->Position.X) || !std::isfinite(moved->Position.Y)) return;
+    TerritoryCenter = moved->Position;
 }
 
 // --- moving-entity answers ------------------------------------------------------------------

@@ -38,6 +38,8 @@ public:
     static constexpr uint32_t kQueryIsFleeing = 0x11009;
     // Asked of itself when destroyed: a dying behaviour keeps the corpse.
     static constexpr uint32_t kQueryKeepsCorpse = 0x20062;
+    // A script moves the territory's centre (EGL::CEventPosition).
+    static constexpr uint32_t kEventSetTerritoryCenter = 0x11002;
     static constexpr int32_t kTaskStateWalking = 4;
     static constexpr int32_t kTaskStateWaitInDen = 48;
     static constexpr int32_t kWanderTries = 8;
@@ -126,6 +128,7 @@ private:
     void HandleTaskWaitInDen(CTaskArgs& task);
     void HandleEventDestroyed(Tw::CEvent& event);
     void HandleEventIsFleeing(Tw::CEvent& event);
+    void HandleEventSetTerritoryCenter(Tw::CEvent& event);
 
     // Not stored.
     float m_TerritoryRadiusSquared = 1000000.0f;

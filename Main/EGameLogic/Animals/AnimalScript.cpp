@@ -1,6 +1,5 @@
 // The animals' script functions of the table "Logic": the territory centre
-// (which no entity takes up) and the debugging list of the animals near a
-// place.
+// of an animal and the debugging list of the animals near a place.
 
 #include <algorithm>
 #include <vector>
@@ -28,7 +27,8 @@ float FloatArgument(EScr::CLuaState* state, int index) {
 }
 
 // SetAnimalTerritoryCenter(id, x, y): the entity of the ID (a number; no
-// script name) receives the position as event 0x11002.
+// script name) receives the position as event 0x11002; an animal takes it
+// as its territory's centre.
 int SetAnimalTerritoryCenterScript(lua_State* L) {
     Tw::SetFpuSinglePrecision();
     EScr::CLuaState* state = EScr::CLuaState::From(L);

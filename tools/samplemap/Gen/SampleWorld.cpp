@@ -346,6 +346,9 @@ private:
         // Deer hunted from the herd come back from its spawn point.
         Place("R_DeerSpawnPoint", deer.X, deer.Y, 0.0f, 0);
         herd("A_Wolf", wolves, 3, 1000.0f, 0);
+        // The pack's territory: it makes up for lost wolves, grows hungry
+        // and hunts the deer in reach or raids a farm.
+        Place("R_WolfSpawnPoint", wolves.X, wolves.Y, 0.0f, 0);
 
         const auto pasture = [&](SPoint centre, float halfX, float halfY, int32_t player) {
             for (float x = -halfX; x <= halfX + 1.0f; x += 300.0f) {
@@ -360,11 +363,15 @@ private:
         };
         constexpr SPoint sheep{3300.0f, 12700.0f};
         constexpr SPoint cows{22400.0f, 12800.0f};
-        pasture(sheep, 900.0f, 600.0f, 1);
+        constexpr float halfPastureY = 600.0f;
+        pasture(sheep, 900.0f, halfPastureY, 1);
         pasture(cows, 900.0f, 600.0f, 2);
         Place("A_X_Sheep01", sheep.X - 400.0f, sheep.Y, 30.0f, 1);
         Place("A_X_Sheep01", sheep.X + 100.0f, sheep.Y + 200.0f, 200.0f, 1);
         Place("A_X_Sheep02", sheep.X + 450.0f, sheep.Y - 150.0f, 120.0f, 1);
+        // The west's pasture building south of the fenced field: four
+        // slots for its sheep and a trough.
+        Place("B_SheepPasture", sheep.X, sheep.Y - halfPastureY - 900.0f, 0.0f, 1);
         Place("A_X_Cow01", cows.X - 350.0f, cows.Y + 100.0f, 80.0f, 2);
         Place("A_X_Cow01", cows.X + 350.0f, cows.Y - 100.0f, 250.0f, 2);
     }

@@ -37,6 +37,8 @@
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
 #include "EGameLogic/Tasks/TaskArgs.h"
+#include "EGameLogic/Core/RandomSource.h"
+#include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Tasks/TaskList.h"
 #include "EGameLogic/Tasks/TaskListMgr.h"
 #include "EGameLogic/Tasks/TaskTypes.h"
@@ -44,6 +46,7 @@
 #include "EGameLogic/Testing/TypePropsFromXml.h"
 #include "TwLib/DataFolders/Mount.h"
 #include "TwLib/Errors/Exception.h"
+#include "TwLib/System/Random16.h"
 #include "TwLib/IDManager/IDManager.h"
 
 namespace MapTest {
@@ -236,6 +239,43 @@ TEST_F(CAnimalOnMap, ANewAnimalTakesItsTerritoryAndStaggersItsSchedules) {
     EXPECT_EQ(deer->GetFleeSpeedModifier(), 1.0f);
     EXPECT_EQ(deer->GetHealingSeconds(), 1);
     EXPECT_EQ(deer->GetHealingPoints(), 1);
+}
+
+// The three draws of a new animal, in their order: the season check within
+// a month, the first wander within 300 turns, the danger search's start
+// within 10 turns; a fearless animal draws the first two only.
+TEST_F(CAnimalOnMap, ANewAnimalDrawsItsScheduleInOrder) {
+    const int32_t month = m_Logic->GetSeasonsHandler()->GetMonthDurationInTurns();
+    ASSERT_GT(month, 0);
+    for (const uint32_t type : {kDeerType, kShyType}) {
+        Tw::CRandom16 replay = EGL::GetLogicRandom16("replay");
+        CAnimal* animal = Animal(type, C2DVector(3000, 3000));
+        ASSERT_NE(animal, nullptr);
+        EXPECT_EQ(animal->NextSeasonCheckTurn, static_cast<int32_t>(replay.Random(static_cast<uint32_t>(month))));
+        EXPECT_EQ(animal->NextWanderTurn, static_cast<int32_t>(replay.Random(300)));
+        if (type == kDeerType) {
+            EXPECT_EQ(animal->FleeSearchRange.LastSearchTurn, static_cast<int32_t>(replay.Random(10)));
+        }
+        EXPECT_EQ(EGL::GetLogicRandom16("replay").Seed, replay.Seed) << type;
+        animal->Delete(false);
+    }
+}
+
+// With nobody near, the danger search follows its adaptive range: it looks
+// again only when the range's interval has passed, not every turn.
+TEST_F(CAnimalOnMap, TheDangerSearchWaitsForItsRange) {
+    CAnimal* deer = Animal(kDeerType, C2DVector(3000, 3000));
+    ASSERT_NE(deer, nullptr);
+    int32_t searches = 0;
+    int32_t last = deer->FleeSearchRange.LastSearchTurn;
+    for (int32_t turn = 0; turn < 100; ++turn) {
+        m_Logic->ExecuteTurn();
+        if (deer->FleeSearchRange.LastSearchTurn != last) ++searches;
+        last = deer->FleeSearchRange.LastSearchTurn;
+    }
+    EXPECT_GT(searches, 0);
+    EXPECT_LT(searches, 25);
+    EXPECT_FALSE(deer->FleeSearchRange.Searching);
 }
 
 TEST_F(CAnimalOnMap, AnAnimalOfATypeWithoutAnimalPropsDeletesItself) {
@@ -556,10 +596,37 @@ TEST_F(CAnimalOnMap, TheScriptListsNearbyAnimalsNearestFirst) {
     EXPECT_EQ(Global("c"), "nil");
     Run("d = Logic.DEBUG_GetNearbyAnimals(-5, 3000, 500)");
     EXPECT_EQ(Global("d"), "nil");
-    // The territory centre event changes nothing.
-    Run("Logic.SetAnimalTerritoryCenter(" + std::to_string(near->GetID()) + ", 100, 100)");
+    // Never more than ten, the nearest ones.
+    for (int32_t i = 0; i < 12; ++i) Animal(kDeerType, C2DVector(3200.0f + 20.0f * static_cast<float>(i), 3200.0f));
+    Run("n = select('#', Logic.DEBUG_GetNearbyAnimals(3000, 3000, 1000))");
+    EXPECT_EQ(Global("n"), "10");
+    Run("first = Logic.DEBUG_GetNearbyAnimals(3000, 3000, 1000)");
+    EXPECT_EQ(Global("first"), std::to_string(nearer->GetID()));
+}
+
+// A script moves an animal's territory: its next wander step goes to the new
+// centre.  An ID that names no entity, or no animal, changes nothing.
+TEST_F(CAnimalOnMap, AScriptMovesTheTerritoryCentreOfAnAnimal) {
+    CAnimal* deer = Animal(kDeerType, C2DVector(3000, 3000));
+    EGL::CEntity* person = Make(kPersonType, C2DVector(5000, 5000), 1);
+    ASSERT_NE(deer, nullptr);
+    ASSERT_NE(person, nullptr);
+    Run("Logic.SetAnimalTerritoryCenter(" + std::to_string(deer->GetID()) + ", 4000, 3500)");
+    EXPECT_EQ(deer->TerritoryCenter, C2DVector(4000, 3500));
     Run("Logic.SetAnimalTerritoryCenter(123456, 100, 100)");
-    EXPECT_EQ(near->TerritoryCenter, C2DVector(3100, 3000));
+    Run("Logic.SetAnimalTerritoryCenter(" + std::to_string(person->GetID()) + ", 100, 100)");
+    EXPECT_EQ(deer->TerritoryCenter, C2DVector(4000, 3500));
+    EXPECT_EQ(person->GetPosition(), C2DVector(5000, 5000));
+    // The centre is kept with the animal.
+    EGL::CEventPosition moved(CAnimal::kEventSetTerritoryCenter, C2DVector(3500, 3000));
+    deer->HandleEvent(moved);
+    EXPECT_EQ(deer->TerritoryCenter, C2DVector(3500, 3000));
+    // Too far from the new centre for a step of at most 100: the step ends
+    // in the ring around the centre.
+    deer->NextWanderTurn = 0;
+    deer->SetTerritoryRadius(300.0f);
+    ASSERT_TRUE(deer->Wander());
+    EXPECT_LE(deer->TargetPos.GetDistance(C2DVector(3500, 3000)), 100.0f + 75.0f);
 }
 
 TEST_F(CAnimalOnMap, AnAnimalIsSavedAndLoadedWithTheLogic) {

@@ -48,6 +48,7 @@ const SReferenceRule kReferenceRules[] = {
     {"RepairAlarmGood", "good"},
     {"WealthGoodUsedForBuildingLights", "good"},
     {"WaterType", "good"},
+    {"RequiredResourceType", "good"},
     {"GoodCategory", "good-category"},
     {"FoodGoodCategory", "good-category"},
     {"MedicineGoodCatgory", "good-category"},

@@ -12,7 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "EGameLogic/Animals/CarnivoreTerritoryBehavior.h"
+#include "EGameLogic/Buildings/Pasture.h"
+#include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/Props/EntityCategories.h"
+#include "EGameLogic/Props/GoodAmounts.h"
+#include "TwLib/IDManager/IDManager.h"
 #include "EGameLogic/Entities/Services/LandscapeForEntities.h"
 #include "EGameLogic/Resources/ResourceDoodad.h"
 #include "EGameLogic/Resources/ResourceDoodadProps.h"
@@ -249,9 +255,11 @@ TEST_F(NatureOnSampleDataTest, InvalidRefillPropsAndNonResourcesDeleteTheEntity)
 }
 
 // Emptied shoals grow back second by second over a long run, beside a deer
-// spawn point that makes up for the deer that went and a felled beech whose
-// sapling grows back; the run ends in the same state, byte for byte, when it
-// is saved and loaded half-way.
+// spawn point that makes up for the deer that went (its herd moving to the
+// herbs it needs), a felled beech whose sapling grows back, a wolf pack that
+// grows hungry and raids a storehouse's wool, and a pasture whose slots its
+// sheep hold; the run ends in the same state, byte for byte, when it is
+// saved and loaded half-way.
 TEST_F(NatureOnSampleDataTest, ShoalsDeerAndTreesGrowBackEquallyAcrossASaveAndLoad) {
     std::vector<uint32_t> shoals;
     for (int32_t i = 0; i < 4; ++i) {
@@ -263,6 +271,32 @@ TEST_F(NatureOnSampleDataTest, ShoalsDeerAndTreesGrowBackEquallyAcrossASaveAndLo
     ASSERT_NE(wood, 0u);
     EGL::CEventValueInt told(EGL::CTreeBehavior::kEventOriginalType, static_cast<int32_t>(TypeOf("T_Beech")));
     Entity(wood)->HandleEvent(told);
+    ASSERT_NE(Make("R_Herbs", 8000.0f, 2000.0f, 0), 0u);
+    // Wolves do not walk here: the pack reaches the storehouse from where it
+    // stands, and raids it once it is hungry enough.
+    const uint32_t pack = Make("R_WolfSpawnPoint", 1500.0f, 8500.0f, 0);
+    ASSERT_NE(pack, 0u);
+    auto* territory = Entity(pack)->GetBehavior<EGL::CCarnivoreTerritoryBehavior>();
+    ASSERT_NE(territory, nullptr);
+    auto* packProps = const_cast<EGL::CCarnivoreTerritoryBehaviorProps*>(territory->GetCarnivoreProps());
+    const EGL::CCarnivoreTerritoryBehaviorProps savedPackProps = *packProps;
+    struct SRestore {
+        EGL::CCarnivoreTerritoryBehaviorProps* Props;
+        EGL::CCarnivoreTerritoryBehaviorProps Saved;
+        ~SRestore() { *Props = Saved; }
+    } restore{packProps, savedPackProps};
+    packProps->FoodProviderCategory =
+        Tw::GetIDManagerByKey(EGL::kEntityCategoriesIDManagerKey)->GetIDByName("Storehouse");
+    packProps->StealOutStockDistance = 3000.0f;
+    const uint32_t wool = Tw::GetIDManagerByKey(EGL::kGoodsIDManagerKey)->GetIDByName("G_Wool");
+    const uint32_t keep = MakeStoreHouseWith(2500.0f, 8000.0f, {EGL::CGoodAmount(wool, 6)});
+    ASSERT_NE(keep, 0u);
+    const uint32_t pasture = Make("B_SheepPasture", 6500.0f, 8500.0f, 1);
+    ASSERT_NE(pasture, 0u);
+    for (int32_t i = 0; i < 5; ++i) {
+        const uint32_t sheep = Make("A_X_Sheep01", 5500.0f + 300.0f * static_cast<float>(i), 7300.0f, 1);
+        EntityAs<EGL::CPasture>(pasture)->TryReserveSlot(sheep);
+    }
     Turns(11);
     const std::vector<uint32_t> deer = AllOf("A_Deer");
     ASSERT_EQ(deer.size(), 4u);
@@ -297,6 +331,15 @@ TEST_F(NatureOnSampleDataTest, ShoalsDeerAndTreesGrowBackEquallyAcrossASaveAndLo
         EXPECT_GT(straight[i].first, halfway[i].first) << i;
         EXPECT_LE(straight[i].first, 50u) << i;
     }
+    // The herd moved to its herbs; the pack raided the wool once and its
+    // hunger stays below its cap; the pasture's slots are held.
+    EXPECT_LE(Entity(AllOf("R_DeerSpawnPoint").front())->GetPosition().GetDistance(EGL::C2DVector(8000.0f, 2000.0f)),
+              400.0f);
+    EXPECT_EQ(EGL::GetOutStockBehavior(*Entity(keep))->GetAmount(wool), 0);
+    territory = Entity(pack)->GetBehavior<EGL::CCarnivoreTerritoryBehavior>();
+    ASSERT_NE(territory, nullptr);
+    EXPECT_LE(territory->CurrentHunger, packProps->HungerThresholdForAggressiveHunt + 1.0f);
+    EXPECT_EQ(EntityAs<EGL::CPasture>(pasture)->GetReservationCount(), 4u);
     // The deer are four again, and the beech stands where its wood was.
     EXPECT_EQ(AllOf("A_Deer").size(), 4u);
     EXPECT_TRUE(AllOf("T_BeechSapling").empty());

@@ -50,16 +50,13 @@ const SNotYetLiving kNotYetLiving[] = {
     {"EGL::CAutomaticWeaponBehavior", "the siege weapons' fight behavior"},
     {"EGL::CBarrackBehavior", "the barracks and recruitment"},
     {"EGL::CBeeHive", "the bee hive"},
-    {"EGL::CCarnivoreTerritoryBehavior", "the herd territories"},
     {"EGL::CFarmAnimalBehavior", "the farm animals and pastures"},
     {"EGL::CFarmerBehavior", "the farmer behavior"},
     {"EGL::CFarmerBuilding", "the farmer and gatherer buildings"},
     {"EGL::CFlockingBehavior", "the flocking behavior"},
     {"EGL::CGrowFoodBehavior", "the growing of food"},
-    {"EGL::CHerbivoreTerritoryBehavior", "the herd territories"},
     {"EGL::CHeroBehavior", "the knights"},
     {"EGL::CInteractiveObjectBehavior", "the interactive objects"},
-    {"EGL::CPasture", "the farm animals and pastures"},
     {"EGL::CResourceMerchantBehavior", "the storehouse's resource merchants"},
     {"EGL::CSettlerMerchantBehavior", "the settler merchant"},
     {"EGL::CSiegeCartBehavior", "the siege carts"},
@@ -126,7 +123,8 @@ STypeUse ReadTypeUse(const std::string& type) {
                            }
                        }
                        // The list a need provider names is run by its
-                       // visitors, not by the provider.
+                       // visitors, not by the provider; those a pack's
+                       // territory names by the pack's members.
                        for (const Tw::SXmlNode* part = root.firstChild; part != nullptr; part = part->nextSibling) {
                            if (strcmp(part->name, "Behaviors") != 0) {
                                CollectListNames(*part, use.Lists);
@@ -135,7 +133,10 @@ STypeUse ReadTypeUse(const std::string& type) {
                            for (const Tw::SXmlNode* b = part->firstChild; b != nullptr; b = b->nextSibling) {
                                const Tw::SXmlNode* logic = b->FindChild("Logic");
                                const Tw::SXmlNode* cls = logic != nullptr ? logic->FindChild("Class") : nullptr;
-                               if (cls != nullptr && LeafText(*cls).rfind("EGL::CNeedProvider", 0) == 0) continue;
+                               if (cls != nullptr && (LeafText(*cls).rfind("EGL::CNeedProvider", 0) == 0 ||
+                                                      LeafText(*cls) == "EGL::CCarnivoreTerritoryBehavior")) {
+                                   continue;
+                               }
                                CollectListNames(*b, use.Lists);
                            }
                        }

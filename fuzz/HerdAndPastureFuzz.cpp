@@ -1,0 +1,129 @@
+// Feeds arbitrary stored pastures and herd territories to their readers:
+// the first byte chooses the saved pasture entity (0), the pasture type
+// props (1), the plant eaters' (2) or the predators' (3) territory props, or
+// the saved predators' territory (4); the rest is the "root" block in any
+// serialized form.  What reads is written again and must read back the
+// same.  Bad input must end in Tw::CException, never in a crash, a hang or
+// unbounded memory.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "EGameLogic/Animals/CarnivoreTerritoryBehavior.h"
+#include "EGameLogic/Animals/HerbivoreTerritoryBehavior.h"
+#include "EGameLogic/Buildings/Pasture.h"
+#include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Entities/EntityManager.h"
+#include "FuzzSupport.h"
+#include "SampleTypeData.h"
+#include "TwLib/Errors/Exception.h"
+#include "TwLib/IDManager/IDManager.h"
+#include "TwLib/Serialization/SerializerFactory.h"
+
+namespace {
+
+bool HerdFuzzSame(const EGL::CPastureProperties& a, const EGL::CPastureProperties& b) {
+    return a.SlotPositions == b.SlotPositions && a.NavCenter == b.NavCenter;
+}
+
+bool HerdFuzzSame(const EGL::CHerbivoreTerritoryBehaviorProps& a, const EGL::CHerbivoreTerritoryBehaviorProps& b) {
+    return a.RequiredResourceType == b.RequiredResourceType && a.Migrates == b.Migrates;
+}
+
+bool HerdFuzzSame(const EGL::CCarnivoreTerritoryBehaviorProps& a, const EGL::CCarnivoreTerritoryBehaviorProps& b) {
+    return a.PrimaryHuntableCategory == b.PrimaryHuntableCategory && a.FoodGoodCategory == b.FoodGoodCategory &&
+           a.FeedTaskList == b.FeedTaskList && a.IdleTaskList == b.IdleTaskList;
+}
+
+bool HerdFuzzSame(const EGL::CCarnivoreTerritoryBehavior& a, const EGL::CCarnivoreTerritoryBehavior& b) {
+    // A read hunt state is one of the hunt's steps.
+    return a.PreyStatus >= 0 && a.PreyStatus <= EGL::CCarnivoreTerritoryBehavior::PreyLeavingRaid &&
+           a.PreyStatus == b.PreyStatus && a.Hunting == b.Hunting && a.CarcassType == b.CarcassType &&
+           a.ClosestEntity == b.ClosestEntity;
+}
+
+// What reads writes itself again and reads back the same.
+template <class T>
+void HerdFuzzRoundTrip(const uint8_t* data, size_t size) {
+    T object;
+    if (!TwFuzz::ReadRootBlock(data, size, object)) return;
+    for (uint32_t mode : TwFuzz::kSerializationModes) {
+        const std::string written = TwFuzz::WriteRootBlock(object, mode);
+        T again;
+        if (!TwFuzz::ReadRootBlock(reinterpret_cast<const uint8_t*>(written.data()), written.size(), again) ||
+            !HerdFuzzSame(object, again)) {
+            abort();
+        }
+    }
+}
+
+void HerdFuzzSeed(const char* folder, const std::string& name, char kind, const std::string& block) {
+    TwFuzz::WriteSeed(folder, name, std::string(1, kind) + block);
+}
+
+EGL::CPasture* NewPasture() {
+    return dynamic_cast<EGL::CPasture*>(EGL::NewEntityOfClass(EGL::CPasture::kClassId));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The sample types give the names the readers look up; entities take
+    // their IDs from a manager.  Both live as long as the run.
+    static GGlue::CGluePropsMgr* typeData = new GGlue::CGluePropsMgr();
+    static EGL::SGameLogicInit init{};
+    TwFuzz::LoadSampleTypeData(*typeData, init);
+    static EGL::CEntityManager* manager = EGL::CreateEntityManager();
+    (void)manager;
+    if (const char* folder = TwFuzz::SeedFolder()) {
+        EGL::CPasture* pasture = NewPasture();
+        pasture->PastureSlots.resize(4);
+        pasture->PastureSlots[1].EntityID = 65538;
+        pasture->PastureSlots[1].Distance = 812.5f;
+        EGL::CPastureProperties props;
+        props.SlotPositions = {EGL::C2DVector(-200.0f, -200.0f), EGL::C2DVector(200.0f, 200.0f)};
+        EGL::CHerbivoreTerritoryBehaviorProps herbivores;
+        herbivores.RequiredResourceType = Tw::GetIDManagerByKey(0xD9EDD2FDu)->GetIDByName("G_Herb");
+        EGL::CCarnivoreTerritoryBehaviorProps carnivores;
+        carnivores.HungerPerSecond = 0.01f;
+        EGL::CCarnivoreTerritoryBehavior pack;
+        pack.PreyStatus = EGL::CCarnivoreTerritoryBehavior::PreyFeeding;
+        pack.Hunting = true;
+        for (uint32_t mode : TwFuzz::kSerializationModes) {
+            const std::string m = std::to_string(mode);
+            HerdFuzzSeed(folder, "pasture" + m, '\0', TwFuzz::WriteRootBlock(static_cast<EGL::CEntity&>(*pasture), mode));
+            HerdFuzzSeed(folder, "props" + m, '\1', TwFuzz::WriteRootBlock(props, mode));
+            HerdFuzzSeed(folder, "herbivores" + m, '\2', TwFuzz::WriteRootBlock(herbivores, mode));
+            HerdFuzzSeed(folder, "carnivores" + m, '\3', TwFuzz::WriteRootBlock(carnivores, mode));
+            HerdFuzzSeed(folder, "pack" + m, '\4', TwFuzz::WriteRootBlock(pack, mode));
+        }
+        delete pasture;
+        exit(0);
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1 || size > (1u << 18)) return 0;
+    const uint8_t kind = data[0] % 5;
+    ++data;
+    --size;
+    if (kind == 0) {
+        EGL::CPasture* pasture = NewPasture();
+        if (pasture == nullptr) abort();
+        TwFuzz::ReadRootBlock(data, size, static_cast<EGL::CEntity&>(*pasture));
+        delete pasture;
+    } else if (kind == 1) {
+        HerdFuzzRoundTrip<EGL::CPastureProperties>(data, size);
+    } else if (kind == 2) {
+        HerdFuzzRoundTrip<EGL::CHerbivoreTerritoryBehaviorProps>(data, size);
+    } else if (kind == 3) {
+        HerdFuzzRoundTrip<EGL::CCarnivoreTerritoryBehaviorProps>(data, size);
+    } else {
+        HerdFuzzRoundTrip<EGL::CCarnivoreTerritoryBehavior>(data, size);
+    }
+    return 0;
+}
