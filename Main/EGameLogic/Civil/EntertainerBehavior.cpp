@@ -50,12 +50,12 @@ constexpr uint32_t kEventDefenceEnds = 0x200C6;
 constexpr uint32_t kEventIsDefended = 0x200C7;
 constexpr uint32_t kOrderDefend = 0x30004;
 constexpr int32_t kStateLeave = -2;
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
+constexpr float kEntertainerTwoPi = 2.0f * std::numbers::pi_v<float>;
 constexpr const char* kCallbackCartReturned = "GameCallback_Feedback_EntertainerCartReturned";
 
 float WrapAngle(float angle) {
-    angle = std::fmod(angle, kTwoPi);
-    return angle < 0.0f ? angle + kTwoPi : angle;
+    angle = std::fmod(angle, kEntertainerTwoPi);
+    return angle < 0.0f ? angle + kEntertainerTwoPi : angle;
 }
 
 ILogicForEntities* EntertainerLogic() { return GetEntityServices().Logic; }
