@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "EGameLogic/Entities/Behavior.h"
+#include "EGameLogic/AnimSets/AnimationSets.h"
 #include "EGameLogic/Animation/BehaviorAnimation.h"
+#include "EGameLogic/Animation/BehaviorAnimationEx.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
@@ -15,6 +17,7 @@
 #include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/Events/SoundEvents.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/Landscape/Landscape.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -102,10 +105,24 @@ EGL_CUTSCENE_MEMBERS(CCutsceneEventEntitySetCategory,
                                                 TW_MEMBER_OFFSET(CCutsceneEventEntitySetCategory, CategoryID),
                                                 kAnimCategoriesKey, "CategoryID", kIDFlags))
 
-// Choosing the animation needs the animation set the entity's animation
-// behavior plays from; the logic has no such behavior yet, so the event is
-// kept (it loads, saves and is edited) and does nothing when reached.
-void CCutsceneEventEntitySetCategory::Execute() {}
+// The category (else the set's first) of the set the entity's animation
+// behavior plays from; nothing for an entity without one or a set without
+// categories.
+void CCutsceneEventEntitySetCategory::Execute() {
+    CEntity* entity = FindCutsceneEntity(m_Name);
+    const auto* animation = entity != nullptr ? entity->GetBehavior<CBehaviorAnimationEx>() : nullptr;
+    if (animation == nullptr) return;
+    const auto* sets = dynamic_cast<const CAnimationSets*>(GetLogicPointers().AnimationSets);
+    const SAnimSet* set = sets != nullptr ? sets->GetAnimSet(animation->AnimSet) : nullptr;
+    if (set == nullptr) return;
+    const CAnimCategory* category = CAnimationSets::FindCategory(*set, CategoryID);
+    if (category == nullptr) category = CAnimationSets::GetFirstCategory(*set);
+    if (category == nullptr) return;
+    CEventAnimation event(kEventAnimation, ChooseCategoryAnimation("CCutsceneEventEntitySetCategory::Execute",
+                                                                   *category, *entity),
+                          0, false);
+    entity->HandleEvent(event);
+}
 
 bool CCutsceneEventEntitySetCategory::HasProperty(const char* name) const {
     static const char* const kNames[] = {"Name", "CategoryID", nullptr};

@@ -262,6 +262,10 @@ void CResourceDoodad::GetGeologistRefillCost(CGoodAmounts& cost) const {
     cost.Amounts.assign(1, CGoodAmount(gold, static_cast<uint32_t>(std::min<uint64_t>(amount, UINT32_MAX))));
 }
 
+uint32_t IResourceDoodadDisplay::GetAmount() const { return m_Doodad->Amount; }
+
+uint32_t IResourceDoodadDisplay::GetCapacity() const { return m_Doodad->GetRefillCapacity(); }
+
 uint32_t CResourceDoodad::GetRefillCapacity() const {
     const CRespawnResourceBehavior* respawn = RespawnBehaviorOf(*this);
     return respawn != nullptr ? respawn->MaxCapacity : Capacity;

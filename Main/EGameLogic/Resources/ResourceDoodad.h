@@ -50,17 +50,30 @@ private:
     void HandleEventDiscovered(Tw::CEvent& event);
 };
 
-// What the display reads of a resource doodad (part 0x77EAD554 of the
-// entity display): how much is left of how much it can hold.
-class IResourceDisplay {
+class CResourceDoodad;
+
+// The display part of a resource doodad (part 0x77EAD554 of the entity
+// display): how much is left of how much it can hold.  The doodad makes it
+// and hands it out.
+class IResourceDoodadDisplay {
 public:
     static constexpr uint32_t kPartId = 0x77EAD554u;
-    virtual ~IResourceDisplay() = default;
-    virtual uint32_t GetDisplayAmount() const = 0;
-    virtual uint32_t GetDisplayMaxAmount() const = 0;
+    explicit IResourceDoodadDisplay(const CResourceDoodad& doodad) : m_Doodad(&doodad) {}
+    IResourceDoodadDisplay(const IResourceDoodadDisplay&) = delete;
+    IResourceDoodadDisplay& operator=(const IResourceDoodadDisplay&) = delete;
+    virtual ~IResourceDoodadDisplay() = default;
+    virtual uint32_t GetPartID() const { return kPartId; }
+
+    uint32_t GetAmount() const;
+    // The most the doodad holds: its respawn behaviour's maximum where it
+    // has one, else its own capacity.
+    uint32_t GetCapacity() const;
+
+private:
+    const CResourceDoodad* m_Doodad;
 };
 
-class CResourceDoodad : public CDiscoverableResource, public IResourceEntity, public IResourceDisplay {
+class CResourceDoodad : public CDiscoverableResource, public IResourceEntity {
 public:
     // No turn of its own.
     int32_t GetIdleUntil(int32_t turn) const override { return GetTaskIdleUntil(turn); }
@@ -97,11 +110,8 @@ public:
     // IResourceEntity (the good is the type's, as for every resource).
     uint32_t GetResourceGoodType() const override { return CDiscoverableResource::GetResourceGoodType(); }
     int32_t GetResourceAmount() const override { return static_cast<int32_t>(Amount); }
-    // IResourceDisplay
-    uint32_t GetDisplayAmount() const override { return Amount; }
-    uint32_t GetDisplayMaxAmount() const override { return Capacity; }
     void* QueryDisplayPart(uint32_t partId) override {
-        return partId == IResourceDisplay::kPartId ? static_cast<IResourceDisplay*>(this) : nullptr;
+        return partId == IResourceDoodadDisplay::kPartId ? &m_Display : nullptr;
     }
 
     // Null when the type's props are no resource doodad props.
@@ -133,6 +143,7 @@ public:
     uint32_t Geologist_Refills = 0;
 
 private:
+    IResourceDoodadDisplay m_Display{*this};
     // False (after deleting the doodad) when the type props are no resource
     // doodad props.
     bool CheckTypeProps();

@@ -753,6 +753,18 @@ void CGathererBehavior::ExtractResource() {
         return;
     }
     ++NrTimesGatheredAtResource;
+    if (doodad->Amount == doodad->Capacity) {
+        // The first share fells a standing tree; its felled model may send
+        // the doodad away.
+        const uint32_t doodadId = doodad->GetID();
+        Tw::CEvent felled(kEventResourceFelled);
+        doodad->HandleEvent(felled);
+        doodad = dynamic_cast<CResourceDoodad*>(GetEntityIfValid(doodadId));
+        if (doodad == nullptr) {
+            Replan();
+            return;
+        }
+    }
     const uint32_t taken = std::min(props->ExtractionAmount, doodad->Amount);
     const uint32_t good = workplace->GetProducedGood().GoodType;
     const CGoodAmount carried = GetCarriedGood(kRightHand);

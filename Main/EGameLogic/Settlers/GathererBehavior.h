@@ -96,6 +96,9 @@ public:
     static constexpr uint32_t kEventGetResourceSlot = 0x20053;
     // Tells a doodad made from a standing resource the type it replaced.
     static constexpr uint32_t kEventReplacedResourceType = 0x10005;
+    // Tells an untouched doodad that the first share taken from it felled
+    // it (a tree then lies felled; other doodads do not listen).
+    static constexpr uint32_t kEventResourceFelled = 0x10006;
     static constexpr const char* kCannotFindResourceCallback = "GameCallback_Feedback_GathererCannotFindResource";
 
     // Tw::IObject

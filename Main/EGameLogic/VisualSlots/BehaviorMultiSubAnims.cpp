@@ -27,14 +27,17 @@ void CBehaviorMultiSubAnims::Serialize(Tw::ISerializer* serializer, uint32_t /*v
     serializer->BeginOfBlock("SlotMultiSubAnims", 1, 1, o);
     serializer->BeginOfBlock("MultiSubAnimsArgs", 1, 1, o);
     serializer->SerializeInt32(Args.Count, "LastUpdateTurn", o);
-    const uint32_t count = serializer->BeginOfCollection("AnimSlots", kParts, o);
-    // The record holds four parts: a stored list of another length is
-    // no record of this behavior.
-    if (serializer->IsReading() && count != 0 && count != kParts) {
-        Tw::ThrowFormattedError("%u entries in AnimSlots, a sub-animation record has %d", count, kParts);
+    // All four parts are written; a stored list is read as far as it goes
+    // (the parts it lacks stay still) and what lies beyond four is read
+    // past.
+    const uint32_t count = serializer->BeginOfCollection("AnimSlots", static_cast<uint32_t>(kParts), o);
+    const uint32_t stored = serializer->IsReading() ? count : static_cast<uint32_t>(kParts);
+    if (stored > serializer->GetInputBytesLeft()) {
+        Tw::ThrowFormattedError("%u entries in AnimSlots, more than the data holds", stored);
     }
-    for (uint32_t i = 0; i < count; ++i) {
-        SSlotArgsMultiSubAnims::SSubAnim& part = Args.SubAnims[i];
+    for (uint32_t i = 0; i < stored; ++i) {
+        SSlotArgsMultiSubAnims::SSubAnim surplus;
+        SSlotArgsMultiSubAnims::SSubAnim& part = i < static_cast<uint32_t>(kParts) ? Args.SubAnims[i] : surplus;
         bool active = part.Active != 0, backwards = part.Animation.PlayBackwards != 0, loop = part.Animation.Loop != 0;
         serializer->BeginOfBlock("AnimSlot", 1, 1, o);
         serializer->SerializeID(part.Animation.Animation, animations, "Animation", o);

@@ -27,22 +27,23 @@ void CParticleEffectAttachmentBehavior::Serialize(Tw::ISerializer* serializer, u
     });
     table.Serialize(serializer, this);
     constexpr uint32_t o = Tw::SerializationFlagOptional;
-    Tw::CIDManager* types = Tw::GetIDManagerByKey(kEffectTypesIDManagerKey);
     serializer->BeginOfBlock("Slot", 1, 1, o);
     serializer->BeginOfBlock("ParticleEffectAttachmentArgs", 1, 1, o);
+    // All five places are written; a stored list is read as far as it
+    // goes (the places it lacks stay empty) and what lies beyond five is
+    // read past.
     const uint32_t count = serializer->BeginOfCollection("AttachedEffects", kPlaces, o);
-    // The display reads five places: a saved list of another length is no
-    // list of this behavior.
-    if (serializer->IsReading() && count != kPlaces) {
-        Tw::ThrowFormattedError("%u attached effects saved, a particle effect attachment holds %u", count, kPlaces);
+    const uint32_t stored = serializer->IsReading() ? count : kPlaces;
+    if (stored > serializer->GetInputBytesLeft()) {
+        Tw::ThrowFormattedError("%u entries in AttachedEffects, more than the data holds", stored);
     }
-    for (SSlotArgsParticleEffectAttachment::SEntry& entry : Args.Entries) {
-        serializer->BeginOfBlock("AttachedEffect", 1, 1, 0);
-        serializer->SerializeInt32(entry.StartTurn, "StartTurn", 0);
-        uint32_t type = entry.EffectType > 0 ? static_cast<uint32_t>(entry.EffectType) : 0;
-        serializer->SerializeID(type, types, "EffectType", 0);
-        entry.EffectType = static_cast<int32_t>(type);
-        serializer->SerializeInt32(entry.Duration, "Duration", 0);
+    for (uint32_t i = 0; i < stored; ++i) {
+        SSlotArgsParticleEffectAttachment::SEntry surplus;
+        SSlotArgsParticleEffectAttachment::SEntry& entry = i < kPlaces ? Args.Entries[i] : surplus;
+        serializer->BeginOfBlock("AttachedEffect", 1, 1, o);
+        serializer->SerializeInt32(entry.StartTurn, "StartTurn", o);
+        serializer->SerializeInt32(entry.EffectType, "EffectType", o);
+        serializer->SerializeInt32(entry.Duration, "Duration", o);
         serializer->EndOfBlock();
     }
     serializer->EndOfCollection();

@@ -102,6 +102,12 @@ constexpr SPoint kStoneField{19500.0f, 12850.0f};
 // The middle of the oak grove between the east's woodcutter and its town.
 constexpr SPoint kEastGrove{15900.0f, 10300.0f};
 
+// The corner from which a stand of beeches is sought (they stand among the
+// pines by the map's far edge, out of every picture's view), and how many
+// stand there.
+constexpr SPoint kBeechStand{2000.0f, 23400.0f};
+constexpr int kBeeches = 4;
+
 class CWorldBuilder {
 public:
     explicit CWorldBuilder(EGL::CGameLogic& logic) : m_Logic(logic) {}
@@ -133,6 +139,7 @@ public:
         PlaceSoapMaker();
         PlaceFlag();
         PlaceWaterfall();
+        PlaceBeeches();
     }
 
 private:
@@ -542,6 +549,21 @@ private:
         if (weirs.empty()) Tw::ThrowFormattedError("Sample map: the river has no weir for the waterfall");
         const SWeir& weir = weirs[weirs.size() / 2];
         Place("D_Waterfall", weir.At.X, weir.At.Y, weir.Degrees, 0, kSampleWaterfallName);
+    }
+
+    // The first open ground found going in from the stand's corner, two
+    // squares and more apart.  Last, so that no other entity changes its
+    // number.
+    void PlaceBeeches() {
+        int planted = 0;
+        for (float y = kBeechStand.Y; y > kBeechStand.Y - 6000.0f && planted < kBeeches; y -= 280.0f) {
+            for (float x = kBeechStand.X; x < kBeechStand.X + 6000.0f && planted < kBeeches; x += 280.0f) {
+                if (!IsFree(x, y) || TryPlace("T_Beech", x, y, 70.0f * static_cast<float>(planted), 0) == 0) continue;
+                ++planted;
+                x += 280.0f;
+            }
+        }
+        if (planted < kBeeches) Tw::ThrowFormattedError("Sample map: only %d beeches fit their stand", planted);
     }
 
     // A building of the town south of its street, facing the street, `at`

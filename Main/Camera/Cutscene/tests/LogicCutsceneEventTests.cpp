@@ -3,14 +3,22 @@
 // their sounds only with a sound receiver and a sound.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Camera/Cutscene/LogicCutsceneEvents.h"
+#include "EGameLogic/AnimSets/AnimationSets.h"
+#include "EGameLogic/Animation/BehaviorAnimationEx.h"
+#include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/Events/SoundEvents.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/Testing/LogicTestWorld.h"
+#include "TwLib/IDManager/IDManager.h"
+#include "TwLib/IDManager/IDManagerFiles.h"
+#include "TwLib/Serialization/tests/InMemoryFileSystem.h"
+#include "TwLib/System/MessageTracer.h"
 
 namespace {
 
@@ -151,3 +159,72 @@ TEST_F(LogicCutsceneEventTest, GoToOrdersDependOnPathingAndTheMilitary) {
 }
 
 }  // namespace
+
+// The category's animation of the set the entity plays from, else the
+// set's first category's; nothing for a set without categories or an entity
+// without an animation set behavior.  The choice is traced as the
+// cutscene's.
+TEST_F(LogicCutsceneEventTest, TheCategoryEventPlaysTheCategorysAnimation) {
+    std::vector<std::unique_ptr<Tw::CIDManager>> managers;
+    for (const uint32_t key : {EGL::CAnimCategory::kAnimationsKey, EGL::CAnimCategory::kAnimCategoriesKey}) {
+        if (Tw::GetIDManagerByKey(key) == nullptr) managers.push_back(std::make_unique<Tw::CIDManager>(key, "Test"));
+    }
+    TwTest::CInMemoryFileSystem files;
+    files.files["Config\\AnimSets.xml"] =
+        "<?xml version=\"1.0\"?><root><AnimSet>AS_Walker</AnimSet><AnimSet>AS_Empty</AnimSet></root>";
+    files.files["Config\\AnimSets\\AS_Walker.xml"] =
+        "<?xml version=\"1.0\"?><AnimSet><Categories>"
+        "<Category><Name>Walk</Name><Animation>U_Walk</Animation><RandomAnims/></Category>"
+        "<Category><Name>Work</Name><Animation>U_Work</Animation><RandomAnims/></Category>"
+        "</Categories></AnimSet>";
+    files.files["Config\\AnimSets\\AS_Empty.xml"] = "<?xml version=\"1.0\"?><AnimSet><Categories/></AnimSet>";
+    Tw::CIDManager setNames(0u, "AnimSets");
+    Tw::LoadIDManagerFile(&setNames, files, "Config\\AnimSets.xml", "AnimSet");
+    EGL::CAnimationSets sets;
+    sets.LoadAll(&setNames, files);
+    EGL::ILogicPart* previous = EGL::GetMutableLogicPointers().AnimationSets;
+    EGL::GetMutableLogicPointers().AnimationSets = &sets;
+    Tw::CIDManager* animations = Tw::GetIDManagerByKey(EGL::CAnimCategory::kAnimationsKey);
+    Tw::CIDManager* categories = Tw::GetIDManagerByKey(EGL::CAnimCategory::kAnimCategoriesKey);
+    const uint32_t unknown = categories->RegisterID("NoSuchCategory");
+
+    auto* animation = new EGL::CBehaviorAnimationEx();
+    m_Hero->AddBehavior(animation);
+    animation->AnimSet = 1;
+    auto event = Event<EGL::CCutsceneEventEntitySetCategory>("hero");
+    struct SCase {
+        uint32_t set;
+        uint32_t category;
+        const char* played;  // nullptr: the animation stays as it was
+    };
+    for (const SCase& c : {SCase{1, categories->GetIDByName("Work"), "U_Work"}, SCase{1, unknown, "U_Walk"},
+                           SCase{2, categories->GetIDByName("Work"), nullptr}}) {
+        animation->AnimSet = c.set;
+        animation->Animation = 0;
+        event->CategoryID = c.category;
+        Tw::CMessageTracer* tracer = Tw::GetMessageTracer();
+        tracer->Start();
+        const int32_t first = tracer->GetWriteIndex();
+        event->Execute();
+        std::string text;
+        char line[512];
+        for (int32_t i = first; i < tracer->GetWriteIndex(); ++i) {
+            Tw::FormatTraceRecord(line, sizeof line, tracer->GetRecord(i));
+            text += line;
+        }
+        tracer->Stop();
+        if (c.played == nullptr) {
+            EXPECT_EQ(animation->Animation, 0u);
+            EXPECT_EQ(text, "");
+            continue;
+        }
+        EXPECT_EQ(animation->Animation, animations->GetIDByName(c.played)) << c.played;
+        EXPECT_EQ(text.rfind("CCutsceneEventEntitySetCategory::Execute calls GetAnim() for category ", 0), 0u) << text;
+    }
+    // Nobody of that name, or nobody with an animation set.
+    Event<EGL::CCutsceneEventEntitySetCategory>("nobody")->Execute();
+    CEntity* plain = Create(TypeSettler);
+    m_Manager->RegisterScriptName("plain", plain->GetID());
+    Event<EGL::CCutsceneEventEntitySetCategory>("plain")->Execute();
+    EGL::GetMutableLogicPointers().AnimationSets = previous;
+}

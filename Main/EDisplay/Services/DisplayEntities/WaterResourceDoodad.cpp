@@ -31,9 +31,9 @@ void CWaterResourceDoodad::Update(uint32_t turn, float time) {
     if (context != nullptr && context->WaterFrozen && context->WaterFrozen()) {
         m_Clamp.Level = SResourceClamp::kFrozenLevel;
     } else if (GetLogic() != nullptr) {
-        if (const auto* resource =
-                static_cast<const EGL::IResourceDisplay*>(GetLogic()->QueryDisplayPart(EGL::IResourceDisplay::kPartId))) {
-            m_Clamp.Update(resource->GetDisplayAmount(), resource->GetDisplayMaxAmount(), time);
+        if (const auto* resource = static_cast<const EGL::IResourceDoodadDisplay*>(
+                GetLogic()->QueryDisplayPart(EGL::IResourceDoodadDisplay::kPartId))) {
+            m_Clamp.Update(resource->GetAmount(), resource->GetCapacity(), time);
         }
     }
     CDisplaySettler::Update(turn, time);

@@ -9,6 +9,10 @@
 #include "EGameLogic/Animation/AnimationBehaviorProps.h"
 #include "EGameLogic/Animation/BehaviorAnimation.h"
 #include "EGameLogic/Animation/BehaviorAnimationEx.h"
+#include "EGameLogic/Animation/BehaviorAnimationExFaceFX.h"
+#include "EGameLogic/Events/AnimationEvents.h"
+#include "EGameLogic/Events/EntityEvents.h"
+#include "TwLib/Checksums/Crc32Msb.h"
 #include "EGameLogic/AnimSets/AnimationSets.h"
 #include "EGameLogic/Core/RandomSource.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
@@ -17,6 +21,7 @@
 #include "EGameLogic/Testing/CountingBehaviors.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/Tasks/TaskArgs.h"
+#include "EGameLogic/Tasks/TaskArgsStored.h"
 #include "EGameLogic/Tasks/TaskTypes.h"
 #include "TwLib/System/MessageTracer.h"
 #include "TwLib/System/Random16.h"
@@ -40,6 +45,25 @@ uint32_t SeedDrawing(uint32_t r, uint32_t n) {
     }
 }
 
+// Answers the cooldown question with a fixed end.
+class CCooldownAnswer : public CBehavior {
+public:
+    static constexpr uint32_t kClassId = 0x51AB0A11u;
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void AttachToEntity(uint32_t entityId) override {
+        EntityID = static_cast<int32_t>(entityId);
+        GetEntity()->AddEventHandler(CBehaviorAnimation::kEventGetCooldown,
+                                     NewHandler<Tw::CEvent>(this, &CCooldownAnswer::Answer));
+    }
+    void Answer(Tw::CEvent& event) {
+        auto& cooldown = dynamic_cast<CEventGetCooldown&>(event);
+        cooldown.EndTurn = EndTurn;
+        cooldown.AdditionalThousandths = Thousandths;
+    }
+    uint32_t EndTurn = 0;
+    uint32_t Thousandths = 0;
+};
+
 class AnimationBehaviorTest : public CSettlerWorld {
 protected:
     void SetUp() override {
@@ -57,10 +81,11 @@ protected:
     }
 
     // A settler with the behavior, at turn 100 playing the animation.
-    CBehaviorAnimation& Animated(uint32_t animation) {
+    template <class Behavior = CBehaviorAnimation>
+    Behavior& Animated(uint32_t animation) {
         m_Calls.Turn = 100;
         CSettler* settler = Worker();
-        auto* behavior = new CBehaviorAnimation();
+        auto* behavior = new Behavior();
         settler->AddBehavior(behavior);
         behavior->InitFromProperties(&m_Props);
         behavior->SetAnimation(animation, false, 0, true);
@@ -94,7 +119,7 @@ protected:
 
     CAnimsProps m_Anims;
     CAnimsProps* m_SavedAnims = nullptr;
-    CAnimationBehaviorProps m_Props;
+    CAnimationBehaviorExProps m_Props;
     CSettler* m_Settler = nullptr;
     Random16Getter m_PreviousRandom = nullptr;
 };
@@ -213,6 +238,134 @@ TEST_F(AnimationBehaviorTest, ACategorysAnimationIsChosenAndTraced) {
             << text;
         EXPECT_NE(text.find('\n', text.find(" of type ")), std::string::npos) << text;
     }
+}
+
+// The cooldown-aware wait ends at the earlier of the animation's point and
+// the entity's cooldown end; an entity that does not answer ends it at once.
+TEST_F(AnimationBehaviorTest, ACooldownCutsTheWaitShortButNeverLengthensIt) {
+    struct SCase {
+        bool answers;
+        uint32_t endTurn;
+        uint32_t thousandths;
+        int32_t turn;
+        int32_t thousandthInTurn;
+        int32_t stepTurn;
+    };
+    for (const SCase& c : {SCase{true, 105, 300, 105, 300, 105}, SCase{true, 120, 0, 110, 500, 110},
+                           SCase{true, 110, 900, 110, 900, 110}, SCase{false, 0, 0, 0, 0, 101}}) {
+        SCOPED_TRACE(testing::Message() << c.answers << " " << c.endTurn);
+        CBehaviorAnimation& animation = Animated(kSevenTurns);
+        if (c.answers) {
+            auto* answer = new CCooldownAnswer();
+            answer->EndTurn = c.endTurn;
+            answer->Thousandths = c.thousandths;
+            m_Settler->AddBehavior(answer);
+        }
+        auto* wait = new CTaskArgsThousandths();
+        wait->TaskType = TASK_COOLDOWN_AWARE_WAIT_FOR_ANIM;
+        wait->Thousandths = 1500;
+        RunList(wait);
+        EXPECT_EQ(animation.TurnToWaitFor, c.turn);
+        EXPECT_EQ(animation.ThousandsInTurnToWaitFor, c.thousandthInTurn);
+        EXPECT_EQ(TurnOfTheStepAfterTheWait(), c.stepTurn);
+    }
+}
+
+// The display's speed is the movement speed over the animation's own walk
+// speed, or over the default walk speed where it has none; without a speed
+// or an animation it stays as it is.  The checksum is the wait's end.
+TEST_F(AnimationBehaviorTest, TheSpeedFollowsTheWalkSpeedAndTheChecksumTheWait) {
+    m_Anims.GetAnimList()[kSevenTurns].WalkSpeed = 120;
+    struct SCase {
+        uint32_t animation;
+        float speed;
+        float modifier;
+        float restarted;  // after the animation starts again at that speed
+    };
+    // A new animation paces itself by the last speed (1.0 at first), so a
+    // speed of 0 leaves the 1/120 of the start until the next animation.
+    for (const SCase& c : {SCase{kSevenTurns, 300.0f, 2.5f, 2.5f}, SCase{kUnknown, 360.0f, 1.5f, 1.5f},
+                           SCase{kSevenTurns, 0.0f, 1.0f / 120.0f, 1.0f}, SCase{0, 480.0f, 1.0f, 1.0f}}) {
+        CBehaviorAnimation& animation = Animated(c.animation);
+        animation.SetMovementSpeed(c.speed);
+        EXPECT_FLOAT_EQ(animation.SpeedModifier, c.modifier) << c.animation << " " << c.speed;
+        EXPECT_FLOAT_EQ(animation.MovementSpeed, c.speed);
+        animation.SetAnimation(c.animation, false, 0, true);
+        EXPECT_FLOAT_EQ(animation.SpeedModifier, c.restarted) << c.animation << " " << c.speed;
+    }
+    CBehaviorAnimation& animation = Animated(kSevenTurns);
+    animation.TurnToWaitFor = 0x01020304;
+    animation.ThousandsInTurnToWaitFor = 500;
+    const uint8_t bytes[8] = {0x04, 0x03, 0x02, 0x01, 0xF4, 0x01, 0, 0};
+    uint32_t crc = 77;
+    animation.AddToChecksum(crc);
+    EXPECT_EQ(crc, Tw::UpdateCrc32Msb(77, bytes, sizeof bytes));
+}
+
+// A repeating random list chooses again each time an animation has run its
+// length and keeps repeating; an empty list changes nothing; props that
+// are no animation props delete the entity.
+TEST_F(AnimationBehaviorTest, RepeatingRandomAnimationsChooseAgainWhenEachEnds) {
+    CBehaviorAnimation& animation = Animated(kSevenTurns);
+    auto* random = new CTaskArgsRandomAnimation();
+    random->TaskType = TASK_SET_RANDOM_ANIM;
+    random->Repeat = true;
+    random->Animations.push_back({});
+    random->Animations.back().AnimID = kSevenTurns;
+    random->Animations.back().Loop = false;
+    RunList(random);
+    EXPECT_EQ(animation.Animation, kSevenTurns);
+    EXPECT_FALSE(animation.Loop);
+    EXPECT_TRUE(animation.RepeatinglySetRandomAnimation);
+    ASSERT_EQ(animation.RandomAnimations.size(), 1u);
+    EXPECT_EQ(animation.StartTurn, 100);
+    m_Calls.Turn = 107;
+    animation.ExecuteTurn(107);
+    EXPECT_EQ(animation.StartTurn, 100);
+    m_Calls.Turn = 108;
+    animation.ExecuteTurn(108);
+    EXPECT_EQ(animation.StartTurn, 108);
+    EXPECT_TRUE(animation.RepeatinglySetRandomAnimation);
+
+    CBehaviorAnimation& other = Animated(kUnknown);
+    auto* empty = new CTaskArgsRandomAnimation();
+    empty->TaskType = TASK_SET_RANDOM_ANIM;
+    empty->Repeat = true;
+    RunList(empty);
+    EXPECT_EQ(other.Animation, kUnknown);
+    EXPECT_FALSE(other.RepeatinglySetRandomAnimation);
+
+    CSettler* settler = Worker();
+    auto* wrong = new CBehaviorAnimation();
+    settler->AddBehavior(wrong);
+    CBehaviorProps notAnimation;
+    wrong->InitFromProperties(&notAnimation);
+    EXPECT_TRUE(settler->IsRemoved());
+}
+
+// The facial record holds the body's animation, readable as the plain
+// record too, and the facial animation with the turn it was asked for.
+TEST_F(AnimationBehaviorTest, TheFacialRecordHoldsBodyAndFace) {
+    auto& face = Animated<CBehaviorAnimationExFaceFX>(kSevenTurns);
+    m_Calls.Turn = 123;
+    CEventFaceFXAnimation event(CBehaviorAnimationExFaceFX::kEventFaceFXAnimation, "smile_big", "Faces");
+    m_Settler->HandleEvent(event);
+    const CAnimationFaceFXSlot* facial = &face;
+    EXPECT_EQ(facial->GetSlotID(), static_cast<int32_t>(0xB399A555u));
+    SSlotArgsAnimationFaceFX args;
+    facial->CopyArgs(args);
+    EXPECT_EQ(args.Animation, kSevenTurns);
+    EXPECT_EQ(args.StartTurn, 100);
+    EXPECT_EQ(args.Duration, 7);
+    EXPECT_EQ(args.AnimName, "smile_big");
+    EXPECT_EQ(args.AnimGroupName, "Faces");
+    EXPECT_EQ(args.FaceFXStartTurn, 123);
+    const auto* plain = dynamic_cast<const CAnimationSlot*>(facial);
+    ASSERT_NE(plain, nullptr);
+    SSlotArgsAnimation body;
+    plain->CopyArgs(body);
+    EXPECT_EQ(body.Animation, kSevenTurns);
+    EXPECT_EQ(body.Loop, 1);
 }
 
 }  // namespace

@@ -125,10 +125,11 @@ TEST_F(ResourceDoodadTest, TheTypeFillsANewDoodadAndTheQueriesReadIt) {
     EXPECT_EQ(GetEntityResourceGoodType(doodad), 2u);
     // The display reads what is left of the capacity through its part.
     doodad->SetAmount(4);
-    auto* shown = static_cast<IResourceDisplay*>(doodad->QueryDisplayPart(IResourceDisplay::kPartId));
+    auto* shown = static_cast<IResourceDoodadDisplay*>(doodad->QueryDisplayPart(IResourceDoodadDisplay::kPartId));
     ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->GetDisplayAmount(), 4u);
-    EXPECT_EQ(shown->GetDisplayMaxAmount(), 10u);
+    EXPECT_EQ(shown->GetPartID(), IResourceDoodadDisplay::kPartId);
+    EXPECT_EQ(shown->GetAmount(), 4u);
+    EXPECT_EQ(shown->GetCapacity(), 10u);
     EXPECT_EQ(doodad->QueryDisplayPart(0x419FE991u), nullptr);
     // The good asked of a resource is its type's, not the stored one.
     doodad->GoodType = 7;

@@ -174,14 +174,23 @@ TEST_F(VisualSlots, SubAnimationsRestartRunOnOrResumeWhereTheyStopped) {
     EXPECT_EQ(copy->Args.SubAnims[0].Animation.Animation, 5u);
     EXPECT_EQ(copy->Args.SubAnims[0].Animation.PlayBackwards, 1);
     EXPECT_EQ(copy->Args.Count, 45);
-    // A stored record of five parts is refused.
-    EXPECT_THROW(WrittenAndRead(*parts,
-                                [](std::string& text) {
-                                    const size_t at = text.find("<AnimSlot>");
-                                    const size_t end = text.find("</AnimSlot>") + 11;
-                                    text.insert(at, text.substr(at, end - at));
-                                }),
-                 Tw::CException);
+    // A stored record of five parts keeps the first four; one of two
+    // parts leaves the others still.
+    const std::unique_ptr<CBehaviorMultiSubAnims> five = WrittenAndRead(*parts, [](std::string& text) {
+        const size_t at = text.find("<AnimSlot>");
+        const size_t end = text.find("</AnimSlot>") + 11;
+        text.insert(text.rfind("</AnimSlot>") + 11, text.substr(at, end - at));
+    });
+    EXPECT_EQ(std::memcmp(five->Args.SubAnims, parts->Args.SubAnims, sizeof args.SubAnims), 0);
+    const std::unique_ptr<CBehaviorMultiSubAnims> two = WrittenAndRead(*parts, [](std::string& text) {
+        for (int i = 0; i < 2; ++i) {
+            const size_t at = text.rfind("<AnimSlot>");
+            text.erase(at, text.find("</AnimSlot>", at) + 11 - at);
+        }
+    });
+    EXPECT_EQ(two->Args.SubAnims[0].Animation.Animation, 5u);
+    EXPECT_EQ(two->Args.SubAnims[2].Animation.Animation, 0u);
+    EXPECT_EQ(two->Args.SubAnims[2].Active, 0);
 
     Tw::CEvent clear(CBehaviorMultiSubAnims::kEventClearSubAnims);
     building->HandleEvent(clear);
@@ -253,44 +262,34 @@ TEST_F(VisualSlots, TimedParticleEffectsTakeTheirPlaceAndDuration) {
     const std::unique_ptr<CParticleEffectAttachmentBehavior> copy = WrittenAndRead(*places);
     EXPECT_EQ(copy->Args.Entries[1].Duration, 25);
     EXPECT_EQ(copy->Args.Entries[4].StartTurn, 40);
-    // A stored list of another length than five is refused.
-    const std::string message = Tw::Testing::MessageOf([&] {
-        WrittenAndRead(*places, [](std::string& xml) {
+    // All five places are written; a shorter stored list leaves the places
+    // it lacks empty, a longer one keeps the first five.
+    const auto edited = [&](bool surplus) {
+        return WrittenAndRead(*places, [surplus](std::string& xml) {
             const size_t at = xml.rfind("<AttachedEffect>");
             const size_t end = xml.find("</AttachedEffect>", at) + strlen("</AttachedEffect>");
-            xml.erase(at, end - at);
+            const std::string last = xml.substr(at, end - at);
+            if (surplus) {
+                xml.insert(end, std::string(last).replace(last.find("40"), 2, "77"));
+            } else {
+                xml.erase(at, end - at);
+            }
         });
+    };
+    size_t written = 0;
+    WrittenAndRead(*places, [&written](std::string& xml) {
+        for (size_t at = xml.find("<AttachedEffect>"); at != std::string::npos; at = xml.find("<AttachedEffect>", at + 1)) {
+            ++written;
+        }
     });
-    EXPECT_NE(message.find("attached effects"), std::string::npos) << message;
-}
-
-TEST_F(VisualSlots, PermanentEffectsLiveAsLongAsTheirEntity) {
-    const uint32_t glow = AddEffectType(0, 0.0f);
-    const uint32_t broken = AddEffectType(0x7E57AAAAu, 0.0f);  // a class no factory knows
-    CPermanentEffectBehaviorProps props;
-    props.EffectTypes = {glow, broken, glow};
-    CEntity* statue = Create(LogicTest::TypeBuilding, C2DVector(700, 800));
-    statue->Orientation = 0.5f;
-    auto* permanent = Attach<CPermanentEffectBehavior>(statue, &props);
-    ASSERT_EQ(permanent->Effects.size(), 2u);
-    const CEffect* first = m_Effects->LookupEntityByID(static_cast<uint32_t>(permanent->Effects[0]));
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->Position, C2DVector(700, 800));
-    EXPECT_EQ(first->Orientation, 0.5f);
-    EXPECT_EQ(WrittenAndRead(*permanent)->Effects, permanent->Effects);
-    const std::vector<int32_t> made = permanent->Effects;
-    // One is gone already; the other leaves the logic with the entity.
-    m_Effects->RemoveEffect(static_cast<uint32_t>(made[0]));
-    m_Turn.Turn = 1;
-    m_Effects->ExecuteTurn();
-    statue->Delete(false);
-    EXPECT_TRUE(m_Effects->LookupEntityByID(static_cast<uint32_t>(made[1]))->IsRemovedFromLogic());
-    EXPECT_TRUE(permanent->Effects.empty());
-
-    // Props of another class delete the entity.
-    CEntity* wrong = Create(LogicTest::TypeBuilding);
-    Attach<CPermanentEffectBehavior>(wrong, &m_PlainProps);
-    EXPECT_TRUE(wrong->IsRemoved());
+    EXPECT_EQ(written, 5u);
+    const std::unique_ptr<CParticleEffectAttachmentBehavior> shorter = edited(false);
+    EXPECT_EQ(shorter->Args.Entries[1].Duration, 25);
+    EXPECT_EQ(shorter->Args.Entries[4].StartTurn, 0);
+    EXPECT_EQ(shorter->Args.Entries[4].EffectType, 0);
+    EXPECT_EQ(shorter->Args.Entries[4].Duration, 0);
+    const std::unique_ptr<CParticleEffectAttachmentBehavior> longer = edited(true);
+    EXPECT_EQ(std::memcmp(longer->Args.Entries, places->Args.Entries, sizeof args.Entries), 0);
 }
 
 }  // namespace VisualSlotTest

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "EGameLogic/Animation/BehaviorAnimationExFaceFX.h"
+#include "EGameLogic/Entities/DisplaySlots.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
@@ -106,6 +108,39 @@ TEST_F(EntityOrderScriptTest, OrdersAndAppearanceReachTheEntitysBehaviorsAsEvent
     ASSERT_NE(Graze(), 0u);
     ExpectCases({{"Logic.SetOrientation(" + r + ", 450)", ""}, {"Logic.SetOrientation(" + r + ", 0/0)", "", true}});
     EXPECT_FLOAT_EQ(Entity(rock)->Orientation, 1.5707964f);
+}
+
+// The talking head's face plays what a script asks for: its slot offers the
+// facial animation, its name in lower case, and the turn it was asked in;
+// the names survive a save and load, the turn not.
+TEST_F(EntityOrderScriptTest, TheTalkingHeadsFacePlaysWhatTheScriptAsks) {
+    const uint32_t head = Make("D_TalkingHead", 2000, 2000, 0);
+    auto* face = Entity(head)->GetBehavior<EGL::CBehaviorAnimationExFaceFX>();
+    ASSERT_NE(face, nullptr);
+    const auto slot = [&] {
+        return dynamic_cast<const EGL::CAnimationFaceFXSlot*>(
+            Entity(head)->GetTypeSlotValue(static_cast<uint32_t>(face->SlotIndex)));
+    };
+    ASSERT_NE(slot(), nullptr);
+    // The facial record has taken the place of the plain one.
+    EXPECT_EQ(Entity(head)->GetTypeSlotValue(static_cast<uint32_t>(face->SlotIndex))->GetSlotID(),
+              EGL::CAnimationFaceFXSlot::kSlotID);
+    Turns(3);
+    const int32_t asked = EGL::GetLogicTurn();
+    Run("Logic.SetEntityFaceFXAnimation(" + Id(head) + ", 'Smile_BIG', 'Faces')");
+    EGL::SSlotArgsAnimationFaceFX args;
+    slot()->CopyArgs(args);
+    EXPECT_EQ(args.AnimName, "smile_big");
+    EXPECT_EQ(args.AnimGroupName, "Faces");
+    EXPECT_EQ(args.FaceFXStartTurn, asked);
+    Reload();
+    face = Entity(head)->GetBehavior<EGL::CBehaviorAnimationExFaceFX>();
+    ASSERT_NE(face, nullptr);
+    ASSERT_NE(slot(), nullptr);
+    slot()->CopyArgs(args);
+    EXPECT_EQ(args.AnimName, "smile_big");
+    EXPECT_EQ(args.AnimGroupName, "Faces");
+    EXPECT_EQ(args.FaceFXStartTurn, 0);
 }
 
 TEST_F(EntityOrderScriptTest, ModelVisibilityAndFlags) {

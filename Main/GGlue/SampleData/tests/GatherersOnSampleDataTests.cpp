@@ -293,8 +293,9 @@ TEST_F(GatherersOnSampleDataTest, AClaimTurnsAStandingResourceIntoItsDoodad) {
 }
 
 // A woodcutter's claim turns a standing beech into its wood, which learns
-// the beech's type: it keeps the beech's footprint blocked and, once empty,
-// leaves a sapling that will grow back into a beech.
+// the beech's type: it keeps the beech's footprint blocked, falls at the
+// first share taken and, once empty, leaves a sapling that will grow back
+// into a beech.
 TEST_F(GatherersOnSampleDataTest, AClaimedBeechKeepsItsFootprintAndLeavesASapling) {
     ASSERT_NE(MakeWorkplace("B_Woodcutter", "U_Woodcutter", 4000.0f, 4000.0f), 0u);
     const uint32_t beech = TypeOf("T_Beech");
@@ -310,6 +311,18 @@ TEST_F(GatherersOnSampleDataTest, AClaimedBeechKeepsItsFootprintAndLeavesASaplin
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(tree->OriginalEntityType, beech);
     EXPECT_FALSE(EGL::CanPlaceEntityTypeAt(beech, place, 0.0f, false));
+    // The first share the woodcutter takes fells the beech (its leaves
+    // fall); later shares fell nothing.
+    const uint32_t full = Doodad(wood).Capacity;
+    const int leaves = LiveEffects("FX_TreeFallLeaves");
+    Gatherer().ExtractResource();
+    EXPECT_EQ(Doodad(wood).Amount, full - 1);
+    EXPECT_EQ(LiveEffects("FX_TreeFallLeaves"), leaves + 1);
+    EXPECT_EQ(Entity(wood)->ModelID, EGL::GetTypeModelForState(*Entity(wood), beech, 1));
+    ASSERT_TRUE(Gatherer().ClaimResource(wood));
+    Gatherer().ExtractResource();
+    EXPECT_EQ(Doodad(wood).Amount, full - 2);
+    EXPECT_EQ(LiveEffects("FX_TreeFallLeaves"), leaves + 1);
     Doodad(wood).SetAmount(0);
     Turns(1);
     EXPECT_EQ(Entity(wood), nullptr);

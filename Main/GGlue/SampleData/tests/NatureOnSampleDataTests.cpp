@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "EGameLogic/Animation/BehaviorAnimationEx.h"
 #include "EGameLogic/Animals/CarnivoreTerritoryBehavior.h"
 #include "EGameLogic/Buildings/Pasture.h"
 #include "EGameLogic/Civil/StockBehavior.h"
@@ -147,6 +148,12 @@ TEST_F(NatureOnSampleDataTest, TheRefillRateRisesWithTheAmountAndStopsWhenFull) 
     refill->MinSpawn = 0.1f;
     refill->MaxSpawn = 0.5f;
     EXPECT_EQ(Doodad(fish).GetRefillCapacity(), 10u);
+    // The display is shown the behaviour's maximum, not the doodad's own.
+    const auto* shown = static_cast<const EGL::IResourceDoodadDisplay*>(
+        Entity(fish)->QueryDisplayPart(EGL::IResourceDoodadDisplay::kPartId));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(Doodad(fish).Capacity, 50u);
+    EXPECT_EQ(shown->GetCapacity(), 10u);
     const std::vector<std::pair<uint32_t, float>> rates = {{0, 0.1f}, {2, 0.26f}, {5, 0.5f}, {9, 0.5f}, {10, 0.0f},
                                                            {12, 0.0f}};
     for (const auto& [amount, rate] : rates) {
@@ -340,8 +347,14 @@ TEST_F(NatureOnSampleDataTest, ShoalsDeerAndTreesGrowBackEquallyAcrossASaveAndLo
     ASSERT_NE(territory, nullptr);
     EXPECT_LE(territory->CurrentHunger, packProps->HungerThresholdForAggressiveHunt + 1.0f);
     EXPECT_EQ(EntityAs<EGL::CPasture>(pasture)->GetReservationCount(), 4u);
-    // The deer are four again, and the beech stands where its wood was.
+    // The deer are four again, and still graze and walk by their random
+    // waits; the beech stands where its wood was.
     EXPECT_EQ(AllOf("A_Deer").size(), 4u);
+    for (const uint32_t id : AllOf("A_Deer")) {
+        const auto* animation = Entity(id)->GetBehavior<EGL::CBehaviorAnimationEx>();
+        ASSERT_NE(animation, nullptr);
+        EXPECT_GT(animation->StartTurn, EGL::GetLogicTurn() - 500) << id;
+    }
     EXPECT_TRUE(AllOf("T_BeechSapling").empty());
     const std::vector<uint32_t> beeches = AllOf("T_Beech");
     ASSERT_EQ(beeches.size(), 1u);

@@ -11,8 +11,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "EGameLogic/Effects/Effect.h"
-#include "EGameLogic/Effects/EffectManager.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
@@ -71,17 +69,6 @@ protected:
     }
     static bool FootprintFree(uint32_t type, const EGL::C2DVector& place) {
         return EGL::CanPlaceEntityTypeAt(type, place, 0.0f, false);
-    }
-    // The live effects of the named type.
-    static int Effects(const char* name) {
-        const uint32_t type = Tw::GetIDManagerByKey(EGL::kEffectTypesIDManagerKey)->GetIDByName(name);
-        const EGL::CEffectManager& effects = *EGL::GetEffectManager();
-        int count = 0;
-        for (int32_t slot = 1; slot <= effects.GetHighestUsedSlot(); ++slot) {
-            const EGL::CEffect* effect = effects.GetSlot(slot).Item;
-            count += effect != nullptr && !effect->IsRemovedFromLogic() && effect->EffectType == type ? 1 : 0;
-        }
-        return count;
     }
     void SetWeatherState(int32_t state) {
         auto* weather = dynamic_cast<EGL::CWeatherHandler*>(Logic().GetWeatherHandler());
@@ -277,7 +264,7 @@ TEST_F(RespawnOnSampleDataTest, AFelledBeechLeavesASaplingThatGrowsBackIntoABeec
     Turns(1);
     EXPECT_EQ(Entity(wood), nullptr);
     EXPECT_TRUE(FootprintFree(beech, place));
-    EXPECT_EQ(Effects("FX_TreeFallLeaves"), 1);
+    EXPECT_EQ(LiveEffects("FX_TreeFallLeaves"), 1);
     const std::vector<uint32_t> saplings = AllOf("T_BeechSapling");
     ASSERT_EQ(saplings.size(), 1u);
     EXPECT_EQ(Entity(saplings.front())->GetPosition().GetDistance(place), 0.0f);
@@ -308,8 +295,8 @@ TEST_F(RespawnOnSampleDataTest, TheFellingEffectFollowsTheWeatherAndTheType) {
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Weather << " " << (c.Original != nullptr ? c.Original : "none"));
         SetWeatherState(c.Weather);
-        const int leaves = Effects("FX_TreeFallLeaves");
-        const int snow = Effects("FX_TreeFallSnow");
+        const int leaves = LiveEffects("FX_TreeFallLeaves");
+        const int snow = LiveEffects("FX_TreeFallSnow");
         const uint32_t original = c.Original != nullptr ? TypeOf(c.Original) : 0;
         x += 600.0f;
         const uint32_t wood = MakeWood(x, 5000.0f, original);
@@ -317,8 +304,8 @@ TEST_F(RespawnOnSampleDataTest, TheFellingEffectFollowsTheWeatherAndTheType) {
         const uint32_t standing = Entity(wood)->ModelID;
         Tw::CEvent felled(EGL::CTreeBehavior::kEventFelled);
         Entity(wood)->HandleEvent(felled);
-        EXPECT_EQ(Effects("FX_TreeFallLeaves") - leaves, c.Leaves);
-        EXPECT_EQ(Effects("FX_TreeFallSnow") - snow, c.Snow);
+        EXPECT_EQ(LiveEffects("FX_TreeFallLeaves") - leaves, c.Leaves);
+        EXPECT_EQ(LiveEffects("FX_TreeFallSnow") - snow, c.Snow);
         EXPECT_EQ(Entity(wood)->ModelID, EGL::GetTypeModelForState(*Entity(wood), original, 1));
         EGL::CEventGetValueBool question(EGL::CTreeBehavior::kQueryBlocking);
         Entity(wood)->HandleEvent(question);

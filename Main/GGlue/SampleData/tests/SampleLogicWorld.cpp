@@ -8,6 +8,8 @@
 
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Core/GameLogicInit.h"
+#include "EGameLogic/Effects/Effect.h"
+#include "EGameLogic/Effects/EffectManager.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
@@ -18,6 +20,7 @@
 #include "EGameLogic/MovingEntities/OccupationGrid.h"
 #include "EGameLogic/Players/DiplomacyState.h"
 #include "EGameLogic/Players/PlayerManager.h"
+#include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/Settlers/CivilUnitBehavior.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "GGlue/Loading/tests/TypeDataTestSupport.h"
@@ -131,6 +134,17 @@ std::vector<uint32_t> CSampleLogicWorld::AllOf(const char* type) {
         if (entity != nullptr && !entity->IsRemoved() && entity->EntityType == wanted) found.push_back(entity->GetID());
     }
     return found;
+}
+
+int CSampleLogicWorld::LiveEffects(const char* type) {
+    const uint32_t wanted = Tw::GetIDManagerByKey(EGL::kEffectTypesIDManagerKey)->GetIDByName(type);
+    const EGL::CEffectManager* effects = EGL::GetEffectManager();
+    int count = 0;
+    for (int32_t slot = 1; effects != nullptr && slot <= effects->GetHighestUsedSlot(); ++slot) {
+        const EGL::CEffect* effect = effects->GetSlot(slot).Item;
+        count += effect != nullptr && !effect->IsRemovedFromLogic() && effect->EffectType == wanted ? 1 : 0;
+    }
+    return count;
 }
 
 void CSampleLogicWorld::MakeHostile(int32_t first, int32_t second) {

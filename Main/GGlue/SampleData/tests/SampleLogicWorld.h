@@ -63,6 +63,8 @@ protected:
     static EGL::CEntity* Entity(uint32_t id);
     // The live entities of a sample type, in slot order.
     static std::vector<uint32_t> AllOf(const char* type);
+    // The number of live effects of a sample effect type.
+    static int LiveEffects(const char* type);
     template <class T>
     static T* EntityAs(uint32_t id) {
         return dynamic_cast<T*>(Entity(id));

@@ -41,7 +41,7 @@ namespace {
 
 namespace Kit = Platform::Kit;
 
-class CSpecialLogic final : public EGL::IEntityDisplay, public EGL::IResourceDisplay {
+class CSpecialLogic final : public EGL::IEntityDisplay {
 public:
     EGL::ISlot* GetTypeSlotValue(uint32_t) const override { return nullptr; }
     void GetIDs(uint32_t& id, uint32_t& type, uint32_t& model, float& x, float& y) const override {
@@ -57,15 +57,14 @@ public:
     uint32_t GetAccessCategoryMask() const override { return 0; }
     bool IsVisible() const override { return true; }
     void* QueryDisplayPart(uint32_t part) override {
-        return part == kPartId && IsResource ? static_cast<EGL::IResourceDisplay*>(this) : nullptr;
+        return IsResource ? Resource.QueryDisplayPart(part) : nullptr;
     }
-    uint32_t GetDisplayAmount() const override { return Amount; }
-    uint32_t GetDisplayMaxAmount() const override { return Maximum; }
 
     uint32_t Model = 0;
     float X = 1000.0f, Y = 2000.0f;
     bool IsResource = false;
-    uint32_t Amount = 0, Maximum = 0;
+    // Its amount and capacity are what the display part reports.
+    EGL::CResourceDoodad Resource;
 };
 
 // Counts the updates a behaviour is given.
@@ -357,8 +356,8 @@ TEST_F(SpecialEntities, AWaterDoodadMovesItsClampOverFiveSecondsAndFreezesAtOnce
     ED::CEntityProps props;
     props.Model = 5;
     m_Logic.IsResource = true;
-    m_Logic.Maximum = 100;
-    m_Logic.Amount = 40;
+    m_Logic.Resource.Capacity = 100;
+    m_Logic.Resource.Amount = 40;
     bool frozen = false;
     m_Context.WaterFrozen = [&frozen] { return frozen; };
     auto made = Make(props, ED::CWaterResourceDoodad::kClassId);
