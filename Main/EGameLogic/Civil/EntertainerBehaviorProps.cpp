@@ -15,19 +15,19 @@ TW_REGISTER_CLASS(EGL::CEntertainerBehaviorProperties, EGL::CEntertainerBehavior
 namespace EGL {
 
 namespace {
-constexpr uint32_t kEntertainerOptional = Tw::SerializationFlagOptional;
+constexpr uint32_t kEntertainerPropsOptional = Tw::SerializationFlagOptional;
 }
 
 void CEntertainerEffect::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         using E = CEntertainerEffect;
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(E, EffectType), kEffectTypesIDManagerKey, "EffectType",
-                                   kEntertainerOptional);
+                                   kEntertainerPropsOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(E, EffectOrientation), "EffectOrientation",
-                                kEntertainerOptional);
-        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(E, Orientation), "Orientation", kEntertainerOptional);
+                                kEntertainerPropsOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(E, Orientation), "Orientation", kEntertainerPropsOptional);
         Tw::InitMemberDescMemberObject<C2DVector>(b.Next(), TW_MEMBER_OFFSET(E, Position), "Position",
-                                                  kEntertainerOptional);
+                                                  kEntertainerPropsOptional);
     });
     table.Serialize(serializer, this);
 }
@@ -39,31 +39,31 @@ void CEntertainerBehaviorProperties::Serialize(Tw::ISerializer* serializer, uint
             Tw::InitIDMemberDescriptor(b.Next(), offset, kTaskListsIDManagerKey, name, flags);
         };
         Tw::InitMemberDescBaseClass<P, CBehaviorProps>(b.Next(), nullptr, 0);
-        list(TW_MEMBER_OFFSET(P, FrameworkTaskList), "FrameworkTaskList", kEntertainerOptional);
-        list(TW_MEMBER_OFFSET(P, PreFrameworkTL), "PreFrameworkTL", kEntertainerOptional);
-        list(TW_MEMBER_OFFSET(P, PostFrameworkTL), "PostFrameworkTL", kEntertainerOptional);
-        list(TW_MEMBER_OFFSET(P, TaskListDefended), "TaskListDefended", kEntertainerOptional);
+        list(TW_MEMBER_OFFSET(P, FrameworkTaskList), "FrameworkTaskList", kEntertainerPropsOptional);
+        list(TW_MEMBER_OFFSET(P, PreFrameworkTL), "PreFrameworkTL", kEntertainerPropsOptional);
+        list(TW_MEMBER_OFFSET(P, PostFrameworkTL), "PostFrameworkTL", kEntertainerPropsOptional);
+        list(TW_MEMBER_OFFSET(P, TaskListDefended), "TaskListDefended", kEntertainerPropsOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(P, GoodType), kGoodsIDManagerKey, "GoodType",
-                                   kEntertainerOptional);
+                                   kEntertainerPropsOptional);
         Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(P, PerformanceDurationInSeconds),
-                                 "PerformanceDurationInSeconds", kEntertainerOptional);
-        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(P, GoodAmount), "GoodAmount", kEntertainerOptional);
-        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(P, KeepOutRange), "KeepOutRange", kEntertainerOptional);
+                                 "PerformanceDurationInSeconds", kEntertainerPropsOptional);
+        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(P, GoodAmount), "GoodAmount", kEntertainerPropsOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(P, KeepOutRange), "KeepOutRange", kEntertainerPropsOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(P, EntertainerCartAtMarketSlot), kModelsIDManagerKey,
-                                   "EntertainerCartAtMarketSlot", kEntertainerOptional);
+                                   "EntertainerCartAtMarketSlot", kEntertainerPropsOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(P, EntertainerCartNotAtMarketSlot), kModelsIDManagerKey,
-                                   "EntertainerCartNotAtMarketSlot", kEntertainerOptional);
+                                   "EntertainerCartNotAtMarketSlot", kEntertainerPropsOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(P, PerformingEntertainerType), kEntityTypesIDManagerKey,
-                                   "PerformingEntertainerType", kEntertainerOptional);
+                                   "PerformingEntertainerType", kEntertainerPropsOptional);
         Tw::InitMemberDescMemberObject<C2DVector>(b.Next(), TW_MEMBER_OFFSET(P, EntertainerOffset),
-                                                  "EntertainerOffset", kEntertainerOptional);
+                                                  "EntertainerOffset", kEntertainerPropsOptional);
         Tw::InitMemberDescMemberObject<C2DVector>(b.Next(), TW_MEMBER_OFFSET(P, PerformingEntertainerOffset),
-                                                  "PerformingEntertainerOffset", kEntertainerOptional);
+                                                  "PerformingEntertainerOffset", kEntertainerPropsOptional);
         Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(P, PreventsOtherEntertainers), "PreventsOtherEntertainers",
-                               kEntertainerOptional);
+                               kEntertainerPropsOptional);
     });
     table.Serialize(serializer, this);
-    BuildingSupport::SerializeStoredList(serializer, Effects, "Effects", kMaxEffects, kEntertainerOptional,
+    BuildingSupport::SerializeStoredList(serializer, Effects, "Effects", kMaxEffects, kEntertainerPropsOptional,
                                          [&](CEntertainerEffect& effect) {
                                              serializer->BeginOfBlock("Effect", 1, 1, 0);
                                              effect.Serialize(serializer, 1);

@@ -6,7 +6,7 @@
 namespace EGL {
 namespace {
 
-constexpr float kTwoPi = 6.2831855f;
+constexpr float kVectorTwoPi = 6.2831855f;
 constexpr float kPi = 3.1415927f;
 
 Tw::CMemberTable& VectorMemberTable() {
@@ -41,7 +41,7 @@ float C2DVector::GetAngle() const {
     double angle;
     if (x > 0.0) {
         angle = std::acos(cx);
-        if (!(cy > 0.0)) angle = static_cast<double>(kTwoPi) - angle;
+        if (!(cy > 0.0)) angle = static_cast<double>(kVectorTwoPi) - angle;
     } else {
         angle = std::acos(-cx);
         if (cy > 0.0) {
@@ -52,10 +52,10 @@ float C2DVector::GetAngle() const {
     }
     float a = static_cast<float>(angle);
     if (a < 0.0f) {
-        if (a <= -kTwoPi) a = std::fmod(a, kTwoPi);
-        a += kTwoPi;
-    } else if (a >= kTwoPi) {
-        a = std::fmod(a, kTwoPi);
+        if (a <= -kVectorTwoPi) a = std::fmod(a, kVectorTwoPi);
+        a += kVectorTwoPi;
+    } else if (a >= kVectorTwoPi) {
+        a = std::fmod(a, kVectorTwoPi);
     }
     return a;
 }
