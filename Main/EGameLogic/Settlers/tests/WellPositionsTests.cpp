@@ -1,6 +1,7 @@
-// The places on a well's ring as settlers ask for them: the nearest place
-// across the ring's wrap-around, the least used place once every place is
-// taken, and the entrance for a well whose ring has no place.
+// The places where settlers fetch water: the places on a well's ring as
+// settlers ask for them (the nearest place across the ring's wrap-around,
+// the least used place once every place is taken, the entrance for a well
+// whose ring has no place), and the shallow water's approach position.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "EGameLogic/Buildings/Well.h"
+#include "EGameLogic/Civil/ShallowWater.h"
+#include "EGameLogic/Predicates/TypePredicates.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/Settlers/tests/CivilUnitTestWorld.h"
 
@@ -119,6 +122,42 @@ TEST_F(WellPositions, AWellWithoutPlacesUsesItsEntrance) {
         CWell::LeaveWell(user->GetID());
         EXPECT_FALSE(user->ObservesEntityOfType(ATTACHMENT_POSITION_AT_WELL));
     }
+}
+
+// Shallow water is approached at its type's approach position, turned
+// with it; it is no building, unlike a well.
+TEST_F(WellPositions, ShallowWaterIsApproachedLikeABuilding) {
+    const uint32_t type = TypeLastCivilType;
+    AddType<CShallowWaterProps>(type, "XD_TestShallowWater",
+                                "<AccessCategory>AccessCategoryStatic</AccessCategory>"
+                                "<ApproachPos><X>200</X><Y>0</Y></ApproachPos><ApproachR>50</ApproachR>");
+    auto* water = Make<CShallowWater>(type, C2DVector(3000, 3000));
+    ASSERT_NE(water, nullptr);
+    water->Orientation = 90.0f * kDegree;
+    EXPECT_NE(water->GetShallowWaterProps(), nullptr);
+    IApproachable* approachable = dynamic_cast<IApproachable*>(static_cast<CEntity*>(water));
+    ASSERT_EQ(approachable, static_cast<IApproachable*>(water));
+    EXPECT_EQ(approachable->GetApproachPos(), C2DVector(200, 0));
+    EXPECT_EQ(approachable->GetPosition(), C2DVector(3000, 3000));
+    EXPECT_FLOAT_EQ(approachable->GetOrientation(), 90.0f * kDegree);
+    EXPECT_NEAR(water->GetWorldApproachPosition().X, 3000.0f, 0.01f);
+    EXPECT_NEAR(water->GetWorldApproachPosition().Y, 3200.0f, 0.01f);
+    // A player's approach: the free place the landscape finds near it.
+    m_Sectors.HasFree = true;
+    m_Sectors.Free = C2DVector(3300, 3400);
+    EXPECT_EQ(approachable->GetApproachPositionForPlayer(1, 1, 1), C2DVector(3300, 3400));
+    ASSERT_FALSE(m_Sectors.FreeAsked.empty());
+    EXPECT_NEAR(m_Sectors.FreeAsked.back().Y, 3200.0f, 0.01f);
+    // Water of a type with other props has none.
+    auto* plain = Make<CShallowWater>(TypeCivilStore, C2DVector(3500, 3000));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetShallowWaterProps(), nullptr);
+
+    const CIsBuilding building;
+    EXPECT_TRUE(building.Test(m_Well));
+    EXPECT_FALSE(building.Test(water));
+    EXPECT_FALSE(building.Test(From(0.0f)));
+    EXPECT_FALSE(building.Test(nullptr));
 }
 
 }  // namespace
