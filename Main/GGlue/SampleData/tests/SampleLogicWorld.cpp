@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "EGameLogic/Buildings/Building.h"
+#include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/Core/GameLogicInit.h"
 #include "EGameLogic/Effects/Effect.h"
 #include "EGameLogic/Effects/EffectManager.h"
