@@ -364,12 +364,29 @@ void CWealthGoodMakerBehavior::ReturnOrRetry() {
         if (building != 0) {
             StartInstalling(building);
         } else if (const CWealthGoodMakerBehaviorProperties* props = GetMakerProps()) {
-            entity->SetTaskList(props->ReturnWealthGoodTL, true, false);
+            // Forced: the install list it replaces is of the same rank, and
+            // left running it would use the good up at no building.
+            entity->SetTaskList(props->ReturnWealthGoodTL, true, true);
         }
         return;
     }
+    // Still in his workshop, the good goes back on its shelf.
+    const CBuilding* workplace = GetWorkplace();
+    if (workplace != nullptr && entity->GetAttachedEntityOfType(ATTACHMENT_SETTLER_ENTERED_BUILDING) ==
+                                    workplace->GetID() &&
+        product.GoodType != 0 && GetCarriedGood(kRightHand).GoodType == product.GoodType) {
+        PutBackCarriedGood();
+    }
     ClearCarriedGood(kRightHand, false);
     ReturnToFramework();
+}
+
+void CWealthGoodMakerBehavior::PutBackCarriedGood() {
+    CBuilding* workplace = GetWorkplace();
+    CStockBehavior* stock = workplace != nullptr ? GetOutStockBehavior(*workplace) : nullptr;
+    const CGoodAmount carried = GetCarriedGood(kRightHand);
+    if (stock != nullptr && carried.GoodType != 0 && HasOutStockRoom()) stock->AddGood(carried, true, false, false);
+    ClearCarriedGood(kRightHand, false);
 }
 
 void CWealthGoodMakerBehavior::HandleTaskReturn(CTaskArgs& /*task*/) {
@@ -377,11 +394,7 @@ void CWealthGoodMakerBehavior::HandleTaskReturn(CTaskArgs& /*task*/) {
     if (entity == nullptr) return;
     Tw::CEvent dropped(kEventDroppedEverything);
     entity->HandleEvent(dropped);
-    CBuilding* workplace = GetWorkplace();
-    CStockBehavior* stock = workplace != nullptr ? GetOutStockBehavior(*workplace) : nullptr;
-    const CGoodAmount carried = GetCarriedGood(kRightHand);
-    if (stock != nullptr && carried.GoodType != 0 && HasOutStockRoom()) stock->AddGood(carried, true, false, false);
-    ClearCarriedGood(kRightHand, false);
+    PutBackCarriedGood();
 }
 
 }  // namespace EGL

@@ -81,6 +81,9 @@ private:
     CGoodAmount GetProduct() const;
     void StartInstalling(uint32_t buildingId);
     void ReturnOrRetry();
+    // The good in the right hand goes back into the workplace's out-stock
+    // (when it has room for the output) and the hand is emptied.
+    void PutBackCarriedGood();
     void DetachTargets();
     void HandleTaskStartWork(CTaskArgs& task);
     void HandleTaskInstall(CTaskArgs& task);

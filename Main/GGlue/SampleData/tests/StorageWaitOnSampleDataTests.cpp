@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <string>
 
-#include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/StoreHouse.h"
 #include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/Entities/Entity.h"
@@ -154,11 +153,8 @@ TEST_F(StorageWaitOnSampleDataTest, TheDepotWaitEndsWhenTheStorehouseHasRoom) {
 // counts again when it comes back; an emptied hand (by the clearing event
 // or a return to the framework) brings nothing.
 TEST_F(StorageWaitOnSampleDataTest, TheRightHandTellsWhatTheSupplierBrings) {
-    const uint32_t workshop = Make("B_BroomMaker", 5200.0f, 4500.0f);
-    const uint32_t maker = Make("U_BroomMaker", 5200.0f, 5600.0f);
-    ASSERT_NE(workshop, 0u);
+    const uint32_t maker = MakeWorkerOf(Make("B_BroomMaker", 5200.0f, 4500.0f), "U_BroomMaker", 5200.0f, 5600.0f);
     ASSERT_NE(maker, 0u);
-    EntityAs<EGL::CBuilding>(workshop)->AddWorker(*Entity(maker));
     auto* wait = new W();
     Entity(maker)->AddBehavior(wait);
     auto* civil = Entity(maker)->GetBehavior<EGL::CCivilUnitBehavior>();

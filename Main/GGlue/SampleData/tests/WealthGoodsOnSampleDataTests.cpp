@@ -89,7 +89,13 @@ protected:
         Maker()->ReturnToFramework();
     }
     CWealthGoodMakerBehavior* Maker() { return Entity(m_Maker)->GetBehavior<CWealthGoodMakerBehavior>(); }
-    CBuildingInhabitantAspect* House() { return EntityAs<EGL::CBuilding>(m_House)->GetInhabitantAspect(); }
+    CBuildingInhabitantAspect* House(uint32_t house = 0) {
+        return EntityAs<EGL::CBuilding>(house != 0 ? house : m_House)->GetInhabitantAspect();
+    }
+    // The house the maker is taking a wealth good to (0: none).
+    uint32_t Target() { return Entity(m_Maker)->GetAttachedEntityOfType(EGL::ATTACHMENT_WEALTH_GOOD_MAKER_BUILDING); }
+    bool Inside() { return Entity(m_Maker)->GetAttachedEntityOfType(EGL::ATTACHMENT_SETTLER_ENTERED_BUILDING) != 0; }
+    uint32_t Banners() { return EGL::GetOutStockBehavior(*Entity(m_Workshop))->GetStoredAmount(s_Banner.GetID()); }
     static float BannerValue() { return EGL::GetLogicPointers().GoodsProps->GetGoodProps(s_Banner.GetID()).Value; }
 
     uint32_t m_Workshop = 0;
@@ -191,6 +197,47 @@ TEST_F(WealthGoodsOnSampleDataTest, AHouseTakesOneMakerAtATimeAndOnlyWhole) {
     house->Health += 1;
     House()->SetNeedActive(CBuildingInhabitantAspect::NeedWealth, false);
     EXPECT_FALSE(second->IsEligible(house));
+}
+
+// A house that catches fire while the banner is on its way is dropped
+// within the second: the maker takes the banner to another house that
+// wants one, or, with none left, carries it back into his workshop; still
+// in the workshop, he puts it back at once.  No banner is lost.
+TEST_F(WealthGoodsOnSampleDataTest, AHouseOnFireIsDroppedForAnotherOrTheBannerGoesBack) {
+    struct SCase {
+        const char* name;
+        bool another;  // a second house wants a banner
+        bool inside;   // the fire starts while he is still in his workshop
+    };
+    const SCase cases[] = {{"another house", true, false}, {"no other house", false, false},
+                           {"still in the workshop", false, true}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        MakeSettlement(1);
+        const uint32_t spare = c.another ? Make("B_Bakery", 8000.0f, 4500.0f) : 0;
+        if (c.another) {
+            ASSERT_NE(spare, 0u);
+            EntityAs<EGL::CBuilding>(spare)->GetInhabitantAspect()->SetNeedActive(
+                CBuildingInhabitantAspect::NeedWealth, true);
+        }
+        for (int32_t turn = 0; turn < 400 && (Target() != m_House || Inside() != c.inside); ++turn) Turns(1);
+        ASSERT_EQ(Target(), m_House);
+        ASSERT_EQ(Inside(), c.inside);
+        ASSERT_EQ(Maker()->GetCarriedGood(EGL::CCivilUnitBehavior::kRightHand).GoodType, s_Banner.GetID());
+        EntityAs<EGL::CBuilding>(m_House)->FireSize = 5.0f;
+        Turns(10);
+        EXPECT_NE(Target(), m_House);
+        for (int32_t turn = 0; turn < 2000; ++turn) {
+            if (c.another ? House(spare)->HasWealthGood(s_Banner.GetID()) : Banners() == 1) break;
+            Turns(1);
+        }
+        EXPECT_FALSE(House()->HasWealthGood(s_Banner.GetID()));
+        EXPECT_EQ(c.another && House(spare)->HasWealthGood(s_Banner.GetID()), c.another);
+        EXPECT_EQ(Banners(), c.another ? 0u : 1u);
+        EXPECT_EQ(Maker()->GetCarriedGood(EGL::CCivilUnitBehavior::kRightHand).Amount, 0u);
+    }
 }
 
 // The bakery shows the wealth goods it holds in its four slots, each in the

@@ -241,10 +241,8 @@ TEST_F(WorkerNeedsOnSampleDataTest, AnIdleSpouseFetchesForTheWorker) {
 // checked again until he has made another good; then his need starts.
 TEST_F(WorkerNeedsOnSampleDataTest, AWorkerWhoseBuildingMakesTheNeededGoodIsLeftToMakeIt) {
     const uint32_t bakery = Make("B_Bakery", 5200.0f, 4500.0f);
-    const uint32_t baker = Make("U_Baker", 5200.0f, 5600.0f);
-    ASSERT_NE(bakery, 0u);
+    const uint32_t baker = MakeWorkerOf(bakery, "U_Baker", 5200.0f, 5600.0f);
     ASSERT_NE(baker, 0u);
-    EntityAs<EGL::CBuilding>(bakery)->AddWorker(*Entity(baker));
     m_Workshops.push_back(bakery);
     m_Makers.push_back(baker);
     CWorkerNeedsBehavior& needs = *Entity(baker)->GetBehavior<CWorkerNeedsBehavior>();
