@@ -495,15 +495,7 @@ void CCivilUnitBehavior::ReturnCarriedGoods(uint32_t hand) {
 
 void CCivilUnitBehavior::AddHistoryEntry(uint32_t taskType, uint32_t goodType, uint32_t destinationType, int32_t amount,
                                          bool forced) {
-    CEntity* entity = GetEntity();
-    CTaskHistory* history = entity != nullptr ? entity->GetTaskHistory() : nullptr;
-    if (history == nullptr) return;
-    STaskHistoryEntry entry;
-    entry.TaskType = taskType;
-    entry.GoodType = goodType;
-    entry.DestinationEntityType = destinationType;
-    entry.Amount = amount;
-    history->AddEntry(entry, forced);
+    AddTaskHistoryEntry(GetEntity(), taskType, goodType, destinationType, amount, forced);
 }
 
 bool CCivilUnitBehavior::IsInsideBuilding() const {

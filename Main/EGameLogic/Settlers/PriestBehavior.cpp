@@ -21,6 +21,7 @@
 #include "EGameLogic/Players/PlayerServices.h"
 #include "EGameLogic/Players/PlayerStatus.h"
 #include "EGameLogic/Predicates/EntityConditions.h"
+#include "EGameLogic/Settlers/WaitForStorageCapacityBehavior.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/Tasks/TaskArgs.h"
@@ -193,7 +194,7 @@ void CPriestBehavior::TakeCollect() {
     }
     const uint32_t amount = static_cast<uint32_t>(std::min(collect, 4294967295.0));
     SetCarriedGood(CGoodAmount(carried.GoodType, amount), kRightHand);
-    if (auto* wait = dynamic_cast<IStorageCapacityWait*>(entity->GetBehaviorByClass(kWaitForStorageCapacityBehaviorClassId))) {
+    if (auto* wait = FindStorageCapacityWait(*entity)) {
         wait->OnGoodPutIntoHand(carried.GoodType, amount);
     }
     const int64_t gained = static_cast<int64_t>(amount) - static_cast<int64_t>(carried.Amount);
@@ -225,7 +226,7 @@ void CPriestBehavior::DeliverCollect() {
         GetPlayerServices().QueueScriptCall("GameCallback_Feedback_TreasuryLimitReached", values);
     }
     ClearCarriedGood(kRightHand, false);
-    if (auto* wait = dynamic_cast<IStorageCapacityWait*>(entity->GetBehaviorByClass(kWaitForStorageCapacityBehaviorClassId))) {
+    if (auto* wait = FindStorageCapacityWait(*entity)) {
         wait->SetGoodsToStore({});
     }
 }

@@ -121,4 +121,16 @@ void CTaskHistory::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) 
     if (read.size() == kEntryCount) std::copy(read.begin(), read.end(), m_Entries.begin());
 }
 
+void AddTaskHistoryEntry(CEntity* entity, uint32_t taskType, uint32_t goodType, uint32_t destinationType,
+                         int32_t amount, bool forced) {
+    CTaskHistory* history = entity != nullptr ? entity->GetTaskHistory() : nullptr;
+    if (history == nullptr) return;
+    STaskHistoryEntry entry;
+    entry.TaskType = taskType;
+    entry.GoodType = goodType;
+    entry.DestinationEntityType = destinationType;
+    entry.Amount = amount;
+    history->AddEntry(entry, forced);
+}
+
 }  // namespace EGL

@@ -17,6 +17,8 @@ class ISerializer;
 
 namespace EGL {
 
+class CEntity;
+
 class CTaskArgsTaskHistoryEntry;
 
 // One entry: seven 32-bit values.  Failure, FleeReason and IdleReason are 1
@@ -69,5 +71,9 @@ private:
 
     std::array<STaskHistoryEntry, kEntryCount> m_Entries{};
 };
+
+// An entry in the entity's task history (nothing without one).
+void AddTaskHistoryEntry(CEntity* entity, uint32_t taskType, uint32_t goodType, uint32_t destinationType,
+                         int32_t amount, bool forced);
 
 }  // namespace EGL

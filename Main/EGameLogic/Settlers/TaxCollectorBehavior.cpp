@@ -30,6 +30,7 @@
 #include "EGameLogic/Search/EntitySearchPredicates.h"
 #include "EGameLogic/Settlers/Settler.h"
 #include "EGameLogic/Settlers/TaskHistory.h"
+#include "EGameLogic/Settlers/WaitForStorageCapacityBehavior.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/StaticIDs/TaskHistoryIDs.h"
 #include "EGameLogic/Tasks/TaskArgs.h"
@@ -303,15 +304,8 @@ void CTaxCollectorBehavior::StartTaskList(uint32_t list) {
 }
 
 void CTaxCollectorBehavior::AddHistory(uint32_t taskType, uint32_t goodType, uint32_t entityType, uint32_t amount) {
-    CEntity* entity = GetEntity();
-    CTaskHistory* history = entity != nullptr ? entity->GetTaskHistory() : nullptr;
-    if (history == nullptr) return;
-    STaskHistoryEntry entry;
-    entry.TaskType = taskType;
-    entry.GoodType = goodType;
-    entry.DestinationEntityType = entityType;
-    entry.Amount = static_cast<int32_t>(std::min<uint32_t>(amount, INT32_MAX));
-    history->AddEntry(entry, false);
+    AddTaskHistoryEntry(GetEntity(), taskType, goodType, entityType,
+                        static_cast<int32_t>(std::min<uint32_t>(amount, INT32_MAX)), false);
 }
 
 bool CTaxCollectorBehavior::IsInTaxableState(CEntity* building) {
@@ -372,7 +366,7 @@ void CTaxCollectorBehavior::TaxBuilding() {
     CollectedGold = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{CollectedGold} + tax, UINT32_MAX));
     AddHistory(TaskTypeTaxCollectorCollectedTax.GetID(), TaxGoldGood(), 0, tax);
     // The treasury wait weighs what it brings.
-    if (auto* wait = dynamic_cast<IStorageCapacityWait*>(entity->GetBehaviorByClass(kWaitForStorageCapacityBehaviorClassId))) {
+    if (auto* wait = FindStorageCapacityWait(*entity)) {
         wait->OnGoodPutIntoHand(TaxGoldGood(), CollectedGold);
     }
 }

@@ -232,4 +232,8 @@ int32_t CWaitForStorageCapacityBehavior::HandleStateDepotWait(int32_t /*budget*/
     return EndWait(ATTACHMENT_SUPPLIER_WAITING_FOR_DEPOT_SPACE, depot, false);
 }
 
+IStorageCapacityWait* FindStorageCapacityWait(CEntity& entity) {
+    return dynamic_cast<IStorageCapacityWait*>(entity.GetBehaviorByClass(kWaitForStorageCapacityBehaviorClassId));
+}
+
 }  // namespace EGL

@@ -80,4 +80,7 @@ private:
     int32_t EndWait(int32_t waitingType, CEntity* store, bool treasury);
 };
 
+// The entity's waiting-for-storage behavior; null when it has none.
+IStorageCapacityWait* FindStorageCapacityWait(CEntity& entity);
+
 }  // namespace EGL

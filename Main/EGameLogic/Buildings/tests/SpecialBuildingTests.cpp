@@ -10,6 +10,7 @@
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Props/BehaviorProps.h"
 #include "EGameLogic/Buildings/tests/UpgradeTestWorld.h"
+#include "EGameLogic/Settlers/TaxCollectorBehavior.h"
 #include "EGameLogic/Settlers/Settler.h"
 #include "EGameLogic/Walls/WallManager.h"
 #include "TwLib/Core/ClassFactory.h"
@@ -42,23 +43,9 @@ public:
     uint32_t Amount = 0;
 };
 
-// A tax collector's behavior: keeps what the castle started it with.
-class CTaxCollectorFake final : public CInterfaceBehaviorFake<ITaxCollector> {
-public:
-    void StartCollection(int32_t startTurn, uint32_t, uint32_t index, uint32_t buildingsPerCollector) override {
-        StartTurn = startTurn;
-        Index = index;
-        BuildingsPerCollector = buildingsPerCollector;
-    }
-    int32_t StartTurn = -1;
-    uint32_t Index = 0;
-    uint32_t BuildingsPerCollector = 0;
-};
-
 }  // namespace BuildingTest
 
 TW_REGISTER_CLASS(BuildingTest::CTradeGathererFake, EGL::ITradeGatherer::kBehaviorClassId);
-TW_REGISTER_CLASS(BuildingTest::CTaxCollectorFake, EGL::ITaxCollector::kBehaviorClassId);
 
 namespace BuildingTest {
 namespace {
@@ -307,10 +294,14 @@ TEST_F(SpecialBuildingTest, TaxCollectionsStartAtTheirIntervalAndEndWithTheCallb
 // allow; a rule of no buildings per collector counts as one building each.
 TEST_F(SpecialBuildingTest, TaxCollectorsShareTheBuildingsUpToTheRulesCap) {
     auto& collectorType = AddTyped<CSettlerProps>(TypeLastBuilding, "U_TaxCollector",
-                                                  "<AccessCategory>AccessCategorySettler</AccessCategory>");
+                                                  "<AccessCategory>AccessCategorySettler</AccessCategory>"
+                                                  "<PlayerSectorType>PlayerSectorTypeCivil</PlayerSectorType>");
     collectorType.Class = CSettler::kClassId;
-    CBehaviorProps behavior;
+    CTaxCollectorBehaviorProperties behavior;
     behavior.Class = ITaxCollector::kBehaviorClassId;
+    behavior.LeaveTreasuryTL = 1;
+    behavior.ReturnToTreasuryTL = 2;
+    behavior.CollectTaxTL = 3;
     collectorType.Behaviors = {&behavior};
     m_PlayerServices.Tax = 4;
     m_PlayerServices.BuildingsToTax = 25;
@@ -336,11 +327,12 @@ TEST_F(SpecialBuildingTest, TaxCollectorsShareTheBuildingsUpToTheRulesCap) {
             CEntity* collector = m_Manager->LookupEntityByID(sent[i]);
             ASSERT_NE(collector, nullptr);
             EXPECT_EQ(collector->GetAttachedEntityOfType(ATTACHMENT_SETTLER_ENTERED_BUILDING), keep->GetID());
-            const auto* started = dynamic_cast<const CTaxCollectorFake*>(GetTaxCollectorBehavior(*collector));
+            const auto* started = dynamic_cast<const CTaxCollectorBehavior*>(GetTaxCollectorBehavior(*collector));
             ASSERT_NE(started, nullptr);
-            EXPECT_EQ(started->StartTurn, 3000);
-            EXPECT_EQ(started->Index, i);
-            EXPECT_EQ(started->BuildingsPerCollector, c.Shared);
+            EXPECT_EQ(started->TaxCollectionID, 3000);
+            // Each leaves a queue delay (1 s by default) after the one before.
+            EXPECT_EQ(started->LeaveTreasuryTurn, 3000 + 10 * static_cast<int32_t>(i));
+            EXPECT_EQ(started->BuildingsToTax, c.Shared);
             collector->Delete(false);
         }
         keep->Delete(false);

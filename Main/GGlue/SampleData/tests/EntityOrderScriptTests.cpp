@@ -213,9 +213,11 @@ TEST_F(EntityOrderScriptTest, HealthIsReadHurtAndHealedWithinItsBounds) {
 }
 
 TEST_F(EntityOrderScriptTest, FlightAndTaskLists) {
-    const uint32_t settler = Make("U_Woodcutter", 2000, 2000, 1);
+    // Settlers that cannot flee by their type (the barkeeper), one of them
+    // given a flight that records.
+    const uint32_t settler = Make("U_Barkeeper", 2000, 2000, 1);
     const uint32_t attacker = Make("U_MilitarySword", 2500, 2000, 2);
-    const uint32_t other = Make("U_Woodcutter", 2200, 2000, 1);
+    const uint32_t other = Make("U_Barkeeper", 2200, 2000, 1);
     auto* flee = new CFakeFlee();
     Entity(settler)->AddBehavior(flee);
     const std::string s = Id(settler);

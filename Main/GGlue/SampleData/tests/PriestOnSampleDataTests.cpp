@@ -34,7 +34,7 @@ using EGL::CPriestBehavior;
 EGL::CStaticGoodTypeID s_PriestGold("G_Gold");
 EGL::CStaticGoodTypeID s_PriestWood("G_Wood");
 EGL::CStaticTaskListID s_Sermon("TL_PRIEST_SERMON");
-EGL::CStaticTaskListID s_PriestFramework("TL_WORKER_FRAMEWORK");
+EGL::CStaticTaskListID s_PriestFramework("TL_PRIEST_FRAMEWORK");
 
 class PriestTest : public CScriptFunctionsTest {
 protected:

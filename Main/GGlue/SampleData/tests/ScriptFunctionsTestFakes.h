@@ -160,18 +160,6 @@ public:
     std::vector<std::string> Flights;
 };
 
-// A tax collector: the castle finds it by its class, the scripts by the
-// load it carries.
-class CFakeTaxCollector : public EGL::CBehavior, public EGL::ITaxCollector, public EGL::ITaxCollectorLoad {
-public:
-    static constexpr uint32_t kClassId = EGL::ITaxCollector::kBehaviorClassId;
-    uint32_t GetClassIdentifier() const override { return kClassId; }
-    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
-    void StartCollection(int32_t, uint32_t, uint32_t, uint32_t) override {}
-    uint32_t GetCarriedTaxAmount() const override { return Carried; }
-    uint32_t Carried = 0;
-};
-
 class CFakeEntertainer : public EGL::CBehavior, public EGL::IEntertainerBehavior {
 public:
     static constexpr uint32_t kClassId = 0x5C41F004u;

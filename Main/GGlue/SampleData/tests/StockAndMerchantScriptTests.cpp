@@ -16,6 +16,7 @@
 #include "EGameLogic/Props/GoodProps.h"
 #include "EGameLogic/Props/GoodsProps.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
+#include "EGameLogic/Settlers/TaxCollectorBehavior.h"
 #include "GGlue/SampleData/tests/ScriptFunctionsTestFakes.h"
 #include "GGlue/SampleData/tests/ScriptFunctionsTestSupport.h"
 #include "TwLib/Core/ClassFactory.h"
@@ -153,9 +154,7 @@ TEST_F(StockAndMerchantScriptTest, TaxCollectorsAndFarmAnimals) {
     const uint32_t settler = Make("U_Woodcutter", 2200, 2000, 1);
     const uint32_t sheep = Make("A_X_Sheep01", 3000, 3000, 1);
     const uint32_t deer = Make("A_Deer", 3500, 3000, 0);
-    auto* tax = new CFakeTaxCollector();
-    tax->Carried = 40;
-    Entity(collector)->AddBehavior(tax);
+    Entity(collector)->GetBehavior<EGL::CTaxCollectorBehavior>()->CollectedGold = 40;
     auto* animal = new CFakeFarmAnimal();
     Entity(sheep)->AddBehavior(animal);
     // Farm animals belong to the player of their pasture.

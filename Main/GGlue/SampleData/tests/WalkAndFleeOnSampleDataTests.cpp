@@ -21,6 +21,7 @@
 #include "EGameLogic/Settlers/CivilUnitBehavior.h"
 #include "EGameLogic/Settlers/WalkCommandBehavior.h"
 #include "EGameLogic/Settlers/WorkerFleeBehavior.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
 #include "EGameLogic/Tasks/TaskListItem.h"
 #include "GGlue/SampleData/tests/ScriptFunctionsTestSupport.h"
@@ -169,8 +170,8 @@ TEST_F(WalkAndFleeTest, ADangerOnTheSettlerSendsItAlongItsFacing) {
 }
 
 // An attack speeds the settler up for the props' five seconds, counted
-// outside buildings only; the flight task then flees from the attacker.
-TEST_F(WalkAndFleeTest, AnAttackSpeedsTheSettlerUpAndTheFlightFollowsIt) {
+// outside buildings only.
+TEST_F(WalkAndFleeTest, AnAttackSpeedsTheSettlerUpForItsSecondsOutsideBuildings) {
     const uint32_t wolf = Make("A_Wolf", 2500.0f, 3000.0f, 0);
     ASSERT_NE(wolf, 0u);
     EGL::CEvent1Entity attacked(EGL::CWorkerFleeBehavior::kEventAttacked, static_cast<int32_t>(wolf));
@@ -180,6 +181,13 @@ TEST_F(WalkAndFleeTest, AnAttackSpeedsTheSettlerUpAndTheFlightFollowsIt) {
     Flee()->OnSecond();
     EXPECT_EQ(Flee()->FlightSpeedActiveForSeconds, 4);
     Flee()->FleeingEnabled = false;  // no carnivore check in between
+    Flee()->OnSecond();
+    EXPECT_EQ(Flee()->FlightSpeedActiveForSeconds, 3);
+    // Inside a building the seconds stand still.
+    const uint32_t house = Make("B_Bakery", 5000.0f, 5000.0f);
+    ASSERT_NE(house, 0u);
+    Settler().AttachEntity(EGL::ATTACHMENT_SETTLER_ENTERED_BUILDING, house, 0, 0);
+    Flee()->OnSecond();
     Flee()->OnSecond();
     EXPECT_EQ(Flee()->FlightSpeedActiveForSeconds, 3);
 }
