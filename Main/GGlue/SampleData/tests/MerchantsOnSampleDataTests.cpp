@@ -14,7 +14,10 @@
 #include "EGameLogic/Civil/BuildingMerchants.h"
 #include "EGameLogic/Civil/GoodsCartDispatch.h"
 #include "EGameLogic/Civil/Offer.h"
+#include "EGameLogic/Civil/SettlerMerchantBehavior.h"
 #include "EGameLogic/Civil/StockBehavior.h"
+#include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "GGlue/SampleData/tests/ScriptFunctionsTestFakes.h"
 #include "GGlue/SampleData/tests/ScriptFunctionsTestSupport.h"
 
@@ -233,6 +236,28 @@ TEST_F(MerchantsOnSampleDataTest, GoldFromAPlayerWithoutHeadquartersLeavesTheSto
     EXPECT_EQ(Entity(cart)->EntityType, TypeOf("U_GoldCart"));
     EXPECT_EQ(Entity(cart)->PlayerID, 1);
     EXPECT_LT((Entity(cart)->Position - Entity(keep)->Position).GetLength(), 1000.0f);
+}
+
+TEST_F(MerchantsOnSampleDataTest, ATraderKeepsTheBuildingItFirstFound) {
+    const auto ask = [](uint32_t trader) {
+        EGL::CEventGetValueInt query(EGL::CSettlerMerchantBehavior::kQueryBuilding);
+        Entity(trader)->HandleEvent(query);
+        return query.Result;
+    };
+    const uint32_t lone = Make("U_Marketer", 4000, 4000, 2);
+    const uint32_t linked = Make("U_Marketer", 4200, 4000, 2);
+    ASSERT_NE(Entity(lone)->GetBehavior<EGL::CSettlerMerchantBehavior>(), nullptr);
+    Entity(linked)->AttachEntity(EGL::ATTACHMENT_MERCHANT_TRADER, Post, 0, 0);
+    EXPECT_EQ(ask(lone), 0);
+    Entity(lone)->AttachEntity(EGL::ATTACHMENT_MERCHANT_TRADER, Post, 0, 0);
+    EXPECT_EQ(ask(lone), 0) << "the first answer stays";
+    EXPECT_EQ(ask(linked), static_cast<int32_t>(Post));
+    // The building's trader goes with the building.
+    Merchants()->TraderEntityID = static_cast<int32_t>(linked);
+    Entity(Post)->Delete(false);
+    Turns(1);
+    EXPECT_EQ(Entity(linked), nullptr);
+    EXPECT_NE(Entity(lone), nullptr);
 }
 
 }  // namespace

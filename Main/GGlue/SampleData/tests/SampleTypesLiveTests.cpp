@@ -60,7 +60,6 @@ const SNotYetLiving kNotYetLiving[] = {
     {"EGL::CHeroBehavior", "the knights"},
     {"EGL::CInteractiveObjectBehavior", "the interactive objects"},
     {"EGL::CPasture", "the farm animals and pastures"},
-    {"EGL::CSettlerMerchantBehavior", "the settler merchant"},
     {"EGL::CSiegeCartBehavior", "the siege carts"},
     {"EGL::CSiegeTowerBehavior", "the mobile units' fight behavior"},
     {"EGL::CTaxCollectorBehavior", "the castle's tax collector"},
