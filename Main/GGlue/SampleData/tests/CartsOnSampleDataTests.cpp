@@ -44,11 +44,6 @@ protected:
     static EGL::CResourceMerchantBehavior* Cart(uint32_t id) {
         return Entity(id) != nullptr ? Entity(id)->GetBehavior<EGL::CResourceMerchantBehavior>() : nullptr;
     }
-    std::string TakeCalls() {
-        const std::string calls = Eval("table.concat(Calls, ';')");
-        Run("Calls = {}");
-        return calls;
-    }
 
     uint32_t Gold = 0;
     uint32_t Wood = 0;

@@ -52,12 +52,6 @@ protected:
     T* Merchant() {
         return Entity(Post)->GetBehavior<T>();
     }
-    // The callbacks since the last call.
-    std::string TakeCalls() {
-        const std::string calls = Eval("table.concat(Calls, ';')");
-        Run("Calls = {}");
-        return calls;
-    }
 
     uint32_t Gold = 0;
     uint32_t Wood = 0;
