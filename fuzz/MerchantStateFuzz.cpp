@@ -23,15 +23,29 @@
 
 namespace {
 
+// Each object is stored in its own serialization version (the carts
+// read their later members only from version 2 on).
+template <class T>
+bool MerchantFuzzRead(const uint8_t* data, size_t size, T& object) {
+    return TwFuzz::ReadRootBlockWith(
+        data, size, [&](Tw::ISerializationReader* reader) { object.Serialize(reader, object.GetSerializationVersion()); });
+}
+
+template <class T>
+std::string MerchantFuzzWrite(T& object, uint32_t mode) {
+    return TwFuzz::WriteSerializedBlock(
+        "root", mode, [&](Tw::ISerializationWriter* writer) { object.Serialize(writer, object.GetSerializationVersion()); });
+}
+
 template <class T>
 void MerchantFuzzOne(const uint8_t* data, size_t size) {
     T object;
-    if (!TwFuzz::ReadRootBlock(data, size, object)) return;
+    if (!MerchantFuzzRead(data, size, object)) return;
     for (uint32_t mode : TwFuzz::kSerializationModes) {
-        const std::string written = TwFuzz::WriteRootBlock(object, mode);
+        const std::string written = MerchantFuzzWrite(object, mode);
         T again;
-        if (!TwFuzz::ReadRootBlock(reinterpret_cast<const uint8_t*>(written.data()), written.size(), again) ||
-            TwFuzz::WriteRootBlock(again, mode) != written) {
+        if (!MerchantFuzzRead(reinterpret_cast<const uint8_t*>(written.data()), written.size(), again) ||
+            MerchantFuzzWrite(again, mode) != written) {
             abort();
         }
     }
@@ -63,11 +77,11 @@ void MerchantFuzzSeeds(const char* folder) {
     cart.OverrideTargetPlayerID = 3;
     for (uint32_t mode : TwFuzz::kSerializationModes) {
         const std::string m = std::to_string(mode);
-        TwFuzz::WriteSeed(folder, "goods" + m, std::string(1, '\0') + TwFuzz::WriteRootBlock(trader, mode));
-        TwFuzz::WriteSeed(folder, "mercenaries" + m, std::string(1, '\1') + TwFuzz::WriteRootBlock(mercenaries, mode));
-        TwFuzz::WriteSeed(folder, "building" + m, std::string(1, '\2') + TwFuzz::WriteRootBlock(building, mode));
-        TwFuzz::WriteSeed(folder, "post" + m, std::string(1, '\3') + TwFuzz::WriteRootBlock(post, mode));
-        TwFuzz::WriteSeed(folder, "cart" + m, std::string(1, '\4') + TwFuzz::WriteRootBlock(cart, mode));
+        TwFuzz::WriteSeed(folder, "goods" + m, std::string(1, '\0') + MerchantFuzzWrite(trader, mode));
+        TwFuzz::WriteSeed(folder, "mercenaries" + m, std::string(1, '\1') + MerchantFuzzWrite(mercenaries, mode));
+        TwFuzz::WriteSeed(folder, "building" + m, std::string(1, '\2') + MerchantFuzzWrite(building, mode));
+        TwFuzz::WriteSeed(folder, "post" + m, std::string(1, '\3') + MerchantFuzzWrite(post, mode));
+        TwFuzz::WriteSeed(folder, "cart" + m, std::string(1, '\4') + MerchantFuzzWrite(cart, mode));
     }
 }
 
