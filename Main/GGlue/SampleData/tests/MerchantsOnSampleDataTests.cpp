@@ -17,6 +17,7 @@
 #include "EGameLogic/Civil/SettlerMerchantBehavior.h"
 #include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/GameLogic/CommandNeighbours.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "GGlue/SampleData/tests/ScriptFunctionsTestFakes.h"
 #include "GGlue/SampleData/tests/ScriptFunctionsTestSupport.h"
@@ -104,6 +105,22 @@ TEST_F(MerchantsOnSampleDataTest, AGoodSaleIsPaidAtOnceAndRefillsByItsRate) {
     EXPECT_EQ(offer->Amount, 1);
     Turns(90);
     EXPECT_EQ(offer->Amount, 2) << "refills stop at the limit";
+}
+
+TEST_F(MerchantsOnSampleDataTest, ThePlayersCommandsSetAPriceAndBuyByOfferID) {
+    ASSERT_EQ(Eval("Logic.AddMercenaryTraderOffer(" + P + ", 3, Goods.G_Gold, 0, Entities.U_MilitarySword, 2, 0, 0)"),
+              "65536");
+    EGL::ICommandNeighbours* commands = EGL::GetCommandNeighbours();
+    ASSERT_NE(commands, nullptr);
+    commands->ApplyMerchantItem(*Entity(Post), 1, 65536, 15);
+    commands->ApplyMerchantItem(*Entity(Post), 1, 65536, -4);
+    EXPECT_EQ(Merchants()->GetOfferPriceList(65536, 1).Amounts, (std::vector<EGL::CGoodAmount>{{Gold, 15}}));
+    commands->PerformMerchantOffer(*Entity(Post), 1, 65536);
+    EXPECT_EQ(Treasury()->GetAvailableAmount(Gold), 85u);
+    EXPECT_EQ(Merchant<EGL::CBuildingMercenaryBehavior>()->GetOffer(0)->Amount, 2);
+    // An ID whose merchant half names no merchant buys nothing.
+    commands->PerformMerchantOffer(*Entity(Post), 1, 7 << 16);
+    EXPECT_EQ(Treasury()->GetAvailableAmount(Gold), 85u);
 }
 
 TEST_F(MerchantsOnSampleDataTest, MercenariesAreSoldOnlyWithinTheSoldierLimit) {
