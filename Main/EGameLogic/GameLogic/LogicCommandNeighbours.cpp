@@ -5,6 +5,7 @@
 
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/BuildingProps.h"
+#include "EGameLogic/Civil/BuildingMerchantBehavior.h"
 #include "EGameLogic/Buildings/Castle.h"
 #include "EGameLogic/Buildings/Cathedral.h"
 #include "EGameLogic/Buildings/InhabitantAspect.h"
@@ -259,6 +260,19 @@ bool CLogicCommandNeighbours::PlaceWallConstructionSites(CWallPlan& plan) {
 
 bool CLogicCommandNeighbours::IsGathererBuilding(CEntity& building) {
     return CastEntityToGathererBuilding(&building) != nullptr;
+}
+
+void CLogicCommandNeighbours::PerformMerchantOffer(CEntity& merchant, int32_t player, int32_t offer) {
+    if (CBuildingMerchantBehavior* merchants = GetBuildingMerchantBehavior(merchant)) {
+        merchants->BuyOfferByID(static_cast<uint32_t>(offer), player);
+    }
+}
+
+void CLogicCommandNeighbours::ApplyMerchantItem(CEntity& merchant, int32_t player, int32_t item, int32_t value) {
+    CBuildingMerchantBehavior* merchants = GetBuildingMerchantBehavior(merchant);
+    if (merchants != nullptr && value >= 0) {
+        merchants->SetOfferPriceByID(static_cast<uint32_t>(item), static_cast<uint32_t>(value), player);
+    }
 }
 
 void CLogicCommandNeighbours::SetOptionalHuntableActive(CEntity& building, int32_t huntable, bool active) {

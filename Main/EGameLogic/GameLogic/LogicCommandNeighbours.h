@@ -81,8 +81,11 @@ public:
                             int32_t factor) override;
     void SendGold(int32_t player, int32_t receiver, uint32_t amount) override;
 
-    void PerformMerchantOffer(CEntity&, int32_t, int32_t) override {}
-    void ApplyMerchantItem(CEntity&, int32_t, int32_t, int32_t) override {}
+    // The merchant building sells the offer of the ID to the player.
+    void PerformMerchantOffer(CEntity& merchant, int32_t player, int32_t offer) override;
+    // The first price of the offer of the ID (item) for the player becomes
+    // the value.
+    void ApplyMerchantItem(CEntity& merchant, int32_t player, int32_t item, int32_t value) override;
 
     SRoadBuild BuildRoad(int32_t player, bool trail, const C2DVector& start, const C2DVector& end) override {
         return BuildPlayerRoad(player, trail, start, end);

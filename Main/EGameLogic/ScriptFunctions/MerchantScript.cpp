@@ -4,6 +4,7 @@
 // at its start value.
 
 #include "EGameLogic/Buildings/Castle.h"
+#include "EGameLogic/Civil/ResourceMerchantBehavior.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
@@ -161,6 +162,17 @@ int GetCarriedTaxAmountScript(lua_State* L) {
     return call.PushNumber(load->GetCarriedTaxAmount());
 }
 
+// ResourceMerchant_OverrideTargetPlayerID(cart, player): the cart takes
+// its first cargo to the player instead.
+int ResourceMerchantOverrideTargetPlayerIDScript(lua_State* L) {
+    CScriptCall call(L, "ResourceMerchant_OverrideTargetPlayerID");
+    CEntity* cart = call.Entity(1);
+    int32_t player = 0;
+    if (cart == nullptr || !call.ExistingPlayer(2, player)) return 0;
+    if (auto* merchant = cart->GetBehavior<CResourceMerchantBehavior>()) merchant->OverrideTarget(player);
+    return 0;
+}
+
 // --- farm animals ----------------------------------------------------------------------------------------
 
 IFarmAnimalBehavior* FarmAnimal(CScriptCall& call, int index) {
@@ -203,6 +215,8 @@ ESCR_SCRIPT_BINDING(EScr::GetScriptTableRegistry, "Logic", "IsGoodMerchant", IsG
 ESCR_SCRIPT_BINDING(EScr::GetScriptTableRegistry, "Logic", "IsResoureMerchant", IsResoureMerchantScript);
 ESCR_SCRIPT_BINDING(EScr::GetScriptTableRegistry, "Logic", "GetMerchantCargo", GetMerchantCargoScript);
 ESCR_SCRIPT_BINDING(EScr::GetScriptTableRegistry, "Logic", "GetMerchantCartSender", GetMerchantCartSenderScript);
+ESCR_SCRIPT_BINDING(EScr::GetGlobalStateScriptTableRegistry, "Logic", "ResourceMerchant_OverrideTargetPlayerID",
+                    ResourceMerchantOverrideTargetPlayerIDScript);
 ESCR_SCRIPT_BINDING(EScr::GetScriptTableRegistry, "Logic", "IsTaxCollector", IsTaxCollectorScript);
 ESCR_SCRIPT_BINDING(EScr::GetScriptTableRegistry, "Logic", "GetCarriedTaxAmount", GetCarriedTaxAmountScript);
 ESCR_SCRIPT_BINDING(EScr::GetScriptTableRegistry, "Logic", "IsFarmAnimalIll", IsFarmAnimalIllScript);

@@ -144,8 +144,10 @@ TEST_F(HostScriptTest, NotesGoToTheGuiTableAndTheScriptPermissionFollowsItsFlag)
     EXPECT_TRUE(Logic().AreScriptCommandsAllowed());
 }
 
+// The script layer over a stand-in trade post (on a bakery, which has no
+// trade post of its own).
 TEST_F(HostScriptTest, TradePostSlotsAreCheckedAndTheActiveSlotMustBeSet) {
-    const uint32_t postId = Make("B_TradePost", 3000, 3000);
+    const uint32_t postId = Make("B_Bakery", 3000, 3000);
     const uint32_t woodcutter = Make("B_Woodcutter", 5000, 5000);
     ASSERT_NE(postId, 0u);
     auto* post = new CFakeTradePost();
@@ -193,7 +195,7 @@ TEST_F(HostScriptTest, TradePostSlotsAreCheckedAndTheActiveSlotMustBeSet) {
 }
 
 TEST_F(HostScriptTest, TradePostTurnsTellTheScriptWhatBecameOfTheTrade) {
-    const uint32_t postId = Make("B_TradePost", 3000, 3000, 2);
+    const uint32_t postId = Make("B_Bakery", 3000, 3000, 2);
     ASSERT_NE(postId, 0u);
     auto* post = new CFakeTradePost();
     Entity(postId)->AddBehavior(post);

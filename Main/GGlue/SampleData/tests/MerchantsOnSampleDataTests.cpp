@@ -14,7 +14,11 @@
 #include "EGameLogic/Civil/BuildingMerchants.h"
 #include "EGameLogic/Civil/GoodsCartDispatch.h"
 #include "EGameLogic/Civil/Offer.h"
+#include "EGameLogic/Civil/SettlerMerchantBehavior.h"
 #include "EGameLogic/Civil/StockBehavior.h"
+#include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/GameLogic/CommandNeighbours.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "GGlue/SampleData/tests/ScriptFunctionsTestFakes.h"
 #include "GGlue/SampleData/tests/ScriptFunctionsTestSupport.h"
 
@@ -48,12 +52,6 @@ protected:
     template <class T>
     T* Merchant() {
         return Entity(Post)->GetBehavior<T>();
-    }
-    // The callbacks since the last call.
-    std::string TakeCalls() {
-        const std::string calls = Eval("table.concat(Calls, ';')");
-        Run("Calls = {}");
-        return calls;
     }
 
     uint32_t Gold = 0;
@@ -107,6 +105,22 @@ TEST_F(MerchantsOnSampleDataTest, AGoodSaleIsPaidAtOnceAndRefillsByItsRate) {
     EXPECT_EQ(offer->Amount, 1);
     Turns(90);
     EXPECT_EQ(offer->Amount, 2) << "refills stop at the limit";
+}
+
+TEST_F(MerchantsOnSampleDataTest, ThePlayersCommandsSetAPriceAndBuyByOfferID) {
+    ASSERT_EQ(Eval("Logic.AddMercenaryTraderOffer(" + P + ", 3, Goods.G_Gold, 0, Entities.U_MilitarySword, 2, 0, 0)"),
+              "65536");
+    EGL::ICommandNeighbours* commands = EGL::GetCommandNeighbours();
+    ASSERT_NE(commands, nullptr);
+    commands->ApplyMerchantItem(*Entity(Post), 1, 65536, 15);
+    commands->ApplyMerchantItem(*Entity(Post), 1, 65536, -4);
+    EXPECT_EQ(Merchants()->GetOfferPriceList(65536, 1).Amounts, (std::vector<EGL::CGoodAmount>{{Gold, 15}}));
+    commands->PerformMerchantOffer(*Entity(Post), 1, 65536);
+    EXPECT_EQ(Treasury()->GetAvailableAmount(Gold), 85u);
+    EXPECT_EQ(Merchant<EGL::CBuildingMercenaryBehavior>()->GetOffer(0)->Amount, 2);
+    // An ID whose merchant half names no merchant buys nothing.
+    commands->PerformMerchantOffer(*Entity(Post), 1, 7 << 16);
+    EXPECT_EQ(Treasury()->GetAvailableAmount(Gold), 85u);
 }
 
 TEST_F(MerchantsOnSampleDataTest, MercenariesAreSoldOnlyWithinTheSoldierLimit) {
@@ -233,6 +247,28 @@ TEST_F(MerchantsOnSampleDataTest, GoldFromAPlayerWithoutHeadquartersLeavesTheSto
     EXPECT_EQ(Entity(cart)->EntityType, TypeOf("U_GoldCart"));
     EXPECT_EQ(Entity(cart)->PlayerID, 1);
     EXPECT_LT((Entity(cart)->Position - Entity(keep)->Position).GetLength(), 1000.0f);
+}
+
+TEST_F(MerchantsOnSampleDataTest, ATraderKeepsTheBuildingItFirstFound) {
+    const auto ask = [](uint32_t trader) {
+        EGL::CEventGetValueInt query(EGL::CSettlerMerchantBehavior::kQueryBuilding);
+        Entity(trader)->HandleEvent(query);
+        return query.Result;
+    };
+    const uint32_t lone = Make("U_Marketer", 4000, 4000, 2);
+    const uint32_t linked = Make("U_Marketer", 4200, 4000, 2);
+    ASSERT_NE(Entity(lone)->GetBehavior<EGL::CSettlerMerchantBehavior>(), nullptr);
+    Entity(linked)->AttachEntity(EGL::ATTACHMENT_MERCHANT_TRADER, Post, 0, 0);
+    EXPECT_EQ(ask(lone), 0);
+    Entity(lone)->AttachEntity(EGL::ATTACHMENT_MERCHANT_TRADER, Post, 0, 0);
+    EXPECT_EQ(ask(lone), 0) << "the first answer stays";
+    EXPECT_EQ(ask(linked), static_cast<int32_t>(Post));
+    // The building's trader goes with the building.
+    Merchants()->TraderEntityID = static_cast<int32_t>(linked);
+    Entity(Post)->Delete(false);
+    Turns(1);
+    EXPECT_EQ(Entity(linked), nullptr);
+    EXPECT_NE(Entity(lone), nullptr);
 }
 
 }  // namespace

@@ -55,8 +55,6 @@ const SNotYetLiving kNotYetLiving[] = {
     {"EGL::CFlockingBehavior", "the flocking behavior"},
     {"EGL::CHeroBehavior", "the knights"},
     {"EGL::CInteractiveObjectBehavior", "the interactive objects"},
-    {"EGL::CResourceMerchantBehavior", "the storehouse's resource merchants"},
-    {"EGL::CSettlerMerchantBehavior", "the settler merchant"},
     {"EGL::CSiegeCartBehavior", "the siege carts"},
     {"EGL::CSiegeTowerBehavior", "the mobile units' fight behavior"},
     {"EGL::CThiefBehavior", "the thief"},

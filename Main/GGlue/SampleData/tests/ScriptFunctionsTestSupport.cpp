@@ -66,6 +66,12 @@ std::string CScriptFunctionsTest::Eval(const std::string& expression) {
     return text;
 }
 
+std::string CScriptFunctionsTest::TakeCalls() {
+    const std::string calls = Eval("table.concat(Calls, ';')");
+    Run("Calls = {}");
+    return calls;
+}
+
 void CScriptFunctionsTest::Run(const std::string& chunk) { ASSERT_TRUE(Lua()->RunString(chunk.c_str())) << chunk; }
 
 void CScriptFunctionsTest::ExpectCases(const std::vector<SCase>& cases) {

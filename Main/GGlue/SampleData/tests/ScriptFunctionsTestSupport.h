@@ -40,6 +40,9 @@ protected:
     std::string Eval(const std::string& expression);
     // Runs a chunk; a failure fails the test.
     void Run(const std::string& chunk);
+    // The texts a recording script callback put into its Lua list "Calls",
+    // joined by ';' (in quotes, as Eval gives a text); the list is emptied.
+    std::string TakeCalls();
     // Each case's results and log lines ("Logic.<name>: ..." for the
     // function the call names); the log is taken before each case.
     void ExpectCases(const std::vector<SCase>& cases);
