@@ -559,10 +559,25 @@ protected:
         m_Members.push_back(machine);
         m_Members.push_back(m_Spouse);
     }
+    // A battalion of swords of player 2 is ordered onto an outpost beside
+    // the enemy and fights from there.
+    void AddMountedSwords() {
+        const uint32_t outpost = Make("B_Outpost_ME", 5600.0f, 3200.0f, 2);
+        m_Mounted = Battalion("U_MilitarySword", 5600.0f, 2000.0f, 2);
+        ASSERT_NE(outpost, 0u);
+        ASSERT_NE(m_Mounted, 0u);
+        Turns(2);
+        EGL::CQueuedEventEntityID mount(EGL::CLeaderFightBehavior::kOrderMountBuilding, 0,
+                                        static_cast<int32_t>(outpost));
+        Entity(m_Mounted)->HandleEvent(mount);
+        for (uint32_t id : Soldiers(m_Mounted)) m_Members.push_back(id);
+        m_Members.push_back(m_Mounted);
+    }
     std::vector<uint32_t> m_Leaders;
     std::vector<uint32_t> m_Members;
     uint32_t m_Spouse = 0;
     uint32_t m_Kidnapper = 0;
+    uint32_t m_Mounted = 0;
 };
 
 TEST_F(BattalionBattleOnSampleDataTest, TheSoldiersOfAnAttackingBattalionStrikeTheEnemySoldiers) {
@@ -685,10 +700,13 @@ TEST_F(BattalionBattleOnSampleDataTest, ALeaderBattleStepsOntoASoldierInReachAnd
 TEST_F(BattalionBattleOnSampleDataTest, TheBattleEndsTheSameOnEveryRunAndAfterASaveInTheMiddle) {
     SetUpBattle(true);
     ASSERT_NO_FATAL_FAILURE(AddCrewAndKidnapper());
+    ASSERT_NO_FATAL_FAILURE(AddMountedSwords());
     const std::string start = WriteSnapshot("battalions");
     ASSERT_FALSE(start.empty());
     Turns(kBattleTurns);
     const std::map<uint32_t, SUnitState> straight = Outcome(m_Members);
+    // The swords went up onto the outpost (unless they fell).
+    if (EGL::CEntity* mounted = Entity(m_Mounted)) EXPECT_TRUE(mounted->IsOnMountableBuilding());
     // The spouse was carried off, or dropped visible by a kidnapper struck on its way.
     const EGL::CEntity* spouse = Entity(m_Spouse);
     EXPECT_TRUE(spouse == nullptr || (spouse->IsVisible() && !EGL::GetEntityManager()->IsNotExecuted(m_Spouse)));
