@@ -67,6 +67,9 @@ public:
     // out of its reach, 2 yes.
     static constexpr uint32_t kQueryCanMountWall = 0x20097;
     static constexpr uint32_t kQueryCanMountBuilding = 0x20098;
+    // Drowns the soldiers in deep water and splits off those cut off from
+    // the leader.
+    static constexpr uint32_t kEventCheckBattalion = 0x2007A;
     // The tag of the structure orders kept in the military event queue.
     static constexpr int32_t kTagStructure = 2;
     // AddSoldier placement flags.
@@ -228,6 +231,7 @@ private:
     void HandleOrderDismountBuilding(Tw::CEvent& event);
     void HandleEventLeaveStructure(Tw::CEvent& event);
     void HandleQueryCanMount(Tw::CEvent& event);
+    void HandleEventCheckBattalion(Tw::CEvent& event);
     // The battalion's connected sectors (of both sides of a structure it
     // blocks) hold the position.
     bool ReachesSectorOf(const C2DVector& position) const;

@@ -1,7 +1,8 @@
 // The soldier's war-machine and kidnap orders on the running logic over the
 // sample data: the crew keeping its place at the machine, the kidnapper
 // seizing, carrying and delivering a spouse or dropping her when hurt, and
-// what both ignore while they run.
+// what both ignore while they run; and the leader's check that splits off a
+// soldier cut off from it.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/Landscape/Landscape.h"
+#include "EGameLogic/Landscape/LogicLandscape.h"
 #include "EGameLogic/Military/Commands/MilCommandSoldierFollowLeader.h"
 #include "EGameLogic/Military/Commands/MilCommandSoldierKidnap.h"
 #include "EGameLogic/Military/Commands/MilCommandSoldierOperateWarMachine.h"
@@ -207,6 +210,29 @@ TEST_F(SoldierOrdersOnSampleDataTest, AKidnapperWaitsWhereItStandsWhileItsVictim
     // She comes out: the soldier goes for her.
     Entity(spouseId)->DetachEntity(EGL::ATTACHMENT_SETTLER_ENTERED_BUILDING, house, false);
     EXPECT_TRUE(TurnsUntilCarrying(soldierId, 200));
+}
+
+TEST_F(SoldierOrdersOnSampleDataTest, TheBattalionCheckSplitsOffASoldierWalledInAwayFromItsLeader) {
+    const uint32_t leaderId = Battalion("U_MilitarySword", 3000.0f, 3000.0f, 1);
+    ASSERT_NE(leaderId, 0u);
+    Turns(2);
+    const std::vector<uint32_t> soldiers = Soldiers(leaderId);
+    // A ring of blocked squares around (7000, 7000) with the last soldier inside.
+    const EGL::C2DVector pen(7000.0f, 7000.0f);
+    EGL::CLandscape* landscape = EGL::GetLogicLandscape();
+    landscape->BlockSquare(pen, 9, 2);
+    landscape->UnblockSquare(pen, 5);
+    EntityAs<EGL::CMovingEntity>(soldiers.back())->SetPosition(pen);
+    Tw::CEvent check(EGL::CLeaderFightBehavior::kEventCheckBattalion);
+    Entity(leaderId)->HandleEvent(check);
+    EXPECT_EQ(Soldiers(leaderId), std::vector<uint32_t>(soldiers.begin(), soldiers.end() - 1));
+    // The walled-in soldier leads a battalion of its own now.
+    EGL::CEntity* penned = Entity(soldiers.back());
+    ASSERT_NE(penned, nullptr);
+    const uint32_t newLeader =
+        EGL::CEntity::GetAttachedEntityOfType(penned->ObserverEntities, EGL::ATTACHMENT_LEADER_SOLDIER);
+    EXPECT_NE(newLeader, 0u);
+    EXPECT_NE(newLeader, leaderId);
 }
 
 }  // namespace
