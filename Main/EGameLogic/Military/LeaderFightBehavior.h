@@ -102,6 +102,9 @@ public:
     // goal; one that only blocks a structure (climbing, coming down) or
     // holds a guarded entity or a war machine does not move.
     void OrderMove(const CQueuedEventMove& order) override;
+    // A battalion on a structure attacks from there what it reaches, and
+    // comes down at the exit towards anything else first.
+    void OrderAttack(uint32_t target) override;
     void OrderAttackMove(const CQueuedEventMove& order) override;
     // Sounds as its soldiers' type.
     void PlayCombatSound(CEntity& target) override;
@@ -211,6 +214,8 @@ private:
     bool StandsOnStructure() const;
     bool BlocksStructure() const;
     bool HasGuardTargetOrWarMachine() const;
+    // A dismount of the structure the leader blocks is on top.
+    bool IsComingDown() const;
     // A battalion standing on a structure takes move orders (it comes down
     // first).
     bool IsHeldFromMoving() const override;

@@ -121,15 +121,7 @@ void CLeaderFightBehavior::RouteOrder(const C2DVector& target, CMilCommand* comm
 // --- moving a mounted battalion -------------------------------------------------------------------
 
 void CLeaderFightBehavior::OrderMove(const CQueuedEventMove& order) {
-    if (HasGuardTargetOrWarMachine()) return;
-    CEntity* leader = GetEntity();
-    if (leader == nullptr) return;
-    const CMilCommand* top = CommandStack.GetTop();
-    const bool comingDown =
-        (leader->GetBlockedWallSegmentID() != 0 && dynamic_cast<const CMilCommandDismountWall*>(top) != nullptr) ||
-        (leader->GetBlockedMountableBuildingID() != 0 &&
-         dynamic_cast<const CMilCommandDismountBuilding*>(top) != nullptr);
-    if (comingDown) return;
+    if (HasGuardTargetOrWarMachine() || IsComingDown()) return;
     if (StandsOnStructure()) {
         const C2DVector exit = GetExitPosition(order.Position);
         if (IsZero(exit)) return;
@@ -138,6 +130,34 @@ void CLeaderFightBehavior::OrderMove(const CQueuedEventMove& order) {
         return;
     }
     if (!BlocksStructure()) CFightBehavior::OrderMove(order);
+}
+
+bool CLeaderFightBehavior::IsComingDown() const {
+    CEntity* leader = GetEntity();
+    const CMilCommand* top = CommandStack.GetTop();
+    return leader != nullptr &&
+           ((leader->GetBlockedWallSegmentID() != 0 && dynamic_cast<const CMilCommandDismountWall*>(top) != nullptr) ||
+            (leader->GetBlockedMountableBuildingID() != 0 &&
+             dynamic_cast<const CMilCommandDismountBuilding*>(top) != nullptr));
+}
+
+void CLeaderFightBehavior::OrderAttack(uint32_t target) {
+    CEntity* entity = GetEntityIfValid(target);
+    if (entity == nullptr || HasGuardTargetOrWarMachine() || IsComingDown()) return;
+    if (StandsOnStructure()) {
+        SAttackChoice choice;
+        TestAttackFeasibility(*entity, kKindOrdered, &choice);
+        if (choice.IsValid() && choice.Result == kRangeInRange) {
+            OrderDefendAndAttack(target);
+            return;
+        }
+        const C2DVector exit = GetExitPosition(entity->Position);
+        if (IsZero(exit)) return;
+        CFightBehavior::OrderAttack(target);
+        QueueDismount(exit);
+        return;
+    }
+    if (!BlocksStructure()) CFightBehavior::OrderAttack(target);
 }
 
 void CLeaderFightBehavior::OrderAttackMove(const CQueuedEventMove& order) {
