@@ -7,6 +7,7 @@
 // formations always comes from its own props.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "EGameLogic/Military/FightBehavior.h"
@@ -223,6 +224,10 @@ private:
     // comes down at the exit towards the target first; one that blocks a
     // structure or holds a guarded entity or a war machine drops the order.
     void RouteOrder(const C2DVector& target, CMilCommand* command);
+    // Obeys at once on the ground unless the battalion blocks a structure;
+    // on a structure obeys with the dismount to the exit towards the goal
+    // on top (not at all without an exit).
+    void ObeyComingDownFirst(const C2DVector& goal, const std::function<void()>& obey);
     // The dismount of the structure the battalion stands on, to the exit,
     // on top of the commands at the next pass; false when it stands on none.
     bool QueueDismount(const C2DVector& exit);
