@@ -22,6 +22,8 @@
 #include "EGameLogic/Military/MilitaryLeader.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
+#include "EGameLogic/StaticIDs/LogicConstants.h"
+#include "EGameLogic/Tasks/TaskListItem.h"
 #include "GGlue/SampleData/tests/BattalionSampleWorld.h"
 
 namespace GGlue::SampleData {
@@ -153,6 +155,12 @@ TEST_F(SoldierOrdersOnSampleDataTest, AKidnapperCarriesTheSpouseHomeAndIgnoresIt
     EXPECT_TRUE(IsHidden(spouseId));
     EXPECT_TRUE(Entity(soldierId)->ObservesEntity(EGL::ATTACHMENT_SOLDIER_KIDNAP_VICTIM, spouseId));
     Turns(10);
+    // Carrying her it walks with the sword's kidnap list and the carrying mark.
+    const EGL::STaskListItem* list = Entity(soldierId)->GetCurrentTaskListItem();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->TaskListID,
+              Tw::GetIDManagerByKey(EGL::kTaskListsIDManagerKey)->GetIDByName("TL_MILITARY_KIDNAP_WALK"));
+    EXPECT_NE(Entity(soldierId)->EntityFlags & EGL::CEntity::kFlagClearSlaveModel, 0u);
     Reload();
     EXPECT_TRUE(IsHidden(spouseId));
     ASSERT_NE(Top<EGL::CMilCommandSoldierKidnap>(soldierId), nullptr);
