@@ -198,6 +198,22 @@ TEST_F(SoldierOrdersOnSampleDataTest, AKidnapperHitOnItsWayHomeDropsAVisibleExec
     EXPECT_NE(Entity(spouseId), nullptr);
 }
 
+TEST_F(SoldierOrdersOnSampleDataTest, AKidnapperKilledWhileCarryingLeavesTheSpouseVisibleAndExecuted) {
+    uint32_t leaderId = 0;
+    uint32_t spouseId = 0;
+    const uint32_t soldierId = KidnapperAndVictim(leaderId, spouseId);
+    ASSERT_NE(soldierId, 0u);
+    OrderKidnap(soldierId, spouseId, EGL::C2DVector(1500.0f, 4000.0f));
+    ASSERT_TRUE(TurnsUntilCarrying(soldierId, 200));
+    ASSERT_TRUE(IsHidden(spouseId));
+    Entity(soldierId)->Hurt(Entity(soldierId)->Health);
+    Turns(3);
+    ASSERT_NE(Entity(spouseId), nullptr);
+    EXPECT_TRUE(Entity(spouseId)->IsVisible());
+    EXPECT_FALSE(EGL::GetEntityManager()->IsNotExecuted(spouseId));
+    EXPECT_EQ(Entity(spouseId)->ObserverEntities.Count(EGL::ATTACHMENT_SOLDIER_KIDNAP_VICTIM), 0u);
+}
+
 TEST_F(SoldierOrdersOnSampleDataTest, AKidnapperWaitsWhereItStandsWhileItsVictimIsInABuilding) {
     uint32_t leaderId = 0;
     uint32_t spouseId = 0;
