@@ -95,6 +95,7 @@ void CLeaderFightBehavior::AttachToEntity(uint32_t entityId) {
     entity->AddEventHandler(kEventLeaveStructure, NewHandler<Tw::CEvent>(this, &L::HandleEventLeaveStructure));
     entity->AddEventHandler(kQueryCanMountWall, NewHandler<Tw::CEvent>(this, &L::HandleQueryCanMount));
     entity->AddEventHandler(kQueryCanMountBuilding, NewHandler<Tw::CEvent>(this, &L::HandleQueryCanMount));
+    entity->AddEventHandler(kEventCheckBattalion, NewHandler<Tw::CEvent>(this, &L::HandleEventCheckBattalion));
 }
 
 void CLeaderFightBehavior::InitFromProperties(CBehaviorProps* props) {
@@ -712,6 +713,10 @@ void CLeaderFightBehavior::HandleEventCallRefiller(Tw::CEvent& /*event*/) {
     if (nearest == nullptr) return;
     CEvent1Entity refill(kEventRefillBattalion, static_cast<int32_t>(entity->GetID()));
     nearest->HandleEvent(refill);
+}
+
+void CLeaderFightBehavior::HandleEventCheckBattalion(Tw::CEvent& /*event*/) {
+    if (CMilitaryLeader* leader = GetLeader()) leader->CheckSoldiersReachable();
 }
 
 void CLeaderFightBehavior::HandleQueryIsKidnapping(Tw::CEvent& event) {

@@ -7,6 +7,7 @@
 // formations always comes from its own props.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "EGameLogic/Military/FightBehavior.h"
@@ -67,6 +68,9 @@ public:
     // out of its reach, 2 yes.
     static constexpr uint32_t kQueryCanMountWall = 0x20097;
     static constexpr uint32_t kQueryCanMountBuilding = 0x20098;
+    // Drowns the soldiers in deep water and splits off those cut off from
+    // the leader.
+    static constexpr uint32_t kEventCheckBattalion = 0x2007A;
     // The tag of the structure orders kept in the military event queue.
     static constexpr int32_t kTagStructure = 2;
     // AddSoldier placement flags.
@@ -99,6 +103,9 @@ public:
     // goal; one that only blocks a structure (climbing, coming down) or
     // holds a guarded entity or a war machine does not move.
     void OrderMove(const CQueuedEventMove& order) override;
+    // A battalion on a structure attacks from there what it reaches, and
+    // comes down at the exit towards anything else first.
+    void OrderAttack(uint32_t target) override;
     void OrderAttackMove(const CQueuedEventMove& order) override;
     // Sounds as its soldiers' type.
     void PlayCombatSound(CEntity& target) override;
@@ -208,6 +215,8 @@ private:
     bool StandsOnStructure() const;
     bool BlocksStructure() const;
     bool HasGuardTargetOrWarMachine() const;
+    // A dismount of the structure the leader blocks is on top.
+    bool IsComingDown() const;
     // A battalion standing on a structure takes move orders (it comes down
     // first).
     bool IsHeldFromMoving() const override;
@@ -215,6 +224,10 @@ private:
     // comes down at the exit towards the target first; one that blocks a
     // structure or holds a guarded entity or a war machine drops the order.
     void RouteOrder(const C2DVector& target, CMilCommand* command);
+    // Obeys at once on the ground unless the battalion blocks a structure;
+    // on a structure obeys with the dismount to the exit towards the goal
+    // on top (not at all without an exit).
+    void ObeyComingDownFirst(const C2DVector& goal, const std::function<void()>& obey);
     // The dismount of the structure the battalion stands on, to the exit,
     // on top of the commands at the next pass; false when it stands on none.
     bool QueueDismount(const C2DVector& exit);
@@ -228,6 +241,7 @@ private:
     void HandleOrderDismountBuilding(Tw::CEvent& event);
     void HandleEventLeaveStructure(Tw::CEvent& event);
     void HandleQueryCanMount(Tw::CEvent& event);
+    void HandleEventCheckBattalion(Tw::CEvent& event);
     // The battalion's connected sectors (of both sides of a structure it
     // blocks) hold the position.
     bool ReachesSectorOf(const C2DVector& position) const;

@@ -2,6 +2,9 @@
 // building and down again, and the way a battalion standing on such a
 // structure comes down first when it is sent somewhere on the ground.
 
+#include <functional>
+#include <memory>
+
 #include "EGameLogic/Core/2DVector.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
@@ -95,61 +98,57 @@ bool CLeaderFightBehavior::QueueDismount(const C2DVector& exit) {
     return false;
 }
 
-void CLeaderFightBehavior::RouteOrder(const C2DVector& target, CMilCommand* command) {
-    if (command == nullptr) return;
-    if (HasGuardTargetOrWarMachine()) {
-        delete command;
-        return;
-    }
+void CLeaderFightBehavior::ObeyComingDownFirst(const C2DVector& goal, const std::function<void()>& obey) {
     if (StandsOnStructure()) {
-        const C2DVector exit = GetExitPosition(target);
-        if (IsZero(exit)) {
-            delete command;
-            return;
-        }
-        SetCommand(command);
+        const C2DVector exit = GetExitPosition(goal);
+        if (IsZero(exit)) return;
+        obey();
         QueueDismount(exit);
-        return;
+    } else if (!BlocksStructure()) {
+        obey();
     }
-    if (BlocksStructure()) {
-        delete command;
-        return;
-    }
-    SetCommand(command);
+}
+
+void CLeaderFightBehavior::RouteOrder(const C2DVector& target, CMilCommand* command) {
+    std::unique_ptr<CMilCommand> owned(command);
+    if (owned == nullptr || HasGuardTargetOrWarMachine()) return;
+    ObeyComingDownFirst(target, [&] { SetCommand(owned.release()); });
 }
 
 // --- moving a mounted battalion -------------------------------------------------------------------
 
-void CLeaderFightBehavior::OrderMove(const CQueuedEventMove& order) {
-    if (HasGuardTargetOrWarMachine()) return;
+bool CLeaderFightBehavior::IsComingDown() const {
     CEntity* leader = GetEntity();
-    if (leader == nullptr) return;
     const CMilCommand* top = CommandStack.GetTop();
-    const bool comingDown =
-        (leader->GetBlockedWallSegmentID() != 0 && dynamic_cast<const CMilCommandDismountWall*>(top) != nullptr) ||
-        (leader->GetBlockedMountableBuildingID() != 0 &&
-         dynamic_cast<const CMilCommandDismountBuilding*>(top) != nullptr);
-    if (comingDown) return;
-    if (StandsOnStructure()) {
-        const C2DVector exit = GetExitPosition(order.Position);
-        if (IsZero(exit)) return;
-        CFightBehavior::OrderMove(order);
-        QueueDismount(exit);
-        return;
-    }
-    if (!BlocksStructure()) CFightBehavior::OrderMove(order);
+    return leader != nullptr &&
+           ((leader->GetBlockedWallSegmentID() != 0 && dynamic_cast<const CMilCommandDismountWall*>(top) != nullptr) ||
+            (leader->GetBlockedMountableBuildingID() != 0 &&
+             dynamic_cast<const CMilCommandDismountBuilding*>(top) != nullptr));
+}
+
+void CLeaderFightBehavior::OrderMove(const CQueuedEventMove& order) {
+    if (HasGuardTargetOrWarMachine() || IsComingDown()) return;
+    ObeyComingDownFirst(order.Position, [&] { CFightBehavior::OrderMove(order); });
 }
 
 void CLeaderFightBehavior::OrderAttackMove(const CQueuedEventMove& order) {
     if (HasGuardTargetOrWarMachine()) return;
+    ObeyComingDownFirst(order.Position, [&] { CFightBehavior::OrderAttackMove(order); });
+}
+
+void CLeaderFightBehavior::OrderAttack(uint32_t target) {
+    CEntity* entity = GetEntityIfValid(target);
+    if (entity == nullptr || HasGuardTargetOrWarMachine() || IsComingDown()) return;
     if (StandsOnStructure()) {
-        const C2DVector exit = GetExitPosition(order.Position);
-        if (IsZero(exit)) return;
-        CFightBehavior::OrderAttackMove(order);
-        QueueDismount(exit);
-        return;
+        // What it reaches from up there it attacks from there.
+        SAttackChoice choice;
+        TestAttackFeasibility(*entity, kKindOrdered, &choice);
+        if (choice.IsValid() && choice.Result == kRangeInRange) {
+            OrderDefendAndAttack(target);
+            return;
+        }
     }
-    if (!BlocksStructure()) CFightBehavior::OrderAttackMove(order);
+    ObeyComingDownFirst(entity->Position, [&] { CFightBehavior::OrderAttack(target); });
 }
 
 // --- the structure orders -------------------------------------------------------------------------

@@ -33,6 +33,7 @@
 #include "EGameLogic/Military/MilitaryLeader.h"
 #include "EGameLogic/Military/SoldierFightBehavior.h"
 #include "EGameLogic/Military/SoldierFightBehaviorProps.h"
+#include "EGameLogic/Military/StationaryFightBehaviorProps.h"
 #include "EGameLogic/Movement/MovementBehavior.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/Props/EntityProps.h"
@@ -558,10 +559,25 @@ protected:
         m_Members.push_back(machine);
         m_Members.push_back(m_Spouse);
     }
+    // A battalion of swords of player 2 is ordered onto an outpost beside
+    // the enemy and fights from there.
+    void AddMountedSwords() {
+        const uint32_t outpost = Make("B_Outpost_ME", 5600.0f, 3200.0f, 2);
+        m_Mounted = Battalion("U_MilitarySword", 5600.0f, 2000.0f, 2);
+        ASSERT_NE(outpost, 0u);
+        ASSERT_NE(m_Mounted, 0u);
+        Turns(2);
+        EGL::CQueuedEventEntityID mount(EGL::CLeaderFightBehavior::kOrderMountBuilding, 0,
+                                        static_cast<int32_t>(outpost));
+        Entity(m_Mounted)->HandleEvent(mount);
+        for (uint32_t id : Soldiers(m_Mounted)) m_Members.push_back(id);
+        m_Members.push_back(m_Mounted);
+    }
     std::vector<uint32_t> m_Leaders;
     std::vector<uint32_t> m_Members;
     uint32_t m_Spouse = 0;
     uint32_t m_Kidnapper = 0;
+    uint32_t m_Mounted = 0;
 };
 
 TEST_F(BattalionBattleOnSampleDataTest, TheSoldiersOfAnAttackingBattalionStrikeTheEnemySoldiers) {
@@ -624,13 +640,73 @@ TEST_F(BattalionBattleOnSampleDataTest, ALeaderAttackedByAnotherEnemyInReachSwit
     EXPECT_EQ(battle->State, EGL::CMilCommand::StateFinished) << target;
 }
 
+TEST_F(BattalionBattleOnSampleDataTest, ALeaderBattleStepsOntoASoldierInReachAndEndsWhenItCannotFightOn) {
+    const uint32_t leaderId = Battalion("U_MilitarySword", 4000.0f, 4000.0f, 1);
+    const uint32_t enemyId = Battalion("U_MilitarySword", 4000.0f, 6000.0f, 2);
+    const uint32_t machine = Make("U_MilitaryCatapult", 2000.0f, 2000.0f, 1);
+    const uint32_t guarded = Make("U_AmmunitionCart", 4000.0f, 3000.0f, 1);
+    ASSERT_NE(leaderId, 0u);
+    ASSERT_NE(enemyId, 0u);
+    Turns(2);
+    EGL::CLeaderFightBehavior* fight = LeaderFight(leaderId);
+    fight->AllowedToSwitchTargetInBattle = false;
+    EGL::CEntity* leader = Entity(leaderId);
+    const uint32_t target = Soldiers(enemyId).front();
+    const uint32_t soldier = Soldiers(leaderId).front();
+    const EGL::C2DVector start(4000.0f, 4000.0f);
+    struct SCase {
+        const char* Name;
+        float SoldierFromTarget;  // along the way from the target to the leader
+        bool Guarding;            // a guarded cart 1000 away (guarding range 400)
+        bool OnMachine;           // without crew
+        bool GoesOn;
+        bool StepsOntoSoldier;
+    };
+    // The sword reaches 250; a soldier counts within 0.8 of that (plus both
+    // sizes).
+    for (const SCase& c : {SCase{"soldier in reach", 190.0f, false, false, true, true},
+                           SCase{"soldier out of reach", 600.0f, false, false, false, false},
+                           SCase{"guarded cart too far", 190.0f, true, false, false, false},
+                           SCase{"machine without crew", 190.0f, false, true, true, true}}) {
+        SCOPED_TRACE(c.Name);
+        leader->SetPosition(start);
+        Entity(target)->SetPosition(EGL::C2DVector(4000.0f, 4900.0f));
+        Entity(soldier)->SetPosition(EGL::C2DVector(4000.0f, 4900.0f - c.SoldierFromTarget));
+        if (c.Guarding) leader->AttachEntity(EGL::ATTACHMENT_LEADER_GUARDTARGET, guarded, 0, 0);
+        if (c.OnMachine) leader->AttachEntity(EGL::ATTACHMENT_LEADER_ATTACHED_TO_WAR_MACHINE, machine, 0, 0);
+        // The catapult wants a crew of seven for the case.
+        auto* machineProps = const_cast<EGL::CStationaryFightBehaviorProps*>(
+            Entity(machine)->GetBehavior<EGL::CStationaryFightBehavior>()->GetStationaryProps());
+        const int32_t crew = machineProps->OperatingSoldierCount;
+        machineProps->OperatingSoldierCount = 7;
+        auto* battle = new EGL::CMilCommandLeaderBattle(fight, target, 0, 0, false);
+        fight->SetCommand(battle);
+        battle->Start();
+        EXPECT_EQ(battle->Execute(1000), 1000);
+        EXPECT_EQ(battle->State != EGL::CMilCommand::StateFinished, c.GoesOn);
+        EXPECT_EQ(leader->Position.IsNearlyEqual(Entity(soldier)->Position, 0.01f), c.StepsOntoSoldier);
+        if (c.OnMachine) {
+            // The crew is found missing a second time: the battle ends.
+            EXPECT_EQ(battle->DetachTimeout, 1);
+            battle->Execute(1000);
+            EXPECT_EQ(battle->State, EGL::CMilCommand::StateFinished);
+            leader->DetachEntity(EGL::ATTACHMENT_LEADER_ATTACHED_TO_WAR_MACHINE, machine, false);
+        }
+        if (c.Guarding) leader->DetachEntity(EGL::ATTACHMENT_LEADER_GUARDTARGET, guarded, false);
+        machineProps->OperatingSoldierCount = crew;
+    }
+}
+
 TEST_F(BattalionBattleOnSampleDataTest, TheBattleEndsTheSameOnEveryRunAndAfterASaveInTheMiddle) {
     SetUpBattle(true);
     ASSERT_NO_FATAL_FAILURE(AddCrewAndKidnapper());
+    ASSERT_NO_FATAL_FAILURE(AddMountedSwords());
     const std::string start = WriteSnapshot("battalions");
     ASSERT_FALSE(start.empty());
     Turns(kBattleTurns);
     const std::map<uint32_t, SUnitState> straight = Outcome(m_Members);
+    // The swords went up onto the outpost (unless they fell).
+    if (EGL::CEntity* mounted = Entity(m_Mounted)) EXPECT_TRUE(mounted->IsOnMountableBuilding());
     // The spouse was carried off, or dropped visible by a kidnapper struck on its way.
     const EGL::CEntity* spouse = Entity(m_Spouse);
     EXPECT_TRUE(spouse == nullptr || (spouse->IsVisible() && !EGL::GetEntityManager()->IsNotExecuted(m_Spouse)));

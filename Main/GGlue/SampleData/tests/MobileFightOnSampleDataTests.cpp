@@ -33,6 +33,7 @@
 #include "EGameLogic/Military/Commands/MilCommandPathToTarget.h"
 #include "EGameLogic/Military/Commands/MilCommandTargetAttack.h"
 #include "EGameLogic/Military/FightBehavior.h"
+#include "EGameLogic/Movement/MovementBehavior.h"
 #include "EGameLogic/Military/MilMetaFormationManager.h"
 #include "EGameLogic/Military/StationaryFightBehavior.h"
 #include "EGameLogic/Movement/MilitaryMovementBehavior.h"
@@ -274,6 +275,29 @@ TEST_F(MobileFightOnSampleDataTest, AnAttackerPlansAnewWhenItsTargetWalksOffAtAn
     ASSERT_NE(walk, nullptr);
     EXPECT_GT(walk->TargetPos.Y, planned.Y + 500.0f);
     EXPECT_EQ(walk->MarkerPos.Y > 4500.0f, true);
+}
+
+TEST_F(MobileFightOnSampleDataTest, AWalkToATargetDroppedOnTheWayGivesTheUnitItsSpeedBack) {
+    const uint32_t attacker = Make("U_MilitaryMercenary", 3000.0f, 4000.0f, 1);
+    const uint32_t target = Make("U_MilitaryMercenary", 4700.0f, 4000.0f, 2);
+    ASSERT_TRUE(attacker != 0 && target != 0);
+    Turns(2);
+    EGL::CQueuedEventAttack order(EGL::CStationaryFightBehavior::kOrderAttack, 0, static_cast<int32_t>(target));
+    Entity(attacker)->HandleEvent(order);
+    Turns(1);
+    EGL::CFightBehavior* fight = FightOf(attacker);
+    auto* walk = dynamic_cast<EGL::CMilCommandPathToTarget*>(fight->CommandStack.GetTop());
+    ASSERT_NE(walk, nullptr);
+    auto* movement = Entity(attacker)->GetBehavior<EGL::CMovementBehaviorBase>();
+    const float own = walk->OriginalSpeed;
+    ASSERT_GT(own, 0.0f);
+    // Slowed on the way (a formation's pace), then sent elsewhere: the
+    // dropped walk gives the unit its own pace back.
+    movement->SetSpeedFactor(own * 0.5f);
+    EGL::CQueuedEventMove away(EGL::CFightBehavior::kOrderMove, 0, EGL::C2DVector(3000.0f, 7000.0f), 0.0f, false);
+    Entity(attacker)->HandleEvent(away);
+    EXPECT_EQ(dynamic_cast<EGL::CMilCommandPathToTarget*>(fight->CommandStack.GetTop()), nullptr);
+    EXPECT_FLOAT_EQ(movement->GetSpeedFactor(), own);
 }
 
 TEST_F(MobileFightOnSampleDataTest, AnAttackMoveChasesAnEnemyOutOfReachAndWaits) {

@@ -20,8 +20,10 @@
 #include "EGameLogic/Military/Commands/MilCommandMountWall.h"
 #include "EGameLogic/Military/Commands/MilCommandAlertPathToPos.h"
 #include "EGameLogic/Military/Commands/MilCommandPathToPos.h"
+#include "EGameLogic/Military/Commands/MilCommandTargetAttack.h"
 #include "EGameLogic/Military/Commands/MilCommandStationaryDefend.h"
 #include "EGameLogic/Military/LeaderFightBehavior.h"
+#include "EGameLogic/Military/StationaryFightBehavior.h"
 #include "EGameLogic/Military/MountableBehavior.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
@@ -415,6 +417,34 @@ TEST_F(MountOnSampleDataTest, OrderedOntoTheOutpostTheBattalionComesDownFirstWhe
     const auto* down = dynamic_cast<const EGL::CMilCommandDismountBuilding*>(LeaderFight(leader)->CommandStack.GetTop());
     ASSERT_NE(down, nullptr);
     EXPECT_EQ(down->DestinationPos, Mountable(outpost)->GetMountLeavePosition());
+}
+
+TEST_F(MountOnSampleDataTest, OnTheOutpostABattalionComesDownToAttackAnEnemyOutOfReach) {
+    MakeHostile(1, 2);
+    const uint32_t outpost = Make("B_Outpost_ME", 5000.0f, 4000.0f);
+    const uint32_t leader = Battalion(3000.0f, 4000.0f, 1);
+    const uint32_t enemy = Battalion(2000.0f, 7000.0f, 2);
+    ASSERT_NE(leader, 0u);
+    ASSERT_NE(enemy, 0u);
+    Turns(3);
+    OrderOnto(leader, EGL::CLeaderFightBehavior::kOrderMountBuilding, outpost);
+    EXPECT_LT(RunWhileTop(leader, EGL::CMilCommandMountBuilding::kClassId, 1500), 1500);
+    ASSERT_TRUE(Observes(leader, EGL::ATTACHMENT_ENTITY_ON_MOUNTABLE_BUILDING, outpost));
+    EGL::CQueuedEventAttack attack(EGL::CStationaryFightBehavior::kOrderAttack, 0, static_cast<int32_t>(enemy));
+    Entity(leader)->HandleEvent(attack);
+    EXPECT_EQ(NextCommand(leader), EGL::CMilCommandDismountBuilding::kClassId);
+    Turns(1);
+    ASSERT_TRUE(TopIs(leader, EGL::CMilCommandDismountBuilding::kClassId));
+    // While it comes down another attack order is ignored.
+    const EGL::CMilCommand* down = LeaderFight(leader)->CommandStack.GetTop();
+    Entity(leader)->HandleEvent(attack);
+    EXPECT_EQ(LeaderFight(leader)->CommandStack.GetTop(), down);
+    EXPECT_LT(RunWhileTop(leader, EGL::CMilCommandDismountBuilding::kClassId, 1500), 1500);
+    EXPECT_EQ(Entity(leader)->GetAttachedEntityOfType(EGL::ATTACHMENT_ENTITY_ON_MOUNTABLE_BUILDING), 0u);
+    // Down at the leave place, the attack goes on from there.
+    const EGL::CMilCommand* order = LeaderFight(leader)->CommandStack.GetBottom();
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->GetClassIdentifier(), EGL::CMilCommandTargetAttack::kClassId);
 }
 
 // Walks as the crow flies, except to one place, which cannot be reached;

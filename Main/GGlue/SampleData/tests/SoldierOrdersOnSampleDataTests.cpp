@@ -1,7 +1,8 @@
 // The soldier's war-machine and kidnap orders on the running logic over the
 // sample data: the crew keeping its place at the machine, the kidnapper
 // seizing, carrying and delivering a spouse or dropping her when hurt, and
-// what both ignore while they run.
+// what both ignore while they run; and the leader's check that splits off a
+// soldier cut off from it.
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,16 @@
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/Landscape/Landscape.h"
+#include "EGameLogic/Landscape/LogicLandscape.h"
 #include "EGameLogic/Military/Commands/MilCommandSoldierFollowLeader.h"
 #include "EGameLogic/Military/Commands/MilCommandSoldierKidnap.h"
 #include "EGameLogic/Military/Commands/MilCommandSoldierOperateWarMachine.h"
 #include "EGameLogic/Military/MilitaryLeader.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
+#include "EGameLogic/StaticIDs/LogicConstants.h"
+#include "EGameLogic/Tasks/TaskListItem.h"
 #include "GGlue/SampleData/tests/BattalionSampleWorld.h"
 
 namespace GGlue::SampleData {
@@ -150,6 +155,12 @@ TEST_F(SoldierOrdersOnSampleDataTest, AKidnapperCarriesTheSpouseHomeAndIgnoresIt
     EXPECT_TRUE(IsHidden(spouseId));
     EXPECT_TRUE(Entity(soldierId)->ObservesEntity(EGL::ATTACHMENT_SOLDIER_KIDNAP_VICTIM, spouseId));
     Turns(10);
+    // Carrying her it walks with the sword's kidnap list and the carrying mark.
+    const EGL::STaskListItem* list = Entity(soldierId)->GetCurrentTaskListItem();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->TaskListID,
+              Tw::GetIDManagerByKey(EGL::kTaskListsIDManagerKey)->GetIDByName("TL_MILITARY_KIDNAP_WALK"));
+    EXPECT_NE(Entity(soldierId)->EntityFlags & EGL::CEntity::kFlagClearSlaveModel, 0u);
     Reload();
     EXPECT_TRUE(IsHidden(spouseId));
     ASSERT_NE(Top<EGL::CMilCommandSoldierKidnap>(soldierId), nullptr);
@@ -187,6 +198,22 @@ TEST_F(SoldierOrdersOnSampleDataTest, AKidnapperHitOnItsWayHomeDropsAVisibleExec
     EXPECT_NE(Entity(spouseId), nullptr);
 }
 
+TEST_F(SoldierOrdersOnSampleDataTest, AKidnapperKilledWhileCarryingLeavesTheSpouseVisibleAndExecuted) {
+    uint32_t leaderId = 0;
+    uint32_t spouseId = 0;
+    const uint32_t soldierId = KidnapperAndVictim(leaderId, spouseId);
+    ASSERT_NE(soldierId, 0u);
+    OrderKidnap(soldierId, spouseId, EGL::C2DVector(1500.0f, 4000.0f));
+    ASSERT_TRUE(TurnsUntilCarrying(soldierId, 200));
+    ASSERT_TRUE(IsHidden(spouseId));
+    Entity(soldierId)->Hurt(Entity(soldierId)->Health);
+    Turns(3);
+    ASSERT_NE(Entity(spouseId), nullptr);
+    EXPECT_TRUE(Entity(spouseId)->IsVisible());
+    EXPECT_FALSE(EGL::GetEntityManager()->IsNotExecuted(spouseId));
+    EXPECT_EQ(Entity(spouseId)->ObserverEntities.Count(EGL::ATTACHMENT_SOLDIER_KIDNAP_VICTIM), 0u);
+}
+
 TEST_F(SoldierOrdersOnSampleDataTest, AKidnapperWaitsWhereItStandsWhileItsVictimIsInABuilding) {
     uint32_t leaderId = 0;
     uint32_t spouseId = 0;
@@ -207,6 +234,29 @@ TEST_F(SoldierOrdersOnSampleDataTest, AKidnapperWaitsWhereItStandsWhileItsVictim
     // She comes out: the soldier goes for her.
     Entity(spouseId)->DetachEntity(EGL::ATTACHMENT_SETTLER_ENTERED_BUILDING, house, false);
     EXPECT_TRUE(TurnsUntilCarrying(soldierId, 200));
+}
+
+TEST_F(SoldierOrdersOnSampleDataTest, TheBattalionCheckSplitsOffASoldierWalledInAwayFromItsLeader) {
+    const uint32_t leaderId = Battalion("U_MilitarySword", 3000.0f, 3000.0f, 1);
+    ASSERT_NE(leaderId, 0u);
+    Turns(2);
+    const std::vector<uint32_t> soldiers = Soldiers(leaderId);
+    // A ring of blocked squares around (7000, 7000) with the last soldier inside.
+    const EGL::C2DVector pen(7000.0f, 7000.0f);
+    EGL::CLandscape* landscape = EGL::GetLogicLandscape();
+    landscape->BlockSquare(pen, 9, 2);
+    landscape->UnblockSquare(pen, 5);
+    EntityAs<EGL::CMovingEntity>(soldiers.back())->SetPosition(pen);
+    Tw::CEvent check(EGL::CLeaderFightBehavior::kEventCheckBattalion);
+    Entity(leaderId)->HandleEvent(check);
+    EXPECT_EQ(Soldiers(leaderId), std::vector<uint32_t>(soldiers.begin(), soldiers.end() - 1));
+    // The walled-in soldier leads a battalion of its own now.
+    EGL::CEntity* penned = Entity(soldiers.back());
+    ASSERT_NE(penned, nullptr);
+    const uint32_t newLeader =
+        EGL::CEntity::GetAttachedEntityOfType(penned->ObserverEntities, EGL::ATTACHMENT_LEADER_SOLDIER);
+    EXPECT_NE(newLeader, 0u);
+    EXPECT_NE(newLeader, leaderId);
 }
 
 }  // namespace
