@@ -1,5 +1,6 @@
 #include "EGameLogic/Entities/Entity.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -605,6 +606,10 @@ float CEntity::GetBlockRadius() const {
     if (m_TypeProps != nullptr && m_TypeProps->BlockRadius != 0.0f) return m_TypeProps->BlockRadius;
     const int32_t size = GetBlockSize();
     return size < 2 ? 50.0f : static_cast<float>(size - 1) * 1.4142135f * 100.0f;
+}
+
+float CEntity::GetBlockingReach() const {
+    return m_TypeProps != nullptr ? std::max(m_TypeProps->BlockingRadius, 0.0f) : 0.0f;
 }
 
 uint32_t CEntity::GetAccessCategory() const { return m_TypeProps != nullptr ? m_TypeProps->AccessCategory : 0; }

@@ -254,6 +254,10 @@ public:
 
     int32_t GetBlockSize() const;
     float GetBlockRadius() const;
+    // How far from the entity's position its blocking reaches: the blocking
+    // radius its type's props work out from their blocking areas (0 for a
+    // type without blocking).
+    virtual float GetBlockingReach() const;
     uint32_t GetAccessCategory() const;
     void SetHealth(int32_t value);
     bool Heal(int32_t amount);

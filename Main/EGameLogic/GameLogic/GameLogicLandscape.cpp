@@ -27,7 +27,7 @@ public:
     C2DVector GetLandscapePosition() const override { return m_Entity.GetPosition(); }
     // Moving entities are the ones in the settler, soldier and animal lists.
     bool IsMovingEntity() const override { return (m_Entity.GetAccessCategoryMask() & 0xEu) != 0; }
-    float GetBlockedAreaRadius() const override { return m_Entity.GetBlockRadius(); }
+    float GetBlockedAreaRadius() const override { return m_Entity.GetBlockingReach(); }
     void ApplyBlocking() override { m_Entity.RestoreBlocking(); }
     void LiftBlocking() override { m_Entity.LiftBlocking(); }
 

@@ -19,6 +19,7 @@
 #include "EGameLogic/Resources/ResourceDoodadProps.h"
 #include "EGameLogic/Resources/ResourceProviderPredicate.h"
 #include "EGameLogic/Resources/RespawnResourceBehavior.h"
+#include "EGameLogic/Resources/TreeBehavior.h"
 #include "EGameLogic/Seasons/SeasonsHandler.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Events/Event.h"
@@ -260,6 +261,12 @@ void CResourceDoodad::GetGeologistRefillCost(CGoodAmounts& cost) const {
     // Refills counted from a save are not trusted to keep the product small.
     const uint64_t amount = (uint64_t{Geologist_Refills} + 1) * constants->GeologistRefillMineBaseCost;
     cost.Amounts.assign(1, CGoodAmount(gold, static_cast<uint32_t>(std::min<uint64_t>(amount, UINT32_MAX))));
+}
+
+float CResourceDoodad::GetBlockingReach() const {
+    const auto* tree = dynamic_cast<const CTreeBehavior*>(GetBehaviorByClass(CTreeBehavior::kClassId));
+    const CEntityProps* original = tree != nullptr ? LookupEntityTypeProps(tree->OriginalEntityType) : nullptr;
+    return original != nullptr ? std::max(original->BlockingRadius, 0.0f) : CDiscoverableResource::GetBlockingReach();
 }
 
 uint32_t IResourceDoodadDisplay::GetAmount() const { return m_Doodad->Amount; }

@@ -106,6 +106,9 @@ public:
     // build-blocking areas.  Nothing without resource props.
     void ApplyResourceBlocking();
     void RemoveResourceBlocking();
+    // The reach of the tree the doodad was felled from where it knows one:
+    // the tree's footprint is what it blocks.
+    float GetBlockingReach() const override;
 
     // IResourceEntity (the good is the type's, as for every resource).
     uint32_t GetResourceGoodType() const override { return CDiscoverableResource::GetResourceGoodType(); }

@@ -194,6 +194,7 @@ public:
     float GetHalfLength() const override { return HalfLength; }
 
     float GetBlockedAreaRadius() const;
+    float GetBlockingReach() const override { return GetBlockedAreaRadius(); }
     void SetHalfLength(float length);
     const CWallSegmentProps* GetWallSegmentProps() const { return m_SegmentProps; }
 

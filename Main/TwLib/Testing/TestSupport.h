@@ -11,6 +11,7 @@
 
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Streams/MemoryStream.h"
+#include "TwLib/System/MessageTracer.h"
 
 namespace Tw::Testing {
 
@@ -41,6 +42,23 @@ inline std::string StreamText(const CMemoryStream& stream) {
 inline std::string ReadFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The lines the message tracer records while the action runs (it records
+// only while started).
+inline std::string TracedWhile(const std::function<void()>& action) {
+    CMessageTracer* tracer = GetMessageTracer();
+    tracer->Start();
+    const int32_t first = tracer->GetWriteIndex();
+    action();
+    std::string text;
+    char line[512];
+    for (int32_t i = first; i < tracer->GetWriteIndex(); ++i) {
+        FormatTraceRecord(line, sizeof line, tracer->GetRecord(i));
+        text += line;
+    }
+    tracer->Stop();
+    return text;
 }
 
 }  // namespace Tw::Testing

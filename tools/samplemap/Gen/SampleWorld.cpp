@@ -103,9 +103,9 @@ constexpr SPoint kStoneField{19500.0f, 12850.0f};
 constexpr SPoint kEastGrove{15900.0f, 10300.0f};
 
 // The corner from which a stand of beeches is sought (they stand among the
-// pines by the map's far edge, out of every picture's view), and how many
-// stand there.
-constexpr SPoint kBeechStand{2000.0f, 23400.0f};
+// oaks of the west's small wood, out of every picture's view), and how
+// many stand there.
+constexpr SPoint kBeechStand{1800.0f, 10800.0f};
 constexpr int kBeeches = 4;
 
 class CWorldBuilder {

@@ -18,7 +18,7 @@
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/IDManager/IDManagerFiles.h"
 #include "TwLib/Serialization/tests/InMemoryFileSystem.h"
-#include "TwLib/System/MessageTracer.h"
+#include "TwLib/Testing/TestSupport.h"
 
 namespace {
 
@@ -202,17 +202,7 @@ TEST_F(LogicCutsceneEventTest, TheCategoryEventPlaysTheCategorysAnimation) {
         animation->AnimSet = c.set;
         animation->Animation = 0;
         event->CategoryID = c.category;
-        Tw::CMessageTracer* tracer = Tw::GetMessageTracer();
-        tracer->Start();
-        const int32_t first = tracer->GetWriteIndex();
-        event->Execute();
-        std::string text;
-        char line[512];
-        for (int32_t i = first; i < tracer->GetWriteIndex(); ++i) {
-            Tw::FormatTraceRecord(line, sizeof line, tracer->GetRecord(i));
-            text += line;
-        }
-        tracer->Stop();
+        const std::string text = Tw::Testing::TracedWhile([&] { event->Execute(); });
         if (c.played == nullptr) {
             EXPECT_EQ(animation->Animation, 0u);
             EXPECT_EQ(text, "");

@@ -23,7 +23,7 @@
 #include "EGameLogic/Tasks/TaskArgs.h"
 #include "EGameLogic/Tasks/TaskArgsStored.h"
 #include "EGameLogic/Tasks/TaskTypes.h"
-#include "TwLib/System/MessageTracer.h"
+#include "TwLib/Testing/TestSupport.h"
 #include "TwLib/System/Random16.h"
 
 namespace SettlerTest {
@@ -218,19 +218,11 @@ TEST_F(AnimationBehaviorTest, ACategorysAnimationIsChosenAndTraced) {
     };
     for (const SCase& c : {SCase{&fixed, 0, kSevenTurns}, SCase{&drawn, 3, 5}}) {
         g_AnimationRandom.Seed = SeedDrawing(c.draw, 4);
-        // The tracer records only while started.
-        Tw::CMessageTracer* tracer = Tw::GetMessageTracer();
-        tracer->Start();
-        const int32_t first = tracer->GetWriteIndex();
-        EXPECT_EQ(ChooseCategoryAnimation("CCivilUnitBehavior::SetSpouseAnimationAtWorkplace", *c.category, *settler),
-                  c.chosen);
-        std::string text;
-        char line[512];
-        for (int32_t i = first; i < tracer->GetWriteIndex(); ++i) {
-            Tw::FormatTraceRecord(line, sizeof line, tracer->GetRecord(i));
-            text += line;
-        }
-        tracer->Stop();
+        const std::string text = Tw::Testing::TracedWhile([&] {
+            EXPECT_EQ(
+                ChooseCategoryAnimation("CCivilUnitBehavior::SetSpouseAnimationAtWorkplace", *c.category, *settler),
+                c.chosen);
+        });
         EXPECT_EQ(text.rfind("CCivilUnitBehavior::SetSpouseAnimationAtWorkplace calls GetAnim() for category ", 0), 0u)
             << text;
         EXPECT_NE(text.find(" and player 3, EntityID " + std::to_string(settler->GetID()) + " of type "),

@@ -303,6 +303,7 @@ TEST_F(GatherersOnSampleDataTest, AClaimedBeechKeepsItsFootprintAndLeavesASaplin
     ASSERT_NE(standing, 0u);
     const EGL::C2DVector place = Entity(standing)->GetPosition();
     EXPECT_FALSE(EGL::CanPlaceEntityTypeAt(beech, place, 0.0f, false));
+    const float reach = Entity(standing)->GetBlockingReach();
     ASSERT_TRUE(Gatherer().ClaimResource(standing));
     const uint32_t wood = static_cast<uint32_t>(Gatherer().LastUsedResource);
     ASSERT_NE(wood, standing);
@@ -311,6 +312,11 @@ TEST_F(GatherersOnSampleDataTest, AClaimedBeechKeepsItsFootprintAndLeavesASaplin
     ASSERT_NE(tree, nullptr);
     EXPECT_EQ(tree->OriginalEntityType, beech);
     EXPECT_FALSE(EGL::CanPlaceEntityTypeAt(beech, place, 0.0f, false));
+    // Its blocking reaches as far as the beech's did, not as far as a wood
+    // that knows no tree.
+    const uint32_t bare = Make("R_BeechWood", 7000.0f, 7000.0f, 0);
+    EXPECT_GT(reach, Entity(bare)->GetBlockingReach());
+    EXPECT_FLOAT_EQ(Entity(wood)->GetBlockingReach(), reach);
     // The first share the woodcutter takes fells the beech (its leaves
     // fall); later shares fell nothing.
     const uint32_t full = Doodad(wood).Capacity;
