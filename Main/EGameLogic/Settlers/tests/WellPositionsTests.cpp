@@ -1,7 +1,8 @@
 // The places where settlers fetch water: the places on a well's ring as
 // settlers ask for them (the nearest place across the ring's wrap-around,
 // the least used place once every place is taken, the entrance for a well
-// whose ring has no place), and the shallow water's approach position.
+// whose ring has no place), the well's approach from the entity's side,
+// and the shallow water's approach position.
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,27 @@ TEST_F(WellPositions, AWellWithoutPlacesUsesItsEntrance) {
         CWell::LeaveWell(user->GetID());
         EXPECT_FALSE(user->ObservesEntityOfType(ATTACHMENT_POSITION_AT_WELL));
     }
+}
+
+// Others come up to the well from their own side, at its footprint's inner
+// radius, as seen from the turned well; a shallow-water well is approached
+// at its approach position.
+TEST_F(WellPositions, AnEntityApproachesTheWellFromItsOwnSide) {
+    const float inner = m_Well->GetFootprintInnerRadius();
+    ASSERT_GT(inner, 0.0f);
+    m_Well->Orientation = 90.0f * kDegree;
+    const struct {
+        float degrees;
+        C2DVector offset;  // turned back by the well's quarter turn
+    } cases[] = {{0.0f, C2DVector(0.0f, -inner)}, {90.0f, C2DVector(inner, 0.0f)}, {180.0f, C2DVector(0.0f, inner)}};
+    for (const auto& c : cases) {
+        const C2DVector offset = m_Well->GetApproachOffsetForEntity(From(c.degrees));
+        EXPECT_NEAR(offset.X, c.offset.X, 0.01f) << c.degrees;
+        EXPECT_NEAR(offset.Y, c.offset.Y, 0.01f) << c.degrees;
+    }
+    EXPECT_EQ(m_Well->GetApproachOffsetForEntity(nullptr), m_Well->GetApproachPos());
+    const_cast<CWellProps&>(*m_Well->GetWellProps()).ShallowWaterWell = true;
+    EXPECT_EQ(m_Well->GetApproachOffsetForEntity(From(0.0f)), m_Well->GetApproachPos());
 }
 
 // Shallow water is approached at its type's approach position, turned
