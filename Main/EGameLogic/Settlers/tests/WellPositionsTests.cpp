@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "EGameLogic/Buildings/Well.h"
@@ -123,6 +124,29 @@ TEST_F(WellPositions, AWellWithoutPlacesUsesItsEntrance) {
         CWell::LeaveWell(user->GetID());
         EXPECT_FALSE(user->ObservesEntityOfType(ATTACHMENT_POSITION_AT_WELL));
     }
+}
+
+// The ring and who stands where read back; a user stored at a place the
+// ring does not have is dropped instead of pointing past the ring.
+TEST_F(WellPositions, AStoredRingReadsBackWithoutPlacesItDoesNotHave) {
+    CSettler* user = From(0.0f);
+    m_Well->AssignPosition(user->GetID());
+    m_Well->OccupiedPositionsAtWell.push_back({77, 12});
+    m_Well->OccupiedPositionsAtWell.push_back({78, 11});
+    m_Well->PositionsAtWellAndUsageCounts[11].UseCount = 1;
+    const std::string text = Write(*m_Well);
+    auto* copy = dynamic_cast<CWell*>(NewEntityOfClass(CWell::kClassId));
+    ASSERT_NE(copy, nullptr);
+    Read(*copy, text);
+    ASSERT_EQ(copy->PositionsAtWellAndUsageCounts.size(), 12u);
+    EXPECT_FLOAT_EQ(copy->PositionsAtWellAndUsageCounts[3].Orientation,
+                    m_Well->PositionsAtWellAndUsageCounts[3].Orientation);
+    EXPECT_EQ(copy->PositionsAtWellAndUsageCounts[0].UseCount, 1u);
+    EXPECT_EQ(copy->PositionsAtWellAndUsageCounts[11].UseCount, 1u);
+    ASSERT_EQ(copy->OccupiedPositionsAtWell.size(), 2u);
+    EXPECT_EQ(copy->OccupiedPositionsAtWell[0].ID, static_cast<int32_t>(user->GetID()));
+    EXPECT_EQ(copy->OccupiedPositionsAtWell[0].Slot, 0u);
+    EXPECT_EQ(copy->OccupiedPositionsAtWell[1].ID, 78);
 }
 
 // Others come up to the well from their own side, at its footprint's inner
