@@ -168,6 +168,10 @@ public:
 
     // IApproachable
     C2DVector GetApproachPositionForPlayer(int32_t player, int32_t playerSectorType, int32_t unitSize) const override;
+    // Where another entity approaches the building, relative to the
+    // building's position and turned back by its orientation: the type's
+    // approach position, unless the kind of building says otherwise.
+    virtual C2DVector GetApproachOffsetForEntity(const CEntity* /*entity*/) const { return GetApproachPos(); }
     C2DVector GetPosition() const override { return Position; }
     float GetOrientation() const override { return Orientation; }
     C2DVector GetApproachPos() const override { return CEntity::GetApproachPos(); }

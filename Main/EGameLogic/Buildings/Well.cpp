@@ -229,6 +229,18 @@ void CWell::ReleasePosition(uint32_t userId) {
     }
 }
 
+C2DVector CWell::GetApproachOffsetForEntity(const CEntity* entity) const {
+    if (entity == nullptr || m_WellProps == nullptr || m_WellProps->ShallowWaterWell) {
+        return CWorkerLessUpgradableBuilding::GetApproachOffsetForEntity(entity);
+    }
+    const C2DVector toEntity = entity->Position - Position;
+    const float angle = std::atan2(toEntity.Y, toEntity.X);
+    const C2DVector edge = Position + C2DVector(GetFootprintInnerRadius(), 0.0f).GetRotated(angle);
+    const ILandscapeForEntities* landscape = GetEntityServices().Landscape;
+    const C2DVector free = landscape != nullptr ? landscape->FindFreePositionNear(edge, entity->GetID(), 100.0f) : edge;
+    return (free - Position).GetRotated(-Orientation);
+}
+
 void CWell::LeaveWell(uint32_t entityId) {
     CEntity* entity = BuildingSupport::LookupEntity(entityId);
     if (entity == nullptr) return;

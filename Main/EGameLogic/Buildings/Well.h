@@ -83,6 +83,11 @@ public:
     void ReleasePosition(uint32_t userId);
     // Every well the entity is linked to frees its position.
     static void LeaveWell(uint32_t entityId);
+    // An entity comes up to the well from its own side: the free place
+    // nearest the point where the line from the well's centre toward it
+    // meets the footprint's inner radius (the building's approach position
+    // for a shallow-water well, without an entity or without well props).
+    C2DVector GetApproachOffsetForEntity(const CEntity* entity) const override;
 
     std::vector<SPositionAndUseCount> PositionsAtWellAndUsageCounts;
     std::vector<SEntityIDToSlotMapping> OccupiedPositionsAtWell;

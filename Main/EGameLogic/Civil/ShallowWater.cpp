@@ -1,7 +1,5 @@
 #include "EGameLogic/Civil/ShallowWater.h"
 
-#include <cmath>
-
 #include "EGameLogic/Buildings/Building.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Reflection/MemberTable.h"
@@ -30,12 +28,7 @@ void CShallowWater::InitEntityAfterLoad() {
     TakeProps();
 }
 
-C2DVector CShallowWater::GetWorldApproachPosition() const {
-    const C2DVector offset = GetApproachPos();
-    const float c = std::cos(Orientation);
-    const float s = std::sin(Orientation);
-    return Position + C2DVector(offset.X * c - offset.Y * s, offset.X * s + offset.Y * c);
-}
+C2DVector CShallowWater::GetWorldApproachPosition() const { return Position + GetApproachPos().GetRotated(Orientation); }
 
 C2DVector CShallowWater::GetApproachPositionForPlayer(int32_t player, int32_t playerSectorType,
                                                       int32_t unitSize) const {

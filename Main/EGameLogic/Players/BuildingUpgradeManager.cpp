@@ -62,12 +62,34 @@ void SerializeCategoryKey(Tw::ISerializer* serializer, uint32_t& category) {
 // How deep the managers being read or written are nested in one another.
 int32_t g_NestedManagers = 0;
 
+// A map by upgrade category as a collection of entries, each written or
+// read by `entry`(key, value); reading empties the map first and keeps the
+// first of a key read twice.
+template <class T, class F>
+void SerializeCategoryMap(Tw::ISerializer* serializer, std::map<uint32_t, T>& map, const char* collection, F&& entry) {
+    const uint32_t count =
+        serializer->BeginOfCollection(collection, static_cast<uint32_t>(map.size()), Tw::SerializationFlagOptional);
+    if (serializer->IsReading()) {
+        map.clear();
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t category = 0;
+            T value{};
+            entry(category, value);
+            map.emplace(category, std::move(value));
+        }
+    } else {
+        for (auto& [key, value] : map) {
+            uint32_t category = key;
+            entry(category, value);
+        }
+    }
+    serializer->EndOfCollection();
+}
+
 }  // namespace
 
 void CUpgradeManager::SerializeJobs(Tw::ISerializer* serializer) {
-    const uint32_t count = serializer->BeginOfCollection("JobCollection", static_cast<uint32_t>(m_Jobs.size()),
-                                                         Tw::SerializationFlagOptional);
-    const auto serializeJob = [&](uint32_t& category, SJob& job) {
+    SerializeCategoryMap(serializer, m_Jobs, "JobCollection", [&](uint32_t& category, SJob& job) {
         serializer->BeginOfBlock("JobData", 1, 1, 0);
         SerializeCategoryKey(serializer, category);
         serializer->BeginOfBlock("UpgradeJobData", 1, 1, 0);
@@ -106,29 +128,12 @@ void CUpgradeManager::SerializeJobs(Tw::ISerializer* serializer) {
         serializer->EndOfClassFactoryBlock();
         serializer->EndOfBlock();
         serializer->EndOfBlock();
-    };
-    if (serializer->IsReading()) {
-        m_Jobs.clear();
-        for (uint32_t i = 0; i < count; ++i) {
-            uint32_t category = 0;
-            SJob job;
-            serializeJob(category, job);
-            m_Jobs.emplace(category, std::move(job));  // a category read again keeps the first
-        }
-    } else {
-        for (auto& [key, job] : m_Jobs) {
-            uint32_t category = key;
-            serializeJob(category, job);
-        }
-    }
-    serializer->EndOfCollection();
+    });
 }
 
 void CUpgradeManager::SerializeCategories(Tw::ISerializer* serializer) {
     Tw::CIDManager* types = Tw::GetIDManagerByKey(kEntityTypesIDManagerKey);
-    const uint32_t count = serializer->BeginOfCollection(
-        "CategoryCollection", static_cast<uint32_t>(m_Categories.size()), Tw::SerializationFlagOptional);
-    const auto serializeCategory = [&](uint32_t& category, SCategoryInfo& info) {
+    SerializeCategoryMap(serializer, m_Categories, "CategoryCollection", [&](uint32_t& category, SCategoryInfo& info) {
         serializer->BeginOfBlock("CategoryData", 1, 1, 0);
         SerializeCategoryKey(serializer, category);
         serializer->BeginOfBlock("Info", 1, 1, 0);
@@ -136,22 +141,7 @@ void CUpgradeManager::SerializeCategories(Tw::ISerializer* serializer) {
         serializer->SerializeID(info.Level0TypeID, types, "Level0TypeID", Tw::SerializationFlagOptional);
         serializer->EndOfBlock();
         serializer->EndOfBlock();
-    };
-    if (serializer->IsReading()) {
-        m_Categories.clear();
-        for (uint32_t i = 0; i < count; ++i) {
-            uint32_t category = 0;
-            SCategoryInfo info;
-            serializeCategory(category, info);
-            m_Categories.emplace(category, info);
-        }
-    } else {
-        for (auto& [key, info] : m_Categories) {
-            uint32_t category = key;
-            serializeCategory(category, info);
-        }
-    }
-    serializer->EndOfCollection();
+    });
 }
 
 CUpgradeManager::SJob& CUpgradeManager::GetJob(uint32_t category) {

@@ -1,11 +1,13 @@
 // The places where settlers fetch water: the places on a well's ring as
 // settlers ask for them (the nearest place across the ring's wrap-around,
 // the least used place once every place is taken, the entrance for a well
-// whose ring has no place), and the shallow water's approach position.
+// whose ring has no place), the well's approach from the entity's side,
+// and the shallow water's approach position.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "EGameLogic/Buildings/Well.h"
@@ -122,6 +124,50 @@ TEST_F(WellPositions, AWellWithoutPlacesUsesItsEntrance) {
         CWell::LeaveWell(user->GetID());
         EXPECT_FALSE(user->ObservesEntityOfType(ATTACHMENT_POSITION_AT_WELL));
     }
+}
+
+// The ring and who stands where read back; a user stored at a place the
+// ring does not have is dropped instead of pointing past the ring.
+TEST_F(WellPositions, AStoredRingReadsBackWithoutPlacesItDoesNotHave) {
+    CSettler* user = From(0.0f);
+    m_Well->AssignPosition(user->GetID());
+    m_Well->OccupiedPositionsAtWell.push_back({77, 12});
+    m_Well->OccupiedPositionsAtWell.push_back({78, 11});
+    m_Well->PositionsAtWellAndUsageCounts[11].UseCount = 1;
+    const std::string text = Write(*m_Well);
+    auto* copy = dynamic_cast<CWell*>(NewEntityOfClass(CWell::kClassId));
+    ASSERT_NE(copy, nullptr);
+    Read(*copy, text);
+    ASSERT_EQ(copy->PositionsAtWellAndUsageCounts.size(), 12u);
+    EXPECT_FLOAT_EQ(copy->PositionsAtWellAndUsageCounts[3].Orientation,
+                    m_Well->PositionsAtWellAndUsageCounts[3].Orientation);
+    EXPECT_EQ(copy->PositionsAtWellAndUsageCounts[0].UseCount, 1u);
+    EXPECT_EQ(copy->PositionsAtWellAndUsageCounts[11].UseCount, 1u);
+    ASSERT_EQ(copy->OccupiedPositionsAtWell.size(), 2u);
+    EXPECT_EQ(copy->OccupiedPositionsAtWell[0].ID, static_cast<int32_t>(user->GetID()));
+    EXPECT_EQ(copy->OccupiedPositionsAtWell[0].Slot, 0u);
+    EXPECT_EQ(copy->OccupiedPositionsAtWell[1].ID, 78);
+}
+
+// Others come up to the well from their own side, at its footprint's inner
+// radius, as seen from the turned well; a shallow-water well is approached
+// at its approach position.
+TEST_F(WellPositions, AnEntityApproachesTheWellFromItsOwnSide) {
+    const float inner = m_Well->GetFootprintInnerRadius();
+    ASSERT_GT(inner, 0.0f);
+    m_Well->Orientation = 90.0f * kDegree;
+    const struct {
+        float degrees;
+        C2DVector offset;  // turned back by the well's quarter turn
+    } cases[] = {{0.0f, C2DVector(0.0f, -inner)}, {90.0f, C2DVector(inner, 0.0f)}, {180.0f, C2DVector(0.0f, inner)}};
+    for (const auto& c : cases) {
+        const C2DVector offset = m_Well->GetApproachOffsetForEntity(From(c.degrees));
+        EXPECT_NEAR(offset.X, c.offset.X, 0.01f) << c.degrees;
+        EXPECT_NEAR(offset.Y, c.offset.Y, 0.01f) << c.degrees;
+    }
+    EXPECT_EQ(m_Well->GetApproachOffsetForEntity(nullptr), m_Well->GetApproachPos());
+    const_cast<CWellProps&>(*m_Well->GetWellProps()).ShallowWaterWell = true;
+    EXPECT_EQ(m_Well->GetApproachOffsetForEntity(From(0.0f)), m_Well->GetApproachPos());
 }
 
 // Shallow water is approached at its type's approach position, turned
