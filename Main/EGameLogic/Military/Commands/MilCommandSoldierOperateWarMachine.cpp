@@ -1,5 +1,6 @@
 #include "EGameLogic/Military/Commands/MilCommandSoldierOperateWarMachine.h"
 
+#include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Military/MilitaryLeader.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
