@@ -247,6 +247,12 @@ TEST_F(HerdsAndPasturesTest, ADeerHerdFollowsTheHerbsItNeeds) {
     auto* territory = Entity(herd)->GetBehavior<EGL::CHerbivoreTerritoryBehavior>();
     ASSERT_NE(territory, nullptr);
     EXPECT_TRUE(territory->GetMigrateFlag());
+    // The scripts reach the herd through its spawner.
+    const std::string id = std::to_string(herd);
+    EXPECT_EQ(Eval("Logic.DoesAnimalMigrate(" + id + ")"), "true");
+    Run("Logic.SetAnimalMigration(" + id + ", false)");
+    EXPECT_FALSE(territory->GetMigrateFlag());
+    Run("Logic.SetAnimalMigration(" + id + ", true)");
     const uint32_t herbs = Make("R_Herbs", 7500.0f, 7500.0f, 0);
     ASSERT_NE(herbs, 0u);
     Turns(15);
@@ -272,6 +278,11 @@ TEST_F(HerdsAndPasturesTest, HungerIsCappedAndFrozenWhileFeedingOrLeavingARaid) 
     MakePack(2000.0f, 2000.0f);
     CCarnivoreTerritoryBehavior& pack = Pack(m_Wolves);
     const float cap = PackProps()->HungerThresholdForAggressiveHunt + 1.0f;
+    // A script makes the pack hungry for a raid, or content.
+    Run("Logic.MakeCarnivoresHungry(" + std::to_string(m_Wolves) + ", true)");
+    EXPECT_FLOAT_EQ(pack.CurrentHunger, PackProps()->HungerThresholdForAggressiveHunt);
+    Run("Logic.MakeCarnivoresContented(" + std::to_string(m_Wolves) + ")");
+    EXPECT_FLOAT_EQ(pack.CurrentHunger, 0.0f);
     struct SCase {
         int32_t Status;
         float Start;
@@ -373,7 +384,8 @@ TEST_F(HerdsAndPasturesTest, AHungryPackWithoutPreyTakesAllTheFoodOfAStock) {
 }
 
 // Livestock inside a pasture cannot be walked to: the pack goes for the
-// pasture's entrance, and near it the animals inside are alarmed.
+// pasture's entrance, near it the animals inside are alarmed, and at it the
+// pack takes its prey down.
 TEST_F(HerdsAndPasturesTest, APackHuntsLivestockThroughThePasturesEntranceAndAlarmsIt) {
     MakePack(3000.0f, 5500.0f);
     const uint32_t pasture = Make("B_SheepPasture", 3000.0f, 3000.0f, 1);
@@ -396,6 +408,20 @@ TEST_F(HerdsAndPasturesTest, APackHuntsLivestockThroughThePasturesEntranceAndAla
     BringPack(Pasture(pasture).GetEntrancePosition() - C2DVector(0.0f, 500.0f));
     Turns(1);
     EXPECT_GT(alarmed->Alarms, 0);
+
+    // At the entrance the pack takes the sheep down.  Without a dying
+    // behaviour the hurt ends it at once: it is not touched again.
+    BringPack(Pasture(pasture).GetEntrancePosition());
+    Turns(1);
+    ASSERT_EQ(pack.PreyStatus, CCarnivoreTerritoryBehavior::PreyTakingDown);
+    EGL::CEvent1Entity kill(CCarnivoreTerritoryBehavior::kEventKillPrey, static_cast<int32_t>(Members().front()));
+    Entity(m_Wolves)->HandleEvent(kill);
+    EXPECT_EQ(pack.PreyStatus, CCarnivoreTerritoryBehavior::PreyKilled);
+    EXPECT_EQ(pack.CarcassType, 0u);
+    Turns(1);
+    EXPECT_EQ(Entity(sheep), nullptr);
+    // No carcass to find: the hunt starts afresh.
+    EXPECT_NE(pack.PreyStatus, CCarnivoreTerritoryBehavior::PreyKilled);
 }
 
 }  // namespace
