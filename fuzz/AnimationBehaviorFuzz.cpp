@@ -17,6 +17,7 @@
 #include "EGameLogic/Animation/AnimationBehaviorProps.h"
 #include "EGameLogic/Animation/BehaviorAnimation.h"
 #include "EGameLogic/Animation/BehaviorAnimationEx.h"
+#include "EGameLogic/Animation/BehaviorAnimationExFaceFX.h"
 #include "EGameLogic/Props/ModelSet.h"
 #include "EGameLogic/Tasks/TaskListMgr.h"
 #include "EGameLogic/Tasks/TaskTypes.h"
@@ -54,6 +55,12 @@ bool AnimationFuzzSame(const EGL::CBehaviorAnimationEx& a, const EGL::CBehaviorA
                              static_cast<const EGL::CBehaviorAnimation&>(b)) &&
            a.AnimSet == b.AnimSet && x.TaskType == y.TaskType && x.AnimID == y.AnimID && x.Category == y.Category &&
            x.PlayBackwards == y.PlayBackwards && x.Loop == y.Loop;
+}
+
+bool AnimationFuzzSame(const EGL::CBehaviorAnimationExFaceFX& a, const EGL::CBehaviorAnimationExFaceFX& b) {
+    return AnimationFuzzSame(static_cast<const EGL::CBehaviorAnimationEx&>(a),
+                             static_cast<const EGL::CBehaviorAnimationEx&>(b)) &&
+           a.FaceFXAnimation.View() == b.FaceFXAnimation.View() && a.FaceFXAnimGroup.View() == b.FaceFXAnimGroup.View();
 }
 
 bool AnimationFuzzSame(const EGL::CAnimationBehaviorExProps& a, const EGL::CAnimationBehaviorExProps& b) {
@@ -139,6 +146,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         fill(behavior);
         behavior.AnimSet = 1;
         behavior.AnimToRestore = EGL::CTaskArgsAnimation(EGL::TASK_OVERRIDE_ANIM, 3, false, 2, true);
+        EGL::CBehaviorAnimationExFaceFX face;
+        fill(face);
+        face.FaceFXAnimation = "smile_big";
+        face.FaceFXAnimGroup = "Faces";
         EGL::CAnimationBehaviorExProps props;
         props.AnimSet = 1;
         props.DefaultAnimation = 1;
@@ -155,6 +166,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
             TwFuzz::WriteSeed(folder, "extended" + m, std::string(1, '\1') + TwFuzz::WriteRootBlock(behavior, mode));
             TwFuzz::WriteSeed(folder, "props" + m, std::string(1, '\2') + TwFuzz::WriteRootBlock(props, mode));
             TwFuzz::WriteSeed(folder, "parts" + m, std::string(1, '\3') + TwFuzz::WriteRootBlock(parts, mode));
+            TwFuzz::WriteSeed(folder, "face" + m, std::string(1, '\4') + TwFuzz::WriteRootBlock(face, mode));
         }
         exit(0);
     }
@@ -163,7 +175,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 18)) return 0;
-    switch (data[0] % 4) {
+    switch (data[0] % 5) {
         case 0:
             AnimationFuzzOne<EGL::CBehaviorAnimation>(data + 1, size - 1);
             break;
@@ -173,8 +185,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 2:
             AnimationFuzzOne<EGL::CAnimationBehaviorExProps>(data + 1, size - 1);
             break;
-        default:
+        case 3:
             AnimationFuzzOne<EGL::CBehaviorMultiSubAnims>(data + 1, size - 1);
+            break;
+        default:
+            AnimationFuzzOne<EGL::CBehaviorAnimationExFaceFX>(data + 1, size - 1);
             break;
     }
     return 0;
