@@ -153,7 +153,9 @@ void CWell::RebuildPositions() {
 CWell::SAssignedPosition CWell::AssignPosition(uint32_t userId) {
     CEntity* user = BuildingSupport::LookupEntity(userId);
     const uint32_t self = GetID();
-    if (m_WellProps != nullptr && m_WellProps->ShallowWaterWell) {
+    // A shallow-water well has no ring; nor has a well whose ring is too
+    // small for one position: its users stand at the entrance, uncounted.
+    if (m_WellProps == nullptr || m_WellProps->ShallowWaterWell || PositionsAtWellAndUsageCounts.empty()) {
         C2DVector away(1.0f, 1.0f);
         if (user != nullptr) {
             user->AttachEntityEx(ATTACHMENT_POSITION_AT_WELL, self, kEventUserDetached, 0);
@@ -163,7 +165,7 @@ CWell::SAssignedPosition CWell::AssignPosition(uint32_t userId) {
     }
     const float radius = GetRadius();
     const uint32_t count = static_cast<uint32_t>(PositionsAtWellAndUsageCounts.size());
-    if (user == nullptr || count == 0) return {Position + WellRotated(C2DVector(radius, 0.0f), Orientation), false};
+    if (user == nullptr) return {Position + WellRotated(C2DVector(radius, 0.0f), Orientation), false};
 
     const C2DVector toUser = user->Position - Position;
     const float angle = WellWrapAngle(std::atan2(toUser.Y, toUser.X) - Orientation);

@@ -75,8 +75,9 @@ public:
 
     // Hands the user the ring position nearest its direction (the least
     // used one when that is taken), linking it to the well; a user far
-    // round the ring from it is sent there first.  A shallow-water well
-    // puts its users at the entrance and counts nothing.
+    // round the ring from it is sent there first.  A shallow-water well,
+    // and a well whose ring holds no position, put their users at the
+    // entrance and count nothing.
     SAssignedPosition AssignPosition(uint32_t userId);
     // Frees the user's position and unlinks it.
     void ReleasePosition(uint32_t userId);

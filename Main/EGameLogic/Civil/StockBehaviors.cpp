@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "EGameLogic/Civil/GrowFoodBehavior.h"
 #include "EGameLogic/Core/Handler.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Settlers/Settler.h"
@@ -52,6 +53,12 @@ void CStockOutBehavior::Serialize(Tw::ISerializer* serializer, uint32_t /*versio
 void CStockOutBehavior::AttachToEntity(uint32_t entityId) { AttachStock(this, entityId); }
 
 int32_t CStockOutBehavior::GetReservationAttachmentType() const { return ATTACHMENT_OUTSTOCK_GOOD_RESERVATION; }
+
+float CStockOutBehavior::GetGrowFraction() const {
+    CEntity* entity = GetEntity();
+    const CGrowFoodBehavior* food = entity != nullptr ? FindGrowFoodBehavior(*entity) : nullptr;
+    return food != nullptr ? food->GetFillLevel() : 0.0f;
+}
 
 // ---- market slot -----------------------------------------------------------------------------------
 

@@ -21,6 +21,8 @@ public:
     void AttachToEntity(uint32_t entityId) override;
     int32_t GetReservationAttachmentType() const override;
     int32_t GetReservationReleasedEvent() const override { return kReleasedEvent; }
+    // The fill level of the entity's growing good (0 without one).
+    float GetGrowFraction() const override;
 };
 
 class CMarketslotBehavior : public CStockOutBehavior {

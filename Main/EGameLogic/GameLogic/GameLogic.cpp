@@ -491,6 +491,11 @@ CSeasonsHandler* CGameLogic::GetSeasonsHandler() const {
     return Tw::Downcast<CSeasonsHandler>(m_SeasonsHandler.get());
 }
 
+bool CGameLogic::IsGoodTypeGrowing(uint32_t good) const {
+    const CSeasonsHandler* seasons = GetSeasonsHandler();
+    return seasons == nullptr || seasons->IsGoodTypeGrowing(good);
+}
+
 const CWeather* CGameLogic::GetActiveWeather() const {
     const CSeasonsHandler* seasons = GetSeasonsHandler();
     return seasons != nullptr ? &seasons->ActiveWeather() : nullptr;

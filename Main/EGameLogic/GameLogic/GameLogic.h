@@ -280,6 +280,7 @@ public:
         return FormBattalion(leader, soldiers);
     }
     const CWeather* GetActiveWeather() const override;
+    bool IsGoodTypeGrowing(uint32_t good) const override;
     bool AreTerrainChangesAllowed() const override { return !m_TerrainChangesOff; }
     // Off while the entities of a loaded map are set up: they stand on the
     // ground the map was saved with.

@@ -13,6 +13,7 @@
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/Walls/WallEntities.h"
 #include "Pathfinding/Grid/CellTests.h"
+#include "Pathfinding/Search/GridPositionSearch.h"
 
 namespace EGL {
 
@@ -257,6 +258,15 @@ float CLogicLandscapeForEntities::GetMapWidth() const {
 bool CLogicLandscapeForEntities::IsInsideMap(const C2DVector& position) const {
     const CLandscape* landscape = Landscape();
     return landscape != nullptr && landscape->IsPositionInWorld(position);
+}
+
+bool CLogicLandscapeForEntities::FindSquareNear(int32_t column, int32_t row, int32_t lastRing,
+                                                EPath::IGridPositionPredicate& predicate, int32_t& foundColumn,
+                                                int32_t& foundRow) const {
+    const CLandscape* landscape = Landscape();
+    if (landscape == nullptr) return false;
+    return EPath::FindGridPositionNear(landscape->GetGrid(), column, row, foundColumn, foundRow, 0, lastRing,
+                                       predicate);
 }
 
 bool CLogicLandscapeForEntities::GetBlockingWord(int32_t column, int32_t row, uint32_t& word) const {

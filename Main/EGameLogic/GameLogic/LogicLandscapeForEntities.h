@@ -57,6 +57,8 @@ public:
     // forced, the platform at the landscape's building height, the change
     // spread outward and written back.
     bool FlattenGround(uint32_t entityType, const C2DVector& position, float orientation, uint32_t flags) override;
+    bool FindSquareNear(int32_t column, int32_t row, int32_t lastRing, EPath::IGridPositionPredicate& predicate,
+                        int32_t& foundColumn, int32_t& foundRow) const override;
     bool FindNearestFreePosition(const C2DVector& target, int32_t player, int32_t sectorType, int32_t unitSize,
                                  float maxDistance, C2DVector& found) const override;
     bool FindNearestPositionInPlayerSector(const C2DVector& target, int32_t player, int32_t sectorType, int32_t sector,

@@ -8,6 +8,8 @@
 #include "EGameLogic/Players/UpgradableBuilding.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/LogicProperties.h"
+#include "EGameLogic/StaticIDs/LogicConstants.h"
+#include "TwLib/Errors/Exception.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Reflection/MemberTable.h"
@@ -44,6 +46,112 @@ Tw::CMemberTable& ScholarInfoTable() {
 
 void CUpgradeManager::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     UpgradeManagerTable().Serialize(serializer, this);
+    SerializeJobs(serializer);
+    SerializeCategories(serializer);
+}
+
+namespace {
+
+Tw::CIDManager* UpgradeCategoryIDs() { return Tw::GetIDManagerByKey(CBuildingUpgradeManager::kUpgradeCategoriesKey); }
+
+// The key of a map entry: the attribute "Category".
+void SerializeCategoryKey(Tw::ISerializer* serializer, uint32_t& category) {
+    serializer->SerializeAttributeID(category, UpgradeCategoryIDs(), "Category", 0);
+}
+
+// How deep the managers being read or written are nested in one another.
+int32_t g_NestedManagers = 0;
+
+}  // namespace
+
+void CUpgradeManager::SerializeJobs(Tw::ISerializer* serializer) {
+    const uint32_t count = serializer->BeginOfCollection("JobCollection", static_cast<uint32_t>(m_Jobs.size()),
+                                                         Tw::SerializationFlagOptional);
+    const auto serializeJob = [&](uint32_t& category, SJob& job) {
+        serializer->BeginOfBlock("JobData", 1, 1, 0);
+        SerializeCategoryKey(serializer, category);
+        serializer->BeginOfBlock("UpgradeJobData", 1, 1, 0);
+        serializer->SerializeFloat(job.UpgradeProgress, "UpgradeProgress", Tw::SerializationFlagOptional);
+        serializer->SerializeUInt32(job.Category, "Category", Tw::SerializationFlagOptional);
+        uint32_t classId = job.UpgradeManager != nullptr ? job.UpgradeManager->GetClassIdentifier() : 0;
+        const uint32_t version = serializer->BeginOfClassFactoryBlock(
+            "UpgradeManager", classId, job.UpgradeManager != nullptr ? job.UpgradeManager->GetSerializationVersion() : 1,
+            0);
+        if (serializer->IsReading()) {
+            job.UpgradeManager.reset();
+            if (classId != 0) {
+                std::unique_ptr<Tw::IObject> object(Tw::GetClassFactory()->CreateObject(classId));
+                auto* nested = dynamic_cast<CUpgradeManager*>(object.get());
+                if (nested == nullptr) {
+                    Tw::ThrowFormattedError("The upgrade manager of a job is stored as class 0x%08x", classId);
+                }
+                object.release();
+                job.UpgradeManager.reset(nested);
+            }
+        }
+        if (job.UpgradeManager != nullptr) {
+            // A file may nest managers without end: it is refused past a few.
+            if (g_NestedManagers >= kMaxNestedManagers) {
+                Tw::ThrowFormattedError("Upgrade managers are nested more than %d deep", kMaxNestedManagers);
+            }
+            ++g_NestedManagers;
+            try {
+                job.UpgradeManager->Serialize(serializer, version);
+            } catch (...) {
+                --g_NestedManagers;
+                throw;
+            }
+            --g_NestedManagers;
+        }
+        serializer->EndOfClassFactoryBlock();
+        serializer->EndOfBlock();
+        serializer->EndOfBlock();
+    };
+    if (serializer->IsReading()) {
+        m_Jobs.clear();
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t category = 0;
+            SJob job;
+            serializeJob(category, job);
+            m_Jobs.emplace(category, std::move(job));  // a category read again keeps the first
+        }
+    } else {
+        for (auto& [key, job] : m_Jobs) {
+            uint32_t category = key;
+            serializeJob(category, job);
+        }
+    }
+    serializer->EndOfCollection();
+}
+
+void CUpgradeManager::SerializeCategories(Tw::ISerializer* serializer) {
+    Tw::CIDManager* types = Tw::GetIDManagerByKey(kEntityTypesIDManagerKey);
+    const uint32_t count = serializer->BeginOfCollection(
+        "CategoryCollection", static_cast<uint32_t>(m_Categories.size()), Tw::SerializationFlagOptional);
+    const auto serializeCategory = [&](uint32_t& category, SCategoryInfo& info) {
+        serializer->BeginOfBlock("CategoryData", 1, 1, 0);
+        SerializeCategoryKey(serializer, category);
+        serializer->BeginOfBlock("Info", 1, 1, 0);
+        serializer->SerializeInt32(info.CurrentLevel, "CurrentLevel", Tw::SerializationFlagOptional);
+        serializer->SerializeID(info.Level0TypeID, types, "Level0TypeID", Tw::SerializationFlagOptional);
+        serializer->EndOfBlock();
+        serializer->EndOfBlock();
+    };
+    if (serializer->IsReading()) {
+        m_Categories.clear();
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t category = 0;
+            SCategoryInfo info;
+            serializeCategory(category, info);
+            m_Categories.emplace(category, info);
+        }
+    } else {
+        for (auto& [key, info] : m_Categories) {
+            uint32_t category = key;
+            serializeCategory(category, info);
+        }
+    }
+    serializer->EndOfCollection();
 }
 
 CUpgradeManager::SJob& CUpgradeManager::GetJob(uint32_t category) {
@@ -125,14 +233,14 @@ void CBuildingUpgradeManager::Serialize(Tw::ISerializer* serializer, uint32_t /*
             serializer->EndOfBlock();
             m_Scholars[category] = info;
         }
-        // The numbers of scholars, the jobs and the categories are not
-        // saved: they come from the rules.
+        // The numbers of scholars are not saved: they come from the rules,
+        // as do the jobs and categories of a manager stored without them.
         const CLogicProperties& rules = GetPlayerServices().GetLogicProperties();
         for (const auto& rule : rules.GetBuildingUpgradeCategories()) {
             const auto found = m_Scholars.find(rule.m_Category);
             if (found != m_Scholars.end()) found->second.NumberOfScholars = rule.m_NumScholars;
         }
-        StartCategories(rules);
+        if (m_Jobs.empty() && m_Categories.empty()) StartCategories(rules);
     } else {
         for (auto& [category, info] : m_Scholars) {
             uint32_t id = category;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "EGameLogic/Entities/EntityPredicate.h"
@@ -26,6 +27,8 @@ public:
     struct SJob {
         float UpgradeProgress = 0.0f;
         uint32_t Category = 0;
+        // A manager of the job's own (none mostly), stored with it.
+        std::shared_ptr<CUpgradeManager> UpgradeManager;
     };
     // The level a category has reached and the entity type of its level 0.
     struct SCategoryInfo {
@@ -33,8 +36,17 @@ public:
         uint32_t Level0TypeID = 0;
     };
 
+    // Managers stored inside the jobs of a manager nest no deeper than this.
+    static constexpr int32_t kMaxNestedManagers = 8;
+
     explicit CUpgradeManager(int32_t player = 0) : PlayerID(player) {}
-    // The member table (PlayerID).
+    // The member table (PlayerID); the collection "JobCollection" of
+    // "JobData" blocks (the attribute "Category" and the block
+    // "UpgradeJobData": "UpgradeProgress", "Category", the nested manager
+    // "UpgradeManager"); the collection "CategoryCollection" of
+    // "CategoryData" blocks (the attribute "Category" and the block "Info":
+    // "CurrentLevel", "Level0TypeID").  Reading empties both maps first and
+    // keeps the first entry of a category read twice.
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
     uint32_t GetSerializationVersion() const override { return 1; }
 
@@ -68,6 +80,9 @@ public:
     int32_t PlayerID = 0;
 
 protected:
+    void SerializeJobs(Tw::ISerializer* serializer);
+    void SerializeCategories(Tw::ISerializer* serializer);
+
     std::map<uint32_t, SJob> m_Jobs;  // by upgrade category
     std::map<uint32_t, SCategoryInfo> m_Categories;
 };
@@ -91,7 +106,8 @@ public:
     // "ScholarInfoCollection" of "ScholarInfoElement" blocks ("Category" by
     // name, which must be known, and the block "ScholarInfo").  A loaded
     // category takes its number of scholars from the logic properties, and
-    // the jobs and categories are those of the logic properties again.
+    // the jobs and categories are the stored ones (those of the logic
+    // properties again when none are stored).
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
 
     const std::map<uint32_t, SScholarInfo>& GetScholarInfo() const { return m_Scholars; }

@@ -48,4 +48,6 @@ bool CEntityAccessCategoryPredicate::Test(CEntity* entity) const {
     return (m_Mask & (1u << (entity->GetAccessCategory() & 31u))) != 0;
 }
 
+bool CIsBuilding::Test(CEntity* entity) const { return entity != nullptr && entity->CastToBuilding() != nullptr; }
+
 }  // namespace EGL

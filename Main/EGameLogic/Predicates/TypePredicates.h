@@ -68,4 +68,10 @@ private:
     uint32_t m_Mask;
 };
 
+// Accepts the buildings.
+class CIsBuilding final : public IEntityPredicate {
+public:
+    bool Test(CEntity* entity) const override;
+};
+
 }  // namespace EGL

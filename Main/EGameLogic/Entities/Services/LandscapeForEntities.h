@@ -9,6 +9,10 @@
 #include "EGameLogic/Core/2DVector.h"
 #include "EGameLogic/Props/BlockingRect.h"
 
+namespace EPath {
+class IGridPositionPredicate;
+}
+
 namespace EGL {
 
 class CEntity;
@@ -144,6 +148,15 @@ public:
     virtual C2DVector FindFreePositionNear(const C2DVector& position, uint32_t /*entityToIgnore*/,
                                            float /*radius*/) const {
         return position;
+    }
+
+    // The first square the predicate accepts, from the given square outward
+    // ring by ring up to the last ring; false when none does (or without a
+    // grid).
+    virtual bool FindSquareNear(int32_t /*column*/, int32_t /*row*/, int32_t /*lastRing*/,
+                                EPath::IGridPositionPredicate& /*predicate*/, int32_t& /*foundColumn*/,
+                                int32_t& /*foundRow*/) const {
+        return false;
     }
 
     virtual bool GetWallSegmentBlockingPosition(uint32_t /*segmentId*/, uint32_t /*entityId*/, C2DVector& /*position*/,

@@ -76,6 +76,8 @@ public:
     virtual bool AreTerrainChangesAllowed() const { return true; }
     // The strength of the falling rain or snow (0 to 1).
     virtual float GetPrecipitationIntensity() const { return 1.0f; }
+    // Whether the season lets the good grow (always without seasons).
+    virtual bool IsGoodTypeGrowing(uint32_t /*good*/) const { return true; }
     // The weather in force (null without seasons).
     virtual const CWeather* GetActiveWeather() const { return nullptr; }
 };

@@ -294,6 +294,16 @@ TEST_F(PlayerRecordsTest, UpgradeCategoriesStartWithTheirFirstBuilding) {
         }
     }
     EXPECT_EQ(loaded.PlayerID, 4);
+
+    // What the game changed since is what a loaded manager has, not the rules.
+    made.SetCategory(tower, {1, towerType});
+    made.GetJob(farm).UpgradeProgress = 0.5f;
+    const std::string changed = PlayersTest::WriteXml("root", [&](Tw::ISerializer* s) { made.Serialize(s, 1); });
+    EGL::CBuildingUpgradeManager reloaded;
+    PlayersTest::ReadXml(changed, "root", [&](Tw::ISerializer* s) { reloaded.Serialize(s, 1); });
+    EXPECT_EQ(reloaded.GetCategories().at(tower).CurrentLevel, 1);
+    EXPECT_EQ(reloaded.GetJobs().at(farm).UpgradeProgress, 0.5f);
+    EXPECT_EQ(reloaded.GetJobs().at(tower).Category, towerType);
 }
 
 // An upgradable building that records what the upgrade manager asks of it.

@@ -13,11 +13,14 @@
 #include <string>
 
 #include "EGameLogic/Buildings/WellBehavior.h"
+#include "EGameLogic/Civil/GrowFoodBehavior.h"
+#include "EGameLogic/Civil/OutStockBehaviorDoodad.h"
 #include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/Entities/WorkerVariableCart.h"
 #include "EGameLogic/Movement/SettlerMovementBehavior.h"
 #include "EGameLogic/Props/GoodAmounts.h"
 #include "EGameLogic/Props/ModelSet.h"
+#include "EGameLogic/Resources/ResourceDoodad.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/Tasks/TaskArgs.h"
 #include "EGameLogic/Tasks/TaskTypes.h"
@@ -114,9 +117,9 @@ TEST_F(CivilOnSampleDataTest, ALogicReadFromASnapshotGoesOnLikeTheOneThatWroteIt
 }
 
 // A small settlement (storehouse, marketplace, cisterns, houses with their
-// workers) runs 2,000 turns: saved and loaded halfway it ends in the same
-// state, byte for byte, as without the break, and its emptied cistern filled
-// again.
+// workers, a grain field) runs 2,000 turns: saved and loaded halfway it ends
+// in the same state, byte for byte, as without the break, its emptied
+// cistern filled again and its field grew grain.
 TEST_F(CivilOnSampleDataTest, ASettlementResumesTheSameAfterASaveAndLoad) {
     const char* const types[] = {"B_StoreHouse", "B_Marketplace", "B_Cistern", "B_Cistern", "B_Baths", "B_Tavern",
                                  "U_BathAttendant", "U_BathAttendant", "U_Barkeeper", "U_Woodcutter"};
@@ -131,6 +134,9 @@ TEST_F(CivilOnSampleDataTest, ASettlementResumesTheSameAfterASaveAndLoad) {
     }
     ASSERT_GE(made, 8u);
     ASSERT_NE(cistern, 0u);
+    // A grain field on fertile ground beside it grows into its out-stock.
+    const uint32_t field = Make("B_GrainField_ME", 1500.0f, 6500.0f);
+    ASSERT_NE(field, 0u);
     Entity(cistern)->GetBehavior<EGL::CWellBehavior>()->SetWater(0);
     Turns(20);
     const std::string start = WriteSnapshot("civil-start");
@@ -141,6 +147,11 @@ TEST_F(CivilOnSampleDataTest, ASettlementResumesTheSameAfterASaveAndLoad) {
     Turns(2000);
     const std::string straight = WriteSnapshot("civil-straight");
     const uint32_t water = Entity(cistern)->GetBehavior<EGL::CWellBehavior>()->GetAvailableWater();
+    const auto* grain = Entity(field)->GetBehavior<EGL::CGrowFoodBehavior>();
+    ASSERT_NE(grain, nullptr);
+    EXPECT_TRUE(grain->IsGrowing());
+    EXPECT_GT(grain->GetFillLevel(), 0.0f);
+    EXPECT_GE(EGL::GetOutStockBehavior(*Entity(field))->GetStoredAmount(grain->GetGrowGoodType()), 1u);
     Restore(start);
     Turns(1000);
     Reload();
@@ -151,6 +162,24 @@ TEST_F(CivilOnSampleDataTest, ASettlementResumesTheSameAfterASaveAndLoad) {
     RemoveSnapshots({start, straight, resumed});
 }
 
+// The sample stone mine shows what is left of it through the out-stock
+// slot, as a stock of one entry against its capacity.
+TEST_F(CivilOnSampleDataTest, TheStoneMineShowsItsAmountThroughTheOutStockSlot) {
+    const uint32_t id = Make("R_StoneMine", 6000.0f, 6000.0f, 0);
+    auto* mine = EntityAs<EGL::CResourceDoodad>(id);
+    ASSERT_NE(mine, nullptr);
+    auto* doodad = mine->GetBehavior<EGL::COutStockBehaviorDoodad>();
+    ASSERT_NE(doodad, nullptr);
+    auto* slot = dynamic_cast<EGL::COutStockSlot*>(mine->GetTypeSlotValue(static_cast<uint32_t>(doodad->SlotIndex)));
+    ASSERT_NE(slot, nullptr);
+    mine->SetAmount(mine->Capacity - 1);
+    EGL::SSlotArgsOutStock args;
+    slot->CopyArgs(args);
+    ASSERT_NE(args.Stock, nullptr);
+    ASSERT_EQ(args.Stock->size(), 1u);
+    EXPECT_EQ((*args.Stock)[0].Amount, mine->Capacity - 1);
+    EXPECT_EQ(args.MaxAmountOnStock, mine->Capacity);
+}
+
 }  // namespace
 }  // namespace GGlue::SampleData
-
