@@ -241,5 +241,58 @@ TEST_F(FarmAnimalsTest, AnAlarmedSheepInAPastureFleesAndGivesItsSlotUp) {
     EXPECT_EQ(EntityAs<CPasture>(pasture)->GetReservationCount(), 0u);
 }
 
+// Released by its farm, a sheep is inside it, waits for its departure turn
+// and leaves: it keeps its farm and ends the links to the building.
+TEST_F(FarmAnimalsTest, AFarmReleasesASheepThatLeavesOnItsDepartureTurn) {
+    const uint32_t farm = Make("B_SheepFarm", 5000.0f, 5000.0f, 1);
+    ASSERT_NE(Entity(farm), nullptr);
+    const uint32_t sheep = Make("A_X_Sheep01", 5000.0f, 5000.0f, 1);
+    EGL::CEvent1Entity released(CFarmAnimalBehavior::kEventReleasedByFarm, static_cast<int32_t>(farm));
+    Entity(sheep)->HandleEvent(released);
+    EXPECT_EQ(Behavior(sheep)->GetFarm(), Entity(farm));
+    const auto inside = [&] { return Entity(sheep)->ObservesEntity(EGL::ATTACHMENT_FARM_ANIMAL_ENTERED_BUILDING, farm); };
+    EXPECT_TRUE(inside());
+    Turns(1);
+    const int32_t departure = Behavior(sheep)->LeaveBuildingTurn;
+    EXPECT_GE(departure, static_cast<int32_t>(Logic().GetCurrentTurn()));
+    for (int32_t turn = static_cast<int32_t>(Logic().GetCurrentTurn()); turn < departure; ++turn) {
+        EXPECT_TRUE(inside()) << turn;
+        Turns(1);
+    }
+    Turns(2);
+    EXPECT_FALSE(inside());
+    EXPECT_FALSE(Entity(sheep)->ObservesEntity(EGL::ATTACHMENT_FARMANIMAL_BUILDING_TO_LEAVE, farm));
+    EXPECT_EQ(Behavior(sheep)->GetFarm(), Entity(farm));
+    // An unknown farm releases nothing.
+    const uint32_t stray = Make("A_X_Sheep01", 7000.0f, 5000.0f, 1);
+    EGL::CEvent1Entity nowhere(CFarmAnimalBehavior::kEventReleasedByFarm, 999999);
+    Entity(stray)->HandleEvent(nowhere);
+    EXPECT_EQ(Behavior(stray)->GetFarm(), nullptr);
+}
+
+// Taken over by another player, a sheep is replaced by a new one of that
+// player, ill when it was, which then finds that player's pasture; its own
+// player takes nothing over.
+TEST_F(FarmAnimalsTest, ASheepTakenOverIsReplacedByOneOfTheNewPlayer) {
+    for (const bool ill : {false, true}) {
+        const uint32_t pasture = Make("B_SheepPasture", 3000.0f, 3000.0f, 2);
+        const uint32_t sheep = Make("A_X_Sheep01", 3500.0f, 2200.0f, 1);
+        Behavior(sheep)->LifeCycleOutsidePastureCanBeginTurn = CFarmAnimalBehavior::kNever;
+        if (ill) Behavior(sheep)->MakeIll();
+        EXPECT_EQ(Behavior(sheep)->ChangeAnimalPlayer(1), 0u);
+        const uint32_t taken = Behavior(sheep)->Steal(2);
+        ASSERT_NE(Entity(taken), nullptr) << ill;
+        EXPECT_EQ(Entity(sheep), nullptr) << ill;
+        EXPECT_EQ(Entity(taken)->PlayerID, 2);
+        EXPECT_EQ(Entity(taken)->GetPosition(), C2DVector(3500.0f, 2200.0f));
+        EXPECT_EQ(Behavior(taken)->IsIll(), ill);
+        Turns(11);
+        EXPECT_TRUE(Reserves(taken, pasture)) << ill;
+        Entity(taken)->Delete(false);
+        Entity(pasture)->Delete(false);
+        Turns(1);
+    }
+}
+
 }  // namespace
 }  // namespace GGlue::SampleData
