@@ -1,7 +1,8 @@
 // Feeds arbitrary stored pastures and herd territories to their readers:
 // the first byte chooses the saved pasture entity (0), the pasture type
-// props (1), the plant eaters' (2) or the predators' (3) territory props, or
-// the saved predators' territory (4); the rest is the "root" block in any
+// props (1), the plant eaters' (2) or the predators' (3) territory props,
+// the saved predators' territory (4), the farm animals' props (5) or a saved
+// farm animal's behaviour (6); the rest is the "root" block in any
 // serialized form.  What reads is written again and must read back the
 // same.  Bad input must end in Tw::CException, never in a crash, a hang or
 // unbounded memory.
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "EGameLogic/Animals/CarnivoreTerritoryBehavior.h"
+#include "EGameLogic/Animals/FarmAnimalBehavior.h"
 #include "EGameLogic/Animals/HerbivoreTerritoryBehavior.h"
 #include "EGameLogic/Buildings/Pasture.h"
 #include "EGameLogic/Entities/Entity.h"
@@ -43,6 +45,19 @@ bool HerdFuzzSame(const EGL::CCarnivoreTerritoryBehavior& a, const EGL::CCarnivo
     return a.PreyStatus >= 0 && a.PreyStatus <= EGL::CCarnivoreTerritoryBehavior::PreyLeavingRaid &&
            a.PreyStatus == b.PreyStatus && a.Hunting == b.Hunting && a.CarcassType == b.CarcassType &&
            a.ClosestEntity == b.ClosestEntity;
+}
+
+bool HerdFuzzSame(const EGL::CFarmAnimalBehaviorProps& a, const EGL::CFarmAnimalBehaviorProps& b) {
+    return a.GoodType == b.GoodType && a.FarmType == b.FarmType && a.InitTaskList == b.InitTaskList &&
+           a.FleeFromPastureTL == b.FleeFromPastureTL && a.IllEffect2 == b.IllEffect2 &&
+           (a.CalmDownDurationInSecondsAfterFleeing == b.CalmDownDurationInSecondsAfterFleeing ||
+            a.CalmDownDurationInSecondsAfterFleeing != a.CalmDownDurationInSecondsAfterFleeing);
+}
+
+bool HerdFuzzSame(const EGL::CFarmAnimalBehavior& a, const EGL::CFarmAnimalBehavior& b) {
+    return a.PastureSlot == b.PastureSlot && a.LifeCycleOutsidePastureCanBeginTurn == b.LifeCycleOutsidePastureCanBeginTurn &&
+           a.IllEffect1 == b.IllEffect1 && a.Ill == b.Ill && a.Thirsty == b.Thirsty &&
+           a.SkipDestinationClearing == b.SkipDestinationClearing && a.CheckForFarmCounter == b.CheckForFarmCounter;
 }
 
 // What reads writes itself again and reads back the same.
@@ -92,6 +107,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         EGL::CCarnivoreTerritoryBehavior pack;
         pack.PreyStatus = EGL::CCarnivoreTerritoryBehavior::PreyFeeding;
         pack.Hunting = true;
+        EGL::CFarmAnimalBehaviorProps farmAnimals;
+        farmAnimals.GoodType = Tw::GetIDManagerByKey(0xD9EDD2FDu)->GetIDByName("G_Wool");
+        farmAnimals.CalmDownDurationInSecondsAfterFleeing = 10.0f;
+        EGL::CFarmAnimalBehavior sheep;
+        sheep.PastureSlot = 3;
+        sheep.Ill = true;
+        sheep.TargetPosition = EGL::C2DVector(3000.0f, 2400.0f);
         for (uint32_t mode : TwFuzz::kSerializationModes) {
             const std::string m = std::to_string(mode);
             HerdFuzzSeed(folder, "pasture" + m, '\0', TwFuzz::WriteRootBlock(static_cast<EGL::CEntity&>(*pasture), mode));
@@ -99,6 +121,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
             HerdFuzzSeed(folder, "herbivores" + m, '\2', TwFuzz::WriteRootBlock(herbivores, mode));
             HerdFuzzSeed(folder, "carnivores" + m, '\3', TwFuzz::WriteRootBlock(carnivores, mode));
             HerdFuzzSeed(folder, "pack" + m, '\4', TwFuzz::WriteRootBlock(pack, mode));
+            HerdFuzzSeed(folder, "farmanimals" + m, '\5', TwFuzz::WriteRootBlock(farmAnimals, mode));
+            HerdFuzzSeed(folder, "sheep" + m, '\6', TwFuzz::WriteRootBlock(sheep, mode));
         }
         delete pasture;
         exit(0);
@@ -108,7 +132,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 18)) return 0;
-    const uint8_t kind = data[0] % 5;
+    const uint8_t kind = data[0] % 7;
     ++data;
     --size;
     if (kind == 0) {
@@ -122,8 +146,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         HerdFuzzRoundTrip<EGL::CHerbivoreTerritoryBehaviorProps>(data, size);
     } else if (kind == 3) {
         HerdFuzzRoundTrip<EGL::CCarnivoreTerritoryBehaviorProps>(data, size);
-    } else {
+    } else if (kind == 4) {
         HerdFuzzRoundTrip<EGL::CCarnivoreTerritoryBehavior>(data, size);
+    } else if (kind == 5) {
+        HerdFuzzRoundTrip<EGL::CFarmAnimalBehaviorProps>(data, size);
+    } else {
+        HerdFuzzRoundTrip<EGL::CFarmAnimalBehavior>(data, size);
     }
     return 0;
 }

@@ -11,6 +11,7 @@
 
 #include "EGameLogic/Animals/Animal.h"
 #include "EGameLogic/Animals/CarnivoreTerritoryBehavior.h"
+#include "EGameLogic/Animals/FarmAnimalBehavior.h"
 #include "EGameLogic/Animals/HerbivoreTerritoryBehavior.h"
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/Pasture.h"
@@ -129,6 +130,16 @@ protected:
         return deer;
     }
 
+    // A sheep that does not look for a pasture itself (as after a flight,
+    // until it calms down): only the test hands out the slots.
+    uint32_t MakeSheepThatWaits(float x, float y, int32_t player) {
+        const uint32_t sheep = Make("A_X_Sheep01", x, y, player);
+        auto* farmAnimal = Entity(sheep) != nullptr ? Entity(sheep)->GetBehavior<EGL::CFarmAnimalBehavior>() : nullptr;
+        EXPECT_NE(farmAnimal, nullptr);
+        if (farmAnimal != nullptr) farmAnimal->LifeCycleOutsidePastureCanBeginTurn = EGL::CFarmAnimalBehavior::kNever;
+        return sheep;
+    }
+
     uint32_t m_Wolves = 0;
     std::unique_ptr<EGL::CCarnivoreTerritoryBehaviorProps> m_SavedPackProps;
 };
@@ -147,7 +158,7 @@ TEST_F(HerdsAndPasturesTest, APastureHandsOutItsFourSlotsAndTheFifthOnlyToANeare
     // The pasture's approach is 600 south: the holders wait at 1000 to 4000
     // from it.
     std::vector<uint32_t> sheep;
-    for (const float x : {3500.0f, 4500.0f, 5500.0f, 7000.0f}) sheep.push_back(Make("A_X_Sheep01", x, 2400.0f, 1));
+    for (const float x : {3500.0f, 4500.0f, 5500.0f, 7000.0f}) sheep.push_back(MakeSheepThatWaits(x, 2400.0f, 1));
     for (const uint32_t id : sheep) EXPECT_TRUE(Pasture(pasture).TryReserveSlot(id)) << id;
     EXPECT_EQ(Holders(pasture), sheep);
     for (const uint32_t id : sheep) EXPECT_TRUE(Reserves(id, pasture)) << id;
@@ -160,8 +171,8 @@ TEST_F(HerdsAndPasturesTest, APastureHandsOutItsFourSlotsAndTheFifthOnlyToANeare
     Enter(sheep[3], pasture);
     // The farthest holder has entered: the next farthest (5500) goes to a
     // sheep 300 from the approach.
-    const uint32_t near = Make("A_X_Sheep01", 3000.0f, 2100.0f, 1);
-    const uint32_t far = Make("A_X_Sheep01", 8500.0f, 2400.0f, 1);
+    const uint32_t near = MakeSheepThatWaits(3000.0f, 2100.0f, 1);
+    const uint32_t far = MakeSheepThatWaits(8500.0f, 2400.0f, 1);
     EXPECT_FALSE(Pasture(pasture).TryReserveSlot(far));
     // Distances were just refreshed: within 30 turns nobody is displaced.
     EXPECT_FALSE(Pasture(pasture).TryReserveSlot(near));
@@ -174,7 +185,7 @@ TEST_F(HerdsAndPasturesTest, APastureHandsOutItsFourSlotsAndTheFifthOnlyToANeare
 
     // Another player's sheep is refused; one holding a slot is deleted for
     // the newcomer.
-    const uint32_t stranger = Make("A_X_Sheep01", 3100.0f, 2200.0f, 2);
+    const uint32_t stranger = MakeSheepThatWaits(3100.0f, 2200.0f, 2);
     EXPECT_FALSE(Pasture(pasture).TryReserveSlot(stranger));
     Entity(sheep[0])->PlayerID = 2;
     Turns(31);

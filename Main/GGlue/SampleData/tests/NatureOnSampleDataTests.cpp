@@ -264,8 +264,8 @@ TEST_F(NatureOnSampleDataTest, InvalidRefillPropsAndNonResourcesDeleteTheEntity)
 // Emptied shoals grow back second by second over a long run, beside a deer
 // spawn point that makes up for the deer that went (its herd moving to the
 // herbs it needs), a felled beech whose sapling grows back, a wolf pack that
-// grows hungry and raids a storehouse's wool, and a pasture whose slots its
-// sheep hold; the run ends in the same state, byte for byte, when it is
+// grows hungry and raids a storehouse's wool, a pasture whose slots its
+// sheep hold, and a cow that walks into its pasture and grows milk; the run ends in the same state, byte for byte, when it is
 // saved and loaded half-way.
 TEST_F(NatureOnSampleDataTest, ShoalsDeerAndTreesGrowBackEquallyAcrossASaveAndLoad) {
     std::vector<uint32_t> shoals;
@@ -304,6 +304,14 @@ TEST_F(NatureOnSampleDataTest, ShoalsDeerAndTreesGrowBackEquallyAcrossASaveAndLo
         const uint32_t sheep = Make("A_X_Sheep01", 5500.0f + 300.0f * static_cast<float>(i), 7300.0f, 1);
         EntityAs<EGL::CPasture>(pasture)->TryReserveSlot(sheep);
     }
+    // A cow at its pasture's entrance walks in, drinks and grows milk.
+    const uint32_t cattlePasture = Make("B_CattlePasture", 5000.0f, 4800.0f, 1);
+    ASSERT_NE(cattlePasture, 0u);
+    const uint32_t water = Tw::GetIDManagerByKey(EGL::kGoodsIDManagerKey)->GetIDByName("G_Water");
+    ASSERT_TRUE(EGL::GetInStockBehavior(*Entity(cattlePasture))->AddGood(EGL::CGoodAmount(water, 2), true, false, false));
+    const EGL::C2DVector gate = EntityAs<EGL::CPasture>(cattlePasture)->GetEntrancePosition();
+    const uint32_t cow = Make("A_X_Cow01", gate.X, gate.Y, 1);
+    ASSERT_NE(cow, 0u);
     Turns(11);
     const std::vector<uint32_t> deer = AllOf("A_Deer");
     ASSERT_EQ(deer.size(), 4u);
@@ -347,6 +355,11 @@ TEST_F(NatureOnSampleDataTest, ShoalsDeerAndTreesGrowBackEquallyAcrossASaveAndLo
     ASSERT_NE(territory, nullptr);
     EXPECT_LE(territory->CurrentHunger, packProps->HungerThresholdForAggressiveHunt + 1.0f);
     EXPECT_EQ(EntityAs<EGL::CPasture>(pasture)->GetReservationCount(), 4u);
+    // The cow stayed in its pasture, drank one water and grew milk.
+    EXPECT_EQ(EntityAs<EGL::CPasture>(cattlePasture)->CollectAnimalsInPasture(), std::vector<uint32_t>{cow});
+    EXPECT_EQ(EGL::GetInStockBehavior(*Entity(cattlePasture))->GetAmount(water), 1);
+    const uint32_t milk = Tw::GetIDManagerByKey(EGL::kGoodsIDManagerKey)->GetIDByName("G_Milk");
+    EXPECT_GE(EGL::GetOutStockBehavior(*Entity(cow))->GetAmount(milk), 1);
     // The deer are four again, and still graze and walk by their random
     // waits; the beech stands where its wood was.
     EXPECT_EQ(AllOf("A_Deer").size(), 4u);

@@ -50,7 +50,6 @@ const SNotYetLiving kNotYetLiving[] = {
     {"EGL::CAutomaticWeaponBehavior", "the siege weapons' fight behavior"},
     {"EGL::CBarrackBehavior", "the barracks and recruitment"},
     {"EGL::CBeeHive", "the bee hive"},
-    {"EGL::CFarmAnimalBehavior", "the farm animals and pastures"},
     {"EGL::CFarmerBehavior", "the farmer behavior"},
     {"EGL::CFlockingBehavior", "the flocking behavior"},
     {"EGL::CHeroBehavior", "the knights"},

@@ -175,26 +175,6 @@ public:
     bool Started = false;
 };
 
-// Steals by re-creating nothing: answers the entity's own ID for any
-// player but the owner.
-class CFakeFarmAnimal : public EGL::CBehavior, public EGL::IFarmAnimalBehavior {
-public:
-    static constexpr uint32_t kClassId = 0x5C41F005u;
-    uint32_t GetClassIdentifier() const override { return kClassId; }
-    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
-    bool IsIll() const override { return Ill; }
-    void MakeIll() override { Ill = true; }
-    EGL::CEntity* GetEnteredPasture() const override { return Pasture; }
-    uint32_t Steal(int32_t player) override {
-        if (GetEntity() == nullptr || GetEntity()->PlayerID == player) return 0;
-        StolenBy = player;
-        return static_cast<uint32_t>(EntityID);
-    }
-    bool Ill = false;
-    EGL::CEntity* Pasture = nullptr;
-    int32_t StolenBy = 0;
-};
-
 class CFakeHerbivoreTerritory : public EGL::CBehavior, public EGL::IHerbivoreTerritoryBehavior {
 public:
     static constexpr uint32_t kClassId = 0x5C41F008u;

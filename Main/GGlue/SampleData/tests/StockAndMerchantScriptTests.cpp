@@ -153,12 +153,13 @@ TEST_F(StockAndMerchantScriptTest, TaxCollectorsAndFarmAnimals) {
     const uint32_t collector = Make("U_TaxCollector", 2000, 2000, 1);
     const uint32_t settler = Make("U_Woodcutter", 2200, 2000, 1);
     const uint32_t sheep = Make("A_X_Sheep01", 3000, 3000, 1);
+    const uint32_t grazing = Make("A_X_Sheep01", 6000, 3000, 1);
+    const uint32_t pasture = Make("B_SheepPasture", 6000, 6000, 1);
     const uint32_t deer = Make("A_Deer", 3500, 3000, 0);
     Entity(collector)->GetBehavior<EGL::CTaxCollectorBehavior>()->CollectedGold = 40;
-    auto* animal = new CFakeFarmAnimal();
-    Entity(sheep)->AddBehavior(animal);
-    // Farm animals belong to the player of their pasture.
-    Entity(sheep)->PlayerID = 1;
+    // The sample sheep's own farm-animal behaviour answers; one sheep
+    // stands in a pasture.
+    Entity(grazing)->AttachEntity(EGL::ATTACHMENT_FARMANIMAL_ENTERED_PASTURE, pasture, 0, 0);
     const std::string a = Id(sheep);
     ExpectCases({
         {"Logic.IsTaxCollector(" + Id(collector) + ")", "true"},
@@ -172,14 +173,22 @@ TEST_F(StockAndMerchantScriptTest, TaxCollectorsAndFarmAnimals) {
         {"Logic.IsFarmAnimalIll(" + Id(deer) + ")", "false", true},
         {"Logic.MakeFarmAnimalIll(" + Id(deer) + ")", "", true},
         {"Logic.IsFarmAnimalInPasture(" + a + ")", "false"},
+        {"Logic.IsFarmAnimalInPasture(" + Id(grazing) + ")", "true"},
         {"Logic.StealFarmAnimal(1, " + a + ")", "false"},
         {"Logic.StealFarmAnimal(9, " + a + ")", "false", true},
         {"Logic.StealFarmAnimal(2, " + Id(deer) + ")", "false", true},
         {"Logic.StealFarmAnimal(2, " + a + ")", "true"},
     });
-    EXPECT_EQ(animal->StolenBy, 2);
-    animal->Pasture = Entity(settler);
-    EXPECT_EQ(Eval("Logic.IsFarmAnimalInPasture(" + a + ")"), "true");
+    // The stolen sheep is a new, still ill sheep of the thief.
+    EXPECT_EQ(Entity(sheep), nullptr);
+    int32_t stolen = 0;
+    for (const uint32_t id : AllOf("A_X_Sheep01")) {
+        if (Entity(id)->PlayerID == 2) {
+            ++stolen;
+            EXPECT_EQ(Eval("Logic.IsFarmAnimalIll(" + Id(id) + ")"), "true");
+        }
+    }
+    EXPECT_EQ(stolen, 1);
 }
 
 TEST_F(StockAndMerchantScriptTest, EntertainersAreHiredForThePlayersMarketplaceOnly) {
