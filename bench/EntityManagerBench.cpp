@@ -23,6 +23,8 @@
 #include "RunBudget.h"
 #include "BenchSampleData.h"
 #include "EGameLogic/Core/GameLogicInit.h"
+#include "EGameLogic/Animals/CarnivoreTerritoryBehavior.h"
+#include "EGameLogic/Animals/HerbivoreTerritoryBehavior.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
@@ -59,9 +61,21 @@ SEntityBenchWorld& BenchWorld() {
     services.EntitiesProps = init.EntitiesProps;
     EGL::SetEntityServices(services);
 
+    // Herds and packs check their place on the landscape every turn, and
+    // this world has none: their spawn points are left out.
+    const auto needsLandscape = [](const EGL::CEntityProps& props) {
+        for (const EGL::CBehaviorProps* behavior : props.Behaviors) {
+            if (dynamic_cast<const EGL::CCarnivoreTerritoryBehaviorProps*>(behavior) != nullptr ||
+                dynamic_cast<const EGL::CHerbivoreTerritoryBehaviorProps*>(behavior) != nullptr) {
+                return true;
+            }
+        }
+        return false;
+    };
     std::vector<uint32_t> types;
     for (uint32_t type = 1; type < init.EntitiesProps->GetCount(); ++type) {
-        if (init.EntitiesProps->GetProps(type) != nullptr) types.push_back(type);
+        const EGL::CEntityProps* props = init.EntitiesProps->GetProps(type);
+        if (props != nullptr && !needsLandscape(*props)) types.push_back(type);
     }
     if (types.empty()) return world;
     EGL::CreateEntityManager();
