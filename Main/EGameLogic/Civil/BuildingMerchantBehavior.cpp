@@ -37,7 +37,9 @@ using SInteractions = std::array<int32_t, CBuildingMerchantBehavior::kPlayerIndi
 
 // The logic's interaction states, by building in ascending ID order.
 std::map<uint32_t, SInteractions>& InteractionTable() {
-    static std::map<uint32_t, SInteractions> table;
+    // Never destroyed: entities that outlive the program's other statics
+    // still leave it when they go.
+    static auto& table = *new std::map<uint32_t, SInteractions>();
     return table;
 }
 
