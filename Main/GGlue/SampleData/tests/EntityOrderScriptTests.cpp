@@ -213,16 +213,15 @@ TEST_F(EntityOrderScriptTest, HealthIsReadHurtAndHealedWithinItsBounds) {
 }
 
 TEST_F(EntityOrderScriptTest, FlightAndTaskLists) {
-    // Settlers that cannot flee by their type (the barkeeper), one of them
-    // given a flight that records.
-    const uint32_t settler = Make("U_Barkeeper", 2000, 2000, 1);
+    // The woodcutter flees by his type; the barkeeper cannot.
+    const uint32_t settler = Make("U_Woodcutter", 2000, 2000, 1);
     const uint32_t attacker = Make("U_MilitarySword", 2500, 2000, 2);
     const uint32_t other = Make("U_Barkeeper", 2200, 2000, 1);
-    auto* flee = new CFakeFlee();
-    Entity(settler)->AddBehavior(flee);
     const std::string s = Id(settler);
     const std::string list = Eval("TaskLists.TL_ANIMAL_IDLE");
+    const std::string flight = Eval("TaskLists.TL_WORKER_FLEE");
     ASSERT_NE(list, "nil");
+    ASSERT_NE(flight, "nil");
     ExpectCases({
         {"Logic.EntityFleeFrom(" + s + ", 2, " + Id(attacker) + ", 2500, 2000)", ""},
         {"Logic.EntityFleeFrom(" + s + ", 2, 0, 2500, 2000)", "", true},
@@ -232,7 +231,9 @@ TEST_F(EntityOrderScriptTest, FlightAndTaskLists) {
         {"Logic.SetTaskList(" + Id(other) + ", -1)", "", true},
         {"Logic.SetTaskList(0, " + list + ")", "", true},
     });
-    EXPECT_EQ(flee->Flights, (std::vector<std::string>{"2," + Id(attacker) + ",2500,2000"}));
+    const EGL::STaskListItem* fleeing = Entity(settler)->GetCurrentTaskListItem();
+    ASSERT_NE(fleeing, nullptr);
+    EXPECT_EQ(Number(fleeing->TaskListID), flight);
     const EGL::STaskListItem* item = Entity(other)->GetCurrentTaskListItem();
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(Number(item->TaskListID), list);

@@ -56,6 +56,18 @@ constexpr float kPi = 3.14159265f;
 
 class MobileFightOnSampleDataTest : public CSampleLogicWorld {
 protected:
+    // Player 1's mercenary ordered to attack player 2's, 1,700 east of it, and
+    // given a turn to set off.
+    void OrderAttackOnTheMercenaryEast(uint32_t& attacker, uint32_t& target) {
+        attacker = Make("U_MilitaryMercenary", 3000.0f, 4000.0f, 1);
+        target = Make("U_MilitaryMercenary", 4700.0f, 4000.0f, 2);
+        ASSERT_TRUE(attacker != 0 && target != 0);
+        Turns(2);
+        EGL::CQueuedEventAttack order(EGL::CStationaryFightBehavior::kOrderAttack, 0, static_cast<int32_t>(target));
+        Entity(attacker)->HandleEvent(order);
+        Turns(1);
+    }
+
     void SetUp() override {
         CSampleLogicWorld::SetUp();
         MakeHostile(1, 2);
@@ -253,13 +265,9 @@ TEST_F(MobileFightOnSampleDataTest, AUnitKilledInBattleDiesAndLeavesTheWorld) {
 }
 
 TEST_F(MobileFightOnSampleDataTest, AnAttackerPlansAnewWhenItsTargetWalksOffAtAnAngle) {
-    const uint32_t attacker = Make("U_MilitaryMercenary", 3000.0f, 4000.0f, 1);
-    const uint32_t target = Make("U_MilitaryMercenary", 4700.0f, 4000.0f, 2);
-    ASSERT_TRUE(attacker != 0 && target != 0);
-    Turns(2);
-    EGL::CQueuedEventAttack order(EGL::CStationaryFightBehavior::kOrderAttack, 0, static_cast<int32_t>(target));
-    Entity(attacker)->HandleEvent(order);
-    Turns(1);
+    uint32_t attacker = 0;
+    uint32_t target = 0;
+    ASSERT_NO_FATAL_FAILURE(OrderAttackOnTheMercenaryEast(attacker, target));
     EGL::CFightBehavior* fight = FightOf(attacker);
     auto* walk = dynamic_cast<EGL::CMilCommandPathToTarget*>(fight->CommandStack.GetTop());
     ASSERT_NE(walk, nullptr);
@@ -278,13 +286,9 @@ TEST_F(MobileFightOnSampleDataTest, AnAttackerPlansAnewWhenItsTargetWalksOffAtAn
 }
 
 TEST_F(MobileFightOnSampleDataTest, AWalkToATargetDroppedOnTheWayGivesTheUnitItsSpeedBack) {
-    const uint32_t attacker = Make("U_MilitaryMercenary", 3000.0f, 4000.0f, 1);
-    const uint32_t target = Make("U_MilitaryMercenary", 4700.0f, 4000.0f, 2);
-    ASSERT_TRUE(attacker != 0 && target != 0);
-    Turns(2);
-    EGL::CQueuedEventAttack order(EGL::CStationaryFightBehavior::kOrderAttack, 0, static_cast<int32_t>(target));
-    Entity(attacker)->HandleEvent(order);
-    Turns(1);
+    uint32_t attacker = 0;
+    uint32_t target = 0;
+    ASSERT_NO_FATAL_FAILURE(OrderAttackOnTheMercenaryEast(attacker, target));
     EGL::CFightBehavior* fight = FightOf(attacker);
     auto* walk = dynamic_cast<EGL::CMilCommandPathToTarget*>(fight->CommandStack.GetTop());
     ASSERT_NE(walk, nullptr);

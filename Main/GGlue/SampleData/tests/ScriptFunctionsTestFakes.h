@@ -147,19 +147,6 @@ public:
     int32_t Executed = 0;
 };
 
-class CFakeFlee : public EGL::CBehavior, public EGL::IWorkerFleeBehavior {
-public:
-    static constexpr uint32_t kClassId = 0x5C41F003u;
-    uint32_t GetClassIdentifier() const override { return kClassId; }
-    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
-    void StartFlight(int32_t player, uint32_t attacker, const EGL::C2DVector& position) override {
-        char text[96];
-        snprintf(text, sizeof text, "%d,%u,%g,%g", player, attacker, position.X, position.Y);
-        Flights.emplace_back(text);
-    }
-    std::vector<std::string> Flights;
-};
-
 class CFakeEntertainer : public EGL::CBehavior, public EGL::IEntertainerBehavior {
 public:
     static constexpr uint32_t kClassId = 0x5C41F004u;
