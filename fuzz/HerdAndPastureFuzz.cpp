@@ -2,8 +2,9 @@
 // the first byte chooses the saved pasture entity (0), the pasture type
 // props (1), the plant eaters' (2) or the predators' (3) territory props,
 // the saved predators' territory (4), the farm animals' props (5), a saved
-// farm animal's behaviour (6), the flocking props (7) or a saved flocking
-// behaviour (8); the rest is the "root" block in any
+// farm animal's behaviour (6), the flocking props (7), a saved flocking
+// behaviour (8), the alertable props (9) or a saved alertable behaviour
+// (10); the rest is the "root" block in any
 // serialized form.  What reads is written again and must read back the
 // same.  Bad input must end in Tw::CException, never in a crash, a hang or
 // unbounded memory.
@@ -14,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "EGameLogic/Animals/AlertableBehavior.h"
 #include "EGameLogic/Animals/CarnivoreTerritoryBehavior.h"
 #include "EGameLogic/Animals/FarmAnimalBehavior.h"
 #include "EGameLogic/Animals/FlockingBehavior.h"
@@ -73,6 +75,17 @@ bool HerdFuzzSame(const EGL::CFlockingBehavior& a, const EGL::CFlockingBehavior&
     return a.Enemies == b.Enemies && a.Enemies.size() <= EGL::CFlockingBehavior::kMaxStoredEnemies &&
            a.FlockLimit == b.FlockLimit && a.FlockingBehaviorFlags == b.FlockingBehaviorFlags &&
            a.LastMovementTurn == b.LastMovementTurn;
+}
+
+bool HerdFuzzSame(const EGL::CAlertableBehaviorProps& a, const EGL::CAlertableBehaviorProps& b) {
+    // A category read is one of the names or none.
+    return (a.AlertableByCategory < 20 || a.AlertableByCategory == EGL::CAlertableBehaviorProps::kNoCategory) &&
+           a.AlertableByCategory == b.AlertableByCategory && a.Radius == b.Radius &&
+           a.TurnsTillAlert == b.TurnsTillAlert && a.RequiredFamiliarityToAvoidAlert == b.RequiredFamiliarityToAvoidAlert;
+}
+
+bool HerdFuzzSame(const EGL::CAlertableBehavior& a, const EGL::CAlertableBehavior& b) {
+    return a.TurnsCounter == b.TurnsCounter && a.AlertEnabled == b.AlertEnabled;
 }
 
 // What reads writes itself again and reads back the same.
@@ -135,8 +148,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         EGL::CFlockingBehavior flock;
         flock.Influences[3] = EGL::C2DVector(40.0f, -30.0f);
         flock.Enemies = {65540, 65541};
+        EGL::CAlertableBehaviorProps alertProps;
+        alertProps.Radius = 800;
+        alertProps.AlertableByCategory = 3;
+        EGL::CAlertableBehavior alert;
+        alert.TurnsCounter = 4;
         for (uint32_t mode : TwFuzz::kSerializationModes) {
             const std::string m = std::to_string(mode);
+            HerdFuzzSeed(folder, "alertprops" + m, '\11', TwFuzz::WriteRootBlock(alertProps, mode));
+            HerdFuzzSeed(folder, "alert" + m, '\12', TwFuzz::WriteRootBlock(alert, mode));
             HerdFuzzSeed(folder, "flockprops" + m, '\7', TwFuzz::WriteRootBlock(flockProps, mode));
             HerdFuzzSeed(folder, "flock" + m, '\10', TwFuzz::WriteRootBlock(flock, mode));
             HerdFuzzSeed(folder, "pasture" + m, '\0', TwFuzz::WriteRootBlock(static_cast<EGL::CEntity&>(*pasture), mode));
@@ -155,7 +175,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 18)) return 0;
-    const uint8_t kind = data[0] % 9;
+    const uint8_t kind = data[0] % 11;
     ++data;
     --size;
     if (kind == 0) {
@@ -177,8 +197,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         HerdFuzzRoundTrip<EGL::CFarmAnimalBehavior>(data, size);
     } else if (kind == 7) {
         HerdFuzzRoundTrip<EGL::CFlockingBehaviorProps>(data, size);
-    } else {
+    } else if (kind == 8) {
         HerdFuzzRoundTrip<EGL::CFlockingBehavior>(data, size);
+    } else if (kind == 9) {
+        HerdFuzzRoundTrip<EGL::CAlertableBehaviorProps>(data, size);
+    } else {
+        HerdFuzzRoundTrip<EGL::CAlertableBehavior>(data, size);
     }
     return 0;
 }

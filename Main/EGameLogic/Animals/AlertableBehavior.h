@@ -14,6 +14,10 @@
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Props/BehaviorProps.h"
 
+namespace Tw {
+class CEvent;
+}
+
 namespace EGL {
 
 class CTaskArgs;

@@ -538,6 +538,17 @@ uint32_t CFlockingBehavior::SectorAt(const CEntity& animal, const C2DVector& pos
 
 uint32_t CFlockingBehavior::OwnSector(const CEntity& animal) const { return SectorAt(animal, animal.GetPosition()); }
 
+bool CFlockingBehavior::FindFreeInOwnSector(const CEntity& animal, const C2DVector& around, float radius,
+                                            C2DVector& found) const {
+    const CLandscape* landscape = GetLogicLandscape();
+    const uint32_t sector = OwnSector(animal);
+    if (landscape == nullptr || sector == 0) return false;
+    CUnblockedInPlayerSectorWithSizePredicate free(static_cast<uint32_t>(animal.PlayerID),
+                                                   static_cast<uint32_t>(animal.GetPlayerSectorType()), sector,
+                                                   animal.GetBlockSize(), landscape);
+    return landscape->FindNearestPositionWithPredicate(around, radius, free, found);
+}
+
 // --- the turn --------------------------------------------------------------------------------
 
 void CFlockingBehavior::ExecuteTurn(int32_t turn) {
@@ -586,19 +597,10 @@ void CFlockingBehavior::UpdatePointOfInterest(CAnimal& animal, int32_t turn) {
         PointOfInterest = C2DVector();
         return;
     }
-    const CLandscape* landscape = GetLogicLandscape();
-    const uint32_t sector = OwnSector(animal);
-    CUnblockedInPlayerSectorWithSizePredicate reachable(static_cast<uint32_t>(animal.PlayerID),
-                                                        static_cast<uint32_t>(animal.GetPlayerSectorType()), sector,
-                                                        animal.GetBlockSize(), landscape);
     C2DVector found;
-    if (landscape != nullptr && sector != 0 &&
-        landscape->FindNearestPositionWithPredicate(spawner->GetPosition(), GetMaxEntitySearchRange(), reachable,
-                                                    found)) {
-        PointOfInterest = found;
-    } else {
-        PointOfInterest = animal.GetPosition();
-    }
+    PointOfInterest = FindFreeInOwnSector(animal, spawner->GetPosition(), GetMaxEntitySearchRange(), found)
+                          ? found
+                          : animal.GetPosition();
 }
 
 void CFlockingBehavior::UpdateCruisingInfluence(CAnimal& animal, int32_t turn) {
@@ -734,13 +736,9 @@ C2DVector CFlockingBehavior::KeepInSector(CAnimal& animal, const C2DVector& step
     if (landscape == nullptr || FS::IsZero(step)) return step;
     const C2DVector position = animal.GetPosition();
     const C2DVector target = landscape->ClampToWorld(position + step, kFlockWorldMargin);
-    const uint32_t sector = OwnSector(animal);
-    if (SectorAt(animal, target) == sector) return target - position;
-    CUnblockedInPlayerSectorWithSizePredicate free(static_cast<uint32_t>(animal.PlayerID),
-                                                   static_cast<uint32_t>(animal.GetPlayerSectorType()), sector,
-                                                   animal.GetBlockSize(), landscape);
+    if (SectorAt(animal, target) == OwnSector(animal)) return target - position;
     C2DVector found;
-    if (sector != 0 && landscape->FindNearestPositionWithPredicate(target, (target - position).GetLength(), free, found) &&
+    if (FindFreeInOwnSector(animal, target, (target - position).GetLength(), found) &&
         landscape->IsPositionInWorld(found)) {
         return found - position;
     }
@@ -820,20 +818,13 @@ void CFlockingBehavior::SetEnabled(bool enabled, int32_t turn) {
 void CFlockingBehavior::SetPointOfInterest(const C2DVector& point) {
     FlockingBehaviorFlags |= kFlagPointOfInterestSet;
     CAnimal* animal = Animal();
-    const CLandscape* landscape = GetLogicLandscape();
-    if (animal == nullptr || landscape == nullptr) {
+    if (animal == nullptr) {
         PointOfInterest = point;
         return;
     }
-    const uint32_t sector = OwnSector(*animal);
-    CUnblockedInPlayerSectorWithSizePredicate reachable(static_cast<uint32_t>(animal->PlayerID),
-                                                        static_cast<uint32_t>(animal->GetPlayerSectorType()), sector,
-                                                        animal->GetBlockSize(), landscape);
     C2DVector found;
-    PointOfInterest = sector != 0 && landscape->FindNearestPositionWithPredicate(point, GetMaxEntitySearchRange(),
-                                                                                 reachable, found)
-                          ? found
-                          : animal->GetPosition();
+    PointOfInterest =
+        FindFreeInOwnSector(*animal, point, GetMaxEntitySearchRange(), found) ? found : animal->GetPosition();
 }
 
 void CFlockingBehavior::SetFlockTarget(const C2DVector& point) {

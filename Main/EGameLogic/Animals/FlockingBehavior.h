@@ -202,6 +202,9 @@ private:
     int32_t UpdateInterval() const;
     uint32_t OwnSector(const CEntity& animal) const;
     uint32_t SectorAt(const CEntity& animal, const C2DVector& position) const;
+    // The nearest square around the point that is free for the animal in
+    // its own sector, within the radius.
+    bool FindFreeInOwnSector(const CEntity& animal, const C2DVector& around, float radius, C2DVector& found) const;
     void SearchMates(CAnimal& animal, int32_t turn);
     void UpdateMovementCounters(CAnimal& animal, int32_t turn);
     void UpdatePointOfInterest(CAnimal& animal, int32_t turn);
