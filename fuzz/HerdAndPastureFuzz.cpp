@@ -1,8 +1,10 @@
 // Feeds arbitrary stored pastures and herd territories to their readers:
 // the first byte chooses the saved pasture entity (0), the pasture type
 // props (1), the plant eaters' (2) or the predators' (3) territory props,
-// the saved predators' territory (4), the farm animals' props (5) or a saved
-// farm animal's behaviour (6); the rest is the "root" block in any
+// the saved predators' territory (4), the farm animals' props (5), a saved
+// farm animal's behaviour (6), the flocking props (7), a saved flocking
+// behaviour (8), the alertable props (9) or a saved alertable behaviour
+// (10); the rest is the "root" block in any
 // serialized form.  What reads is written again and must read back the
 // same.  Bad input must end in Tw::CException, never in a crash, a hang or
 // unbounded memory.
@@ -13,8 +15,10 @@
 #include <memory>
 #include <string>
 
+#include "EGameLogic/Animals/AlertableBehavior.h"
 #include "EGameLogic/Animals/CarnivoreTerritoryBehavior.h"
 #include "EGameLogic/Animals/FarmAnimalBehavior.h"
+#include "EGameLogic/Animals/FlockingBehavior.h"
 #include "EGameLogic/Animals/HerbivoreTerritoryBehavior.h"
 #include "EGameLogic/Buildings/Pasture.h"
 #include "EGameLogic/Entities/Entity.h"
@@ -58,6 +62,30 @@ bool HerdFuzzSame(const EGL::CFarmAnimalBehavior& a, const EGL::CFarmAnimalBehav
     return a.PastureSlot == b.PastureSlot && a.LifeCycleOutsidePastureCanBeginTurn == b.LifeCycleOutsidePastureCanBeginTurn &&
            a.IllEffect1 == b.IllEffect1 && a.Ill == b.Ill && a.Thirsty == b.Thirsty &&
            a.SkipDestinationClearing == b.SkipDestinationClearing && a.CheckForFarmCounter == b.CheckForFarmCounter;
+}
+
+bool HerdFuzzSame(const EGL::CFlockingBehaviorProps& a, const EGL::CFlockingBehaviorProps& b) {
+    return a.Mates == b.Mates && a.Limit == b.Limit && a.SpeedToAnimationMap.size() == b.SpeedToAnimationMap.size() &&
+           a.CruisingIntervalTurns == b.CruisingIntervalTurns &&
+           a.EnemyWeight >= 1.0f;
+}
+
+bool HerdFuzzSame(const EGL::CFlockingBehavior& a, const EGL::CFlockingBehavior& b) {
+    // The slots are always nine; the enemies stay within their bound.
+    return a.Enemies == b.Enemies && a.Enemies.size() <= EGL::CFlockingBehavior::kMaxStoredEnemies &&
+           a.FlockLimit == b.FlockLimit && a.FlockingBehaviorFlags == b.FlockingBehaviorFlags &&
+           a.LastMovementTurn == b.LastMovementTurn;
+}
+
+bool HerdFuzzSame(const EGL::CAlertableBehaviorProps& a, const EGL::CAlertableBehaviorProps& b) {
+    // A category read is one of the names or none.
+    return (a.AlertableByCategory < 20 || a.AlertableByCategory == EGL::CAlertableBehaviorProps::kNoCategory) &&
+           a.AlertableByCategory == b.AlertableByCategory && a.Radius == b.Radius &&
+           a.TurnsTillAlert == b.TurnsTillAlert && a.RequiredFamiliarityToAvoidAlert == b.RequiredFamiliarityToAvoidAlert;
+}
+
+bool HerdFuzzSame(const EGL::CAlertableBehavior& a, const EGL::CAlertableBehavior& b) {
+    return a.TurnsCounter == b.TurnsCounter && a.AlertEnabled == b.AlertEnabled;
 }
 
 // What reads writes itself again and reads back the same.
@@ -114,8 +142,23 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         sheep.PastureSlot = 3;
         sheep.Ill = true;
         sheep.TargetPosition = EGL::C2DVector(3000.0f, 2400.0f);
+        EGL::CFlockingBehaviorProps flockProps;
+        flockProps.Mates = {Tw::GetIDManagerByKey(0x68D5322Du)->GetIDByName("A_Deer")};
+        flockProps.SpeedToAnimationMap.resize(2);
+        EGL::CFlockingBehavior flock;
+        flock.Influences[3] = EGL::C2DVector(40.0f, -30.0f);
+        flock.Enemies = {65540, 65541};
+        EGL::CAlertableBehaviorProps alertProps;
+        alertProps.Radius = 800;
+        alertProps.AlertableByCategory = 3;
+        EGL::CAlertableBehavior alert;
+        alert.TurnsCounter = 4;
         for (uint32_t mode : TwFuzz::kSerializationModes) {
             const std::string m = std::to_string(mode);
+            HerdFuzzSeed(folder, "alertprops" + m, '\11', TwFuzz::WriteRootBlock(alertProps, mode));
+            HerdFuzzSeed(folder, "alert" + m, '\12', TwFuzz::WriteRootBlock(alert, mode));
+            HerdFuzzSeed(folder, "flockprops" + m, '\7', TwFuzz::WriteRootBlock(flockProps, mode));
+            HerdFuzzSeed(folder, "flock" + m, '\10', TwFuzz::WriteRootBlock(flock, mode));
             HerdFuzzSeed(folder, "pasture" + m, '\0', TwFuzz::WriteRootBlock(static_cast<EGL::CEntity&>(*pasture), mode));
             HerdFuzzSeed(folder, "props" + m, '\1', TwFuzz::WriteRootBlock(props, mode));
             HerdFuzzSeed(folder, "herbivores" + m, '\2', TwFuzz::WriteRootBlock(herbivores, mode));
@@ -132,7 +175,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 18)) return 0;
-    const uint8_t kind = data[0] % 7;
+    const uint8_t kind = data[0] % 11;
     ++data;
     --size;
     if (kind == 0) {
@@ -150,8 +193,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         HerdFuzzRoundTrip<EGL::CCarnivoreTerritoryBehavior>(data, size);
     } else if (kind == 5) {
         HerdFuzzRoundTrip<EGL::CFarmAnimalBehaviorProps>(data, size);
-    } else {
+    } else if (kind == 6) {
         HerdFuzzRoundTrip<EGL::CFarmAnimalBehavior>(data, size);
+    } else if (kind == 7) {
+        HerdFuzzRoundTrip<EGL::CFlockingBehaviorProps>(data, size);
+    } else if (kind == 8) {
+        HerdFuzzRoundTrip<EGL::CFlockingBehavior>(data, size);
+    } else if (kind == 9) {
+        HerdFuzzRoundTrip<EGL::CAlertableBehaviorProps>(data, size);
+    } else {
+        HerdFuzzRoundTrip<EGL::CAlertableBehavior>(data, size);
     }
     return 0;
 }

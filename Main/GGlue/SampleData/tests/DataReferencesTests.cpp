@@ -88,6 +88,7 @@ const SReferenceRule kReferenceRules[] = {
     // Entity categories.
     {"ID", "entity-category"},
     {"EntityCategory", "entity-category"},
+    {"RequiredFamiliarityToAvoidAlert", "entity-category"},
     {"ProviderCategory", "entity-category"},
     {"AttentionProviderCategory", "entity-category"},
     {"CriticalProviderCategory", "entity-category"},
@@ -299,6 +300,7 @@ const SReferenceRule kReferenceRules[] = {
     {"Task/TargetType", "free"},  // the logic's own attachment types
     {"Task/Reason", "free"},      // a move reason's word
     {"AccessCategory", "free"},
+    {"AlertableByCategory", "free"},
     {"MilMetaFormationMemberType", "free"},
     // Battalion formations: the leaders' formation lists define them.
     {"Formation/FormationType", "formation"},

@@ -127,7 +127,8 @@ TEST_F(FarmAnimalsTest, ASheepInThePastureGrowsWoolOnlyWhileWatered) {
     const C2DVector entrance = EntityAs<CPasture>(pasture)->GetEntrancePosition();
     const uint32_t sheep = Make("A_X_Sheep01", entrance.X, entrance.Y, 1);
     ASSERT_NE(Behavior(sheep), nullptr);
-    Turns(11);
+    // It walks in from the entrance.
+    for (int32_t turn = 0; turn < 300 && Behavior(sheep)->GetEnteredPasture() == nullptr; ++turn) Turns(1);
     ASSERT_EQ(Behavior(sheep)->GetEnteredPasture(), Entity(pasture));
     EXPECT_TRUE(Reserves(sheep, pasture));
     EXPECT_FALSE(Behavior(sheep)->Thirsty);
@@ -210,7 +211,14 @@ TEST_F(FarmAnimalsTest, WithNowhereToGoASheepOnItsOwnLandStays) {
         ASSERT_NE(Behavior(sheep), nullptr) << c.Land;
         Turns(70);
         EXPECT_EQ(Destination(sheep), c.GoesHome ? keep : 0u) << c.Land;
-        EXPECT_EQ(Entity(sheep)->GetPosition(), c.At) << c.Land;
+        // On its own land it stands still; elsewhere it is on its way home.
+        const float before = c.At.GetDistance(Entity(keep)->GetPosition());
+        const float now = Entity(sheep)->GetPosition().GetDistance(Entity(keep)->GetPosition());
+        if (c.GoesHome) {
+            EXPECT_LT(now, before - 100.0f) << c.Land;
+        } else {
+            EXPECT_EQ(Entity(sheep)->GetPosition(), c.At) << c.Land;
+        }
         if (c.GoesHome) {
             EXPECT_LE(Behavior(sheep)->TargetPosition.GetDistance(Entity(keep)->GetPosition()),
                       EntityAs<EGL::CBuilding>(keep)->GetFootprintInnerRadius() + 1200.0f + 100.0f);

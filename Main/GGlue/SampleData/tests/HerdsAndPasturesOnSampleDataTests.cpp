@@ -344,12 +344,12 @@ TEST_F(HerdsAndPasturesTest, AHuntGoesFromApproachToKillCarcassFeedingAndRest) {
         note();
     }
     ASSERT_EQ(pack.PreyStatus, CCarnivoreTerritoryBehavior::PreyCarcassLinked);
-    // Far from the carcass, they gather first.
-    Turns(5);
-    EXPECT_EQ(pack.PreyStatus, CCarnivoreTerritoryBehavior::PreyCarcassLinked);
-    BringPack(C2DVector(), true);
-    Turns(1);
-    note();
+    // The members walk to their places around the carcass; once all stand
+    // there, the pack feeds.
+    for (int32_t turn = 0; turn < 600 && pack.PreyStatus == CCarnivoreTerritoryBehavior::PreyCarcassLinked; ++turn) {
+        Turns(1);
+        note();
+    }
     ASSERT_EQ(pack.PreyStatus, CCarnivoreTerritoryBehavior::PreyFeeding);
     const uint32_t carcass = pack.GetPrey() != nullptr ? pack.GetPrey()->GetID() : 0;
     ASSERT_NE(carcass, 0u);

@@ -46,12 +46,10 @@ struct SNotYetLiving {
 
 const SNotYetLiving kNotYetLiving[] = {
     {"EGL::CAmmunitionCartBehavior", "the ammunition supply"},
-    {"EGL::CAnimalMovementBehavior", "the animals' movement (with the flocking behavior)"},
     {"EGL::CAutomaticWeaponBehavior", "the siege weapons' fight behavior"},
     {"EGL::CBarrackBehavior", "the barracks and recruitment"},
     {"EGL::CBeeHive", "the bee hive"},
     {"EGL::CFarmerBehavior", "the farmer behavior"},
-    {"EGL::CFlockingBehavior", "the flocking behavior"},
     {"EGL::CHeroBehavior", "the knights"},
     {"EGL::CInteractiveObjectBehavior", "the interactive objects"},
     {"EGL::CSiegeCartBehavior", "the siege carts"},

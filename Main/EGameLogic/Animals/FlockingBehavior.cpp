@@ -1,0 +1,928 @@
+#include "EGameLogic/Animals/FlockingBehavior.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "EGameLogic/Animals/Animal.h"
+#include "EGameLogic/Animals/AnimalMovementBehavior.h"
+#include "EGameLogic/Animals/AnimalProps.h"
+#include "EGameLogic/Animals/FlockingSteering.h"
+#include "EGameLogic/Core/Handler.h"
+#include "EGameLogic/Core/RandomSource.h"
+#include "EGameLogic/Animation/BehaviorAnimation.h"
+#include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/Landscape/Landscape.h"
+#include "EGameLogic/Landscape/LogicLandscape.h"
+#include "EGameLogic/Landscape/PlayerSectorPredicates.h"
+#include "EGameLogic/Predicates/StatePredicates.h"
+#include "EGameLogic/Props/LogicProperties.h"
+#include "EGameLogic/Resources/RespawnResourceBehavior.h"
+#include "EGameLogic/Resources/RespawnResourceEntityBehavior.h"
+#include "EGameLogic/Search/EntitySearch.h"
+#include "EGameLogic/Search/EntitySearchPredicates.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
+#include "EGameLogic/StaticIDs/LogicConstants.h"
+#include "EGameLogic/Tasks/TaskArgs.h"
+#include "EGameLogic/Tasks/TaskTypes.h"
+#include "TwLib/Core/ClassFactory.h"
+#include "TwLib/Errors/Exception.h"
+#include "TwLib/IDManager/IDManager.h"
+#include "TwLib/Reflection/MemberTable.h"
+#include "TwLib/Serialization/Serializer.h"
+
+TW_REGISTER_CLASS(EGL::CFlockingBehaviorProps, EGL::CFlockingBehaviorProps::kClassId);
+TW_REGISTER_CLASS(EGL::CFlockingBehavior, EGL::CFlockingBehavior::kClassId);
+
+namespace EGL {
+
+namespace {
+
+namespace FS = FlockingSteering;
+
+constexpr uint32_t kFlockOptional = Tw::SerializationFlagOptional;
+constexpr const char* kFlockInitTrace = "EGL::CFlockingBehavior::InitFromProperties";
+constexpr const char* kFlockLeaderGoneTrace = "EGL::CFlockingBehavior::HandleEventFlockLeaderGone";
+constexpr const char* kFlockCruisingTrace = "EGL::CFlockingBehavior::UpdateCruisingInfluence";
+constexpr float kFlockPi = 3.14159265358979f;
+constexpr float kDegreesToRadians = 0.017453292f;
+// Flock members are animals: their access categories (animal, herbivore,
+// carnivore).
+constexpr uint32_t kFlockMateMask = (1u << 4) | (1u << 5) | (1u << 6);
+// Entities that push an animal apart: categories 1 to 6.
+constexpr uint32_t kFlockSeparationMask = 0x7Eu;
+constexpr float kFlockWorldMargin = 100.0f;
+constexpr int32_t kFlockPointOfInterestInterval = 20;
+constexpr uint32_t kEventPostInitDone = 0x2008E;
+
+CFlockingBehavior* FlockingOf(CEntity* entity) {
+    return entity != nullptr ? entity->GetBehavior<CFlockingBehavior>() : nullptr;
+}
+
+CEntity* LiveEntity(uint32_t id) {
+    CEntity* entity = id != 0 ? CBehavior::GetEntityIfValid(id) : nullptr;
+    return entity != nullptr && !entity->IsRemoved() ? entity : nullptr;
+}
+
+uint32_t SpawnerOf(CEntity& animal) {
+    return CEntity::GetAttachedEntityOfType(animal.ObserverEntities, ATTACHMENT_SPAWNER_SPAWNED);
+}
+
+// Collects the positions of the entities offered (all but one).
+class CPositionCollector : public IEntitySearchPredicate {
+public:
+    explicit CPositionCollector(uint32_t skip) : m_Skip(skip) {}
+    bool Consider(CEntity* entity) override {
+        if (entity == nullptr || entity->GetID() == m_Skip) return false;
+        Positions.push_back(entity->GetPosition());
+        Count(entity);
+        return true;
+    }
+    std::vector<C2DVector> Positions;
+
+private:
+    uint32_t m_Skip;
+};
+
+}  // namespace
+
+// --- props ----------------------------------------------------------------------------------
+
+void CFlockingBehaviorProps::SMapping::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        using M = SMapping;
+        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(M, Category), 0xE2E1812Du, "Category", kFlockOptional);
+        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(M, Animation), CLogicProperties::kAnimationsKey,
+                                   "Animation", kFlockOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(M, RequiredSpeed), "RequiredSpeed", 0);
+    });
+    table.Serialize(serializer, this);
+}
+
+void CFlockingBehaviorProps::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        using P = CFlockingBehaviorProps;
+        constexpr uint32_t o = kFlockOptional;
+        Tw::InitMemberDescBaseClass<P, CBehaviorProps>(b.Next(), nullptr, 0);
+        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(P, Limit), "Limit", 0);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(P, SeparationDistance), "SeparationDistance", 0);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(P, MaxMoveDistance), "MaxMoveDistance", 0);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(P, MoveDistanceTillFlockingUpdate),
+                                "MoveDistanceTillFlockingUpdate", o);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(P, CenterWeight), "CenterWeight", o);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(P, TargetWeight), "TargetWeight", o);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(P, EnemyWeight), "EnemyWeight", o);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(P, PointOfInterestWeight), "PointOfInterestWeight", o);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(P, PerceptionRange), "PerceptionRange", 0);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(P, PerceptionAngle), "PerceptionAngle", o);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(P, UpdateFlockIntervalInSeconds),
+                                "UpdateFlockIntervalInSeconds", o);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(P, ProcreationIntervalInSeconds),
+                                "ProcreationIntervalInSeconds", o);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(P, FleeDistance), "FleeDistance", o);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(P, CruisingDistance), "CruisingDistance", o);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(P, HuntSpeedModifier), "HuntSpeedModifier", o);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(P, CatchUpSpeedModifier), "CatchUpSpeedModifier", o);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(P, AttackCoolDownInSeconds), "AttackCoolDownInSeconds",
+                                o);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(P, TurnRadius), "TurnRadius", o);
+    });
+    table.Serialize(serializer, this);
+
+    Tw::CIDManager* types = Tw::GetIDManagerByKey(kEntityTypesIDManagerKey);
+    if (serializer->IsReading()) {
+        Mates.clear();
+        const uint32_t count = serializer->BeginOfCollection("Mates", 0, kFlockOptional);
+        if (count > kMaxMates) {
+            serializer->EndOfCollection();
+            Tw::ThrowFormattedError("The list Mates holds %u entries; at most %u are allowed.", count, kMaxMates);
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t type = 0;
+            serializer->SerializeID(type, types, "EntityType", 0);
+            Mates.push_back(type);
+        }
+        serializer->EndOfCollection();
+        SpeedToAnimationMap.clear();
+        const uint32_t mappings = serializer->BeginOfCollection("SpeedToAnimationMap", 0, kFlockOptional);
+        if (mappings > kMaxMappings) {
+            serializer->EndOfCollection();
+            Tw::ThrowFormattedError("The list SpeedToAnimationMap holds %u entries; at most %u are allowed.",
+                                    mappings, kMaxMappings);
+        }
+        for (uint32_t i = 0; i < mappings; ++i) {
+            SMapping mapping;
+            serializer->BeginOfBlock("Mapping", 0, 1, 0);
+            mapping.Serialize(serializer, 1);
+            serializer->EndOfBlock();
+            SpeedToAnimationMap.push_back(mapping);
+        }
+        serializer->EndOfCollection();
+        serializer->SerializeFloat(CruisingIntervalInSeconds, "CruisingIntervalInSeconds", kFlockOptional);
+        Prepare();
+        return;
+    }
+    serializer->BeginOfCollection("Mates", static_cast<uint32_t>(Mates.size()), kFlockOptional);
+    for (uint32_t& type : Mates) serializer->SerializeID(type, types, "EntityType", 0);
+    serializer->EndOfCollection();
+    serializer->BeginOfCollection("SpeedToAnimationMap", static_cast<uint32_t>(SpeedToAnimationMap.size()),
+                                  kFlockOptional);
+    for (SMapping& mapping : SpeedToAnimationMap) {
+        serializer->BeginOfBlock("Mapping", 0, 1, 0);
+        mapping.Serialize(serializer, 1);
+        serializer->EndOfBlock();
+    }
+    serializer->EndOfCollection();
+    serializer->SerializeFloat(CruisingIntervalInSeconds, "CruisingIntervalInSeconds", kFlockOptional);
+}
+
+void CFlockingBehaviorProps::Prepare() {
+    const float turns = CruisingIntervalInSeconds * 10.0f;
+    CruisingIntervalTurns = std::isfinite(turns) ? static_cast<int32_t>(std::clamp(turns, -1e9f, 1e9f)) : 0;
+    for (SMapping& mapping : SpeedToAnimationMap) {
+        if (std::isnan(mapping.RequiredSpeed)) mapping.RequiredSpeed = 0.0f;
+    }
+    PerceptionRangeSquared = PerceptionRange * PerceptionRange;
+    PerceptionAngleRadians = std::min(360.0f, PerceptionAngle) * kDegreesToRadians;
+    EnemyWeight = std::max(1.0f, EnemyWeight);
+    std::stable_sort(SpeedToAnimationMap.begin(), SpeedToAnimationMap.end(),
+                     [](const SMapping& a, const SMapping& b) { return a.RequiredSpeed < b.RequiredSpeed; });
+}
+
+bool CFlockingBehaviorProps::IsMate(uint32_t entityType) const {
+    return std::find(Mates.begin(), Mates.end(), entityType) != Mates.end();
+}
+
+const CFlockingBehaviorProps::SMapping* CFlockingBehaviorProps::MappingForSpeed(float speed) const {
+    if (SpeedToAnimationMap.empty()) return nullptr;
+    for (size_t i = 0; i < SpeedToAnimationMap.size(); ++i) {
+        if (SpeedToAnimationMap[i].RequiredSpeed > speed) return &SpeedToAnimationMap[i == 0 ? 0 : i - 1];
+    }
+    return &SpeedToAnimationMap.back();
+}
+
+// --- stored state -----------------------------------------------------------------------------
+
+void CFlockingBehavior::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        using F = CFlockingBehavior;
+        constexpr uint32_t o = kFlockOptional;
+        Tw::InitMemberDescBaseClass<F, CBehavior>(b.Next(), nullptr, 0);
+        Tw::InitMemberDescMemberObject<CAdaptiveSearchRange>(b.Next(), TW_MEMBER_OFFSET(F, EnemySearchRange),
+                                                          "EnemySearchRange", o);
+        Tw::InitMemberDescMemberObject<CAdaptiveSearchRange>(b.Next(), TW_MEMBER_OFFSET(F, CarnivoreAttackSearchRange),
+                                                          "CarnivoreAttackSearchRange", o);
+        Tw::InitMemberDescMemberObject<C2DVector>(b.Next(), TW_MEMBER_OFFSET(F, LastPosition), "LastPosition", o);
+        Tw::InitMemberDescMemberObject<C2DVector>(b.Next(), TW_MEMBER_OFFSET(F, PointOfInterest), "PointOfInterest", o);
+        Tw::InitMemberDescMemberObject<C2DVector>(b.Next(), TW_MEMBER_OFFSET(F, LastIceFreePosition),
+                                               "LastIceFreePosition", o);
+        Tw::InitMemberDescMemberObject<C2DVector>(b.Next(), TW_MEMBER_OFFSET(F, CruisingDirection), "CruisingDirection",
+                                               o);
+        Tw::InitMemberDescMemberObject<C2DVector>(b.Next(), TW_MEMBER_OFFSET(F, LastSearchPosition),
+                                               "LastSearchPosition", o);
+        Tw::InitMemberDescMemberObject<C2DVector>(b.Next(), TW_MEMBER_OFFSET(F, DangerCenter), "DangerCenter", o);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(F, LastSearchForFlockMatesTurn),
+                                "LastSearchForFlockMatesTurn", o);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(F, LastProcreationTurn), "LastProcreationTurn", o);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(F, LastCruisingUpdateTurn), "LastCruisingUpdateTurn", o);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(F, AttackCoolDownStartTurn), "AttackCoolDownStartTurn",
+                                o);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(F, FlockingEndedTurn), "FlockingEndedTurn", o);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(F, LastPointOfInterestUpdatedTurn),
+                                "LastPointOfInterestUpdatedTurn", o);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(F, LastMovementTurn), "LastMovementTurn", o);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(F, ContinousMoveTurns), "ContinousMoveTurns", o);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(F, LastTurnSearchedForEnemies),
+                                "LastTurnSearchedForEnemies", o);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(F, IgnoreFearTurns), "IgnoreFearTurns", o);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(F, LastTurnCalculatedPointOfInterestInfluence),
+                                "LastTurnCalculatedPointOfInterestInfluence", o);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(F, MoveCooldownTurns), "MoveCooldownTurns", o);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(F, LastTurnStartedFleeing), "LastTurnStartedFleeing", o);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(F, PointOfInterestWeight), "PointOfInterestWeight", o);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(F, WantedSpeedModifier), "WantedSpeedModifier", o);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(F, SpeedModifier), "SpeedModifier", o);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(F, CatchUpSpeedModifier), "CatchUpSpeedModifier", o);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(F, FleeSpeedModifier), "FleeSpeedModifier", o);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(F, LastWantedSpeedModifier), "LastWantedSpeedModifier",
+                                o);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(F, LastSpeedModifier), "LastSpeedModifier", o);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(F, LastUsedSearchRange), "LastUsedSearchRange", o);
+        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(F, FlockingBehaviorFlags), "FlockingBehaviorFlags", o);
+        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(F, FlockLimit), "FlockLimit", o);
+    });
+    table.Serialize(serializer, this);
+
+    if (serializer->IsReading()) {
+        // Exactly nine slots: a stored list of another length fills what
+        // fits and skips the rest.
+        Influences.fill(C2DVector());
+        const uint32_t count = serializer->BeginOfCollection("Influences", 0, kFlockOptional);
+        for (uint32_t i = 0; i < count; ++i) {
+            C2DVector value;
+            SerializeC2DVector(serializer, value, "Influence");
+            if (i < kInfluenceCount) Influences[i] = value;
+        }
+        serializer->EndOfCollection();
+        Enemies.clear();
+        const uint32_t enemies = serializer->BeginOfCollection("Enemies", 0, kFlockOptional);
+        for (uint32_t i = 0; i < enemies; ++i) {
+            uint32_t id = 0;
+            serializer->SerializeUInt32(id, "ID", 0);
+            if (Enemies.size() < kMaxStoredEnemies) Enemies.push_back(id);
+        }
+        serializer->EndOfCollection();
+        return;
+    }
+    serializer->BeginOfCollection("Influences", kInfluenceCount, kFlockOptional);
+    for (C2DVector& value : Influences) SerializeC2DVector(serializer, value, "Influence");
+    serializer->EndOfCollection();
+    serializer->BeginOfCollection("Enemies", static_cast<uint32_t>(Enemies.size()), kFlockOptional);
+    for (uint32_t& id : Enemies) serializer->SerializeUInt32(id, "ID", 0);
+    serializer->EndOfCollection();
+}
+
+// --- lifecycle -----------------------------------------------------------------------------------
+
+void CFlockingBehavior::AttachToEntity(uint32_t entityId) {
+    EntityID = static_cast<int32_t>(entityId);
+    CEntity* entity = GetEntity();
+    if (entity == nullptr) return;
+    using F = CFlockingBehavior;
+    entity->AddEventHandler(kEventFlockLeaderGone, NewHandler<Tw::CEvent>(this, &F::HandleEventLeaderGone));
+    entity->AddEventHandler(CAnimal::kEventNotifyFleeingStarted, NewHandler<Tw::CEvent>(this, &F::HandleEventFleeSpeedOn));
+    entity->AddEventHandler(CAnimal::kEventNotifyFleeingEnded, NewHandler<Tw::CEvent>(this, &F::HandleEventFleeSpeedOff));
+    entity->AddEventHandler(kEventAttackCoolDown, NewHandler<Tw::CEvent>(this, &F::HandleEventCoolDown));
+    entity->AddEventHandler(EVENT_INITIALIZATION_COMPLETE, NewHandler<Tw::CEvent>(this, &F::HandleEventInitComplete));
+    entity->AddEventHandler(EVENT_ENTITY_DYING, NewHandler<Tw::CEvent>(this, &F::HandleEventDying));
+    entity->AddEventHandler(kEventSpawnerCount, NewHandler<Tw::CEvent>(this, &F::HandleEventSpawnerCount));
+    entity->AddTaskHandler(TASK_START_FLOCKING, NewHandler<CTaskArgs>(this, &F::HandleTaskStartFlocking));
+    entity->AddTaskHandler(TASK_UPDATE_POSITION_IN_FLOCK, NewHandler<CTaskArgs>(this, &F::HandleTaskUpdatePosition));
+    entity->AddTaskHandler(TASK_END_FLOCKING, NewHandler<CTaskArgs>(this, &F::HandleTaskEndFlocking));
+    entity->AddTaskHandler(TASK_ENABLE_FLOCKING, NewHandler<CTaskArgs>(this, &F::HandleTaskEnable));
+    entity->AddTaskHandler(TASK_DISABLE_FLOCKING, NewHandler<CTaskArgs>(this, &F::HandleTaskDisable));
+    entity->AddTaskHandler(TASK_KILL_PREY, NewHandler<CTaskArgs>(this, &F::HandleTaskKillPrey));
+    entity->AddTaskHandler(TASK_FEEDING_DONE, NewHandler<CTaskArgs>(this, &F::HandleTaskFeedingDone));
+    entity->AddTaskHandler(TASK_STEAL_OUT_STOCK_DONE, NewHandler<CTaskArgs>(this, &F::HandleTaskStealDone));
+    entity->AddTaskHandler(TASK_START_FEEDING, NewHandler<CTaskArgs>(this, &F::HandleTaskStartFeeding));
+    entity->AddTaskHandler(TASK_WAIT_FOR_FLOCK, NewHandler<CTaskArgs>(this, &F::HandleTaskWaitForFlock));
+}
+
+bool CFlockingBehavior::CheckProps(CBehaviorProps* props) {
+    m_FlockProps = dynamic_cast<const CFlockingBehaviorProps*>(props);
+    CEntity* entity = GetEntity();
+    CAnimal* animal = dynamic_cast<CAnimal*>(entity);
+    const CFlockingBehaviorProps* p = m_FlockProps;
+    const bool fits = p != nullptr && animal != nullptr && p->MoveDistanceTillFlockingUpdate > 0.0f &&
+                      p->SeparationDistance > 0.0f && !p->Mates.empty() && p->MaxMoveDistance > 0.0f &&
+                      p->PerceptionRange > 0.0f;
+    if (!fits) {
+        m_FlockProps = nullptr;
+        if (entity != nullptr && !entity->IsRemoved()) entity->Delete(false);
+        return false;
+    }
+    m_MoveThresholdSquared = p->MoveDistanceTillFlockingUpdate * p->MoveDistanceTillFlockingUpdate;
+    return true;
+}
+
+void CFlockingBehavior::InitFromProperties(CBehaviorProps* props) {
+    CBehavior::InitFromProperties(props);
+    if (IsEntityInvalid() || !CheckProps(props)) return;
+    Tw::CRandom16& random = GetLogicRandom16(kFlockInitTrace);
+    LastSearchForFlockMatesTurn = static_cast<int32_t>(random.Random(10));
+    LastProcreationTurn = static_cast<int32_t>(random.Random(10));
+    LastCruisingUpdateTurn = static_cast<int32_t>(random.Random(10));
+    LastPointOfInterestUpdatedTurn = static_cast<int32_t>(random.Random(10));
+    LastTurnCalculatedPointOfInterestInfluence = static_cast<int32_t>(random.Random(10));
+    PointOfInterestWeight = m_FlockProps->PointOfInterestWeight;
+    LastMovementTurn = GetLogicTurn();
+    FlockLimit = m_FlockProps->Limit;
+}
+
+void CFlockingBehavior::InitAfterLoad(CBehaviorProps* props) {
+    CBehavior::InitAfterLoad(props);
+    if (IsEntityInvalid() || !CheckProps(props)) return;
+    if (CEntity* entity = GetEntity()) m_Movement = entity->GetBehavior<CAnimalMovementBehavior>();
+}
+
+void CFlockingBehavior::HandleEventInitComplete(Tw::CEvent& /*event*/) {
+    CEntity* entity = GetEntity();
+    if (entity == nullptr || m_FlockProps == nullptr) return;
+    m_Movement = entity->GetBehavior<CAnimalMovementBehavior>();
+    if (m_Movement == nullptr || entity->GetBehavior<CBehaviorAnimation>() == nullptr) {
+        entity->Delete(false);
+        return;
+    }
+    Tw::CEvent done(kEventPostInitDone);
+    entity->HandleEvent(done);
+}
+
+CAnimal* CFlockingBehavior::Animal() const {
+    CAnimal* animal = dynamic_cast<CAnimal*>(GetEntity());
+    return animal != nullptr && !animal->IsRemoved() && m_FlockProps != nullptr ? animal : nullptr;
+}
+
+int32_t CFlockingBehavior::UpdateInterval() const {
+    const float seconds = m_FlockProps != nullptr ? m_FlockProps->UpdateFlockIntervalInSeconds : 0.0f;
+    const float turns = std::isfinite(seconds) ? std::clamp(seconds * 10.0f, 0.0f, 1e9f) : 0.0f;
+    return std::max(1, static_cast<int32_t>(turns));
+}
+
+// --- flock membership ----------------------------------------------------------------------------
+
+uint32_t CFlockingBehavior::GetFlockLeader() const {
+    CEntity* entity = GetEntity();
+    if (entity == nullptr) return 0;
+    const uint32_t leader = entity->GetAttachedEntityOfType(ATTACHMENT_FLOCK_MEMBER_LEADER);
+    return leader != 0 ? leader : entity->GetID();
+}
+
+uint32_t CFlockingBehavior::GetFlockSize() const {
+    CEntity* leader = LiveEntity(GetFlockLeader());
+    return leader != nullptr ? leader->ObserverEntities.Count(ATTACHMENT_FLOCK_MEMBER_LEADER) + 1 : 1;
+}
+
+std::vector<uint32_t> CFlockingBehavior::FlockMembers() const {
+    std::vector<uint32_t> members;
+    const uint32_t leaderId = GetFlockLeader();
+    CEntity* leader = LiveEntity(leaderId);
+    if (leader == nullptr) return members;
+    members.push_back(leaderId);
+    std::vector<int32_t> ids;
+    CEntity::CollectAttachedIDs(leader->ObserverEntities, ATTACHMENT_FLOCK_MEMBER_LEADER, ids);
+    for (const int32_t id : ids) {
+        if (id > 0) members.push_back(static_cast<uint32_t>(id));
+    }
+    return members;
+}
+
+void CFlockingBehavior::LeaveFlock() {
+    CEntity* entity = GetEntity();
+    if (entity == nullptr) return;
+    const uint32_t leader = entity->GetAttachedEntityOfType(ATTACHMENT_FLOCK_MEMBER_LEADER);
+    if (leader != 0) entity->DetachEntity(ATTACHMENT_FLOCK_MEMBER_LEADER, leader, false);
+}
+
+void CFlockingBehavior::JoinFlocks(uint32_t otherLeader) {
+    CEntity* self = GetEntity();
+    CEntity* other = LiveEntity(otherLeader);
+    if (self == nullptr || other == nullptr || otherLeader == self->GetID()) return;
+    std::vector<int32_t> ids;
+    CEntity::CollectAttachedIDs(other->ObserverEntities, ATTACHMENT_FLOCK_MEMBER_LEADER, ids);
+    for (const int32_t id : ids) {
+        CEntity* member = id > 0 ? LiveEntity(static_cast<uint32_t>(id)) : nullptr;
+        if (member == nullptr) continue;
+        member->DetachEntity(ATTACHMENT_FLOCK_MEMBER_LEADER, otherLeader, false);
+        member->AttachEntity(ATTACHMENT_FLOCK_MEMBER_LEADER, self->GetID(), 0, kEventFlockLeaderGone);
+    }
+    other->AttachEntity(ATTACHMENT_FLOCK_MEMBER_LEADER, self->GetID(), 0, kEventFlockLeaderGone);
+}
+
+void CFlockingBehavior::HandleEventLeaderGone(Tw::CEvent& /*event*/) {
+    LastSearchForFlockMatesTurn =
+        static_cast<int32_t>(GetLogicRandom16(kFlockLeaderGoneTrace).Random(static_cast<uint32_t>(UpdateInterval())));
+}
+
+void CFlockingBehavior::HandleEventDying(Tw::CEvent& /*event*/) {
+    CEntity* self = GetEntity();
+    if (self == nullptr || GetFlockLeader() != self->GetID()) return;
+    std::vector<int32_t> ids;
+    CEntity::CollectAttachedIDs(self->ObserverEntities, ATTACHMENT_FLOCK_MEMBER_LEADER, ids);
+    // The last living member leads on; dead ones at the end stay behind.
+    CAlivePredicate alive;
+    while (!ids.empty()) {
+        CEntity* last = ids.back() > 0 ? GetEntityIfValid(static_cast<uint32_t>(ids.back())) : nullptr;
+        if (last != nullptr && alive.Test(last)) break;
+        ids.pop_back();
+    }
+    if (ids.empty()) return;
+    const uint32_t newLeader = static_cast<uint32_t>(ids.back());
+    ids.pop_back();
+    CEntity* leader = GetEntityIfValid(newLeader);
+    leader->DetachEntity(ATTACHMENT_FLOCK_MEMBER_LEADER, self->GetID(), false);
+    std::vector<CEntity*> handedOver{leader};
+    for (const int32_t id : ids) {
+        CEntity* member = id > 0 ? GetEntityIfValid(static_cast<uint32_t>(id)) : nullptr;
+        if (member == nullptr) continue;
+        member->DetachEntity(ATTACHMENT_FLOCK_MEMBER_LEADER, self->GetID(), false);
+        member->AttachEntity(ATTACHMENT_FLOCK_MEMBER_LEADER, newLeader, 0, kEventFlockLeaderGone);
+        handedOver.push_back(member);
+    }
+    // Every member has lost its leader: each searches for mates again soon.
+    for (CEntity* member : handedOver) {
+        Tw::CEvent gone(kEventFlockLeaderGone);
+        member->HandleEvent(gone);
+    }
+}
+
+void CFlockingBehavior::SearchMates(CAnimal& animal, int32_t turn) {
+    if (FlockLimit <= 1 || animal.Health <= 0) return;
+    const int32_t interval = UpdateInterval();
+    const uint32_t size = GetFlockSize();
+    if (turn < LastSearchForFlockMatesTurn + interval || size >= FlockLimit ||
+        turn < LastSearchForFlockMatesTurn + static_cast<int32_t>(size) * interval) {
+        return;
+    }
+    LastSearchForFlockMatesTurn = turn;
+    const uint32_t sector = OwnSector(animal);
+    const uint32_t ownLeader = GetFlockLeader();
+    const uint32_t freePlaces = FlockLimit - size;
+    const C2DVector position = animal.GetPosition();
+    const float facing = animal.Orientation;
+    const CFlockingBehaviorProps& props = *m_FlockProps;
+    // The nearest animal of a mate type, of the same player and sector, in
+    // view, that can flock and whose flock fits into the free places.
+    class CMateSearch : public IEntitySearchPredicate {
+    public:
+        bool Consider(CEntity* entity) override {
+            if (entity == nullptr || entity == Self || entity->PlayerID != Self->PlayerID ||
+                !Props->IsMate(entity->EntityType)) {
+                return false;
+            }
+            CFlockingBehavior* flock = FlockingOf(entity);
+            if (flock == nullptr || flock->GetFlockLeader() == OwnLeader || flock->GetFlockSize() > FreePlaces) {
+                return false;
+            }
+            if (Owner->SectorAt(*Self, entity->GetPosition()) != Sector) return false;
+            if (!FS::IsInFieldOfView(Position, Facing, Props->PerceptionAngleRadians, entity->GetPosition())) {
+                return false;
+            }
+            const float distance = entity->GetPosition().GetSquaredDistance(Position);
+            if (m_Best != nullptr && !(distance < m_BestDistance)) return false;
+            m_Best = entity;
+            m_BestDistance = distance;
+            Count(entity);
+            return true;
+        }
+        CEntity* Self = nullptr;
+        const CFlockingBehavior* Owner = nullptr;
+        const CFlockingBehaviorProps* Props = nullptr;
+        C2DVector Position;
+        float Facing = 0.0f;
+        uint32_t Sector = 0;
+        uint32_t OwnLeader = 0;
+        uint32_t FreePlaces = 0;
+
+    private:
+        float m_BestDistance = 0.0f;
+    } search;
+    search.Self = &animal;
+    search.Owner = this;
+    search.Props = &props;
+    search.Position = position;
+    search.Facing = facing;
+    search.Sector = sector;
+    search.OwnLeader = ownLeader;
+    search.FreePlaces = freePlaces;
+    FindEntitiesInRange(search, position, std::min(props.PerceptionRange, GetMaxEntitySearchRange()),
+                        kFlockMateMask);
+    CEntity* mate = search.GetBest();
+    if (mate == nullptr) return;
+    CFlockingBehavior* ownLeaderFlock = FlockingOf(LiveEntity(ownLeader));
+    if (ownLeaderFlock != nullptr) ownLeaderFlock->JoinFlocks(FlockingOf(mate)->GetFlockLeader());
+}
+
+// --- ground ----------------------------------------------------------------------------------
+
+uint32_t CFlockingBehavior::SectorAt(const CEntity& animal, const C2DVector& position) const {
+    const CLandscape* landscape = GetLogicLandscape();
+    if (landscape == nullptr) return 0;
+    const int32_t column = static_cast<int32_t>(std::floor(position.X / 100.0f));
+    const int32_t row = static_cast<int32_t>(std::floor(position.Y / 100.0f));
+    if (!landscape->IsInsideSquareGrid(column, row)) return 0;
+    return landscape->GetPlayerSectorAt(static_cast<uint32_t>(animal.PlayerID),
+                                        static_cast<uint32_t>(animal.GetPlayerSectorType()), column, row,
+                                        animal.GetBlockSize());
+}
+
+uint32_t CFlockingBehavior::OwnSector(const CEntity& animal) const { return SectorAt(animal, animal.GetPosition()); }
+
+bool CFlockingBehavior::FindFreeInOwnSector(const CEntity& animal, const C2DVector& around, float radius,
+                                            C2DVector& found) const {
+    const CLandscape* landscape = GetLogicLandscape();
+    const uint32_t sector = OwnSector(animal);
+    if (landscape == nullptr || sector == 0) return false;
+    CUnblockedInPlayerSectorWithSizePredicate free(static_cast<uint32_t>(animal.PlayerID),
+                                                   static_cast<uint32_t>(animal.GetPlayerSectorType()), sector,
+                                                   animal.GetBlockSize(), landscape);
+    return landscape->FindNearestPositionWithPredicate(around, radius, free, found);
+}
+
+// --- the turn --------------------------------------------------------------------------------
+
+void CFlockingBehavior::ExecuteTurn(int32_t turn) {
+    CAnimal* animal = Animal();
+    if (animal == nullptr || (FlockingBehaviorFlags & kFlagEnabled) == 0 ||
+        (FlockingBehaviorFlags & kFlagCharge) != 0) {
+        return;
+    }
+    const uint32_t sector = OwnSector(*animal);
+    if (sector != 0) LastIceFreePosition = animal->GetPosition();
+    const float toTarget = animal->GetPosition().GetSquaredDistance(animal->TargetPos);
+    if (IgnoreFearTurns > 0) --IgnoreFearTurns;
+    UpdateMovementCounters(*animal, turn);
+    UpdatePointOfInterest(*animal, turn);
+    UpdateCruisingInfluence(*animal, turn);
+    UpdateSpeedFactors(toTarget);
+    if (sector != 0) SearchMates(*animal, turn);
+    if ((FlockingBehaviorFlags & kFlagUpdatesRunning) != 0 && toTarget > m_MoveThresholdSquared &&
+        LastPosition.GetSquaredDistance(animal->GetPosition()) > m_MoveThresholdSquared && sector != 0) {
+        UpdateFlock(turn);
+    }
+}
+
+void CFlockingBehavior::UpdateMovementCounters(CAnimal& animal, int32_t turn) {
+    if (animal.IsMoving()) {
+        ++ContinousMoveTurns;
+        LastMovementTurn = turn;
+        return;
+    }
+    ContinousMoveTurns = 0;
+    if (MoveCooldownTurns < 1) {
+        if (LastMovementTurn == turn - 1) MoveCooldownTurns = m_FlockProps->CruisingIntervalTurns;
+    } else {
+        --MoveCooldownTurns;
+    }
+}
+
+void CFlockingBehavior::UpdatePointOfInterest(CAnimal& animal, int32_t turn) {
+    if (!(PointOfInterestWeight > 0.0f) || (FlockingBehaviorFlags & kFlagPointOfInterestSet) != 0 ||
+        turn < LastPointOfInterestUpdatedTurn + kFlockPointOfInterestInterval) {
+        return;
+    }
+    LastPointOfInterestUpdatedTurn = turn;
+    CEntity* spawner = LiveEntity(SpawnerOf(animal));
+    if (spawner == nullptr) {
+        PointOfInterest = C2DVector();
+        return;
+    }
+    C2DVector found;
+    PointOfInterest = FindFreeInOwnSector(animal, spawner->GetPosition(), GetMaxEntitySearchRange(), found)
+                          ? found
+                          : animal.GetPosition();
+}
+
+void CFlockingBehavior::UpdateCruisingInfluence(CAnimal& animal, int32_t turn) {
+    Influences[InfluenceCruising] = C2DVector();
+    const int32_t interval = m_FlockProps->CruisingIntervalTurns;
+    if (!(m_FlockProps->CruisingDistance > 0.0f) || interval < 1) return;
+    if (turn < LastCruisingUpdateTurn + interval) {
+        Influences[InfluenceCruising] = CruisingDirection * m_FlockProps->CruisingDistance;
+        return;
+    }
+    LastCruisingUpdateTurn = turn;
+    const float angle = GetLogicRandom16(kFlockCruisingTrace).RandomFloat(-kFlockPi, kFlockPi);
+    CruisingDirection = C2DVector(1.0f, 0.0f).GetRotated(animal.Orientation + angle);
+}
+
+void CFlockingBehavior::UpdateSpeedFactors(float squaredDistanceToTarget) {
+    if ((FlockingBehaviorFlags & kFlagHunting) != 0) {
+        FleeSpeedModifier = 1.0f;
+        WantedSpeedModifier = m_FlockProps->HuntSpeedModifier;
+    } else if ((FlockingBehaviorFlags & kFlagFleeSpeed) != 0) {
+        WantedSpeedModifier = FleeSpeedModifier;
+        SpeedModifier = FleeSpeedModifier;
+    } else {
+        const float c = CatchUpSpeedModifier;
+        CatchUpSpeedModifier = c > 1.0f ? (c - 1.0f) * 0.5f + 1.0f : 1.0f - (1.0f - c) * 0.5f;
+        WantedSpeedModifier = CatchUpSpeedModifier;
+        if (squaredDistanceToTarget < m_MoveThresholdSquared) WantedSpeedModifier *= 0.5f;
+    }
+    const float step = m_FlockProps->SpeedChangePerTurn;
+    if (SpeedModifier < WantedSpeedModifier) {
+        SpeedModifier = std::min(SpeedModifier + step, WantedSpeedModifier);
+    } else if (SpeedModifier > WantedSpeedModifier) {
+        SpeedModifier = std::max(SpeedModifier - step, WantedSpeedModifier);
+    }
+    if (m_Movement != nullptr) m_Movement->FlockingSpeedModifier = SpeedModifier;
+}
+
+// --- the flock update ------------------------------------------------------------------------
+
+C2DVector CFlockingBehavior::Separation(CAnimal& animal, const C2DVector& at, float facing) const {
+    const uint32_t sector = OwnSector(animal);
+    CPositionCollector near(animal.GetID());
+    CNotRemovedFromLogic notRemoved;
+    FindEntitiesInRange(near, at, m_FlockProps->SeparationDistance, kFlockSeparationMask, &notRemoved);
+    std::vector<C2DVector> seen;
+    for (const C2DVector& p : near.Positions) {
+        if (SectorAt(animal, p) != sector) continue;
+        if (!FS::IsInFieldOfView(at, facing, m_FlockProps->PerceptionAngleRadians, p)) continue;
+        seen.push_back(p);
+    }
+    return FS::AccumulateRepulsion(at, facing, m_FlockProps->SeparationDistance, seen);
+}
+
+void CFlockingBehavior::UpdateInfluences(CAnimal& animal, int32_t turn) {
+    const CFlockingBehaviorProps& props = *m_FlockProps;
+    Influences[InfluenceCohesion] = C2DVector();
+    Influences[InfluenceUnused] = C2DVector();
+    Influences[InfluenceAlignment] = C2DVector();
+    const C2DVector position = animal.GetPosition();
+    const uint32_t sector = OwnSector(animal);
+
+    // The flock's centre over the members in the animal's sector; others
+    // leave their flock.
+    C2DVector centre = position;
+    CEntity* nearest = nullptr;
+    const std::vector<uint32_t> members = FlockMembers();
+    if (members.size() > 1) {
+        C2DVector sum;
+        int32_t counted = 0;
+        float nearestDistance = 0.0f;
+        for (const uint32_t id : members) {
+            CEntity* member = LiveEntity(id);
+            if (member == nullptr) continue;
+            if (SectorAt(animal, member->GetPosition()) != sector) {
+                if (CFlockingBehavior* flock = FlockingOf(member)) flock->LeaveFlock();
+                continue;
+            }
+            sum += member->GetPosition();
+            ++counted;
+            if (member == &animal) continue;
+            const float d = member->GetPosition().GetSquaredDistance(position);
+            if (nearest == nullptr || d < nearestDistance) {
+                nearest = member;
+                nearestDistance = d;
+            }
+        }
+        if (nearest == nullptr) LeaveFlock();
+        centre = counted > 1 ? sum / static_cast<float>(counted) : sum;
+    }
+    Influences[InfluenceCohesion] = (centre - position) * props.CenterWeight;
+
+    CatchUpSpeedModifier = 1.0f;
+    if (nearest != nullptr) {
+        CMovingEntity* mate = nearest->AsMovingEntity();
+        if (mate != nullptr && mate->IsMoving() && props.TargetWeight > 0.0f) {
+            Influences[InfluenceAlignment] = (mate->TargetPos - mate->GetPosition()) * props.TargetWeight;
+        }
+        const C2DVector facing = C2DVector(1.0f, 0.0f).GetRotated(animal.Orientation);
+        const C2DVector mateFacing = C2DVector(1.0f, 0.0f).GetRotated(nearest->Orientation);
+        const C2DVector offset = nearest->GetPosition() - position;
+        const float d = offset.GetLength();
+        if (d > 0.0f) {
+            const C2DVector towards = offset / d;
+            const bool ahead = towards.X * facing.X + towards.Y * facing.Y > 0.5f;
+            const bool sameWay = mateFacing.X * facing.X + mateFacing.Y * facing.Y > 0.5f;
+            if (ahead && sameWay) {
+                CatchUpSpeedModifier = FS::CatchUpFactor(d, props.SeparationDistance, props.PerceptionRange,
+                                                         props.CatchUpSpeedModifier);
+            }
+        }
+    }
+
+    Influences[InfluencePointOfInterest] = C2DVector();
+    if (PointOfInterestWeight > 0.0f && !FS::IsZero(PointOfInterest)) {
+        C2DVector d = PointOfInterest - position;
+        const float length = d.GetLength();
+        if (length > props.PerceptionRange) d = d * (props.PerceptionRange / length);
+        Influences[InfluencePointOfInterest] = d * PointOfInterestWeight;
+    }
+    (void)turn;
+    Influences[InfluenceSeparation] = Separation(animal, position, animal.Orientation);
+}
+
+C2DVector CFlockingBehavior::Shape(CAnimal& animal, const C2DVector& step, int32_t turn) const {
+    C2DVector v = step;
+    const bool resting = !animal.IsMoving() && turn > LastMovementTurn + m_FlockProps->CruisingIntervalTurns;
+    if (!resting) v = FS::LimitTurn(v, animal.Orientation, m_FlockProps->TurnRadius);
+    return FS::ClampStepLength(v, m_FlockProps->MaxMoveDistance);
+}
+
+C2DVector CFlockingBehavior::KeepInSector(CAnimal& animal, const C2DVector& step) const {
+    const CLandscape* landscape = GetLogicLandscape();
+    if (landscape == nullptr || FS::IsZero(step)) return step;
+    const C2DVector position = animal.GetPosition();
+    const C2DVector target = landscape->ClampToWorld(position + step, kFlockWorldMargin);
+    if (SectorAt(animal, target) == OwnSector(animal)) return target - position;
+    C2DVector found;
+    if (FindFreeInOwnSector(animal, target, (target - position).GetLength(), found) &&
+        landscape->IsPositionInWorld(found)) {
+        return found - position;
+    }
+    return C2DVector();
+}
+
+void CFlockingBehavior::OrderMove(CAnimal& animal, const C2DVector& target) {
+    LastPosition = animal.GetPosition();
+    if (target.IsNearlyEqual(animal.GetPosition(), 1e-10f) && !animal.IsMoving()) {
+        animal.SetTimeToWait(1000);
+        return;
+    }
+    const CLandscape* landscape = GetLogicLandscape();
+    const C2DVector inWorld = landscape != nullptr ? landscape->ClampToWorld(target, kFlockWorldMargin) : target;
+    animal.MoveToPosition(inWorld, 0, CAnimal::kTaskStateWalking);
+}
+
+void CFlockingBehavior::MoveStep(CAnimal& animal, int32_t turn) {
+    const C2DVector position = animal.GetPosition();
+    if ((FlockingBehaviorFlags & kFlagHunting) != 0) {
+        OrderMove(animal, PointOfInterest);
+        return;
+    }
+    if (!FS::IsZero(Influences[InfluenceSeparation])) Influences[InfluenceCohesion] = C2DVector();
+    C2DVector v = Influences[InfluenceCohesion] + Influences[InfluenceAlignment] + Influences[InfluenceSeparation];
+    v += Influences[InfluenceEnemy];
+    v += Influences[InfluencePointOfInterest];
+    if (MoveCooldownTurns > 0) {
+        if ((FlockingBehaviorFlags & kFlagRestDone) != 0) return;
+        FlockingBehaviorFlags |= kFlagRestDone;
+        const float speed = m_Movement != nullptr ? m_Movement->GetBaseSpeed() : 0.0f;
+        const C2DVector forward = C2DVector(speed, 0.0f).GetRotated(animal.Orientation);
+        const C2DVector kept = KeepInSector(animal, forward);
+        OrderMove(animal, position + (kept == forward ? forward : C2DVector()));
+        return;
+    }
+    FlockingBehaviorFlags &= ~kFlagRestDone;
+    const bool noSeparation = Influences[InfluenceSeparation] == C2DVector();
+    if (noSeparation) v += Influences[InfluenceCruising];
+    const float speed = m_Movement != nullptr ? m_Movement->GetBaseSpeed() : 0.0f;
+    if (noSeparation && speed * static_cast<float>(ContinousMoveTurns) / 10.0f >= m_FlockProps->MaxMoveDistance) {
+        OrderMove(animal, position);
+        return;
+    }
+    v = KeepInSector(animal, Shape(animal, v, turn));
+    OrderMove(animal, position + v);
+}
+
+void CFlockingBehavior::UpdateFlock(int32_t turn) {
+    CAnimal* animal = Animal();
+    if (animal == nullptr) return;
+    UpdateInfluences(*animal, turn);
+    MoveStep(*animal, turn);
+}
+
+// --- switches and operations -----------------------------------------------------------------
+
+void CFlockingBehavior::SetEnabled(bool enabled, int32_t turn) {
+    if (enabled) {
+        FlockingBehaviorFlags |= kFlagEnabled;
+        return;
+    }
+    WantedSpeedModifier = SpeedModifier = CatchUpSpeedModifier = FleeSpeedModifier = 1.0f;
+    if (m_Movement != nullptr) m_Movement->FlockingSpeedModifier = 1.0f;
+    FlockingBehaviorFlags = (FlockingBehaviorFlags & kFlagCoolDown) | kFlagSearchFromSmallest;
+    LastMovementTurn = turn;
+    ContinousMoveTurns = IgnoreFearTurns = MoveCooldownTurns = LastTurnStartedFleeing = 0;
+    Enemies.clear();
+    DangerCenter = C2DVector();
+    Influences.fill(C2DVector());
+    LeaveFlock();
+    if (CAnimal* animal = dynamic_cast<CAnimal*>(GetEntity()); animal != nullptr && !animal->IsRemoved()) {
+        animal->MoveToPosition(animal->GetPosition(), 0, CAnimal::kTaskStateWalking);
+    }
+}
+
+void CFlockingBehavior::SetPointOfInterest(const C2DVector& point) {
+    FlockingBehaviorFlags |= kFlagPointOfInterestSet;
+    CAnimal* animal = Animal();
+    if (animal == nullptr) {
+        PointOfInterest = point;
+        return;
+    }
+    C2DVector found;
+    PointOfInterest =
+        FindFreeInOwnSector(*animal, point, GetMaxEntitySearchRange(), found) ? found : animal->GetPosition();
+}
+
+void CFlockingBehavior::SetFlockTarget(const C2DVector& point) {
+    SetPointOfInterest(point);
+    CAnimal* animal = Animal();
+    if (animal != nullptr && (FlockingBehaviorFlags & kFlagUpdatesRunning) == 0) OrderMove(*animal, PointOfInterest);
+}
+
+void CFlockingBehavior::ClearPointOfInterest() {
+    FlockingBehaviorFlags &= ~kFlagPointOfInterestSet;
+    LastPointOfInterestUpdatedTurn = INT32_MIN / 2;
+    if (CAnimal* animal = Animal()) UpdatePointOfInterest(*animal, GetLogicTurn());
+}
+
+void CFlockingBehavior::SetPointOfInterestWeight(float weight) {
+    if ((FlockingBehaviorFlags & kFlagEnabled) != 0) PointOfInterestWeight = weight;
+}
+
+void CFlockingBehavior::SetHunting(bool hunting) {
+    if (hunting) {
+        FlockingBehaviorFlags |= kFlagHunting;
+        return;
+    }
+    FlockingBehaviorFlags &= ~(kFlagHunting | kFlagCharge);
+    WantedSpeedModifier = SpeedModifier = 1.0f;
+}
+
+void CFlockingBehavior::SetFlockSpeedFactor(float factor) {
+    WantedSpeedModifier = SpeedModifier = factor;
+    if (m_Movement != nullptr) m_Movement->FlockingSpeedModifier = factor;
+}
+
+void CFlockingBehavior::PostToSpawner(uint32_t eventId) {
+    CEntity* self = GetEntity();
+    CEntity* spawner = self != nullptr ? LiveEntity(SpawnerOf(*self)) : nullptr;
+    if (spawner == nullptr) return;
+    CEvent1Entity told(eventId, static_cast<int32_t>(self->GetID()));
+    spawner->HandleEvent(told);
+}
+
+// --- handlers -------------------------------------------------------------------------------
+
+void CFlockingBehavior::HandleEventFleeSpeedOn(Tw::CEvent& /*event*/) {
+    if (CAnimal* animal = Animal()) FleeSpeedModifier = animal->GetFleeSpeedModifier();
+    FlockingBehaviorFlags |= kFlagFleeSpeed;
+}
+
+void CFlockingBehavior::HandleEventFleeSpeedOff(Tw::CEvent& /*event*/) {
+    FlockingBehaviorFlags &= ~kFlagFleeSpeed;
+    FleeSpeedModifier = 1.0f;
+}
+
+void CFlockingBehavior::HandleEventCoolDown(Tw::CEvent& /*event*/) {
+    if ((FlockingBehaviorFlags & kFlagCoolDown) != 0) return;
+    FlockingBehaviorFlags = (FlockingBehaviorFlags | kFlagCoolDown) & ~kFlagRetreatDone;
+    AttackCoolDownStartTurn = GetLogicTurn();
+}
+
+void CFlockingBehavior::HandleEventSpawnerCount(Tw::CEvent& event) {
+    // A spawner that respawns animals lets the flock grow to its capacity.
+    const auto* told = dynamic_cast<const CEvent1Entity*>(&event);
+    CEntity* spawner =
+        told != nullptr && told->EntityID > 0 ? LiveEntity(static_cast<uint32_t>(told->EntityID)) : nullptr;
+    auto* respawn = spawner != nullptr ? spawner->GetBehavior<CRespawnResourceEntityBehavior>() : nullptr;
+    const auto* props = respawn != nullptr ? dynamic_cast<const CRespawnResourceBehaviorProps*>(respawn->GetProps())
+                                           : nullptr;
+    if (props != nullptr) FlockLimit = std::max(FlockLimit, props->MaxCapacity);
+}
+
+void CFlockingBehavior::HandleTaskStartFlocking(CTaskArgs& /*task*/) {
+    FlockingBehaviorFlags |= kFlagUpdatesRunning;
+    if (FlockingEndedTurn == GetLogicTurn()) {
+        WantedSpeedModifier = LastWantedSpeedModifier;
+        SpeedModifier = LastSpeedModifier;
+    }
+}
+
+void CFlockingBehavior::HandleTaskUpdatePosition(CTaskArgs& /*task*/) {
+    if ((FlockingBehaviorFlags & kFlagEnabled) == 0) SetEnabled(true, GetLogicTurn());
+    CAnimal* animal = Animal();
+    if (animal == nullptr || OwnSector(*animal) == 0) return;
+    UpdateFlock(GetLogicTurn());
+}
+
+void CFlockingBehavior::HandleTaskEndFlocking(CTaskArgs& /*task*/) {
+    FlockingBehaviorFlags &= ~kFlagUpdatesRunning;
+    FlockingEndedTurn = GetLogicTurn();
+    LastWantedSpeedModifier = WantedSpeedModifier;
+    LastSpeedModifier = SpeedModifier;
+    if (m_Movement != nullptr) m_Movement->FlockingSpeedModifier = 1.0f;
+}
+
+void CFlockingBehavior::HandleTaskEnable(CTaskArgs& /*task*/) { SetEnabled(true, GetLogicTurn()); }
+void CFlockingBehavior::HandleTaskDisable(CTaskArgs& /*task*/) { SetEnabled(false, GetLogicTurn()); }
+void CFlockingBehavior::HandleTaskKillPrey(CTaskArgs& /*task*/) { PostToSpawner(0x200EA); }
+void CFlockingBehavior::HandleTaskFeedingDone(CTaskArgs& /*task*/) { PostToSpawner(0x200EB); }
+void CFlockingBehavior::HandleTaskStealDone(CTaskArgs& /*task*/) { PostToSpawner(0x200EC); }
+void CFlockingBehavior::HandleTaskStartFeeding(CTaskArgs& /*task*/) { PostToSpawner(0x200ED); }
+void CFlockingBehavior::HandleTaskWaitForFlock(CTaskArgs& /*task*/) {}
+
+}  // namespace EGL

@@ -1,0 +1,247 @@
+#pragma once
+// EGL::CFlockingBehavior: moves wild animals as flocks.  A flock is no
+// object of its own: every member is linked to one leader under
+// ATTACHMENT_FLOCK_MEMBER_LEADER, and the leader is the member linked to
+// nobody.  Each turn the behaviour looks for mates of its Mates types to
+// join, and while its task list brackets flock movement it re-plans the
+// animal's step once the animal has come near its last target: towards the
+// flock's centre, along the nearest mate's own move, away from crowding,
+// towards its point of interest (the spawner by default) and in a slowly
+// changing cruising direction, turned and shortened so that it walks
+// smoothly and stays on ground it can reach.  The speed factor it sets on
+// the animal's movement lets followers catch up with the mate ahead.
+//
+// EGL::CFlockingBehaviorProps are its type properties.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "EGameLogic/Animals/HerdTerritory.h"
+#include "EGameLogic/Core/2DVector.h"
+#include "EGameLogic/Entities/Behavior.h"
+#include "EGameLogic/Props/BehaviorProps.h"
+#include "EGameLogic/Search/AdaptiveSearchRange.h"
+
+namespace Tw {
+class CEvent;
+}
+
+namespace EGL {
+
+class CAnimal;
+class CAnimalMovementBehavior;
+class CBehaviorAnimation;
+class CEntity;
+class CTaskArgs;
+
+class CFlockingBehaviorProps : public CBehaviorProps {
+public:
+    static constexpr uint32_t kClassId = 0xA2285FB5u;
+    // Bounds of the lists read from a file.
+    static constexpr uint32_t kMaxMates = 64;
+    static constexpr uint32_t kMaxMappings = 64;
+
+    struct SMapping {
+        uint32_t Category = 0;
+        uint32_t Animation = 0;
+        float RequiredSpeed = 0.0f;
+        void Serialize(Tw::ISerializer* serializer, uint32_t version);
+    };
+
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
+
+    bool IsMate(uint32_t entityType) const;
+    // The mapping for a speed: the one before the first that needs more
+    // (the first when already the first does, the last when none does);
+    // null without mappings.
+    const SMapping* MappingForSpeed(float speed) const;
+
+    uint32_t Limit = 0;
+    float SeparationDistance = 100.0f;
+    float MaxMoveDistance = 200.0f;
+    float MoveDistanceTillFlockingUpdate = 100.0f;
+    float CenterWeight = 1.0f;
+    float TargetWeight = 1.0f;
+    float EnemyWeight = 1.0f;
+    float PointOfInterestWeight = 1.0f;
+    float PerceptionRange = 500.0f;
+    float PerceptionAngle = 360.0f;
+    float UpdateFlockIntervalInSeconds = 3.0f;
+    float ProcreationIntervalInSeconds = 0.0f;
+    float FleeDistance = -1.0f;
+    float CruisingDistance = -100.0f;
+    float HuntSpeedModifier = 1.0f;
+    float CatchUpSpeedModifier = 1.2f;
+    float AttackCoolDownInSeconds = 10.0f;
+    float TurnRadius = 1.0f;
+    std::vector<uint32_t> Mates;
+    std::vector<SMapping> SpeedToAnimationMap;  // by RequiredSpeed, ascending
+    float CruisingIntervalInSeconds = 5.0f;
+    int32_t CruisingIntervalTurns = 50;  // trunc(seconds x 10)
+
+    // Worked out when read.
+    float PerceptionRangeSquared = 250000.0f;
+    float PerceptionAngleRadians = 6.2831853f;
+    float SpeedChangePerTurn = 0.1f;
+
+    // The values worked out from the read ones.
+    void Prepare();
+};
+
+class CFlockingBehavior : public CBehavior, public IFlockMember {
+public:
+    static constexpr uint32_t kClassId = 0x12246915u;
+    static constexpr uint32_t kInfluenceCount = 9;
+    static constexpr uint32_t kMaxStoredEnemies = 256;
+    // Events.
+    static constexpr uint32_t kEventFlockLeaderGone = 0x200CB;
+    static constexpr uint32_t kEventAttackCoolDown = 0x200F4;
+    static constexpr uint32_t kEventSpawnerCount = 0x2011C;
+    // Flag bits.
+    static constexpr uint32_t kFlagPointOfInterestSet = 0x1;
+    static constexpr uint32_t kFlagUpdatesRunning = 0x2;
+    static constexpr uint32_t kFlagEnabled = 0x4;
+    static constexpr uint32_t kFlagHunting = 0x8;
+    static constexpr uint32_t kFlagLongPath = 0x10;
+    static constexpr uint32_t kFlagOnIce = 0x20;
+    static constexpr uint32_t kFlagEnemyNear = 0x40;
+    static constexpr uint32_t kFlagCoolDown = 0x80;
+    static constexpr uint32_t kFlagCharge = 0x100;
+    static constexpr uint32_t kFlagFleeSpeed = 0x200;
+    static constexpr uint32_t kFlagRetreatDone = 0x400;
+    static constexpr uint32_t kFlagSearchFromSmallest = 0x800;
+    static constexpr uint32_t kFlagRestDone = 0x1000;
+    static constexpr uint32_t kFlagsInitial = kFlagEnabled | kFlagSearchFromSmallest;
+    // Influence slots.
+    enum EInfluence : uint32_t {
+        InfluenceEnemy = 0,
+        InfluenceSeparation = 1,
+        InfluencePointOfInterest = 2,
+        InfluenceIce = 3,
+        InfluenceRepelling = 4,
+        InfluenceCruising = 5,
+        InfluenceCohesion = 6,
+        InfluenceUnused = 7,
+        InfluenceAlignment = 8,
+    };
+
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
+    void AttachToEntity(uint32_t entityId) override;
+    void InitFromProperties(CBehaviorProps* props) override;
+    void InitAfterLoad(CBehaviorProps* props) override;
+    void ExecuteTurn(int32_t turn) override;
+    int32_t GetIdleUntil(int32_t turn) const override { return turn; }
+
+    // IFlockMember (the herd territories steer their members through it).
+    bool IsFlockActive() const override { return (FlockingBehaviorFlags & kFlagEnabled) != 0; }
+    // The point becomes the point of interest; outside flock movement the
+    // animal walks there at once.
+    void SetFlockTarget(const C2DVector& point) override;
+    void ClearFlockTarget() override { ClearPointOfInterest(); }
+    void SetFlockSpeedFactor(float factor) override;
+    void SetPursuit(bool pursuit) override { SetHunting(pursuit); }
+    void SetHuntMode(bool hunt) override { SetHunting(hunt); }
+
+    const CFlockingBehaviorProps* GetFlockingProps() const { return m_FlockProps; }
+    void SetPointOfInterest(const C2DVector& point);
+    void ClearPointOfInterest();
+    void SetPointOfInterestWeight(float weight);
+    void SetHunting(bool hunting);
+    void SetEnabled(bool enabled, int32_t turn);
+    // The leader of the animal's flock (the animal itself when it leads).
+    uint32_t GetFlockLeader() const;
+    uint32_t GetFlockSize() const;
+    void LeaveFlock();
+    // The leader of the other flock and all its members join this flock.
+    void JoinFlocks(uint32_t otherLeader);
+    // The influence update and the move step of one re-planning.
+    void UpdateFlock(int32_t turn);
+
+    CAdaptiveSearchRange EnemySearchRange;
+    CAdaptiveSearchRange CarnivoreAttackSearchRange;
+    C2DVector LastPosition;
+    C2DVector PointOfInterest;
+    C2DVector LastIceFreePosition;
+    C2DVector CruisingDirection;
+    C2DVector LastSearchPosition;
+    C2DVector DangerCenter;
+    int32_t LastSearchForFlockMatesTurn = 0;
+    int32_t LastProcreationTurn = 0;
+    int32_t LastCruisingUpdateTurn = 0;
+    int32_t AttackCoolDownStartTurn = 0;
+    int32_t FlockingEndedTurn = 0;
+    int32_t LastPointOfInterestUpdatedTurn = 0;
+    int32_t LastMovementTurn = 0;
+    int32_t ContinousMoveTurns = 0;
+    int32_t LastTurnSearchedForEnemies = 0;
+    int32_t IgnoreFearTurns = 0;
+    int32_t LastTurnCalculatedPointOfInterestInfluence = 0;
+    int32_t MoveCooldownTurns = 0;
+    int32_t LastTurnStartedFleeing = 0;
+    float PointOfInterestWeight = 1.0f;
+    float WantedSpeedModifier = 1.0f;
+    float SpeedModifier = 1.0f;
+    float CatchUpSpeedModifier = 1.0f;
+    float FleeSpeedModifier = 1.0f;
+    float LastWantedSpeedModifier = 1.0f;
+    float LastSpeedModifier = 1.0f;
+    float LastUsedSearchRange = 0.0f;
+    uint32_t FlockLimit = 0;
+    uint32_t FlockingBehaviorFlags = kFlagsInitial;
+    std::array<C2DVector, kInfluenceCount> Influences{};
+    std::vector<uint32_t> Enemies;
+
+private:
+    // Keeps the props and checks them with the entity; false (the entity
+    // deleted) when they do not fit.
+    bool CheckProps(CBehaviorProps* props);
+    CAnimal* Animal() const;
+    int32_t UpdateInterval() const;
+    uint32_t OwnSector(const CEntity& animal) const;
+    uint32_t SectorAt(const CEntity& animal, const C2DVector& position) const;
+    // The nearest square around the point that is free for the animal in
+    // its own sector, within the radius.
+    bool FindFreeInOwnSector(const CEntity& animal, const C2DVector& around, float radius, C2DVector& found) const;
+    void SearchMates(CAnimal& animal, int32_t turn);
+    void UpdateMovementCounters(CAnimal& animal, int32_t turn);
+    void UpdatePointOfInterest(CAnimal& animal, int32_t turn);
+    void UpdateCruisingInfluence(CAnimal& animal, int32_t turn);
+    void UpdateSpeedFactors(float squaredDistanceToTarget);
+    void UpdateInfluences(CAnimal& animal, int32_t turn);
+    void MoveStep(CAnimal& animal, int32_t turn);
+    C2DVector Separation(CAnimal& animal, const C2DVector& at, float facing) const;
+    // Turn limit and length clamp of one step.
+    C2DVector Shape(CAnimal& animal, const C2DVector& step, int32_t turn) const;
+    // The step ends on ground of the animal's sector (or is dropped).
+    C2DVector KeepInSector(CAnimal& animal, const C2DVector& step) const;
+    void OrderMove(CAnimal& animal, const C2DVector& target);
+    std::vector<uint32_t> FlockMembers() const;
+    void PostToSpawner(uint32_t eventId);
+
+    void HandleEventLeaderGone(Tw::CEvent& event);
+    void HandleEventFleeSpeedOn(Tw::CEvent& event);
+    void HandleEventFleeSpeedOff(Tw::CEvent& event);
+    void HandleEventCoolDown(Tw::CEvent& event);
+    void HandleEventInitComplete(Tw::CEvent& event);
+    void HandleEventDying(Tw::CEvent& event);
+    void HandleEventSpawnerCount(Tw::CEvent& event);
+    void HandleTaskStartFlocking(CTaskArgs& task);
+    void HandleTaskUpdatePosition(CTaskArgs& task);
+    void HandleTaskEndFlocking(CTaskArgs& task);
+    void HandleTaskEnable(CTaskArgs& task);
+    void HandleTaskDisable(CTaskArgs& task);
+    void HandleTaskKillPrey(CTaskArgs& task);
+    void HandleTaskFeedingDone(CTaskArgs& task);
+    void HandleTaskStealDone(CTaskArgs& task);
+    void HandleTaskStartFeeding(CTaskArgs& task);
+    void HandleTaskWaitForFlock(CTaskArgs& task);
+
+    const CFlockingBehaviorProps* m_FlockProps = nullptr;
+    CAnimalMovementBehavior* m_Movement = nullptr;
+    float m_MoveThresholdSquared = 0.0f;
+};
+
+}  // namespace EGL

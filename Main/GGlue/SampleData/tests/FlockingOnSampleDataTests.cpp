@@ -1,0 +1,162 @@
+// The sample deer flock on the running logic: deer near each other join
+// one flock up to their type's limit, a dead leader hands the flock to the
+// last living member, a type without mates cannot flock, and a re-planned
+// step keeps to the type's turn limit and step length.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "EGameLogic/Animals/Animal.h"
+#include "EGameLogic/Animals/FlockingBehavior.h"
+#include "EGameLogic/Animals/FlockingSteering.h"
+#include "GGlue/SampleData/tests/ScriptFunctionsTestSupport.h"
+
+namespace GGlue::SampleData {
+namespace {
+
+using EGL::C2DVector;
+using EGL::CFlockingBehavior;
+using EGL::CFlockingBehaviorProps;
+
+class FlockingTest : public CScriptFunctionsTest {
+protected:
+    static CFlockingBehavior* Flock(uint32_t id) {
+        EGL::CEntity* entity = Entity(id);
+        return entity != nullptr ? entity->GetBehavior<CFlockingBehavior>() : nullptr;
+    }
+    // The sample deer's props, changed for one test and put back after it.
+    CFlockingBehaviorProps& DeerProps() {
+        const uint32_t probe = Make("A_Deer", 500.0f, 500.0f, 0);
+        auto* props = const_cast<CFlockingBehaviorProps*>(Flock(probe)->GetFlockingProps());
+        Entity(probe)->Delete(false);
+        m_Saved = *props;
+        m_Props = props;
+        return *props;
+    }
+    void TearDown() override {
+        if (m_Props != nullptr) *m_Props = m_Saved;
+        CScriptFunctionsTest::TearDown();
+    }
+    std::vector<uint32_t> Herd(int32_t count) {
+        std::vector<uint32_t> deer;
+        for (int32_t i = 0; i < count; ++i) {
+            deer.push_back(Make("A_Deer", 3000.0f + 200.0f * static_cast<float>(i % 3),
+                                3000.0f + 200.0f * static_cast<float>(i / 3), 0));
+        }
+        return deer;
+    }
+    // Flock sizes by leader.
+    static std::map<uint32_t, uint32_t> Flocks(const std::vector<uint32_t>& animals) {
+        std::map<uint32_t, uint32_t> sizes;
+        for (const uint32_t id : animals) ++sizes[Flock(id)->GetFlockLeader()];
+        return sizes;
+    }
+
+private:
+    CFlockingBehaviorProps* m_Props = nullptr;
+    CFlockingBehaviorProps m_Saved;
+};
+
+TEST_F(FlockingTest, DeerNearEachOtherFlockUpToTheirLimit) {
+    struct SCase {
+        uint32_t Limit;
+        uint32_t LargestFlock;
+    };
+    CFlockingBehaviorProps& props = DeerProps();
+    for (const SCase c : {SCase{1, 1}, SCase{2, 2}, SCase{4, 4}}) {
+        props.Limit = c.Limit;
+        const std::vector<uint32_t> deer = Herd(6);
+        Turns(200);
+        uint32_t largest = 0;
+        for (const auto& [leader, size] : Flocks(deer)) {
+            EXPECT_EQ(Flock(leader)->GetFlockSize(), size) << c.Limit;
+            largest = std::max(largest, size);
+        }
+        EXPECT_EQ(largest, c.LargestFlock) << c.Limit;
+        for (const uint32_t id : deer) Entity(id)->Delete(false);
+        Turns(1);
+    }
+}
+
+TEST_F(FlockingTest, ADeadLeaderHandsTheFlockToTheLastLivingMember) {
+    DeerProps().Limit = 4;
+    const std::vector<uint32_t> deer = Herd(4);
+    Turns(200);
+    const auto flocks = Flocks(deer);
+    ASSERT_EQ(flocks.size(), 1u);
+    const uint32_t leader = flocks.begin()->first;
+    std::vector<int32_t> members;
+    EGL::CEntity::CollectAttachedIDs(Entity(leader)->ObserverEntities, EGL::ATTACHMENT_FLOCK_MEMBER_LEADER, members);
+    ASSERT_EQ(members.size(), 3u);
+    for (const uint32_t id : deer) Flock(id)->LastSearchForFlockMatesTurn = EGL::GetLogicTurn();
+    Entity(leader)->Hurt(Entity(leader)->Health);
+    const uint32_t heir = static_cast<uint32_t>(members.back());
+    EXPECT_EQ(Flock(heir)->GetFlockLeader(), heir);
+    for (const int32_t id : members) {
+        EXPECT_EQ(Flock(static_cast<uint32_t>(id))->GetFlockLeader(), heir) << id;
+        // Told that the leader is gone: the next mate search comes within
+        // an interval.
+        EXPECT_LT(Flock(static_cast<uint32_t>(id))->LastSearchForFlockMatesTurn, 30) << id;
+    }
+    EXPECT_EQ(Flock(heir)->GetFlockSize(), 3u);
+}
+
+TEST_F(FlockingTest, PropsThatCannotFlockDeleteTheAnimal) {
+    CFlockingBehaviorProps& props = DeerProps();
+    const CFlockingBehaviorProps good = props;
+    struct SCase {
+        const char* What;
+        void (*Break)(CFlockingBehaviorProps&);
+    };
+    const SCase cases[] = {
+        {"no mates", [](CFlockingBehaviorProps& p) { p.Mates.clear(); }},
+        {"no separation", [](CFlockingBehaviorProps& p) { p.SeparationDistance = 0.0f; }},
+        {"no step", [](CFlockingBehaviorProps& p) { p.MaxMoveDistance = 0.0f; }},
+        {"no perception", [](CFlockingBehaviorProps& p) { p.PerceptionRange = -1.0f; }},
+        {"no update distance", [](CFlockingBehaviorProps& p) { p.MoveDistanceTillFlockingUpdate = 0.0f; }},
+    };
+    for (const SCase& c : cases) {
+        props = good;
+        c.Break(props);
+        const uint32_t deer = Make("A_Deer", 3000.0f, 3000.0f, 0);
+        Turns(1);
+        EGL::CEntity* entity = Entity(deer);
+        EXPECT_TRUE(entity == nullptr || entity->IsRemoved()) << c.What;
+    }
+    props = good;
+    const uint32_t deer = Make("A_Deer", 3000.0f, 3000.0f, 0);
+    Turns(1);
+    ASSERT_NE(Entity(deer), nullptr);
+    EXPECT_FALSE(Entity(deer)->IsRemoved());
+}
+
+TEST_F(FlockingTest, AReplannedStepKeepsToTheTurnLimitAndStepLength) {
+    CFlockingBehaviorProps& props = DeerProps();
+    props.CruisingDistance = 0.0f;  // no cruising push
+    const uint32_t id = Make("A_Deer", 3000.0f, 3000.0f, 0);
+    auto* deer = EntityAs<EGL::CAnimal>(id);
+    CFlockingBehavior* flock = Flock(id);
+    struct SCase {
+        float TurnRadius;
+        float MaxTurnDegrees;
+    };
+    for (const SCase c : {SCase{1.0f, 45.0f}, SCase{1.5f, 33.75f}, SCase{2.0f, 22.5f}}) {
+        props.TurnRadius = c.TurnRadius;
+        deer->SetOrientation(0.0f);
+        deer->MoveToPosition(deer->GetPosition(), 0, EGL::CAnimal::kTaskStateWalking);
+        flock->MoveCooldownTurns = 0;
+        flock->LastMovementTurn = EGL::GetLogicTurn();
+        // Its point of interest lies far to the north.
+        flock->SetPointOfInterest(deer->GetPosition() + C2DVector(0.0f, 3000.0f));
+        flock->UpdateFlock(EGL::GetLogicTurn());
+        const C2DVector step = deer->TargetPos - deer->GetPosition();
+        EXPECT_NEAR(step.GetLength(), props.MaxMoveDistance, 1.0f) << c.TurnRadius;
+        EXPECT_NEAR(step.GetAngle() * 57.29578f, c.MaxTurnDegrees, 0.1f) << c.TurnRadius;
+    }
+}
+
+}  // namespace
+}  // namespace GGlue::SampleData
