@@ -2,7 +2,8 @@
 // type files hold: the places of a multiple-slot behavior, the props of a
 // knight's good ability, the props of a stock, a worker's carts, a well, a
 // death sequence with its corpse models, a theatre with its plays and an
-// entertainer cart with its effects, each in its own block.  Whatever reads is
+// entertainer cart with its effects, a guardable entity, and an entity
+// discovered in the fog of war with its stored state, each in its own block.  Whatever reads is
 // written in the XML and the binary form and must read back the same.
 // Bad input must end in Tw::CException, never in a crash, a hang or
 // unbounded memory.
@@ -15,13 +16,16 @@
 #include <vector>
 
 #include "EGameLogic/Buildings/WellBehavior.h"
+#include "EGameLogic/Civil/DiscoveredInFogOfWarBehavior.h"
 #include "EGameLogic/Civil/EntertainerBehaviorProps.h"
+#include "EGameLogic/Civil/GuardableBehavior.h"
 #include "EGameLogic/Civil/StockBehaviorProps.h"
 #include "EGameLogic/Entities/BehaviorDying.h"
 #include "EGameLogic/Entities/WorkerVariableCart.h"
 #include "EGameLogic/Props/AbilityAndSlotBehaviorProps.h"
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/Props/GoodAmounts.h"
+#include "EGameLogic/Props/MilitaryFormation.h"
 #include "EGameLogic/Props/ModelSet.h"
 #include "EGameLogic/Settlers/TheatreBehavior.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
@@ -44,6 +48,9 @@ struct SBehaviorPropsFuzzState {
     EGL::CBehaviorPropsDying Dying;
     EGL::CTheatreBehaviorProps Theatre;
     EGL::CEntertainerBehaviorProperties Entertainer;
+    EGL::CGuardableBehaviorProps Guardable;
+    EGL::CDiscoveredInFogOfWarBehaviorProperties DiscoveryProps;
+    EGL::CDiscoveredInFogOfWarBehavior Discovery;
 };
 
 void BehaviorPropsFuzzSerialize(Tw::ISerializer* serializer, SBehaviorPropsFuzzState& state) {
@@ -71,6 +78,15 @@ void BehaviorPropsFuzzSerialize(Tw::ISerializer* serializer, SBehaviorPropsFuzzS
     serializer->EndOfBlock();
     serializer->BeginOfBlock("Entertainer", 1, 1, 0);
     state.Entertainer.Serialize(serializer, 1);
+    serializer->EndOfBlock();
+    serializer->BeginOfBlock("Guardable", 1, 1, 0);
+    state.Guardable.Serialize(serializer, 1);
+    serializer->EndOfBlock();
+    serializer->BeginOfBlock("DiscoveryProps", 1, 1, 0);
+    state.DiscoveryProps.Serialize(serializer, 1);
+    serializer->EndOfBlock();
+    serializer->BeginOfBlock("Discovery", 1, 1, 0);
+    state.Discovery.Serialize(serializer, 1);
     serializer->EndOfBlock();
     serializer->EndOfBlock();
 }
@@ -169,6 +185,9 @@ bool BehaviorPropsFuzzSame(const SBehaviorPropsFuzzState& a, const SBehaviorProp
     return BehaviorPropsFuzzSameCarts(a, b) && BehaviorPropsFuzzSameDying(a.Dying, b.Dying) &&
            BehaviorPropsFuzzSameTheatre(a.Theatre, b.Theatre) &&
            BehaviorPropsFuzzSameEntertainer(a.Entertainer, b.Entertainer) &&
+           a.Guardable.GuardFormationID == b.Guardable.GuardFormationID &&
+           a.Discovery.DiscoveredByAllPlayers == b.Discovery.DiscoveredByAllPlayers &&
+           a.Discovery.DiscoveredMap == b.Discovery.DiscoveredMap &&
            a.Slots.Slots.size() == b.Slots.Slots.size() &&
            x.RechargeTimeSeconds == y.RechargeTimeSeconds && x.TaskList == y.TaskList &&
            x.Animation == y.Animation && x.Effect == y.Effect && x.AnimationGood == y.AnimationGood &&
@@ -223,6 +242,10 @@ void WriteBehaviorPropsFuzzSeeds() {
     state.Entertainer.Effects.resize(2);
     state.Entertainer.Effects[0].EffectType = 1;
     state.Entertainer.Effects[1].Position = EGL::C2DVector(0.0f, 150.0f);
+    state.Guardable.GuardRadius = 600.0f;
+    state.Guardable.GuardFormationID = 1;
+    state.DiscoveryProps.DiscoverRadius = 500.0f;
+    state.Discovery.DiscoveredMap[2] = 1;
     for (uint32_t mode : {Tw::SerializationModeXml, Tw::SerializationModeBinary}) {
         TwFuzz::WriteSeed(folder, "behavior-props-" + std::to_string(mode), BehaviorPropsFuzzWrite(state, mode));
     }
@@ -234,7 +257,8 @@ void WriteBehaviorPropsFuzzSeeds() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The names the ID members are written by.
     for (uint32_t key : {EGL::kTaskListsIDManagerKey, kAnimationsKey, EGL::kEffectTypesIDManagerKey,
-                         EGL::kGoodsIDManagerKey, EGL::kModelsIDManagerKey, EGL::kEntityTypesIDManagerKey}) {
+                         EGL::kGoodsIDManagerKey, EGL::kModelsIDManagerKey, EGL::kEntityTypesIDManagerKey,
+                         EGL::kFormationTypeIDManagerKey}) {
         if (Tw::GetIDManagerByKey(key) != nullptr) continue;
         auto manager = std::make_unique<Tw::CIDManager>(key, "BehaviorPropsFuzz");
         manager->RegisterID("First");
@@ -249,6 +273,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     SBehaviorPropsFuzzState state;
     if (!BehaviorPropsFuzzRead(data, size, state)) return 0;
+    // What a reader lets through: a radius of 0 or more, flags only, and
+    // nobody as player 0.
+    if (!(state.DiscoveryProps.DiscoverRadius >= 0.0f) || state.Discovery.DiscoveredMap[0] != 0) abort();
+    for (const uint8_t flag : state.Discovery.DiscoveredMap) {
+        if (flag > 1) abort();
+    }
     for (uint32_t mode : {Tw::SerializationModeXml, Tw::SerializationModeBinary}) {
         const std::string written = BehaviorPropsFuzzWrite(state, mode);
         SBehaviorPropsFuzzState again;

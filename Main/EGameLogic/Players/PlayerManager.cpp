@@ -4,6 +4,7 @@
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/EntityPredicate.h"
+#include "EGameLogic/Players/Exploration.h"
 #include "EGameLogic/Players/PlayerServices.h"
 #include "Pathfinding/Tiling/PlayerSectorPassTest.h"
 #include "TwLib/Errors/Exception.h"
@@ -101,6 +102,11 @@ CPlayerStatus* CPlayerManager::GetPlayerStatus(int32_t player) const {
 
 CPlayerExplorationHandler* CPlayerManager::GetExplorationHandler(int32_t player) const {
     return DoesPlayerExist(player) ? m_Records[static_cast<size_t>(player)].ExplorationHandler.get() : nullptr;
+}
+
+bool CPlayerManager::HasExploredSquare(int32_t player, int32_t column, int32_t row) const {
+    const CPlayerExplorationHandler* handler = GetExplorationHandler(player);
+    return handler != nullptr && handler->GetFoWState(column, row) != 0;
 }
 
 CEntityVectorMap* CPlayerManager::GetEntityVectorMap(int32_t player) const {

@@ -177,6 +177,7 @@ public:
     // exploration update with the nine handlers.
     void ExecuteTurn() override;
     bool PlayerExists(int32_t player) const override { return DoesPlayerExist(player); }
+    bool HasExploredSquare(int32_t player, int32_t column, int32_t row) const override;
     IGameSetupPlayers* GetGameSetupPlayers() override { return this; }
     IPlayersForEntities* GetPlayersForEntities() override { return this; }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "EGameLogic/Players/InstantTransaction.h"
 #include "EGameLogic/Players/PlayerStatus.h"
 #include "EGameLogic/Players/TradeManager.h"
 #include "EGameLogic/ScriptFunctions/ScriptCall.h"
@@ -59,29 +60,24 @@ int SetFlag(lua_State* L, const char* name) {
     return 0;
 }
 
-// The received good's worth of the amount of the given good, rounded up to
-// whole tens; 0 when either price is not above 0 (a given good priced 0
-// would divide by zero) or for a bad argument.
-bool SellAmount(CScriptCall& call, double& amount) {
-    amount = 0.0;
+// The transaction of the arguments: the given good's amount that pays for
+// the amount of the received one; its sell amount is 0 for a bad argument.
+SInstantTransaction Transaction(CScriptCall& call) {
     uint32_t given = 0;
     uint32_t received = 0;
     float count = 0.0f;
-    CTradeManager* trade = TradeManagerFor(call, 2, given);
+    const CTradeManager* trade = TradeManagerFor(call, 2, given);
     if (trade == nullptr || TradeManagerFor(call, 3, received) == nullptr || !call.FiniteNumber(4, count)) {
-        return false;
+        trade = nullptr;
     }
-    const float ratio = trade->GetPriceRatio(received, given);
-    const float tens = std::ceil(count * ratio / 10.0f) * 10.0f;
-    // Held within the integers a script can be given back.
-    amount = std::isfinite(tens) ? std::fmax(std::fmin(static_cast<double>(tens), 2147483647.0), -2147483648.0) : 0.0;
-    return true;
+    return SInstantTransaction(trade, call.Int(1), given, received, count);
 }
 
 int GetSellAmountScript(lua_State* L) {
     CScriptCall call(L, "GetSellAmount");
-    double amount = 0.0;
-    SellAmount(call, amount);
+    // Held within the integers a script can be given back.
+    const double amount = std::fmax(std::fmin(static_cast<double>(Transaction(call).SellAmount), 2147483647.0),
+                                    -2147483648.0);
     return call.PushNumber(std::trunc(amount));
 }
 
@@ -89,9 +85,8 @@ int GetSellAmountScript(lua_State* L) {
 // transaction cannot be carried out, so it answers 0 and changes nothing.
 int DoInstantTransactionScript(lua_State* L) {
     CScriptCall call(L, "DoInstantTransaction");
-    double amount = 0.0;
-    SellAmount(call, amount);
-    return call.PushNumber(0);
+    const SInstantTransaction transaction = Transaction(call);
+    return call.PushNumber(transaction.CarryOut() ? 1 : 0);
 }
 
 int GetCurrentPriceScript(lua_State* L) { return GetValue<&CTradeManager::GetCurrentPrice>(L, "GetCurrentPrice"); }

@@ -26,6 +26,9 @@ public:
     virtual void RemoveExplorer(int32_t player, CEntity& entity) = 0;
 
     virtual bool PlayerExists(int32_t player) const = 0;
+    // Whether the player has explored the square (column, row): in view now
+    // or seen before; false for a player without exploration.
+    virtual bool HasExploredSquare(int32_t /*player*/, int32_t /*column*/, int32_t /*row*/) const { return false; }
     virtual uint32_t GetPrimaryKnightID(int32_t player) const = 0;
     // The diplomacy state of a player towards another (1 friendly, 2
     // neutral, 3 hostile; 0 when either does not exist).

@@ -5,10 +5,19 @@
 
 #include <string>
 
+#include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/Players/InstantTransaction.h"
+#include "EGameLogic/Players/PlayerManager.h"
+#include "EGameLogic/Players/PlayerStatus.h"
+#include "EGameLogic/Players/TradeManager.h"
+#include "EGameLogic/StaticIDs/StaticID.h"
 #include "GGlue/SampleData/tests/ScriptFunctionsTestSupport.h"
 
 namespace GGlue::SampleData {
 namespace {
+
+EGL::CStaticGoodTypeID s_TradedWood("G_Wood");
+EGL::CStaticGoodTypeID s_TradedStone("G_Stone");
 
 class TradeScriptTest : public CScriptFunctionsTest {};
 
@@ -87,6 +96,52 @@ TEST_F(TradeScriptTest, SellAmountsAreRoundedUpToTens) {
     EXPECT_EQ(Eval("Logic.GetSellAmount(1, Goods.G_Stone, Goods.G_Wood, 15)"), "0");
     // The transaction changed neither price.
     EXPECT_EQ(Eval("Logic.GetCurrentPrice(1, Goods.G_Wood)"), "4");
+}
+
+TEST_F(TradeScriptTest, AnInstantTransactionPaysWithWholeTensAtThePlayersPrices) {
+    EGL::CPlayerStatus* status = Logic().GetPlayers()->GetPlayerStatus(1);
+    ASSERT_NE(status, nullptr);
+    EGL::CTradeManager* trade = status->GetTradeManager();
+    ASSERT_NE(trade, nullptr);
+    // Stone is bought with wood.
+    const struct {
+        float StonePrice;
+        float WoodPrice;
+        float Amount;
+        float SellAmount;
+    } cases[] = {
+        {3.0f, 2.0f, 7.0f, 20.0f},  // 10.5 up to 20
+        {2.0f, 3.0f, 7.0f, 10.0f},  // 4.67 up to 10
+        {3.0f, 2.0f, 20.0f, 30.0f},
+        {3.0f, 2.0f, 0.0f, 0.0f},
+        {0.0f, 2.0f, 7.0f, 0.0f},   // the bought good priced 0
+        {-1.0f, 2.0f, 7.0f, 0.0f},
+        {3.0f, 0.0f, 7.0f, 0.0f},   // the paying good priced 0: no division by 0
+        {3.0f, -2.0f, 7.0f, 0.0f},
+    };
+    for (const auto& c : cases) {
+        trade->SetCurrentPrice(s_TradedStone, c.StonePrice);
+        trade->SetCurrentPrice(s_TradedWood, c.WoodPrice);
+        const EGL::SInstantTransaction transaction(trade, 1, s_TradedWood, s_TradedStone, c.Amount);
+        EXPECT_EQ(transaction.SellAmount, c.SellAmount) << c.StonePrice << " " << c.WoodPrice << " " << c.Amount;
+        EXPECT_EQ(transaction.BuyAmount, c.Amount);
+        EXPECT_EQ(transaction.Progress, 0.0f);
+        EXPECT_FALSE(transaction.CarryOut());
+    }
+    // A player that does not exist has no trade manager: nothing to pay.
+    EXPECT_EQ(EGL::SInstantTransaction(nullptr, 9, s_TradedWood, s_TradedStone, 7.0f).SellAmount, 0.0f);
+
+    // The script function answers 0 in every case and leaves the prices
+    // alone.
+    trade->SetCurrentPrice(s_TradedStone, 3.0f);
+    trade->SetCurrentPrice(s_TradedWood, 2.0f);
+    ExpectCases({
+        {"Logic.GetSellAmount(1, Goods.G_Wood, Goods.G_Stone, 7)", "20"},
+        {"Logic.DoInstantTransaction(1, Goods.G_Wood, Goods.G_Stone, 7)", "0"},
+        {"Logic.DoInstantTransaction(12, Goods.G_Wood, Goods.G_Stone, 7)", "0", true},
+        {"Logic.GetCurrentPrice(1, Goods.G_Stone)", "3"},
+        {"Logic.GetCurrentPrice(1, Goods.G_Wood)", "2"},
+    });
 }
 
 }  // namespace
