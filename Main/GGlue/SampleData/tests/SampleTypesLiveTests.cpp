@@ -52,7 +52,6 @@ const SNotYetLiving kNotYetLiving[] = {
     {"EGL::CBeeHive", "the bee hive"},
     {"EGL::CFarmerBehavior", "the farmer behavior"},
     {"EGL::CFlockingBehavior", "the flocking behavior"},
-    {"EGL::CHeroBehavior", "the knights"},
     {"EGL::CInteractiveObjectBehavior", "the interactive objects"},
     {"EGL::CSiegeCartBehavior", "the siege carts"},
     {"EGL::CSiegeTowerBehavior", "the mobile units' fight behavior"},
