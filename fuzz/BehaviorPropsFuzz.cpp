@@ -1,9 +1,10 @@
 // Feeds arbitrary bytes to the readers of the behavior props that entity
 // type files hold: the places of a multiple-slot behavior, the props of a
 // knight's good ability, the props of a stock, a worker's carts, a well, a
-// death sequence with its corpse models, a theatre with its plays and an
-// entertainer cart with its effects, a guardable entity, and an entity
-// discovered in the fog of war with its stored state, each in its own block.  Whatever reads is
+// death sequence with its corpse models, a theatre with its plays, an
+// entertainer cart with its effects, a knight's ranged effect ability, a
+// guardable entity, and an entity discovered in the fog of war with its
+// stored state, each in its own block.  Whatever reads is
 // written in the XML and the binary form and must read back the same.
 // Bad input must end in Tw::CException, never in a crash, a hang or
 // unbounded memory.
@@ -22,6 +23,7 @@
 #include "EGameLogic/Civil/StockBehaviorProps.h"
 #include "EGameLogic/Entities/BehaviorDying.h"
 #include "EGameLogic/Entities/WorkerVariableCart.h"
+#include "EGameLogic/Knights/RangedEffectAbility.h"
 #include "EGameLogic/Props/AbilityAndSlotBehaviorProps.h"
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/Props/GoodAmounts.h"
@@ -51,6 +53,7 @@ struct SBehaviorPropsFuzzState {
     EGL::CGuardableBehaviorProps Guardable;
     EGL::CDiscoveredInFogOfWarBehaviorProperties DiscoveryProps;
     EGL::CDiscoveredInFogOfWarBehavior Discovery;
+    EGL::CRangedEffectAbilityProps Ranged;
 };
 
 void BehaviorPropsFuzzSerialize(Tw::ISerializer* serializer, SBehaviorPropsFuzzState& state) {
@@ -87,6 +90,9 @@ void BehaviorPropsFuzzSerialize(Tw::ISerializer* serializer, SBehaviorPropsFuzzS
     serializer->EndOfBlock();
     serializer->BeginOfBlock("Discovery", 1, 1, 0);
     state.Discovery.Serialize(serializer, 1);
+    serializer->EndOfBlock();
+    serializer->BeginOfBlock("Ranged", 1, 1, 0);
+    state.Ranged.Serialize(serializer, 1);
     serializer->EndOfBlock();
     serializer->EndOfBlock();
 }
@@ -179,6 +185,14 @@ bool BehaviorPropsFuzzSameEntertainer(const EGL::CEntertainerBehaviorProperties&
     return true;
 }
 
+bool BehaviorPropsFuzzSameRanged(const EGL::CRangedEffectAbilityProps& a, const EGL::CRangedEffectAbilityProps& b) {
+    return a.RechargeTimeSeconds == b.RechargeTimeSeconds && a.AffectsOwn == b.AffectsOwn &&
+           a.AffectsFriends == b.AffectsFriends && a.AffectsNeutrals == b.AffectsNeutrals &&
+           a.AffectsHostiles == b.AffectsHostiles && a.AffectsMilitaryOnly == b.AffectsMilitaryOnly &&
+           a.AffectsLongRangeOnly == b.AffectsLongRangeOnly && a.DurationInSeconds == b.DurationInSeconds &&
+           a.Effect == b.Effect && a.HealEffect == b.HealEffect;
+}
+
 bool BehaviorPropsFuzzSame(const SBehaviorPropsFuzzState& a, const SBehaviorPropsFuzzState& b) {
     const EGL::CKnightGoodAbilityProps& x = a.Ability;
     const EGL::CKnightGoodAbilityProps& y = b.Ability;
@@ -188,6 +202,7 @@ bool BehaviorPropsFuzzSame(const SBehaviorPropsFuzzState& a, const SBehaviorProp
            a.Guardable.GuardFormationID == b.Guardable.GuardFormationID &&
            a.Discovery.DiscoveredByAllPlayers == b.Discovery.DiscoveredByAllPlayers &&
            a.Discovery.DiscoveredMap == b.Discovery.DiscoveredMap &&
+           BehaviorPropsFuzzSameRanged(a.Ranged, b.Ranged) &&
            a.Slots.Slots.size() == b.Slots.Slots.size() &&
            x.RechargeTimeSeconds == y.RechargeTimeSeconds && x.TaskList == y.TaskList &&
            x.Animation == y.Animation && x.Effect == y.Effect && x.AnimationGood == y.AnimationGood &&
@@ -214,6 +229,10 @@ void WriteBehaviorPropsFuzzSeeds() {
     state.Ability.Effect = 1;
     state.Ability.AnimationGood = 1;
     state.Ability.AnimationGoodAmount = 4;
+    state.Ranged.RechargeTimeSeconds = 60;
+    state.Ranged.AffectsHostiles = true;
+    state.Ranged.DurationInSeconds = 20;
+    state.Ranged.HealEffect = 1;
     state.Stock.MaxAmountOnStock = 9;
     state.Stock.AddsToGlobalPlayerStock = false;
     state.Stock.GoodTypes = {1, 2};

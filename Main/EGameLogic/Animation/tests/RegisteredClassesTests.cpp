@@ -65,6 +65,9 @@ constexpr SRegisteredClass kRegisteredClasses[] = {
     {"EGL::CActorBehavior", 0x1A7D55F5u},
     {"EGL::CMilCommandMoveWithoutPathing", 0x27433705u},
     {"EGL::CHeroBehaviorProps", 0xD8C7955Du},
+    {"EGL::CHeroBehavior", 0xFCB04BADu},
+    {"EGL::CRangedEffectAbilityProps", 0xC025B92Du},
+    {"EGL::CRangedEffectAbility", 0xF622BC1Du},
     {"EGL::CBridgeProperties", 0x7706B02Eu},
 };
 

@@ -269,7 +269,8 @@ TEST_F(SettlerScriptTest, KnightsAnswerTheirAbilitiesAndSortByTheirKey) {
         {"Logic.KnightTributeIsPossible(" + f + ")", "true"},
         {"Logic.KnightGetCurrentResurrectionTime(" + f + ")", "40"},
         {"Logic.KnightGetCurrentResurrectionTime(0)", "0", true},
-        {"Logic.KnightGetResurrectionProgress(" + f + ")", "0"},
+        // The knight's own behavior answers: not comatose, the coma is over.
+        {"Logic.KnightGetResurrectionProgress(" + f + ")", "1"},
         {"Logic.KnightGetTotalResurrectionTime()", Number(rules.GetHeroResurrectionTime())},
         {"Logic.KnightIsAbilitySupported(" + f + ", 3)", "true"},
         {"Logic.KnightIsAbilitySupported(" + s + ", 3)", "false"},
