@@ -302,6 +302,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // What a reader lets through: a radius of 0 or more, flags only, and
     // nobody as player 0.
     if (!(state.DiscoveryProps.DiscoverRadius >= 0.0f) || state.Discovery.DiscoveredMap[0] != 0) abort();
+    if (!(state.Guardable.GuardRadius >= 0.0f) || !(state.WarMachine.GuardRadius >= 0.0f)) abort();
     for (const uint8_t flag : state.Discovery.DiscoveredMap) {
         if (flag > 1) abort();
     }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,6 +39,7 @@
 #include "EGameLogic/Paths/WalkDistance.h"
 #include "EGameLogic/Search/EntitySearchPredicates.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
+#include "EGameLogic/Testing/SerializedObject.h"
 #include "EGameLogic/Walls/WallGate.h"
 #include "EGameLogic/Walls/WallTurret.h"
 #include "GGlue/SampleData/tests/BattalionSampleWorld.h"
@@ -142,6 +144,16 @@ protected:
         const EGL::CDeferredScriptCalls& calls = Logic().GetDeferredScriptCalls();
         return calls.GetCount() != 0 ? &calls.GetRecord(calls.GetCount() - 1) : nullptr;
     }
+    // The leader is set to walk to the entity and guard it, to the war
+    // machine and crew it.
+    static void WalkToGuard(uint32_t leader, uint32_t target) {
+        EGL::CLeaderFightBehavior* fight = LeaderFight(leader);
+        fight->SetCommand(new EGL::CMilCommandPathToGuardTarget(fight, MoveList(leader), target));
+    }
+    static void WalkToMachine(uint32_t leader, uint32_t machine) {
+        EGL::CLeaderFightBehavior* fight = LeaderFight(leader);
+        fight->SetCommand(new EGL::CMilCommandPathToWarMachine(fight, MoveList(leader), machine));
+    }
     // The leader walks off to a new, plain command.
     static void Drop(uint32_t leader) {
         EGL::CLeaderFightBehavior* fight = LeaderFight(leader);
@@ -185,6 +197,24 @@ TEST_F(GuardOnSampleDataTest, TheCatapultIsAnAttachableWarMachineThatIsNotAskedT
         Entity(cart)->HandleEvent(cartQuery);
         EXPECT_EQ(cartQuery.Value, 1);
         if (pass == 0) Reload();
+    }
+}
+
+TEST_F(GuardOnSampleDataTest, AWarMachinesGuardRadiusReadsAsNoneUnlessItIsAPlaceOnTheMap) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInfinite = std::numeric_limits<float>::infinity();
+    struct SCase {
+        float Stored;
+        float Read;
+    };
+    for (const SCase& c : {SCase{300.0f, 300.0f}, SCase{0.0f, 0.0f}, SCase{-5.0f, 0.0f}, SCase{kNaN, 0.0f},
+                           SCase{kInfinite, 0.0f}, SCase{2.0e6f, 0.0f}}) {
+        SCOPED_TRACE(c.Stored);
+        EGL::CAttachableWarMachineBehaviorProps stored;
+        stored.GuardRadius = c.Stored;
+        EGL::CAttachableWarMachineBehaviorProps read;
+        EGL::Testing::ReadSerialized(read, EGL::Testing::WriteSerialized(stored, 1));
+        EXPECT_EQ(read.GuardRadius, c.Read);
     }
 }
 
@@ -316,23 +346,21 @@ TEST_F(GuardOnSampleDataTest, ALeaderWalksToTheCartAndGuardsItWhileASecondBattal
     const uint32_t other = Battalion("U_MilitarySword", 3000.0f, 6000.0f, 1);
     const uint32_t cart = Make("U_EntertainerCart", 5500.0f, 4000.0f, 1);
     Turns(2);
-    EGL::CLeaderFightBehavior* fight = LeaderFight(leader);
     // Called away on the way, the leader leaves no approach link behind.
-    fight->SetCommand(new EGL::CMilCommandPathToGuardTarget(fight, MoveList(leader), cart));
+    WalkToGuard(leader, cart);
     Turns(1);
     EXPECT_TRUE(Observes(leader, EGL::ATTACHMENT_LEADER_APPROACHING_GUARDTARGET, cart));
     Drop(leader);
     EXPECT_FALSE(Observes(leader, EGL::ATTACHMENT_LEADER_APPROACHING_GUARDTARGET, cart));
     EXPECT_EQ(Entity(cart)->ObserverEntities.Count(EGL::ATTACHMENT_LEADER_APPROACHING_GUARDTARGET), 0u);
-    fight->SetCommand(new EGL::CMilCommandPathToGuardTarget(fight, MoveList(leader), cart));
+    WalkToGuard(leader, cart);
     ASSERT_TRUE(RunUntilTop(leader, EGL::CMilCommandGuard::kClassId, 600));
     EXPECT_TRUE(Observes(leader, EGL::ATTACHMENT_LEADER_GUARDTARGET, cart));
     EXPECT_FALSE(Observes(leader, EGL::ATTACHMENT_LEADER_APPROACHING_GUARDTARGET, cart));
     EXPECT_EQ(static_cast<const EGL::CMilCommandGuard*>(Top(leader))->GuardTargetID, static_cast<int32_t>(cart));
 
     // The cart is guarded already: the second battalion does not set out.
-    EGL::CLeaderFightBehavior* second = LeaderFight(other);
-    second->SetCommand(new EGL::CMilCommandPathToGuardTarget(second, MoveList(other), cart));
+    WalkToGuard(other, cart);
     Turns(2);
     EXPECT_FALSE(TopIs(other, EGL::CMilCommandPathToGuardTarget::kClassId));
     EXPECT_FALSE(Observes(other, EGL::ATTACHMENT_LEADER_APPROACHING_GUARDTARGET, cart));
@@ -373,8 +401,7 @@ TEST_F(GuardOnSampleDataTest, ABattalionReachingAnEnemyCatapultCapturesItAndCrew
     ASSERT_NE(machine, 0u);
     Turns(2);
     CWmAIRecorder ai;
-    EGL::CLeaderFightBehavior* fight = LeaderFight(leader);
-    fight->SetCommand(new EGL::CMilCommandPathToWarMachine(fight, MoveList(leader), machine));
+    WalkToMachine(leader, machine);
     Turns(1);
     EXPECT_TRUE(Observes(leader, EGL::ATTACHMENT_LEADER_APPROACHING_WAR_MACHINE, machine));
     ASSERT_TRUE(RunUntilTop(leader, EGL::CMilCommandAttachedToWarMachine::kClassId, 600));
@@ -405,10 +432,7 @@ TEST_F(GuardOnSampleDataTest, OtherApproachersLoseTheirLinkAndACrewShortOfThreeL
     const uint32_t late = Battalion("U_MilitarySword", 1500.0f, 4000.0f, 1);
     const uint32_t machine = Make("U_MilitaryCatapult", 4500.0f, 4000.0f, 1);
     Turns(2);
-    for (uint32_t id : {leader, late}) {
-        EGL::CLeaderFightBehavior* fight = LeaderFight(id);
-        fight->SetCommand(new EGL::CMilCommandPathToWarMachine(fight, MoveList(id), machine));
-    }
+    for (uint32_t id : {leader, late}) WalkToMachine(id, machine);
     Turns(1);
     EXPECT_TRUE(Observes(late, EGL::ATTACHMENT_LEADER_APPROACHING_WAR_MACHINE, machine));
     ASSERT_TRUE(RunUntilTop(leader, EGL::CMilCommandAttachedToWarMachine::kClassId, 600));
@@ -580,10 +604,8 @@ TEST_F(GuardOnSampleDataTest, AGuardedCartAndACapturedCatapultEndTheBattleTheSam
     for (uint32_t leader : {attackers, guards, crew}) {
         for (uint32_t id : Soldiers(leader)) members.push_back(id);
     }
-    EGL::CLeaderFightBehavior* guarding = LeaderFight(guards);
-    guarding->SetCommand(new EGL::CMilCommandPathToGuardTarget(guarding, MoveList(guards), cart));
-    EGL::CLeaderFightBehavior* crewing = LeaderFight(crew);
-    crewing->SetCommand(new EGL::CMilCommandPathToWarMachine(crewing, MoveList(crew), machine));
+    WalkToGuard(guards, cart);
+    WalkToMachine(crew, machine);
     EGL::CQueuedEventAttack order(EGL::CStationaryFightBehavior::kOrderAttack, 0, static_cast<int32_t>(guards));
     Entity(attackers)->HandleEvent(order);
     const std::string start = WriteSnapshot("guards");
