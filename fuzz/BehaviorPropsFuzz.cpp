@@ -20,6 +20,7 @@
 #include "EGameLogic/Civil/DiscoveredInFogOfWarBehavior.h"
 #include "EGameLogic/Civil/EntertainerBehaviorProps.h"
 #include "EGameLogic/Civil/GuardableBehavior.h"
+#include "EGameLogic/Military/AttachableWarMachineBehavior.h"
 #include "EGameLogic/Civil/StockBehaviorProps.h"
 #include "EGameLogic/Entities/BehaviorDying.h"
 #include "EGameLogic/Entities/WorkerVariableCart.h"
@@ -51,6 +52,7 @@ struct SBehaviorPropsFuzzState {
     EGL::CTheatreBehaviorProps Theatre;
     EGL::CEntertainerBehaviorProperties Entertainer;
     EGL::CGuardableBehaviorProps Guardable;
+    EGL::CAttachableWarMachineBehaviorProps WarMachine;
     EGL::CDiscoveredInFogOfWarBehaviorProperties DiscoveryProps;
     EGL::CDiscoveredInFogOfWarBehavior Discovery;
     EGL::CRangedEffectAbilityProps Ranged;
@@ -84,6 +86,9 @@ void BehaviorPropsFuzzSerialize(Tw::ISerializer* serializer, SBehaviorPropsFuzzS
     serializer->EndOfBlock();
     serializer->BeginOfBlock("Guardable", 1, 1, 0);
     state.Guardable.Serialize(serializer, 1);
+    serializer->EndOfBlock();
+    serializer->BeginOfBlock("WarMachine", 1, 1, 0);
+    state.WarMachine.Serialize(serializer, 1);
     serializer->EndOfBlock();
     serializer->BeginOfBlock("DiscoveryProps", 1, 1, 0);
     state.DiscoveryProps.Serialize(serializer, 1);
@@ -200,6 +205,7 @@ bool BehaviorPropsFuzzSame(const SBehaviorPropsFuzzState& a, const SBehaviorProp
            BehaviorPropsFuzzSameTheatre(a.Theatre, b.Theatre) &&
            BehaviorPropsFuzzSameEntertainer(a.Entertainer, b.Entertainer) &&
            a.Guardable.GuardFormationID == b.Guardable.GuardFormationID &&
+           a.WarMachine.GuardFormationID == b.WarMachine.GuardFormationID &&
            a.Discovery.DiscoveredByAllPlayers == b.Discovery.DiscoveredByAllPlayers &&
            a.Discovery.DiscoveredMap == b.Discovery.DiscoveredMap &&
            BehaviorPropsFuzzSameRanged(a.Ranged, b.Ranged) &&
@@ -263,6 +269,7 @@ void WriteBehaviorPropsFuzzSeeds() {
     state.Entertainer.Effects[1].Position = EGL::C2DVector(0.0f, 150.0f);
     state.Guardable.GuardRadius = 600.0f;
     state.Guardable.GuardFormationID = 1;
+    state.WarMachine.GuardRadius = 300.0f;
     state.DiscoveryProps.DiscoverRadius = 500.0f;
     state.Discovery.DiscoveredMap[2] = 1;
     for (uint32_t mode : {Tw::SerializationModeXml, Tw::SerializationModeBinary}) {
@@ -295,6 +302,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // What a reader lets through: a radius of 0 or more, flags only, and
     // nobody as player 0.
     if (!(state.DiscoveryProps.DiscoverRadius >= 0.0f) || state.Discovery.DiscoveredMap[0] != 0) abort();
+    if (!(state.Guardable.GuardRadius >= 0.0f) || !(state.WarMachine.GuardRadius >= 0.0f)) abort();
     for (const uint8_t flag : state.Discovery.DiscoveredMap) {
         if (flag > 1) abort();
     }

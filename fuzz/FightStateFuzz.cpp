@@ -18,6 +18,9 @@
 #include "EGameLogic/Fight/MilEventQueue.h"
 #include "EGameLogic/Military/Commands/MilCommandAlertPathToPos.h"
 #include "EGameLogic/Military/Commands/MilCommandDefend.h"
+#include "EGameLogic/Military/Commands/MilCommandGuard.h"
+#include "EGameLogic/Military/Commands/MilCommandPathToGuardTarget.h"
+#include "EGameLogic/Military/Commands/MilCommandWarMachine.h"
 #include "EGameLogic/Military/Commands/MilCommandPathToTarget.h"
 #include "EGameLogic/Military/Commands/MilCommandSoldierKidnap.h"
 #include "EGameLogic/Military/Commands/MilCommandSoldierOperateWarMachine.h"
@@ -125,6 +128,22 @@ void WriteFightFuzzSeeds() {
     kidnap->CommandState = EGL::CMilCommandSoldierKidnap::CommandCarryHome;
     kidnap->InitialHealth = 200;
     state.Commands.PushTop(kidnap);
+    // A battalion guarding a cart, crewing a war machine, holding a gate.
+    auto* guard = new EGL::CMilCommandGuard(nullptr, 0, 41);
+    guard->GuardTargetPlayerSectorType = 1;
+    state.Commands.PushTop(guard);
+    state.Commands.PushTop(new EGL::CMilCommandGuardGate(nullptr, 0, 43));
+    auto* toCart = new EGL::CMilCommandPathToGuardTarget(nullptr, 0, 41);
+    toCart->SavedPos = EGL::C2DVector(100.0f, 200.0f);
+    toCart->MarkerPos = EGL::C2DVector(900.0f, 800.0f);
+    state.Commands.PushTop(toCart);
+    state.Commands.PushTop(new EGL::CMilCommandPathToWarMachine(nullptr, 0, 47));
+    state.Commands.PushTop(new EGL::CMilCommandAttachedToWarMachine(nullptr, 0, 47));
+    auto* gate = new EGL::CMilCommandOpenGate(nullptr, 0, 43);
+    gate->TurretID = 44;
+    gate->CommandState = EGL::CMilCommandOpenGate::CommandInTurret;
+    gate->WaitTurns = 7;
+    state.Commands.PushTop(gate);
     for (uint32_t mode : {Tw::SerializationModeXml, Tw::SerializationModeBinary}) {
         TwFuzz::WriteSeed(folder, "fight-" + std::to_string(mode), FightFuzzWrite(state, mode));
     }

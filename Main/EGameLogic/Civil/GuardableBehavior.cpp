@@ -7,11 +7,19 @@
 #include "EGameLogic/Props/MilitaryFormation.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Reflection/MemberTable.h"
+#include "TwLib/Serialization/Serializer.h"
 
 TW_REGISTER_CLASS(EGL::CGuardableBehaviorProps, EGL::CGuardableBehaviorProps::kClassId);
 TW_REGISTER_CLASS(EGL::CGuardableBehavior, EGL::CGuardableBehavior::kClassId);
 
 namespace EGL {
+
+namespace {
+
+// Far beyond any guard circle (a map is at most some hundred thousand wide).
+constexpr float kMaxGuardRadius = 1.0e6f;
+
+}  // namespace
 
 void CGuardableBehaviorProps::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
@@ -23,6 +31,9 @@ void CGuardableBehaviorProps::Serialize(Tw::ISerializer* serializer, uint32_t /*
                                    "GuardFormationID", optional);
     });
     table.Serialize(serializer, this);
+    // The guards stand on a circle of this radius: a negative or no number
+    // would put them nowhere.
+    if (serializer->IsReading() && !(GuardRadius >= 0.0f && GuardRadius <= kMaxGuardRadius)) GuardRadius = 0.0f;
 }
 
 void CGuardableBehavior::AttachToEntity(uint32_t entityId) {

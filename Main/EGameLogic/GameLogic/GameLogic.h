@@ -195,7 +195,7 @@ public:
     void HurtEntity(CEntity* attacker, CEntity& victim, int32_t damage);
     void DealDamage(CEntity* attacker, CEntity& target, int32_t points) override { HurtEntity(attacker, target, points); }
     // The new entity's ID; 0 when the captured entity refuses.
-    uint32_t CaptureEntity(CEntity& captor, CEntity& captured);
+    uint32_t CaptureEntity(CEntity& captor, CEntity& captured) override;
     // 0 for an ID not in use; the ID itself when the player does not exist
     // or owns the entity already; else the ID of the re-created entity.
     uint32_t ReassignEntityToPlayer(uint32_t entityId, int32_t player) override;

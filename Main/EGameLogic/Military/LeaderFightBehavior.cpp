@@ -393,8 +393,13 @@ C2DVector CLeaderFightBehavior::FindFreePositionNextTo(uint32_t entityId) const 
     const int32_t type = leader->GetPlayerSectorType();
     const int32_t size = leader->GetBlockSize();
     const int32_t own = leader->GetPlayerSectorFor(leader->PlayerID, type, size);
+    // The search starts just outside the entity, in front of it, so that
+    // the square found lies beside it and not under it.
+    const C2DVector beside =
+        entity->Position +
+        C2DVector(entity->GetBlockRadius() + leader->GetBlockRadius(), 0.0f).GetRotated(entity->Orientation);
     C2DVector found;
-    if (!landscape->FindNearestPositionInPlayerSector(entity->Position, leader->PlayerID, type, own, size,
+    if (!landscape->FindNearestPositionInPlayerSector(beside, leader->PlayerID, type, own, size,
                                                       kLeaderNextToSearchSquares * 100.0f, found)) {
         return C2DVector();
     }

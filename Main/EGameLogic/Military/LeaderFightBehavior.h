@@ -129,8 +129,9 @@ public:
     // The entity's position when it lies in the leader's own sector; the
     // zero vector otherwise.
     C2DVector GetTargetPositionIfConnected(uint32_t entityId) const;
-    // The nearest square next to the entity (within 64 squares) where the
-    // leader may stand in its sector; the zero vector when none.
+    // The nearest square beside the entity (searched from just in front of
+    // it, within 64 squares) where the leader may stand in its sector; the
+    // zero vector when none.
     C2DVector FindFreePositionNextTo(uint32_t entityId) const;
     // The soldiers leave the structure they were carried by.
     void ClearSoldierField();
@@ -154,6 +155,15 @@ public:
     C2DVector GetExitPosition() const;
     int32_t CanMountWallSegment(uint32_t segmentId) const;
     int32_t CanMountBuilding(uint32_t buildingId) const;
+
+    // Guarding.
+    // Guards the entity (a stand-to-arms battalion guarding its own
+    // player's entity tells the player first).
+    void PushGuardCommand(uint32_t guardedId);
+    // Takes its place beside the war machine and crews it.
+    void TakeWarMachine(uint32_t machineId);
+    // Holds its place beside the gate it opened.
+    void PushGuardGateCommand(uint32_t gateId);
 
     // Formations.
     static float SnapAngle(float angle);

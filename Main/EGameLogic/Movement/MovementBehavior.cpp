@@ -219,7 +219,12 @@ const CMovementBehaviorProps* CMovementBehavior::GetPathProps() const {
     return dynamic_cast<const CMovementBehaviorProps*>(m_MovementProps);
 }
 
-float CMovementBehavior::GetBaseSpeed() const { return m_MovementProps != nullptr ? m_MovementProps->Speed : 0.0f; }
+float CMovementBehavior::GetBaseSpeed() const {
+    const float own = m_MovementProps != nullptr ? m_MovementProps->Speed : 0.0f;
+    // A lower speed set from outside (a guarded cart keeps its guards'
+    // pace) holds until the props' speed is set again.
+    return DefaultSpeed > 0.0f && DefaultSpeed < std::fabs(own) ? DefaultSpeed : own;
+}
 
 bool CMovementBehavior::IsStill(const CMovingEntity& entity) const {
     return !m_Moving && !entity.IsMoving() && !m_Turning && entity.CurrentTaskState != kStateTurning;

@@ -19,6 +19,10 @@ public:
     // A battalion under the leader climbs onto the wall segment or the
     // mountable building.
     virtual void BattalionMounted(uint32_t /*structureId*/, uint32_t /*leaderId*/) {}
+    // A battalion under the leader guards the entity of the player.
+    virtual void GuardingStarted(int32_t /*guardedPlayer*/, uint32_t /*guardedId*/, uint32_t /*leaderId*/) {}
+    // A battalion under the leader of the player crews a war machine.
+    virtual void WarMachineManned(uint32_t /*leaderId*/, int32_t /*player*/) {}
     // A fire broke out in the building.
     virtual void BuildingBurns(uint32_t /*buildingId*/) {}
     // The top upgrade level of the building collapsed.

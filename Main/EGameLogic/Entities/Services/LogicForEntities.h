@@ -43,6 +43,10 @@ public:
     // The entity passes to the player (made anew for it): the ID it then
     // has, 0 when it could not pass.
     virtual uint32_t ReassignEntityToPlayer(uint32_t /*entityId*/, int32_t /*player*/) { return 0; }
+    // The captor's player captures the entity when it lets itself be
+    // captured; the scripts and the outside listener hear of it.  The ID the
+    // entity then has, 0 when it was not captured.
+    virtual uint32_t CaptureEntity(CEntity& /*captor*/, CEntity& /*captured*/) { return 0; }
 
     // The water flag of the entity's resource type properties: -1 when the
     // entity has none, else 0 or 1.

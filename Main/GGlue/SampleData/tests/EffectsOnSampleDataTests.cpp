@@ -20,6 +20,7 @@
 #include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Military/StationaryFightBehavior.h"
+#include "EGameLogic/Military/StationaryFightBehaviorProps.h"
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/VisualSlots/PermanentEffectBehavior.h"
@@ -197,7 +198,18 @@ TEST_F(EffectsOnSampleDataTest, SwarmsFiresAndShotsGoOnTheSameAfterASaveAndLoad)
     const uint32_t woodcutter = Make("U_Woodcutter", 5600.0f, 5100.0f, 1);
     ASSERT_NE(woodcutter, 0u);
     SampleEffect(bees)->AttachEntity(EGL::ATTACHMENT_ENTTIY_IS_BEE_ATTACK_TARGET, woodcutter, 0, 0);
-    ASSERT_NE(Make("U_MilitaryCatapult", 1500.0f, 5000.0f, 1), 0u);
+    const uint32_t catapult = Make("U_MilitaryCatapult", 1500.0f, 5000.0f, 1);
+    ASSERT_NE(catapult, 0u);
+    // The catapult shoots here without the crew it wants.
+    auto* catapultProps = const_cast<EGL::CStationaryFightBehaviorProps*>(
+        Entity(catapult)->GetBehavior<EGL::CStationaryFightBehavior>()->GetStationaryProps());
+    const int32_t crewWanted = catapultProps->OperatingSoldierCount;
+    catapultProps->OperatingSoldierCount = 0;
+    struct SCrewBack {
+        EGL::CStationaryFightBehaviorProps* Props;
+        int32_t Count;
+        ~SCrewBack() { Props->OperatingSoldierCount = Count; }
+    } crewBack{catapultProps, crewWanted};
     const uint32_t barracks = Make("B_Barracks", 1500.0f, 7500.0f, 2);
     const uint32_t tavern = Make("B_Tavern", 8000.0f, 2000.0f, 1);
     ASSERT_NE(barracks, 0u);

@@ -112,6 +112,11 @@ TEST_F(StationaryFightOnSampleDataTest, ABallistaHitsAnOrderedTargetWithItsDiceU
 TEST_F(StationaryFightOnSampleDataTest, ACatapultFindsAnEnemyBuildingOnItsOwnAndBombardsIt) {
     const uint32_t catapult = Make("U_MilitaryCatapult", 4000.0f, 4000.0f, 1);
     const uint32_t barracks = Make("B_Barracks", 4000.0f, 6500.0f, 2);
+    // A battalion behind it crews it.
+    const uint32_t crew =
+        Logic().CreateBattalion(TypeOf("U_MilitarySword"), EGL::C2DVector(4000.0f, 3400.0f), 0.0f, 1, 6, false);
+    ASSERT_NE(crew, 0u);
+    Entity(crew)->AttachEntity(EGL::ATTACHMENT_LEADER_ATTACHED_TO_WAR_MACHINE, catapult, 0, 0);
     const uint32_t friendly = Make("B_Barracks", 6500.0f, 4000.0f, 1);
     ASSERT_NE(catapult, 0u);
     ASSERT_NE(barracks, 0u);
