@@ -365,5 +365,49 @@ TEST_F(SiegeTowerOnSampleDataTest, ABigSettlerOnGroundItCannotStandOnMovesToTheN
     EXPECT_LT(Entity(m_Tower)->Position.GetDistance(blocked), 1000.0f);
 }
 
+TEST_F(SiegeTowerOnSampleDataTest, TheSiegeEndsTheSameOnEveryRunAndAfterASaveInTheMiddle) {
+    SetUpWall();
+    SetUpBoarded();
+    // Player 2's swords wait behind their wall.
+    const uint32_t enemy = Battalion("U_MilitarySword", 4500.0f, 7000.0f, 2, 4.712389f);
+    ASSERT_NE(enemy, 0u);
+    Turns(1);
+    std::vector<uint32_t> members = {m_Tower, m_Leader, enemy};
+    for (uint32_t leader : {m_Leader, enemy}) {
+        for (uint32_t id : Soldiers(leader)) members.push_back(id);
+    }
+    AttackSegment();
+    const std::string start = WriteSnapshot("siege");
+    ASSERT_FALSE(start.empty());
+    constexpr int32_t kSiegeTurns = 900;
+    Turns(kSiegeTurns);
+    const std::map<uint32_t, SUnitState> straight = Outcome(members);
+    // The attackers went over (or fell on the way).
+    EXPECT_EQ(Entity(m_Leader), nullptr);
+    EXPECT_EQ(Tower(m_Tower)->LeaderID, 0);
+    ExpectNoDeadUnitLeft(members);
+
+    Restore(start);
+    Turns(kSiegeTurns);
+    EXPECT_EQ(Outcome(members), straight);
+
+    // Saved while the soldiers go over.
+    Restore(start);
+    int32_t turns = 0;
+    while (turns < kSiegeTurns) {
+        EGL::CLeaderFightBehavior* fight = LeaderFight(m_Leader);
+        ++turns;
+        Turns(1);
+        if (fight != nullptr && Soldiers(m_Leader).size() == 3) break;
+    }
+    ASSERT_LT(turns, kSiegeTurns);
+    Reload();
+    EXPECT_TRUE(EGL::GetEntityManager()->IsNotExecuted(m_Leader));
+    Turns(kSiegeTurns - turns);
+    EXPECT_EQ(Outcome(members), straight);
+    ExpectNoDeadUnitLeft(members);
+    std::filesystem::remove(start);
+}
+
 }  // namespace
 }  // namespace GGlue::SampleData
