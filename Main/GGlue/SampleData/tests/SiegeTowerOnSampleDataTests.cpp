@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "EGameLogic/Animation/BehaviorAnimation.h"
@@ -19,6 +20,7 @@
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/Military/Commands/MilCommandLeaderFollowSoldier.h"
+#include "EGameLogic/Military/Commands/MilCommandMountWall.h"
 #include "EGameLogic/Military/Commands/MilCommandSiegeTowerBattalion.h"
 #include "EGameLogic/Military/Commands/MilCommandSiegeTowerPath.h"
 #include "EGameLogic/Military/LeaderFightBehavior.h"
@@ -28,6 +30,7 @@
 #include "EGameLogic/Settlers/BigSettler.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/Walls/WallEntities.h"
+#include "EGameLogic/Walls/WallTurret.h"
 #include "GGlue/SampleData/tests/BattalionSampleWorld.h"
 
 namespace GGlue::SampleData {
@@ -363,6 +366,61 @@ TEST_F(SiegeTowerOnSampleDataTest, ABigSettlerOnGroundItCannotStandOnMovesToTheN
     Turns(1);
     EXPECT_NE(Entity(m_Tower)->Position, blocked);
     EXPECT_LT(Entity(m_Tower)->Position.GetDistance(blocked), 1000.0f);
+}
+
+TEST_F(SiegeTowerOnSampleDataTest, ABattalionOnTheTowerSentAwayComesDownAtTheTowersExitFirst) {
+    SetUpWall();
+    SetUpBoarded();
+    const EGL::C2DVector goal(2000.0f, 2000.0f);
+    EGL::CQueuedEventMove move(EGL::CFightBehavior::kOrderMove, 0, goal, 0.0f, false);
+    Entity(m_Leader)->HandleEvent(move);
+    const auto* down = dynamic_cast<const EGL::CMilCommandDismountSiegeTower*>(LeaderFight(m_Leader)->ScheduleStack.GetTop());
+    ASSERT_NE(down, nullptr);
+    EXPECT_EQ(down->DismountPos, Tower(m_Tower)->GetExitPosition());
+    EXPECT_EQ(static_cast<uint32_t>(down->SiegeTowerID), m_Tower);
+    // Down first, then on to the goal.
+    ASSERT_LT(RunUntil([&] { return Entity(m_Leader)->Position.GetDistance(goal) < 1.0f; }, 2000), 2000);
+    EXPECT_FALSE(Entity(m_Leader)->ObservesEntity(kOnTower, m_Tower));
+    EXPECT_EQ(Tower(m_Tower)->LeaderID, 0);
+}
+
+TEST_F(SiegeTowerOnSampleDataTest, FromOneWallOntoAnotherTheBattalionComesDownThroughTheTurretNearerTheOthersTurrets) {
+    // The battalion stands on a segment from (2000, 6000) to (5000, 6000);
+    // the other segment runs from (1000, 2000) to (8000, 2000).  Its middle
+    // is nearer the second turret, its first turret nearer the first.
+    const uint32_t first = Make("B_WallTurret_ME", 2000.0f, 6000.0f, 1);
+    const uint32_t second = Make("B_WallTurret_ME", 5000.0f, 6000.0f, 1);
+    const uint32_t third = Make("B_WallTurret_ME", 1000.0f, 2000.0f, 1);
+    const uint32_t fourth = Make("B_WallTurret_ME", 8000.0f, 2000.0f, 1);
+    const uint32_t standing = Make("B_WallSegment_ME", 3500.0f, 6000.0f, 1);
+    const uint32_t other = Make("B_WallSegment_ME", 4500.0f, 2000.0f, 1);
+    for (auto [segmentId, a, b] : {std::tuple{standing, first, second}, std::tuple{other, third, fourth}}) {
+        auto* segment = EntityAs<EGL::CWallSegment>(segmentId);
+        ASSERT_NE(segment, nullptr);
+        segment->FirstTurret = a;
+        segment->SecondTurret = b;
+        segment->SoldierSlots.assign(8, segment->Position);
+        segment->HalfLength = 1500.0f;
+    }
+    m_Leader = Battalion("U_MilitarySword", 3500.0f, 5000.0f, 1);
+    ASSERT_NE(m_Leader, 0u);
+    Turns(2);
+    Entity(m_Leader)->AttachEntity(EGL::ATTACHMENT_ENTITY_BLOCKING_WALLSEGMENT, standing, 0, 0);
+    Entity(m_Leader)->AttachEntity(EGL::ATTACHMENT_ENTITY_ON_WALLSEGMENT, standing, 0, 0);
+    EGL::CLeaderFightBehavior* fight = LeaderFight(m_Leader);
+    const EGL::C2DVector firstLeave = EntityAs<EGL::CWallTurret>(first)->GetFreeLeavePosition();
+    // Towards the ground before the other segment's middle the second
+    // turret is the way down; towards its turrets the first.
+    EXPECT_EQ(fight->GetExitPosition(EGL::C2DVector(4500.0f, 2600.0f)),
+              EntityAs<EGL::CWallTurret>(second)->GetFreeLeavePosition());
+    EXPECT_EQ(fight->GetExitPositionTowardsSegment(other), firstLeave);
+    fight->OrderMountWall(other);
+    const auto* down = dynamic_cast<const EGL::CMilCommandDismountWall*>(fight->ScheduleStack.GetTop());
+    ASSERT_NE(down, nullptr);
+    EXPECT_EQ(down->TargetPos, firstLeave);
+    const auto* up = dynamic_cast<const EGL::CMilCommandMountWall*>(fight->CommandStack.GetTop());
+    ASSERT_NE(up, nullptr);
+    EXPECT_EQ(static_cast<uint32_t>(up->SegmentID), other);
 }
 
 TEST_F(SiegeTowerOnSampleDataTest, TheSiegeEndsTheSameOnEveryRunAndAfterASaveInTheMiddle) {
