@@ -281,6 +281,31 @@ TEST_F(MountOnSampleDataTest, ABattalionMansAnOutpostAndComesDownAgain) {
     EXPECT_LT(Entity(leader)->Position.GetDistance(destination), 1.0f);
 }
 
+TEST_F(MountOnSampleDataTest, AnOutpostDestroyedWhileItsBattalionComesDownLeavesNoUnitBehindInItsLinks) {
+    const uint32_t outpost = Make("B_Outpost_ME", 5000.0f, 4000.0f);
+    const uint32_t leader = Battalion(3000.0f, 4000.0f, 1);
+    ASSERT_NE(leader, 0u);
+    Turns(3);
+    EGL::CLeaderFightBehavior* fight = LeaderFight(leader);
+    fight->SetCommand(new EGL::CMilCommandMountBuilding(fight, MoveList(leader), outpost));
+    ASSERT_LT(RunWhileTop(leader, EGL::CMilCommandMountBuilding::kClassId, 1500), 1500);
+    std::vector<uint32_t> members = Soldiers(leader);
+    members.push_back(leader);
+    fight->SetCommand(new EGL::CMilCommandDismountBuilding(fight, MoveList(leader), EGL::C2DVector(2500.0f, 3000.0f)));
+    Turns(3);
+    ASSERT_TRUE(TopIs(leader, EGL::CMilCommandDismountBuilding::kClassId));
+    ASSERT_TRUE(Observes(leader, EGL::ATTACHMENT_ENTITY_BLOCKING_MOUNTABLE_BUILDING, outpost));
+    Entity(outpost)->Delete(false);
+    Turns(5);
+    // The battalion still on it goes with the building.
+    EXPECT_EQ(Entity(leader), nullptr);
+    for (uint32_t id : members) {
+        EGL::CEntity* unit = Entity(id);
+        if (unit != nullptr) EXPECT_FALSE(unit->ObservesEntity(EGL::ATTACHMENT_ENTITY_ON_MOUNTABLE_BUILDING, outpost)) << id;
+    }
+    ExpectNoDeadUnitLeft(members);
+}
+
 TEST_F(MountOnSampleDataTest, AForeignOutpostChangesHandsBeforeTheBattalionClimbsIt) {
     const uint32_t outpost = Make("B_Outpost_ME", 5000.0f, 4000.0f, 2);
     const uint32_t leader = Battalion(3000.0f, 4000.0f, 1);
