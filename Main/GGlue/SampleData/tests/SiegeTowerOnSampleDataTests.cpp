@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <map>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "EGameLogic/Animation/BehaviorAnimation.h"
@@ -50,13 +49,7 @@ protected:
         m_First = Make("B_WallTurret_ME", 3000.0f, 6000.0f, player);
         m_Second = Make("B_WallTurret_ME", 6000.0f, 6000.0f, player);
         m_Segment = Make("B_WallSegment_ME", 4500.0f, 6000.0f, player);
-        auto* segment = EntityAs<EGL::CWallSegmentBase>(m_Segment);
-        ASSERT_NE(segment, nullptr);
-        segment->FirstTurret = m_First;
-        segment->SecondTurret = m_Second;
-        segment->SoldierSlots.clear();
-        for (int32_t i = 0; i < 8; ++i) segment->SoldierSlots.emplace_back(3800.0f + 200.0f * i, 6000.0f);
-        EntityAs<EGL::CWallSegment>(m_Segment)->HalfLength = 1500.0f;
+        ASSERT_TRUE(FitSegment(m_Segment, m_First, m_Second));
     }
     static EGL::CSiegeTowerBehavior* Tower(uint32_t id) {
         EGL::CEntity* entity = Entity(id);
@@ -394,14 +387,8 @@ TEST_F(SiegeTowerOnSampleDataTest, FromOneWallOntoAnotherTheBattalionComesDownTh
     const uint32_t fourth = Make("B_WallTurret_ME", 8000.0f, 2000.0f, 1);
     const uint32_t standing = Make("B_WallSegment_ME", 3500.0f, 6000.0f, 1);
     const uint32_t other = Make("B_WallSegment_ME", 4500.0f, 2000.0f, 1);
-    for (auto [segmentId, a, b] : {std::tuple{standing, first, second}, std::tuple{other, third, fourth}}) {
-        auto* segment = EntityAs<EGL::CWallSegment>(segmentId);
-        ASSERT_NE(segment, nullptr);
-        segment->FirstTurret = a;
-        segment->SecondTurret = b;
-        segment->SoldierSlots.assign(8, segment->Position);
-        segment->HalfLength = 1500.0f;
-    }
+    ASSERT_TRUE(FitSegment(standing, first, second));
+    ASSERT_TRUE(FitSegment(other, third, fourth));
     m_Leader = Battalion("U_MilitarySword", 3500.0f, 5000.0f, 1);
     ASSERT_NE(m_Leader, 0u);
     Turns(2);
