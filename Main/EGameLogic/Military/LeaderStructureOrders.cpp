@@ -329,6 +329,9 @@ void CLeaderFightBehavior::HandleEventLeaveStructure(Tw::CEvent& /*event*/) {
         if (leader->ObservesEntity(ATTACHMENT_BATTALION_BLOCKING_SIEGETOWER, towerId)) {
             leader->DetachEntity(ATTACHMENT_BATTALION_BLOCKING_SIEGETOWER, towerId, false);
         }
+        // Off the platform: on the ground again.
+        leader->HeightOffset = 0.0f;
+        for (CEntity* soldier : MountSupport::LiveSoldiers(*this)) soldier->HeightOffset = 0.0f;
         CQueuedEventMove move(kOrderMove, 0, exit, 0.0f, false);
         OrderMove(move);
     }

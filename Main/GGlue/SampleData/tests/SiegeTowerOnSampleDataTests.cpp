@@ -377,6 +377,22 @@ TEST_F(SiegeTowerOnSampleDataTest, ABattalionOnTheTowerSentAwayComesDownAtTheTow
     EXPECT_EQ(Tower(m_Tower)->LeaderID, 0);
 }
 
+TEST_F(SiegeTowerOnSampleDataTest, ABattalionAskedToLeaveTheTowerIsLetGoAndWalksToItsExit) {
+    SetUpWall();
+    SetUpBoarded();
+    // What the logic tells the tower's battalion when the tower is turned
+    // into its cart.
+    Tw::CEvent leave(EGL::CLeaderFightBehavior::kEventLeaveStructure);
+    Entity(m_Leader)->HandleEvent(leave);
+    EXPECT_EQ(Tower(m_Tower)->LeaderID, 0);
+    EXPECT_FALSE(EGL::GetEntityManager()->IsNotExecuted(m_Leader));
+    EXPECT_FALSE(Entity(m_Leader)->ObservesEntity(EGL::ATTACHMENT_BATTALION_BLOCKING_SIEGETOWER, m_Tower));
+    EXPECT_FLOAT_EQ(Entity(m_Leader)->HeightOffset, 0.0f);
+    for (uint32_t id : Soldiers(m_Leader)) EXPECT_FLOAT_EQ(Entity(id)->HeightOffset, 0.0f) << id;
+    const EGL::C2DVector exit = Tower(m_Tower)->GetExitPosition();
+    ASSERT_LT(RunUntil([&] { return Entity(m_Leader)->Position.GetDistance(exit) < 1.0f; }, 1000), 1000);
+}
+
 TEST_F(SiegeTowerOnSampleDataTest, FromOneWallOntoAnotherTheBattalionComesDownThroughTheTurretNearerTheOthersTurrets) {
     // The battalion stands on a segment from (2000, 6000) to (5000, 6000);
     // the other segment runs from (1000, 2000) to (8000, 2000).  Its middle
