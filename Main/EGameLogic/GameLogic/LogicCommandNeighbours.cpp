@@ -19,6 +19,7 @@
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/LogicNeighbours.h"
 #include "EGameLogic/Landscape/LandscapeBase.h"
+#include "EGameLogic/Military/SiegeTowerBehavior.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/Settlers/TheatreBehavior.h"
@@ -283,6 +284,16 @@ void CLogicCommandNeighbours::SetOptionalHuntableActive(CEntity& building, int32
 
 uint32_t CLogicCommandNeighbours::BuyGeologist(int32_t player, uint32_t object) {
     return CWorkerBehavior::BuyGeologist(player, object);
+}
+
+}  // namespace EGL
+
+namespace EGL {
+
+uint32_t CLogicCommandNeighbours::GetSiegeTowerEntity(CEntity& entity) {
+    // The leader of the battalion the tower carries.
+    const CSiegeTowerBehavior* tower = entity.GetBehavior<CSiegeTowerBehavior>();
+    return tower != nullptr ? static_cast<uint32_t>(tower->LeaderID) : 0;
 }
 
 }  // namespace EGL

@@ -118,7 +118,7 @@ public:
     uint32_t BuyGeologist(int32_t player, uint32_t object) override;
     void StopWork(CEntity&) override {}
     bool IsSiegeCartSource(uint32_t, uint32_t) override { return false; }
-    uint32_t GetSiegeTowerEntity(CEntity&) override { return 0; }
+    uint32_t GetSiegeTowerEntity(CEntity& entity) override;
 
     static constexpr int32_t kPlacementNotChecked = 1;
 

@@ -117,8 +117,10 @@ C2DVector CAttackPositionSearch::SearchRing(const C2DVector& point, TPredicate& 
 C2DVector CAttackPositionSearch::FindApproachInRing(const C2DVector& point, float minimum, float maximum) const {
     const auto player = static_cast<uint32_t>(m_Player);
     if (dynamic_cast<const CWallBase*>(&m_Target) != nullptr) {
+        // The line goes to the attack point on the searcher's side: the one
+        // to the wall's own middle always meets the wall.
         CWallAttackApproachPosNotShieldedByWallPredicate predicate(m_Landscape, player, m_SectorType, m_Size,
-                                                                   m_Target.GetID(), m_Target.Position, m_OwnRadius);
+                                                                   m_Target.GetID(), point, m_OwnRadius);
         return SearchRing(point, predicate, minimum, maximum);
     }
     CAttackApproachPosPredicate predicate(m_Landscape, player, m_SectorType, m_Size, m_OwnRadius);

@@ -93,6 +93,8 @@ void CLeaderFightBehavior::AttachToEntity(uint32_t entityId) {
     entity->AddEventHandler(kOrderMountBuilding, NewHandler<Tw::CEvent>(this, &L::HandleOrderMountBuilding));
     entity->AddEventHandler(kOrderDismountBuilding, NewHandler<Tw::CEvent>(this, &L::HandleOrderDismountBuilding));
     entity->AddEventHandler(kEventLeaveStructure, NewHandler<Tw::CEvent>(this, &L::HandleEventLeaveStructure));
+    entity->AddEventHandler(kOrderMountSiegeTower, NewHandler<Tw::CEvent>(this, &L::HandleOrderMountSiegeTower));
+    entity->AddEventHandler(kOrderLeaveSiegeTower, NewHandler<Tw::CEvent>(this, &L::HandleOrderLeaveSiegeTower));
     entity->AddEventHandler(kQueryCanMountWall, NewHandler<Tw::CEvent>(this, &L::HandleQueryCanMount));
     entity->AddEventHandler(kQueryCanMountBuilding, NewHandler<Tw::CEvent>(this, &L::HandleQueryCanMount));
     entity->AddEventHandler(kEventCheckBattalion, NewHandler<Tw::CEvent>(this, &L::HandleEventCheckBattalion));

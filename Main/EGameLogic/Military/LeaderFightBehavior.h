@@ -63,6 +63,8 @@ public:
     static constexpr uint32_t kOrderDismountWall = 0x3000A;
     static constexpr uint32_t kOrderMountBuilding = 0x3000B;
     static constexpr uint32_t kOrderDismountBuilding = 0x3000C;
+    static constexpr uint32_t kOrderMountSiegeTower = 0x3000F;
+    static constexpr uint32_t kOrderLeaveSiegeTower = 0x30010;
     static constexpr uint32_t kEventLeaveStructure = 0x20102;
     // May the battalion climb the segment, the building: 0 no, 1 yes but
     // out of its reach, 2 yes.
@@ -151,8 +153,20 @@ public:
     // its leave place; the zero vector when there is none (or the battalion
     // stands on nothing).
     C2DVector GetExitPosition(const C2DVector& goal) const;
-    // The same without a goal: the first turret's, the building's.
+    // The same without a goal: the first turret's, the building's; on a
+    // siege tower the tower's exit position.
     C2DVector GetExitPosition() const;
+    // Where a battalion on a wall comes down to climb another segment: the
+    // leave place of a turret from where one of the other segment's turrets
+    // can be walked to (the shorter walk; the second turret on equal
+    // walks); the zero vector when there is none.  Off a wall the general
+    // exit towards the segment.
+    C2DVector GetExitPositionTowardsSegment(uint32_t targetSegmentId) const;
+    // Boards the siege tower (coming down first from a structure).
+    void OrderMountSiegeTower(uint32_t towerId);
+    // Steps down from the siege tower the battalion holds and walks to the
+    // position.
+    void OrderLeaveSiegeTower(const C2DVector& position);
     int32_t CanMountWallSegment(uint32_t segmentId) const;
     int32_t CanMountBuilding(uint32_t buildingId) const;
 
@@ -250,6 +264,8 @@ private:
     void HandleOrderMountBuilding(Tw::CEvent& event);
     void HandleOrderDismountBuilding(Tw::CEvent& event);
     void HandleEventLeaveStructure(Tw::CEvent& event);
+    void HandleOrderMountSiegeTower(Tw::CEvent& event);
+    void HandleOrderLeaveSiegeTower(Tw::CEvent& event);
     void HandleQueryCanMount(Tw::CEvent& event);
     void HandleEventCheckBattalion(Tw::CEvent& event);
     // The battalion's connected sectors (of both sides of a structure it

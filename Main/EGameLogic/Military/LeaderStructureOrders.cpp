@@ -14,10 +14,13 @@
 #include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/Military/Commands/MilCommandMountBuilding.h"
 #include "EGameLogic/Military/Commands/MilCommandMountWall.h"
+#include "EGameLogic/Military/Commands/MilCommandSiegeTowerBattalion.h"
 #include "EGameLogic/Military/Commands/MountCommandSupport.h"
 #include "EGameLogic/Military/LeaderFightBehavior.h"
 #include "EGameLogic/Military/MilitaryLeader.h"
 #include "EGameLogic/Military/MountableBehavior.h"
+#include "EGameLogic/Military/SiegeTowerBehavior.h"
+#include "EGameLogic/Paths/WalkDistance.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/Walls/WallEntities.h"
 #include "EGameLogic/Walls/WallManager.h"
@@ -38,6 +41,11 @@ CWallSegmentBase* LiveSegment(uint32_t id) {
 CMountableBehavior* MountableOf(uint32_t id) {
     CEntity* building = CBehavior::GetEntityIfValid(id);
     return building != nullptr ? building->GetBehavior<CMountableBehavior>() : nullptr;
+}
+
+// The tower the leader stands on.
+uint32_t TowerUnder(CEntity& leader) {
+    return leader.GetAttachedEntityOfType(CSiegeTowerBehavior::kAttachmentOnTower);
 }
 
 }  // namespace
@@ -70,7 +78,59 @@ C2DVector CLeaderFightBehavior::GetExitPosition(const C2DVector& goal) const {
         const CMountableBehavior* mountable = MountableOf(leader->GetBlockedMountableBuildingID());
         return mountable != nullptr ? mountable->GetMountLeavePosition() : C2DVector();
     }
+    if (leader->ObservesAttachmentType134()) {
+        const CSiegeTowerBehavior* tower = SiegeTowerSupport::TowerOf(TowerUnder(*leader));
+        return tower != nullptr ? tower->GetExitPosition() : C2DVector();
+    }
     return C2DVector();
+}
+
+C2DVector CLeaderFightBehavior::GetExitPositionTowardsSegment(uint32_t targetSegmentId) const {
+    auto* leader = dynamic_cast<CMovingEntity*>(GetEntity());
+    const CWallSegmentBase* target = LiveSegment(targetSegmentId);
+    if (leader == nullptr || target == nullptr) return C2DVector();
+    if (!leader->IsOnWallSegment()) return GetExitPosition(target->Position);
+    const CWallSegmentBase* segment = LiveSegment(leader->GetBlockedWallSegmentID());
+    const ILandscapeForEntities* landscape = GetEntityServices().Landscape;
+    if (segment == nullptr || landscape == nullptr) return C2DVector();
+    const int32_t size = leader->GetBlockSize();
+    const int32_t type = leader->GetPlayerSectorType();
+    const auto sectorOf = [&](const C2DVector& position) {
+        const CGridPosition square = CCoordConverter::WorldToGridPos(position);
+        return landscape->GetPlayerSectorAt(leader->PlayerID, type, square.X, square.Y, size);
+    };
+    // The leave places of the target segment's turrets.
+    std::vector<C2DVector> goals;
+    for (uint32_t id : {target->GetFirstTurret(), target->GetSecondTurret()}) {
+        if (CWallTurret* turret = MountSupport::TurretOf(id)) goals.push_back(turret->GetFreeLeavePosition());
+    }
+    // A turret of the own segment counts when its leave place shares a
+    // sector with one of them; its walk is the one to the nearer of them.
+    C2DVector best;
+    float bestWalk = CWalkDistance::kUnreachable;
+    bool found = false;
+    for (uint32_t id : {segment->GetFirstTurret(), segment->GetSecondTurret()}) {
+        CWallTurret* turret = MountSupport::TurretOf(id);
+        if (turret == nullptr) continue;
+        const C2DVector leave = turret->GetFreeLeavePosition();
+        const int32_t sector = sectorOf(leave);
+        float walk = CWalkDistance::kUnreachable;
+        bool counts = false;
+        for (const C2DVector& goal : goals) {
+            if (sector == 0 || sectorOf(goal) != sector) continue;
+            counts = true;
+            const float distance = MountSupport::WalkDistance(*leader, leave, goal);
+            if (distance < walk) walk = distance;
+        }
+        if (!counts) continue;
+        // The second turret wins a tie.
+        if (!found || walk <= bestWalk) {
+            best = leave;
+            bestWalk = walk;
+            found = true;
+        }
+    }
+    return best;
 }
 
 C2DVector CLeaderFightBehavior::GetExitPosition() const {
@@ -93,6 +153,10 @@ bool CLeaderFightBehavior::QueueDismount(const C2DVector& exit) {
     }
     if (leader->IsOnMountableBuilding()) {
         PushCommand(new CMilCommandDismountBuilding(this, GetMoveTaskList(), exit));
+        return true;
+    }
+    if (leader->ObservesAttachmentType134()) {
+        PushCommand(new CMilCommandDismountSiegeTower(this, GetMoveTaskList(), TowerUnder(*leader), exit));
         return true;
     }
     return false;
@@ -123,7 +187,9 @@ bool CLeaderFightBehavior::IsComingDown() const {
     return leader != nullptr &&
            ((leader->GetBlockedWallSegmentID() != 0 && dynamic_cast<const CMilCommandDismountWall*>(top) != nullptr) ||
             (leader->GetBlockedMountableBuildingID() != 0 &&
-             dynamic_cast<const CMilCommandDismountBuilding*>(top) != nullptr));
+             dynamic_cast<const CMilCommandDismountBuilding*>(top) != nullptr) ||
+            (leader->GetBlockedSiegeTowerID() != 0 &&
+             dynamic_cast<const CMilCommandDismountSiegeTower*>(top) != nullptr));
 }
 
 void CLeaderFightBehavior::OrderMove(const CQueuedEventMove& order) {
@@ -173,6 +239,16 @@ bool CLeaderFightBehavior::TakeStructureOrder(CQueuedEvent& order, bool appendab
 void CLeaderFightBehavior::OrderMountWall(uint32_t segmentId) {
     CWallSegmentBase* segment = LiveSegment(segmentId);
     if (segment == nullptr || segment->GetSoldierSlots().size() < GetSoldierCount()) return;
+    CEntity* leader = GetEntity();
+    if (leader != nullptr && leader->IsOnWallSegment() && !HasGuardTargetOrWarMachine()) {
+        // From one wall onto another: down through the turret from where
+        // the other segment's turrets can be walked to.
+        const C2DVector exit = GetExitPositionTowardsSegment(segmentId);
+        if (IsZero(exit)) return;
+        SetCommand(new CMilCommandMountWall(this, GetMoveTaskList(), segmentId));
+        QueueDismount(exit);
+        return;
+    }
     RouteOrder(segment->Position, new CMilCommandMountWall(this, GetMoveTaskList(), segmentId));
 }
 
@@ -244,7 +320,60 @@ void CLeaderFightBehavior::HandleEventLeaveStructure(Tw::CEvent& /*event*/) {
         OrderDismountWall(exit);
     } else if (leader->IsOnMountableBuilding()) {
         OrderDismountBuilding(exit);
+    } else if (leader->ObservesAttachmentType134()) {
+        const uint32_t towerId = TowerUnder(*leader);
+        if (CSiegeTowerBehavior* tower = SiegeTowerSupport::TowerOf(towerId);
+            tower != nullptr && tower->LeaderID == static_cast<int32_t>(leader->GetID())) {
+            tower->ReleaseBattalion();
+        }
+        if (leader->ObservesEntity(ATTACHMENT_BATTALION_BLOCKING_SIEGETOWER, towerId)) {
+            leader->DetachEntity(ATTACHMENT_BATTALION_BLOCKING_SIEGETOWER, towerId, false);
+        }
+        // Off the platform: on the ground again.
+        leader->HeightOffset = 0.0f;
+        for (CEntity* soldier : MountSupport::LiveSoldiers(*this)) soldier->HeightOffset = 0.0f;
+        CQueuedEventMove move(kOrderMove, 0, exit, 0.0f, false);
+        OrderMove(move);
     }
+}
+
+// --- siege towers ---------------------------------------------------------------------------------
+
+void CLeaderFightBehavior::OrderMountSiegeTower(uint32_t towerId) {
+    CEntity* tower = GetEntityIfValid(towerId);
+    if (tower == nullptr) return;
+    RouteOrder(tower->Position, new CMilCommandMountSiegeTower(this, GetMoveTaskList(), towerId));
+}
+
+void CLeaderFightBehavior::OrderLeaveSiegeTower(const C2DVector& position) {
+    CEntity* leader = GetEntity();
+    if (leader == nullptr || HasGuardTargetOrWarMachine()) return;
+    SetCommand(new CMilCommandDismountSiegeTower(this, GetMoveTaskList(), leader->GetBlockedSiegeTowerID(), position));
+}
+
+void CLeaderFightBehavior::HandleOrderMountSiegeTower(Tw::CEvent& event) {
+    auto* order = dynamic_cast<CQueuedEventEntityID*>(&event);
+    CEntity* leader = GetEntity();
+    if (order == nullptr || leader == nullptr || RefusesOrders()) return;
+    const auto towerId = static_cast<uint32_t>(order->EntityID);
+    if (GetEntityIfValid(towerId) == nullptr || leader->GetBlockedSiegeTowerID() != 0) return;
+    const auto* top = dynamic_cast<const CMilCommandMountSiegeTower*>(CommandStack.GetTop());
+    if (top != nullptr && static_cast<uint32_t>(top->SiegeTowerID) == towerId) return;
+    if (TakeStructureOrder(*order, true)) OrderMountSiegeTower(towerId);
+}
+
+void CLeaderFightBehavior::HandleOrderLeaveSiegeTower(Tw::CEvent& event) {
+    auto* order = dynamic_cast<CQueuedEventPosition*>(&event);
+    CEntity* leader = GetEntity();
+    if (order == nullptr || leader == nullptr || RefusesOrders()) return;
+    const uint32_t towerId = leader->GetBlockedSiegeTowerID();
+    if (towerId == 0) return;
+    const auto* top = dynamic_cast<const CMilCommandDismountSiegeTower*>(CommandStack.GetTop());
+    if (top != nullptr && static_cast<uint32_t>(top->SiegeTowerID) == towerId &&
+        MountSupport::IsSamePosition(top->DismountPos, order->Position)) {
+        return;
+    }
+    if (TakeStructureOrder(*order, true)) OrderLeaveSiegeTower(order->Position);
 }
 
 // --- may the battalion climb it -------------------------------------------------------------------

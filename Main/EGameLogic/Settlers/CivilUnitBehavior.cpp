@@ -53,8 +53,6 @@ namespace EGL {
 namespace {
 
 constexpr uint32_t kCivilOptional = Tw::SerializationFlagOptional;
-// A stored hand holding more loads than this is refused.
-constexpr uint32_t kCivilMaxStackedLoads = 4096;
 const CGoodAmount kCivilEmptyLoad;
 
 CStaticTaskListID s_CivilLeaveBuildingTL("TL_LEAVE_BUILDING");
@@ -113,47 +111,6 @@ void CCivilUnitBehaviorProps::Serialize(Tw::ISerializer* serializer, uint32_t /*
     table.Serialize(serializer, this);
 }
 
-// ---- hands -------------------------------------------------------------
-
-void SCarryingHand::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
-    static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
-        Tw::InitMemberDescMemberObject<CGoodAmount>(b.Next(), TW_MEMBER_OFFSET(SCarryingHand, Current), "Current", 0);
-    });
-    table.Serialize(serializer, this);
-    uint32_t count = serializer->BeginOfCollection("Stack", static_cast<uint32_t>(Stack.size()), kCivilOptional);
-    if (serializer->IsReading()) {
-        if (count > kCivilMaxStackedLoads) {
-            serializer->EndOfCollection();
-            Tw::ThrowFormattedError("A carrying hand holds %u stacked loads; at most %u are allowed.", count,
-                                    kCivilMaxStackedLoads);
-        }
-        Stack.assign(count, CGoodAmount());
-    }
-    for (CGoodAmount& load : Stack) {
-        serializer->BeginOfBlock("Item", 1, 1, 0);
-        load.Serialize(serializer, 1);
-        serializer->EndOfBlock();
-    }
-    serializer->EndOfCollection();
-}
-
-namespace {
-
-// "CarriedGoods": the left hand, then the right hand.
-struct SCarriedGoods {
-    SCarryingHand* Hands;
-    void Serialize(Tw::ISerializer* serializer, uint32_t version) {
-        const char* names[] = {"LeftHand", "RightHand"};
-        for (uint32_t i = 0; i < 2; ++i) {
-            serializer->BeginOfBlock(names[i], 1, 1, 0);
-            Hands[i].Serialize(serializer, version);
-            serializer->EndOfBlock();
-        }
-    }
-};
-
-}  // namespace
-
 // ---- the behavior --------------------------------------------------------
 
 void CCivilUnitBehavior::Serialize(Tw::ISerializer* serializer, uint32_t version) {
@@ -184,9 +141,8 @@ void CCivilUnitBehavior::Serialize(Tw::ISerializer* serializer, uint32_t version
                                 "RepairAlarmRemainingProgress", kCivilOptional);
     });
     table.Serialize(serializer, this);
-    SCarriedGoods carried{Hands};
     serializer->BeginOfBlock("CarriedGoods", 1, 1, kCivilOptional);
-    carried.Serialize(serializer, version);
+    CarriedGoods.Serialize(serializer, version);
     serializer->EndOfBlock();
 }
 

@@ -20,6 +20,7 @@
 #include "EGameLogic/Entities/DisplaySlots.h"
 #include "EGameLogic/Props/BehaviorProps.h"
 #include "EGameLogic/Props/GoodAmounts.h"
+#include "EGameLogic/Settlers/SettlerGoodCarrying.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "TwLib/Events/Event.h"
 
@@ -53,21 +54,6 @@ public:
     uint32_t FrameworkTaskList = 0;
 };
 
-// One carrying hand: the current load and the loads kept below it (0 is the
-// oldest).
-struct SCarryingHand {
-    CGoodAmount Current;
-    std::vector<CGoodAmount> Stack;
-
-    void Push() { Stack.push_back(Current); }
-    void Pop() {
-        if (Stack.empty()) return;
-        Current = Stack.back();
-        Stack.pop_back();
-    }
-    void Serialize(Tw::ISerializer* serializer, uint32_t version);
-};
-
 // Its display slot offers the goods in the hands, the right hand's first.
 class CCivilUnitBehavior : public CBehavior, public CGoodTypeSlot {
 public:
@@ -97,6 +83,9 @@ public:
     };
 
     ~CCivilUnitBehavior() override = default;
+    CCivilUnitBehavior() = default;
+    CCivilUnitBehavior(const CCivilUnitBehavior&) = delete;
+    CCivilUnitBehavior& operator=(const CCivilUnitBehavior&) = delete;
 
     // Tw::IObject
     uint32_t GetClassIdentifier() const override { return kClassId; }
@@ -218,7 +207,9 @@ public:
     uint32_t ResourceProviderEntityID = 0;
     int32_t ReservationPriority = 0;
     CGoodAmount SearchingResource;
-    SCarryingHand Hands[2];
+    // What the hands carry; Hands names its two hands.
+    CSettlerGoodCarrying CarriedGoods;
+    SCarryingHand (&Hands)[2] = CarriedGoods.Hands;
     C2DVector IdleConversationPosition;
     uint32_t LastIdleConversationPartner = 0;
     int32_t LastTurnSearchedForIdleConversationPartner = 0;

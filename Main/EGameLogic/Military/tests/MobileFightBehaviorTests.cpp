@@ -123,6 +123,48 @@ TEST_F(MobileFightTest, AMoveOrderWalksAndTheSameOrderAgainChangesNothing) {
     EXPECT_EQ(path->BlockWaitTurns, 4);
 }
 
+// A movement whose every step is broken off (the unit is blocked).
+class CAlwaysBlockedMovement final : public CMilitaryMovementBehavior {
+public:
+    int32_t Move(int32_t thousandths) override {
+        ++Tries;
+        if (CMovingEntity* unit = GetMovingEntity()) {
+            unit->MovingEntityFlags = (unit->MovingEntityFlags & ~CMovingEntity::kStateMask) | CMovingEntity::StateBrokenOff;
+        }
+        return thousandths;
+    }
+    int32_t Tries = 0;
+};
+
+TEST_F(MobileFightTest, AWalkBlockedOnEveryStepWaitsOneTwoFourEightThenSixteenTurnsBetweenTries) {
+    CSettler* unit = Worker(C2DVector(5000, 5000), 1);
+    unit->Health = 100;
+    auto* movement = new CAlwaysBlockedMovement();
+    unit->AddBehavior(movement);
+    movement->InitFromProperties(&m_MovementProps);
+    auto* fight = new CFightBehavior();
+    unit->AddBehavior(fight);
+    fight->InitFromProperties(&m_WalkerProps);
+    CEventInitializationComplete done;
+    unit->HandleEvent(done);
+    CMilCommandPathToPos path(fight, kMoveList, C2DVector(7000, 5000));
+    path.Start();
+    // The turns between one try and the next, and the wait set after each.
+    std::vector<int32_t> gaps;
+    std::vector<int32_t> waits;
+    int32_t lastTry = 0;
+    for (int32_t turn = 1; turn <= 80 && waits.size() < 6; ++turn) {
+        const int32_t before = movement->Tries;
+        path.Execute(1000);
+        if (movement->Tries == before) continue;
+        if (before > 0) gaps.push_back(turn - lastTry - 1);
+        lastTry = turn;
+        waits.push_back(path.BlockWaitTurns);
+    }
+    EXPECT_EQ(waits, (std::vector<int32_t>{1, 2, 4, 8, 16, 16}));
+    EXPECT_EQ(gaps, (std::vector<int32_t>{1, 2, 4, 8, 16}));
+}
+
 TEST_F(MobileFightTest, AppendedOrdersWaitInTheQueueAndStopsAreIgnoredWhileDefendingInPlace) {
     CSettler* unit = nullptr;
     CFightBehavior* fight = Walker(&unit);

@@ -10,6 +10,7 @@
 #include "EGameLogic/Military/LeaderFightBehavior.h"
 #include "EGameLogic/Military/SoldierFightBehavior.h"
 #include "EGameLogic/Props/MilitaryFormation.h"
+#include "EGameLogic/Walls/WallEntities.h"
 #include "GGlue/SampleData/tests/SampleLogicWorld.h"
 #include "TwLib/IDManager/IDManager.h"
 
@@ -33,6 +34,22 @@ protected:
         std::vector<uint32_t> ids;
         if (EGL::CLeaderFightBehavior* fight = LeaderFight(leader)) fight->GetSoldierIDs(ids);
         return ids;
+    }
+    // Links a segment running along x to its two turrets, makes it long
+    // enough to be climbed and gives it eight soldier places 200 apart
+    // about its middle; false when it is no segment.
+    static bool FitSegment(uint32_t segmentId, uint32_t first, uint32_t second) {
+        auto* segment = EntityAs<EGL::CWallSegment>(segmentId);
+        if (segment == nullptr) return false;
+        segment->FirstTurret = first;
+        segment->SecondTurret = second;
+        segment->SoldierSlots.clear();
+        for (int32_t i = 0; i < 8; ++i) {
+            segment->SoldierSlots.emplace_back(segment->Position.X - 700.0f + 200.0f * static_cast<float>(i),
+                                               segment->Position.Y);
+        }
+        segment->HalfLength = 1500.0f;
+        return true;
     }
     static uint32_t TypeOfFormation(const char* name) {
         return Tw::GetIDManagerByKey(EGL::kFormationTypeIDManagerKey)->GetIDByName(name);

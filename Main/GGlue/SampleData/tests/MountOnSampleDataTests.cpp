@@ -44,6 +44,12 @@ protected:
     uint32_t Battalion(float x, float y, int32_t player, int32_t soldiers = 6) {
         return Logic().CreateBattalion(TypeOf("U_MilitarySword"), EGL::C2DVector(x, y), 0.0f, player, soldiers, false);
     }
+    // The battalion climbs onto the outpost (within 1500 turns).
+    void ClimbOnto(uint32_t leader, uint32_t outpost) {
+        EGL::CLeaderFightBehavior* fight = LeaderFight(leader);
+        fight->SetCommand(new EGL::CMilCommandMountBuilding(fight, MoveList(leader), outpost));
+        ASSERT_LT(RunWhileTop(leader, EGL::CMilCommandMountBuilding::kClassId, 1500), 1500);
+    }
     static EGL::CMountableBehavior* Mountable(uint32_t building) {
         EGL::CEntity* entity = Entity(building);
         return entity != nullptr ? entity->GetBehavior<EGL::CMountableBehavior>() : nullptr;
@@ -240,8 +246,7 @@ TEST_F(MountOnSampleDataTest, ABattalionMansAnOutpostAndComesDownAgain) {
     ASSERT_NE(leader, 0u);
     Turns(3);
     EGL::CLeaderFightBehavior* fight = LeaderFight(leader);
-    fight->SetCommand(new EGL::CMilCommandMountBuilding(fight, MoveList(leader), outpost));
-    EXPECT_LT(RunWhileTop(leader, EGL::CMilCommandMountBuilding::kClassId, 1500), 1500);
+    ASSERT_NO_FATAL_FAILURE(ClimbOnto(leader, outpost));
 
     EGL::CMountableBehavior* mountable = Mountable(outpost);
     const std::vector<uint32_t> soldiers = Soldiers(leader);
@@ -279,6 +284,30 @@ TEST_F(MountOnSampleDataTest, ABattalionMansAnOutpostAndComesDownAgain) {
     }
     Turns(600);
     EXPECT_LT(Entity(leader)->Position.GetDistance(destination), 1.0f);
+}
+
+TEST_F(MountOnSampleDataTest, AnOutpostDestroyedWhileItsBattalionComesDownLeavesNoUnitBehindInItsLinks) {
+    const uint32_t outpost = Make("B_Outpost_ME", 5000.0f, 4000.0f);
+    const uint32_t leader = Battalion(3000.0f, 4000.0f, 1);
+    ASSERT_NE(leader, 0u);
+    Turns(3);
+    EGL::CLeaderFightBehavior* fight = LeaderFight(leader);
+    ASSERT_NO_FATAL_FAILURE(ClimbOnto(leader, outpost));
+    std::vector<uint32_t> members = Soldiers(leader);
+    members.push_back(leader);
+    fight->SetCommand(new EGL::CMilCommandDismountBuilding(fight, MoveList(leader), EGL::C2DVector(2500.0f, 3000.0f)));
+    Turns(3);
+    ASSERT_TRUE(TopIs(leader, EGL::CMilCommandDismountBuilding::kClassId));
+    ASSERT_TRUE(Observes(leader, EGL::ATTACHMENT_ENTITY_BLOCKING_MOUNTABLE_BUILDING, outpost));
+    Entity(outpost)->Delete(false);
+    Turns(5);
+    // The battalion still on it goes with the building.
+    EXPECT_EQ(Entity(leader), nullptr);
+    for (uint32_t id : members) {
+        EGL::CEntity* unit = Entity(id);
+        if (unit != nullptr) EXPECT_FALSE(unit->ObservesEntity(EGL::ATTACHMENT_ENTITY_ON_MOUNTABLE_BUILDING, outpost)) << id;
+    }
+    ExpectNoDeadUnitLeft(members);
 }
 
 TEST_F(MountOnSampleDataTest, AForeignOutpostChangesHandsBeforeTheBattalionClimbsIt) {
@@ -473,14 +502,7 @@ protected:
         m_First = Make("B_WallTurret_ME", 3000.0f, 6000.0f);
         m_Second = Make("B_WallTurret_ME", 6000.0f, 6000.0f);
         m_Segment = Make("B_WallSegment_ME", 4500.0f, 6000.0f);
-        auto* segment = EntityAs<EGL::CWallSegmentBase>(m_Segment);
-        ASSERT_NE(segment, nullptr);
-        segment->FirstTurret = m_First;
-        segment->SecondTurret = m_Second;
-        segment->SoldierSlots.clear();
-        for (int32_t i = 0; i < 8; ++i) segment->SoldierSlots.emplace_back(3800.0f + 200.0f * i, 6000.0f);
-        // Long enough to be climbed.
-        EntityAs<EGL::CWallSegment>(m_Segment)->HalfLength = 1500.0f;
+        ASSERT_TRUE(FitSegment(m_Segment, m_First, m_Second));
     }
     uint32_t m_First = 0;
     uint32_t m_Second = 0;

@@ -52,7 +52,6 @@ const SNotYetLiving kNotYetLiving[] = {
     {"EGL::CFarmerBehavior", "the farmer behavior"},
     {"EGL::CInteractiveObjectBehavior", "the interactive objects"},
     {"EGL::CSiegeCartBehavior", "the siege carts"},
-    {"EGL::CSiegeTowerBehavior", "the mobile units' fight behavior"},
     {"EGL::CThiefBehavior", "the thief"},
     {"EGL::CTradeGathererBehavior", "the storehouse's trade gatherer"},
     {"EGL::CTrapBehavior", "the traps"},
