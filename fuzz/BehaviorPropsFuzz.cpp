@@ -21,6 +21,7 @@
 #include "EGameLogic/Civil/EntertainerBehaviorProps.h"
 #include "EGameLogic/Civil/GoodMerchantBehavior.h"
 #include "EGameLogic/Civil/GuardableBehavior.h"
+#include "EGameLogic/Civil/ReplaceableBuildingBehavior.h"
 #include "EGameLogic/Civil/StockBehaviorProps.h"
 #include "EGameLogic/Entities/BehaviorDying.h"
 #include "EGameLogic/Entities/WorkerVariableCart.h"
@@ -56,6 +57,7 @@ struct SBehaviorPropsFuzzState {
     EGL::CDiscoveredInFogOfWarBehavior Discovery;
     EGL::CGoodMerchantBehaviorProps MerchantProps;
     EGL::CGoodMerchantBehavior Merchant;
+    EGL::CReplaceableBuildingBehaviorProps Replaceable;
     EGL::CRangedEffectAbilityProps Ranged;
 };
 
@@ -99,6 +101,9 @@ void BehaviorPropsFuzzSerialize(Tw::ISerializer* serializer, SBehaviorPropsFuzzS
     serializer->EndOfBlock();
     serializer->BeginOfBlock("Merchant", 1, 1, 0);
     state.Merchant.Serialize(serializer, 1);
+    serializer->EndOfBlock();
+    serializer->BeginOfBlock("Replaceable", 1, 1, 0);
+    state.Replaceable.Serialize(serializer, 1);
     serializer->EndOfBlock();
     serializer->BeginOfBlock("Ranged", 1, 1, 0);
     state.Ranged.Serialize(serializer, 1);
@@ -226,6 +231,7 @@ bool BehaviorPropsFuzzSame(const SBehaviorPropsFuzzState& a, const SBehaviorProp
            a.Guardable.GuardFormationID == b.Guardable.GuardFormationID &&
            a.Discovery.DiscoveredByAllPlayers == b.Discovery.DiscoveredByAllPlayers &&
            a.Discovery.DiscoveredMap == b.Discovery.DiscoveredMap && BehaviorPropsFuzzSameMerchant(a, b) &&
+           a.Replaceable.ReplacementType == b.Replaceable.ReplacementType &&
            BehaviorPropsFuzzSameRanged(a.Ranged, b.Ranged) &&
            a.Slots.Slots.size() == b.Slots.Slots.size() &&
            x.RechargeTimeSeconds == y.RechargeTimeSeconds && x.TaskList == y.TaskList &&
@@ -289,6 +295,7 @@ void WriteBehaviorPropsFuzzSeeds() {
     state.Guardable.GuardFormationID = 1;
     state.DiscoveryProps.DiscoverRadius = 500.0f;
     state.Discovery.DiscoveredMap[2] = 1;
+    state.Replaceable.ReplacementType = 2;
     state.MerchantProps.PerformanceDurationInSeconds = 45;
     state.MerchantProps.TaskListDeliver = 1;
     state.MerchantProps.TaskListLeaveMarket = 2;

@@ -57,6 +57,7 @@ const SReferenceRule kReferenceRules[] = {
     {"EntityType", "entity-type"},
     {"DoodadEntity", "entity-type"},
     {"PerformingEntertainerType", "entity-type"},
+    {"ReplacementType", "entity-type"},
     {"TargetTypes/TargetType", "entity-type"},
     {"Worker", "entity-type"},
     {"WorkBuilding", "entity-type"},
