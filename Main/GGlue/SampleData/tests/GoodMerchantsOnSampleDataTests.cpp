@@ -14,7 +14,11 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "EGameLogic/Buildings/Marketplace.h"
+#include "EGameLogic/Civil/BuildingMerchants.h"
+#include "EGameLogic/Civil/Offer.h"
 #include "EGameLogic/Civil/GoodMerchantBehavior.h"
 #include "EGameLogic/Civil/StockBehaviors.h"
 #include "EGameLogic/Entities/Entity.h"
@@ -210,6 +214,38 @@ TEST_F(GoodMerchantsOnSampleDataTest, AHiredMerchantSellsFromASlotAndLeavesWithT
     EXPECT_GT((Entity(cart)->Position - entrance).GetLength(), 100.0f) << "it drives home";
     EXPECT_TRUE(RunUntil([&] { return Entity(cart) == nullptr; }, 1500)) << "the cart drove home and went";
     EXPECT_EQ(TakeCalls(), "''");
+}
+
+// A player without a storehouse who buys wood at another player's trade
+// post gets it by the trader's good merchant, who sells it at the buyer's
+// marketplace.
+TEST_F(GoodMerchantsOnSampleDataTest, WoodBoughtWithoutAStorehouseIsSoldAtTheMarketplace) {
+    MakeMarketplace();
+    const uint32_t castle = Make("B_Castle", 1500.0f, 2500.0f, 1);
+    const uint32_t post = Make("B_TradePost", 8000.0f, 4000.0f, 2);
+    ASSERT_NE(castle, 0u);
+    ASSERT_NE(post, 0u);
+    const uint32_t gold = std::stoul(Eval("Goods.G_Gold"));
+    ASSERT_TRUE(EGL::GetOutStockBehavior(*Entity(castle))->AddGood(EGL::CGoodAmount(gold, 100), true, true, false));
+    auto offer = std::make_unique<EGL::CGoodTraderOffer>();
+    offer->Good = EGL::CGoodAmount(Wood, 5);
+    offer->GoodTraderTypeDelivery = TypeOf("U_ResourceMerchant");
+    offer->GoodTraderTypeMarketer = TypeOf("U_GoodMerchantCart");
+    offer->SetPriceForAll(EGL::CGoodAmount(gold, 10));
+    offer->Amount = 1;
+    offer->AmountLimit = 1;
+    auto* trader = Entity(post)->GetBehavior<EGL::CBuildingGoodTrader>();
+    ASSERT_EQ(trader->AddOffer(offer.release(), -1), 0);
+    ASSERT_TRUE(trader->BuyOffer(0, 1));
+    const std::vector<uint32_t> carts = AllOf("U_GoodMerchantCart");
+    ASSERT_EQ(carts.size(), 1u);
+    const uint32_t cart = carts[0];
+    EXPECT_EQ(Entity(cart)->PlayerID, 1);
+    EXPECT_EQ(Merchant(cart)->SendingPlayerID, 2);
+    EXPECT_EQ(Merchant(cart)->HirerPlayerID, 1);
+    ASSERT_TRUE(RunUntilSelling(cart));
+    EXPECT_EQ(SlotStock(Merchant(cart)->GetMarketSlot())->GetAvailableAmount(Wood), 5u);
+    EXPECT_EQ(TakeCalls(), "'arrived 1 5 " + std::to_string(cart) + "'");
 }
 
 // Ends before the stay is over: a load of nothing takes no slot, a slot
