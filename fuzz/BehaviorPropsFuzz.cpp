@@ -19,12 +19,14 @@
 #include "EGameLogic/Buildings/WellBehavior.h"
 #include "EGameLogic/Civil/DiscoveredInFogOfWarBehavior.h"
 #include "EGameLogic/Civil/EntertainerBehaviorProps.h"
+#include "EGameLogic/Civil/GoodMerchantBehavior.h"
 #include "EGameLogic/Civil/GuardableBehavior.h"
-#include "EGameLogic/Military/AttachableWarMachineBehavior.h"
+#include "EGameLogic/Civil/ReplaceableBuildingBehavior.h"
 #include "EGameLogic/Civil/StockBehaviorProps.h"
 #include "EGameLogic/Entities/BehaviorDying.h"
 #include "EGameLogic/Entities/WorkerVariableCart.h"
 #include "EGameLogic/Knights/RangedEffectAbility.h"
+#include "EGameLogic/Military/AttachableWarMachineBehavior.h"
 #include "EGameLogic/Props/AbilityAndSlotBehaviorProps.h"
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/Props/GoodAmounts.h"
@@ -55,6 +57,9 @@ struct SBehaviorPropsFuzzState {
     EGL::CAttachableWarMachineBehaviorProps WarMachine;
     EGL::CDiscoveredInFogOfWarBehaviorProperties DiscoveryProps;
     EGL::CDiscoveredInFogOfWarBehavior Discovery;
+    EGL::CGoodMerchantBehaviorProps MerchantProps;
+    EGL::CGoodMerchantBehavior Merchant;
+    EGL::CReplaceableBuildingBehaviorProps Replaceable;
     EGL::CRangedEffectAbilityProps Ranged;
 };
 
@@ -95,6 +100,15 @@ void BehaviorPropsFuzzSerialize(Tw::ISerializer* serializer, SBehaviorPropsFuzzS
     serializer->EndOfBlock();
     serializer->BeginOfBlock("Discovery", 1, 1, 0);
     state.Discovery.Serialize(serializer, 1);
+    serializer->EndOfBlock();
+    serializer->BeginOfBlock("MerchantProps", 1, 1, 0);
+    state.MerchantProps.Serialize(serializer, 1);
+    serializer->EndOfBlock();
+    serializer->BeginOfBlock("Merchant", 1, 1, 0);
+    state.Merchant.Serialize(serializer, 1);
+    serializer->EndOfBlock();
+    serializer->BeginOfBlock("Replaceable", 1, 1, 0);
+    state.Replaceable.Serialize(serializer, 1);
     serializer->EndOfBlock();
     serializer->BeginOfBlock("Ranged", 1, 1, 0);
     state.Ranged.Serialize(serializer, 1);
@@ -139,6 +153,21 @@ bool BehaviorPropsFuzzSameCarts(const SBehaviorPropsFuzzState& a, const SBehavio
         }
     }
     return a.Well.WaterType == b.Well.WaterType && a.Well.WarnIfWaterLow == b.Well.WarnIfWaterLow;
+}
+
+bool BehaviorPropsFuzzSameMerchant(const SBehaviorPropsFuzzState& a, const SBehaviorPropsFuzzState& b) {
+    const EGL::CGoodMerchantBehaviorProps& p = a.MerchantProps;
+    const EGL::CGoodMerchantBehaviorProps& q = b.MerchantProps;
+    const EGL::CGoodMerchantBehavior& x = a.Merchant;
+    const EGL::CGoodMerchantBehavior& y = b.Merchant;
+    return p.PerformanceDurationInSeconds == q.PerformanceDurationInSeconds && p.TaskListDeliver == q.TaskListDeliver &&
+           p.TaskListDeliverNoMarketplace == q.TaskListDeliverNoMarketplace &&
+           p.TaskListLeaveMarket == q.TaskListLeaveMarket && p.MarketShopIsOpenedModel == q.MarketShopIsOpenedModel &&
+           p.MarketShopIsClosedModel == q.MarketShopIsClosedModel && p.TaskListDefended == q.TaskListDefended &&
+           p.TaskListWaitForFreeSlot == q.TaskListWaitForFreeSlot && x.GoodAmount == y.GoodAmount &&
+           x.HirerPlayerID == y.HirerPlayerID && x.SendingPlayerID == y.SendingPlayerID &&
+           x.OwnerPlayerID == y.OwnerPlayerID && x.IsDefended == y.IsDefended && x.WasSentBack == y.WasSentBack &&
+           x.PerformanceStartTurn == y.PerformanceStartTurn;
 }
 
 bool BehaviorPropsFuzzSameDying(const EGL::CBehaviorPropsDying& a, const EGL::CBehaviorPropsDying& b) {
@@ -207,7 +236,8 @@ bool BehaviorPropsFuzzSame(const SBehaviorPropsFuzzState& a, const SBehaviorProp
            a.Guardable.GuardFormationID == b.Guardable.GuardFormationID &&
            a.WarMachine.GuardFormationID == b.WarMachine.GuardFormationID &&
            a.Discovery.DiscoveredByAllPlayers == b.Discovery.DiscoveredByAllPlayers &&
-           a.Discovery.DiscoveredMap == b.Discovery.DiscoveredMap &&
+           a.Discovery.DiscoveredMap == b.Discovery.DiscoveredMap && BehaviorPropsFuzzSameMerchant(a, b) &&
+           a.Replaceable.ReplacementType == b.Replaceable.ReplacementType &&
            BehaviorPropsFuzzSameRanged(a.Ranged, b.Ranged) &&
            a.Slots.Slots.size() == b.Slots.Slots.size() &&
            x.RechargeTimeSeconds == y.RechargeTimeSeconds && x.TaskList == y.TaskList &&
@@ -272,6 +302,18 @@ void WriteBehaviorPropsFuzzSeeds() {
     state.WarMachine.GuardRadius = 300.0f;
     state.DiscoveryProps.DiscoverRadius = 500.0f;
     state.Discovery.DiscoveredMap[2] = 1;
+    state.Replaceable.ReplacementType = 2;
+    state.MerchantProps.PerformanceDurationInSeconds = 45;
+    state.MerchantProps.TaskListDeliver = 1;
+    state.MerchantProps.TaskListLeaveMarket = 2;
+    state.MerchantProps.MarketShopIsOpenedModel = 1;
+    state.Merchant.GoodAmount = EGL::CGoodAmount(1, 6);
+    state.Merchant.HomePositon = EGL::C2DVector(2000.0f, 6600.0f);
+    state.Merchant.HirerPlayerID = 1;
+    state.Merchant.SendingPlayerID = 2;
+    state.Merchant.OwnerPlayerID = 1;
+    state.Merchant.IsDefended = true;
+    state.Merchant.PerformanceStartTurn = 1000;
     for (uint32_t mode : {Tw::SerializationModeXml, Tw::SerializationModeBinary}) {
         TwFuzz::WriteSeed(folder, "behavior-props-" + std::to_string(mode), BehaviorPropsFuzzWrite(state, mode));
     }
