@@ -5,7 +5,9 @@
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
 
-TW_REGISTER_CLASS(EGL::CLimitedAttachmentBehaviorProps, EGL::CLimitedAttachmentBehaviorProps::kClassId);
+// Type files name the class "EGL::CLimitedAttachmentBehaviorProperties".
+static const Tw::TClassRegistration<EGL::CLimitedAttachmentBehaviorProps> s_LimitedAttachmentPropsRegistration{
+    EGL::CLimitedAttachmentBehaviorProps::kClassId, "EGL::CLimitedAttachmentBehaviorProperties"};
 
 namespace EGL {
 

@@ -18,9 +18,17 @@
 #include "EGameLogic/Props/GoodsProps.h"
 #include "EGameLogic/Props/GoodAmounts.h"
 #include "EGameLogic/Settlers/Settler.h"
+#include "EGameLogic/StaticIDs/StaticID.h"
 #include "TwLib/IDManager/IDManager.h"
 
 namespace EGL {
+
+namespace {
+
+// The gold good, on the static list of the goods for the classes here.
+CStaticGoodTypeID s_BuildingGold("G_Gold");
+
+}  // namespace
 
 // ---- helpers shared by the building kinds ----------------------------------------------
 

@@ -18,6 +18,7 @@
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/Props/GoodsProps.h"
 #include "EGameLogic/Props/LogicProperties.h"
+#include "EGameLogic/StaticIDs/StaticID.h"
 #include "EGameLogic/Tasks/TaskArgs.h"
 #include "EGameLogic/Tasks/TaskTypes.h"
 #include "TwLib/Core/ClassFactory.h"
@@ -26,6 +27,13 @@
 TW_REGISTER_CLASS(EGL::CGrowFoodBehavior, EGL::CGrowFoodBehavior::kClassId);
 
 namespace EGL {
+
+namespace {
+
+// What the bee hives grow.
+CStaticGoodTypeID s_GrowHoneyComb("G_HoneyComb");
+
+}  // namespace
 
 void CGrowFoodBehavior::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {

@@ -72,10 +72,12 @@ void CStockBehavior::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         using S = CStockBehavior;
         Tw::InitMemberDescBaseClass<S, CBehavior>(b.Next(), nullptr, 0);
-        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(S, CurrentMaxAmountOnStock), "CurrentMaxAmountOnStock", 0);
+        constexpr uint32_t optional = Tw::SerializationFlagOptional;
+        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(S, CurrentMaxAmountOnStock), "CurrentMaxAmountOnStock",
+                                 optional);
         Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(S, CurrentMaxAmountOnStockGold),
-                                 "CurrentMaxAmountOnStockGold", 0);
-        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(S, ModelIndex), "ModelIndex", 0);
+                                 "CurrentMaxAmountOnStockGold", optional);
+        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(S, ModelIndex), "ModelIndex", optional);
     });
     table.Serialize(serializer, this);
     SerializeBlocks(serializer, m_Stock, "Stock", "StockParams",

@@ -7,10 +7,44 @@
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/MilitaryEvents.h"
 #include "EGameLogic/Props/AbilityAndSlotBehaviorProps.h"
+#include "EGameLogic/StaticIDs/StaticID.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
 
 namespace EGL {
+
+namespace {
+
+// The ability names with their fixed numbers, entered into the hero-ability
+// ID manager when it is made.
+#define EGL_HERO_ABILITY_ID(name) CStaticHeroAbilityID s_HeroAbility##name(#name, CHeroAbility::name)
+EGL_HERO_ABILITY_ID(AbilityBard);
+EGL_HERO_ABILITY_ID(AbilitySendHawk);
+EGL_HERO_ABILITY_ID(AbilityPlaceBomb);
+EGL_HERO_ABILITY_ID(AbilityBuildCannon);
+EGL_HERO_ABILITY_ID(AbilitySummon);
+EGL_HERO_ABILITY_ID(AbilityCamouflage);
+EGL_HERO_ABILITY_ID(AbilityRangedEffect);
+EGL_HERO_ABILITY_ID(AbilityCircularAttack);
+EGL_HERO_ABILITY_ID(AbilityInflictFear);
+EGL_HERO_ABILITY_ID(AbilityConvertBuildings);
+EGL_HERO_ABILITY_ID(AbilityConvertSettlers);
+EGL_HERO_ABILITY_ID(AbilityScoutBinoculars);
+EGL_HERO_ABILITY_ID(AbilityScoutTorches);
+EGL_HERO_ABILITY_ID(AbilityScoutFindResources);
+EGL_HERO_ABILITY_ID(AbilitySniper);
+EGL_HERO_ABILITY_ID(AbilityShuriken);
+EGL_HERO_ABILITY_ID(AbilityPlaceKeg);
+EGL_HERO_ABILITY_ID(AbilityMotivateWorkers);
+EGL_HERO_ABILITY_ID(AbilityHeal);
+EGL_HERO_ABILITY_ID(AbilityPlunder);
+EGL_HERO_ABILITY_ID(AbilityTorch);
+EGL_HERO_ABILITY_ID(AbilityFood);
+EGL_HERO_ABILITY_ID(AbilityConvert);
+EGL_HERO_ABILITY_ID(AbilityTribute);
+#undef EGL_HERO_ABILITY_ID
+
+}  // namespace
 
 void CHeroAbility::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {

@@ -18,6 +18,7 @@
 #include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/Settlers/Settler.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
+#include "EGameLogic/StaticIDs/StaticID.h"
 #include "EGameLogic/Tasks/TaskArgs.h"
 #include "EGameLogic/Tasks/TaskListMgr.h"
 #include "EGameLogic/Tasks/TaskTypes.h"
@@ -32,6 +33,9 @@ TW_REGISTER_CLASS(EGL::CHeroBehavior, EGL::CHeroBehavior::kClassId);
 namespace EGL {
 
 namespace {
+
+CStaticTaskListID s_HeroNPCInteractionTL("TL_NPC_INTERACTION");
+CStaticTaskListID s_HeroObjectInteractionTL("TL_OBJECT_INTERACTION");
 
 constexpr uint32_t kEventMoveByBudget = 0x2000C;
 constexpr uint32_t kEventBackToDefault = 0x12002;

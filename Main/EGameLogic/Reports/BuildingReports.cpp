@@ -11,6 +11,9 @@
 #include "EGameLogic/Buildings/Marketplace.h"
 #include "EGameLogic/Buildings/StoreHouse.h"
 #include "EGameLogic/Entities/EntityAccessors.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/Players/PlayerStatus.h"
+#include "EGameLogic/Seasons/SeasonsHandler.h"
 #include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/Entities/Behavior.h"
@@ -56,7 +59,25 @@ bool PastureLacksWater(CBuilding& building) {
     return water == 0 || stock == nullptr || stock->GetAvailableAmount(water) == 0;
 }
 
+constexpr int32_t kReportStateOutOfSeason = 2;
 constexpr int32_t kReportStateNoRoom = 4;
+
+uint32_t CurrentSeason() {
+    const CGameLogic* logic = GetGameLogic();
+    const CSeasonsHandler* seasons = logic != nullptr ? logic->GetSeasonsHandler() : nullptr;
+    return seasons != nullptr ? seasons->GetSeasonOfMonth(seasons->GetMonth(false)) : 0;
+}
+
+// Whether the entity's out-stock holds an entry of a good its player locked.
+bool StocksGoodLockedByOwner(CEntity* entity) {
+    const CStockBehavior* stock = entity != nullptr ? GetOutStockBehavior(*entity) : nullptr;
+    const CPlayerStatus* status = entity != nullptr ? GUISupport::Status(entity->PlayerID) : nullptr;
+    if (stock == nullptr || status == nullptr) return false;
+    for (uint32_t i = 0; i < stock->GetEntryCount(); ++i) {
+        if (status->IsGoodLocked(stock->GetGoodTypeByIndex(i))) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -94,6 +115,7 @@ void CEntityReportBuilding::Fill(CEntity* entity) {
         }
         InhabitantState = aspect->IdleStatus.IdleReason;
         MissingGoodType = aspect->IdleStatus.MissingGoodType;
+        if (InhabitantState == kReportStateOutOfSeason) InhabitantSeason = CurrentSeason();
         if (InhabitantState == kReportStateNoRoom) FillStoreHouseRoom();
     }
     if (const ITheatrePerformance* theatre = GUISupport::FindBehaviorPart<const ITheatrePerformance>(building)) {
@@ -132,6 +154,7 @@ void CEntityReportBuilding::FillGoods() {
         return;
     }
     AddOutStockRows(GoodsEntity, !ListsGold());
+    StocksLockedGood = StocksGoodLockedByOwner(GoodsEntity);
 }
 
 void CEntityReportWallGate::Fill(CEntity* entity) {
@@ -171,7 +194,13 @@ void CEntityReportCathedral::Fill(CEntity* entity) {
 
 void CEntityReportCastle::Fill(CEntity* entity) {
     CEntityReportBuilding::Fill(entity);
-    if (const CCastle* castle = CastToCastle(Building)) TreasuryFull = castle->IsTreasuryFull();
+    const CCastle* castle = CastToCastle(Building);
+    if (castle == nullptr) return;
+    TreasuryFull = castle->IsTreasuryFull();
+    if (const CPlayerStatus* status = GUISupport::Status(castle->PlayerID)) {
+        PrimaryKnightID = static_cast<uint32_t>(status->FindPrimaryKnight());
+        PrimaryKnightValue = GUISupport::QueryInt(GUISupport::Lookup(PrimaryKnightID), kQueryKnightTimeLeft);
+    }
 }
 
 }  // namespace EGL

@@ -42,7 +42,8 @@ public:
     // Health over the building's maximum health, at most 1.
     float GetHealthFraction() const override;
     // The out-stock entries of the listed entity: the building base the
-    // building stands on, else the building.
+    // building stands on, else the building; and whether one of its goods is
+    // locked by the building's owner.
     void FillGoods() override;
     virtual bool IsWallGate() const { return false; }
     virtual bool IsCastle() const { return false; }
@@ -71,6 +72,9 @@ public:
     // limits of the logic properties.
     int32_t InhabitantState = 0;
     uint32_t MissingGoodType = 0;
+    // In state 2 (the missing good is out of season): the season of the
+    // current month; 0 otherwise.
+    uint32_t InhabitantSeason = 0;
     bool StoreHouseFull = false;
     bool StoreHouseAlmostFull = false;
     bool HasTheatre = false;
@@ -80,6 +84,8 @@ public:
     uint32_t ResourceIcon = 0;
     uint32_t GoodIcon = 0;
     uint32_t ResourceIconNonCritical = 0;
+    // Whether a good of the listed stock is one its owner has locked.
+    bool StocksLockedGood = false;
 
 protected:
     // Whether gold stays out of the goods list.
@@ -140,9 +146,16 @@ public:
     void Fill(CEntity* entity) override;
     bool IsCastle() const override { return true; }
 
+    // The query the castle asks its owner's primary knight (the time left of
+    // its ranged effect).
+    static constexpr uint32_t kQueryKnightTimeLeft = 0x15010;
+
     // Whether the castle's available gold has reached its gold limit (true
     // without an out-stock).
     bool TreasuryFull = false;
+    // The owner's primary knight (0 for none) and its answer to the query.
+    uint32_t PrimaryKnightID = 0;
+    int32_t PrimaryKnightValue = 0;
 
 protected:
     bool ListsGold() const override { return false; }

@@ -7,6 +7,8 @@
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/GoodsEvents.h"
+#include "EGameLogic/Military/BaseFightBehavior.h"
+#include "EGameLogic/Military/MilitaryLeader.h"
 #include "EGameLogic/Services/GUIInterfaceSupport.h"
 #include "EGameLogic/Settlers/CivilUnitBehavior.h"
 #include "EGameLogic/Settlers/Settler.h"
@@ -23,6 +25,18 @@ constexpr uint32_t kReportHandCount = 2;
 void AddCarriedRow(std::vector<SReportGoodsRow>& rows, const CGoodAmount& amount) {
     if (amount.GoodType == 0 && amount.Amount == 0) return;
     rows.push_back({static_cast<int32_t>(amount.Amount), 0, amount.GoodType});
+}
+
+// The fight behavior whose ammunition a fighter shows: a soldier's leader
+// keeps the battalion's supply; anyone else its own.  Null when the one
+// that counts uses no ammunition.
+const CBaseFightBehavior* AmmunitionHolder(CEntity& fighter) {
+    CEntity* holder = &fighter;
+    if (const auto* soldier = dynamic_cast<const CMilitarySoldier*>(&fighter)) {
+        holder = GUISupport::Lookup(static_cast<uint32_t>(soldier->LeaderID));
+    }
+    const CBaseFightBehavior* fight = holder != nullptr ? holder->GetBehavior<CBaseFightBehavior>() : nullptr;
+    return fight != nullptr && fight->UsesAmmunition() ? fight : nullptr;
 }
 
 }  // namespace
@@ -84,23 +98,40 @@ void CEntityReportSettler::FillGoods() {
             return;
         }
     }
-    if (!Trades) {
-        if (const CCivilUnitBehavior* civil = GoodsEntity->GetBehavior<CCivilUnitBehavior>()) {
-            for (uint32_t hand = 0; hand < kReportHandCount; ++hand) {
-                AddCarriedRow(Goods, civil->GetCarriedGood(hand));
-                for (uint32_t i = 0; i < civil->GetCarriedStackCount(hand); ++i) {
-                    AddCarriedRow(Goods, civil->GetCarriedStackItem(i, hand));
-                }
-            }
+    if (Trades) {
+        // A trader standing in a market slot shows what is left there.
+        if (CEntity* slot = GUISupport::Lookup(GoodsEntity->GetAttachedEntityOfType(ATTACHMENT_MERCHANT_MARKETSLOT))) {
+            AddOutStockRows(slot, false);
             return;
         }
-        if (const auto* source = GUISupport::FindBehaviorPart<const ICarriedLoadSource>(GoodsEntity)) {
-            std::vector<CGoodAmount> load;
-            source->GetCarriedLoad(load);
-            for (const CGoodAmount& amount : load) AddCarriedRow(Goods, amount);
-            return;
-        }
+        AddAnsweredLoad();
+        return;
     }
+    if (const CCivilUnitBehavior* civil = GoodsEntity->GetBehavior<CCivilUnitBehavior>()) {
+        for (uint32_t hand = 0; hand < kReportHandCount; ++hand) {
+            AddCarriedRow(Goods, civil->GetCarriedGood(hand));
+            for (uint32_t i = 0; i < civil->GetCarriedStackCount(hand); ++i) {
+                AddCarriedRow(Goods, civil->GetCarriedStackItem(i, hand));
+            }
+        }
+        return;
+    }
+    if (const auto* source = GUISupport::FindBehaviorPart<const ICarriedLoadSource>(GoodsEntity)) {
+        std::vector<CGoodAmount> load;
+        source->GetCarriedLoad(load);
+        for (const CGoodAmount& amount : load) AddCarriedRow(Goods, amount);
+        return;
+    }
+    if (const CBaseFightBehavior* fight = AmmunitionHolder(*GoodsEntity)) {
+        if (fight->GetAmmunitionAmount() != 0 || fight->GetAmmunitionLimit() != 0) {
+            Goods.push_back({fight->GetAmmunitionAmount(), fight->GetAmmunitionLimit(), fight->GetAmmunitionType()});
+        }
+        return;
+    }
+    AddAnsweredLoad();
+}
+
+void CEntityReportSettler::AddAnsweredLoad() {
     CEventGoodAmount load(kQueryLoad);
     GoodsEntity->HandleEvent(load);
     AddCarriedRow(Goods, load.GoodAmount);

@@ -39,9 +39,11 @@ public:
     // maximum health times its soldier limit.
     float GetHealthFraction() const override;
     // What the settler carries, from the first that applies: the worker's
-    // construction material, a trader's load, a civil unit's hands, the
-    // goods of a carrying behavior, or the load the entity answers to the
-    // load query; nothing for an empty carrier.
+    // construction material; a trader's market slot (its out-stock rows),
+    // else its load; a civil unit's hands; the goods of a carrying behavior;
+    // a fighter's ammunition (amount, limit and good; a soldier shows its
+    // leader's); else the load the entity answers to the load query.
+    // Nothing for an empty carrier.
     void FillGoods() override;
 
     // Whether a task kind of the task history is one the panels flag: kinds
@@ -55,6 +57,9 @@ public:
     std::vector<uint32_t> SoldierIDs;
     float Progress = 0.0f;
     bool Trades = false;
+
+private:
+    void AddAnsweredLoad();
 };
 
 }  // namespace EGL

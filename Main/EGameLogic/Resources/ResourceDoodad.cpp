@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "EGameLogic/Core/RandomSource.h"
+#include "EGameLogic/StaticIDs/StaticID.h"
 #include "EGameLogic/Territory/TerritoryRecord.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "EGameLogic/Events/EntityEvents.h"
@@ -29,6 +30,12 @@
 
 namespace EGL {
 namespace {
+
+// The deposits whose amounts the scripts hear of, and the fish that is out
+// of season in some months.
+CStaticGoodTypeID s_DoodadStone("G_Stone");
+CStaticGoodTypeID s_DoodadIron("G_Iron");
+CStaticGoodTypeID s_DoodadRawFish("G_RawFish");
 
 // World units of a square of the territory grid.
 constexpr float kDoodadSquare = 100.0f;

@@ -25,8 +25,9 @@ void CTreeGrowBehaviorProps::Serialize(Tw::ISerializer* serializer, uint32_t /*v
 
 void CTreeGrowBehavior::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        constexpr uint32_t o = Tw::SerializationFlagOptional;
         Tw::InitMemberDescBaseClass<CTreeGrowBehavior, CBehavior>(b.Next(), nullptr, 0);
-        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CTreeGrowBehavior, StartTurn), "StartTurn", 0);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CTreeGrowBehavior, StartTurn), "StartTurn", o);
     });
     table.Serialize(serializer, this);
 }

@@ -403,10 +403,10 @@ int AddEntertainerTraderOfferScript(lua_State* L) {
     return PushNewOffer(call, merchant, std::move(offer));
 }
 
-ESCR_SCRIPT_BINDING(EScr::GetGlobalStateScriptTableRegistry, "Logic", "AddGoodTraderOffer", AddGoodTraderOfferScript);
-ESCR_SCRIPT_BINDING(EScr::GetGlobalStateScriptTableRegistry, "Logic", "AddMercenaryTraderOffer",
-                    AddMercenaryTraderOfferScript);
-ESCR_SCRIPT_BINDING(EScr::GetGlobalStateScriptTableRegistry, "Logic", "AddEntertainerTraderOffer",
+// The three offer makers stand in the "Logic" table of both states.
+ESCR_SCRIPT_BINDING(EScr::GetScriptTableRegistry, "Logic", "AddGoodTraderOffer", AddGoodTraderOfferScript);
+ESCR_SCRIPT_BINDING(EScr::GetScriptTableRegistry, "Logic", "AddMercenaryTraderOffer", AddMercenaryTraderOfferScript);
+ESCR_SCRIPT_BINDING(EScr::GetScriptTableRegistry, "Logic", "AddEntertainerTraderOffer",
                     AddEntertainerTraderOfferScript);
 
 #define OFFER_BOTH(name, function) ESCR_SCRIPT_BINDING(EScr::GetLogicScriptBindingList, "Logic", name, function)

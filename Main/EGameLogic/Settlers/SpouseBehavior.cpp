@@ -39,6 +39,8 @@ constexpr int32_t kSpouseStay = -1;
 constexpr int32_t kSpouseLeave = -2;
 
 CStaticTaskListID s_SpouseDuringKidnappingTL("TL_SPOUSE_DURING_KIDNAPPING");
+// The festival equipment the spouses put up.
+CStaticEntityTypeID s_SpouseFestivalTable("B_TableBeer");
 
 bool IsSpouseZero(const C2DVector& v) { return v.X == 0.0f && v.Y == 0.0f; }
 

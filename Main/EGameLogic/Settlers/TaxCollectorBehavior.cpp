@@ -220,14 +220,15 @@ void CTaxCollectorBehaviorProperties::Serialize(Tw::ISerializer* serializer, uin
 
 void CTaxCollectorBehavior::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        constexpr uint32_t o = Tw::SerializationFlagOptional;
         using C = CTaxCollectorBehavior;
         Tw::InitMemberDescBaseClass<C, CBehavior>(b.Next(), nullptr, 0);
-        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(C, TaxCollectionID), "TaxCollectionID", 0);
-        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(C, TaxLevel), "TaxLevel", 0);
-        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(C, CollectedGold), "CollectedGold", 0);
-        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(C, LeaveTreasuryTurn), "LeaveTreasuryTurn", 0);
-        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(C, BuildingsToTax), "BuildingsToTax", 0);
-        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(C, SecondsCounter), "SecondsCounter", 0);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(C, TaxCollectionID), "TaxCollectionID", o);
+        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(C, TaxLevel), "TaxLevel", o);
+        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(C, CollectedGold), "CollectedGold", o);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(C, LeaveTreasuryTurn), "LeaveTreasuryTurn", o);
+        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(C, BuildingsToTax), "BuildingsToTax", o);
+        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(C, SecondsCounter), "SecondsCounter", o);
     });
     table.Serialize(serializer, this);
 }

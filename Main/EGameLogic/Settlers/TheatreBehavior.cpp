@@ -84,8 +84,8 @@ void CTheatreBehaviorProps::Serialize(Tw::ISerializer* serializer, uint32_t /*ve
                                                   kTheatreOptional);
         Tw::InitMemberDescMemberObject<C2DVector>(b.Next(), TW_MEMBER_OFFSET(P, WarpPosition), "WarpPosition",
                                                   kTheatreOptional);
-        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(P, PlayDurationInSeconds), "PlayDurationInSeconds",
-                                 kTheatreOptional);
+        // The one member a theatre type must give.
+        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(P, PlayDurationInSeconds), "PlayDurationInSeconds", 0);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(P, LeaveTL), kTaskListsIDManagerKey, "LeaveTL",
                                    kTheatreOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(P, LeaveIntervalInSeconds), "LeaveIntervalInSeconds",
@@ -112,23 +112,22 @@ int32_t CTheatreBehaviorProps::GetLeaveIntervalInTurns() const {
 
 // ---- life cycle -------------------------------------------------------------------------------
 
-void CTheatreBehavior::Serialize(Tw::ISerializer* serializer, uint32_t version) {
-    CBehavior::Serialize(serializer, version);
+void CTheatreBehavior::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        using T = CTheatreBehavior;
+        Tw::InitMemberDescBaseClass<T, CBehavior>(b.Next(), nullptr, 0);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(T, PlayStartTurn), "PlayStartTurn", 0);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(T, NextLeaveTurn), "NextLeaveTurn", 0);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(T, EntertainmentProviderID), "EntertainmentProviderID", 0);
+        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(T, SeatsAssigned), "SeatsAssigned", 0);
+        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(T, UpgradesWhenPlayStarted), "UpgradesWhenPlayStarted", 0);
+    });
+    table.Serialize(serializer, this);
+    // The running play's actors and their end animations follow the table.
     SerializeStoredList(serializer, Actors, "Actors", CTheatreBehaviorProps::kMaxActors, kTheatreOptional,
                         [&](uint32_t& id) { serializer->SerializeUInt32(id, "ID", 0); });
     SerializeStoredList(serializer, EndAnimsDurations, "EndAnimsDurations", CTheatreBehaviorProps::kMaxActors,
                         kTheatreOptional, [&](uint32_t& turns) { serializer->SerializeUInt32(turns, "Duration", 0); });
-    static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
-        using T = CTheatreBehavior;
-        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(T, PlayStartTurn), "PlayStartTurn", kTheatreOptional);
-        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(T, NextLeaveTurn), "NextLeaveTurn", kTheatreOptional);
-        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(T, EntertainmentProviderID), "EntertainmentProviderID",
-                                 kTheatreOptional);
-        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(T, SeatsAssigned), "SeatsAssigned", kTheatreOptional);
-        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(T, UpgradesWhenPlayStarted), "UpgradesWhenPlayStarted",
-                                 kTheatreOptional);
-    });
-    table.Serialize(serializer, this);
 }
 
 void CTheatreBehavior::AttachToEntity(uint32_t entityId) {
@@ -225,7 +224,8 @@ float CTheatreBehavior::GetPlayProgress() const {
 
 uint32_t CTheatreBehavior::GetEntertainmentProvider(CEntity& entity) {
     if (const auto* theatre = entity.GetBehavior<CTheatreBehavior>()) {
-        return TheatreEntity(theatre->EntertainmentProviderID) != nullptr ? theatre->EntertainmentProviderID : 0;
+        const auto provider = static_cast<uint32_t>(theatre->EntertainmentProviderID);
+        return TheatreEntity(provider) != nullptr ? provider : 0;
     }
     return entity.GetAttachedEntityOfType(ATTACHMENT_THEATRE_ENTERTAINMENT_PROVIDER);
 }
@@ -295,7 +295,7 @@ bool CTheatreBehavior::StartPlay() {
         if (CEntity* unused = TheatreEntity(provider)) unused->Delete(false);
         return false;
     }
-    EntertainmentProviderID = provider;
+    EntertainmentProviderID = static_cast<int32_t>(provider);
     const IAnimsProps* anims = GetLogicPointers().AnimsProps;
     EndAnimsDurations.clear();
     for (const CTheatreBehaviorProps::SActor& record : play->Actors) {
@@ -364,7 +364,7 @@ void CTheatreBehavior::EndPlay() {
     }
     Actors.clear();
     EndAnimsDurations.clear();
-    if (CEntity* provider = TheatreEntity(EntertainmentProviderID)) provider->Delete(false);
+    if (CEntity* provider = TheatreEntity(static_cast<uint32_t>(EntertainmentProviderID))) provider->Delete(false);
     EntertainmentProviderID = 0;
     PlayStartTurn = -1;
     UpgradesWhenPlayStarted = 0;

@@ -125,7 +125,7 @@ public:
     std::vector<uint32_t> EndAnimsDurations;
     int32_t PlayStartTurn = -1;
     int32_t NextLeaveTurn = -1;
-    uint32_t EntertainmentProviderID = 0;
+    int32_t EntertainmentProviderID = 0;
     uint32_t SeatsAssigned = 0;
     uint32_t UpgradesWhenPlayStarted = 0;
 

@@ -21,9 +21,10 @@ namespace EGL {
 
 void CBehaviorWalkCommand::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        constexpr uint32_t o = Tw::SerializationFlagOptional;
         Tw::InitMemberDescBaseClass<CBehaviorWalkCommand, CBehavior>(b.Next(), nullptr, 0);
         Tw::InitMemberDescMemberObject<C2DVector>(b.Next(), TW_MEMBER_OFFSET(CBehaviorWalkCommand, WalkTarget),
-                                                  "WalkTarget", 0);
+                                                  "WalkTarget", o);
     });
     table.Serialize(serializer, this);
 }

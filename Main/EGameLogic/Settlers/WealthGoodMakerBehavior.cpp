@@ -47,6 +47,7 @@ constexpr size_t kMaxCandidates = 128;
 constexpr int64_t kStoredMillisecondsPerTurn = 100;
 CStaticEntityCategoryID s_MakerCityBuilding("CityBuilding");
 CStaticTaskListID s_MakerGoToWorkBuildingTL("TL_WORKER_GO_TO_WORK_BUILDING");
+CStaticGoodTypeID s_MakerGems("G_Gems");
 
 }  // namespace
 

@@ -69,18 +69,20 @@ void CWorkerFleeBehaviorProps::Serialize(Tw::ISerializer* serializer, uint32_t /
 
 void CWorkerFleeBehavior::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        constexpr uint32_t o = Tw::SerializationFlagOptional;
         using C = CWorkerFleeBehavior;
         Tw::InitMemberDescBaseClass<C, CBehavior>(b.Next(), nullptr, 0);
         Tw::InitMemberDescMemberObject<CAdaptiveSearchRange>(b.Next(), TW_MEMBER_OFFSET(C, CarnivoreSearchRange),
-                                                             "CarnivoreSearchRange", 0);
-        Tw::InitMemberDescMemberObject<C2DVector>(b.Next(), TW_MEMBER_OFFSET(C, FlightPosition), "FlightPosition", 0);
-        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(C, MostRecentAttackTurn), "MostRecentAttackTurn", 0);
-        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(C, MostRecentAttack), "MostRecentAttack", 0);
+                                                             "CarnivoreSearchRange", o);
+        Tw::InitMemberDescMemberObject<C2DVector>(b.Next(), TW_MEMBER_OFFSET(C, FlightPosition), "FlightPosition", o);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(C, MostRecentAttackTurn), "MostRecentAttackTurn", o);
+        // An entity ID, written signed.
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(C, MostRecentAttack), "MostRecentAttack", o);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(C, FlightSpeedActiveForSeconds),
-                                "FlightSpeedActiveForSeconds", 0);
-        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(C, FleeReason), "FleeReason", 0);
-        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(C, FleeingEnabled), "FleeingEnabled", 0);
-        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(C, IsCartActive), "IsCartActive", 0);
+                                "FlightSpeedActiveForSeconds", o);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(C, FleeReason), "FleeReason", o);
+        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(C, FleeingEnabled), "FleeingEnabled", o);
+        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(C, IsCartActive), "IsCartActive", o);
     });
     table.Serialize(serializer, this);
 }

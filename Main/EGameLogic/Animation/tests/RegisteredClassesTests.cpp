@@ -22,7 +22,7 @@ constexpr SRegisteredClass kRegisteredClasses[] = {
     {"EGL::CBehaviorAnimation", 0x2B272BC0u},
     {"EGL::CBehaviorAnimationExFaceFX", 0xFB3C81A5u},
     {"EGL::CBehaviorMultiSubAnims", 0x00FCFC0Du},
-    {"EGL::CLimitedAttachmentBehaviorProps", 0xE4461E77u},
+    {"EGL::CLimitedAttachmentBehaviorProperties", 0xE4461E77u},
     {"EGL::CDiscoverableResourceProperties", 0x7A1DB934u},
     {"EGL::CDiscoverableResource", 0x6ADCD604u},
     {"EGL::CResourceDoodadProperties", 0x9B03A097u},

@@ -22,6 +22,9 @@
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/GoodsEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/Military/MilitaryLeader.h"
+#include "EGameLogic/Military/StationaryFightBehavior.h"
+#include "EGameLogic/Military/StationaryFightBehaviorProps.h"
 #include "EGameLogic/Predicates/EntityConditions.h"
 #include "EGameLogic/Props/GoodAmounts.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -391,6 +394,47 @@ TEST_F(EntityReportTest, CarriersOtherThanCivilHands) {
     CEntity* loaded = Make<CSettler>(TypeBareSettler, C2DVector(6000, 8000));
     loaded->AddEventHandler(CEntityReportSettler::kQueryLoad, new CQueryAnswer(3, GoodStone));
     EXPECT_EQ(CreateFilledEntityReport(loaded)->Goods, (std::vector<SReportGoodsRow>{{3, 0, GoodStone}}));
+}
+
+TEST_F(EntityReportTest, ATraderInAMarketSlotListsTheSlotsGoods) {
+    CEntity* trader = Make<CSettler>(TypeBareSettler, C2DVector(4000, 8000));
+    trader->AddEventHandler(CEntityReportSettler::kQueryTradesAtMarket, new CQueryAnswer(1));
+    trader->AddEventHandler(CEntityReportSettler::kQueryLoad, new CQueryAnswer(7, GoodWood));
+    // On the way: its load.
+    EXPECT_EQ(CreateFilledEntityReport(trader)->Goods, (std::vector<SReportGoodsRow>{{7, 0, GoodWood}}));
+    // In a slot: what is left in the slot's out-stock, with its capacities.
+    CBuilding* slot = Build(TypeHouse, C2DVector(4000, 4000));
+    Stock(*slot);
+    trader->AttachEntity(ATTACHMENT_MERCHANT_MARKETSLOT, slot->GetID(), 0, 0);
+    auto report = CreateFilledEntityReport(trader);
+    EXPECT_TRUE(report->TradesGoods());
+    EXPECT_EQ(report->Goods, (std::vector<SReportGoodsRow>{{30, 50, GoodGold}, {4, 50, GoodWood}}));
+}
+
+TEST_F(EntityReportTest, AFighterListsItsAmmunitionAndASoldierItsLeaders) {
+    // The props outlive the world's entities, which read them when removed.
+    static CStationaryFightBehaviorProps armed;
+    armed.AmmunitionType = GoodStone;
+    armed.AmmunitionLimit = 8;
+    static CStationaryFightBehaviorProps unarmed;
+    const auto fighter = [&](CStationaryFightBehaviorProps& props, float x) {
+        CEntity* unit = Make<CSettler>(TypeBareSettler, C2DVector(x, 8000));
+        auto* fight = new CStationaryFightBehavior();
+        unit->AddBehavior(fight);
+        fight->InitFromProperties(&props);
+        return unit;
+    };
+    CEntity* leader = fighter(armed, 3000);
+    leader->GetBehavior<CBaseFightBehavior>()->AmmunitionAmount = 5;
+    EXPECT_EQ(CreateFilledEntityReport(leader)->Goods, (std::vector<SReportGoodsRow>{{5, 8, GoodStone}}));
+    // A fighter without ammunition has no row.
+    EXPECT_TRUE(CreateFilledEntityReport(fighter(unarmed, 4000))->Goods.empty());
+    // A soldier shows the supply its leader keeps for the battalion.
+    auto* soldier = Make<CMilitarySoldier>(TypeBareSettler, C2DVector(5000, 8000));
+    ASSERT_NE(soldier, nullptr);
+    EXPECT_TRUE(CreateFilledEntityReport(soldier)->Goods.empty());
+    soldier->SetLeaderID(leader->GetID());
+    EXPECT_EQ(CreateFilledEntityReport(soldier)->Goods, (std::vector<SReportGoodsRow>{{5, 8, GoodStone}}));
 }
 
 TEST_F(EntityReportTest, MerchantPastureAndSermon) {

@@ -66,8 +66,8 @@ TEST_F(OfferScriptTest, FunctionsAreRegisteredInBothStates) {
                   {"ChangePriceOfGoodTraderOffer", true}, {"ModifyTraderOffer", true},
                   {"RemoveOffer", true},                  {"RemoveAllOffers", true},
                   {"GetTraderPlayerState", true},         {"SetTraderPlayerState", true},
-                  {"AddGoodTraderOffer", false},          {"AddMercenaryTraderOffer", false},
-                  {"AddEntertainerTraderOffer", false}});
+                  {"AddGoodTraderOffer", true},           {"AddMercenaryTraderOffer", true},
+                  {"AddEntertainerTraderOffer", true}});
 }
 
 TEST_F(OfferScriptTest, MerchantsAndOffersAreListedAndRead) {

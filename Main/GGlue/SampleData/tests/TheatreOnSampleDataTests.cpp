@@ -123,7 +123,7 @@ TEST_F(TheatreOnSampleDataTest, APlayNeedsAFullOutStockAndPutsItsActorOnTheStage
 
     const uint32_t provider = CTheatreBehavior::GetEntertainmentProvider(*Entity(m_Theatre));
     ASSERT_NE(provider, 0u);
-    EXPECT_EQ(provider, theatre.EntertainmentProviderID);
+    EXPECT_EQ(provider, static_cast<uint32_t>(theatre.EntertainmentProviderID));
     EXPECT_EQ(CTheatreBehavior::GetEntertainmentProvider(*Entity(provider)), m_Theatre);
     EXPECT_FALSE(Entity(provider)->IsInRegionLists());
     EXPECT_EQ(EGL::GetOutStockBehavior(*Entity(provider))->GetStoredAmount(s_TheatrePlay.GetID()), 4u);
@@ -151,7 +151,7 @@ TEST_F(TheatreOnSampleDataTest, TheActorEndsWithThePlayAndThePlayEndsOnTime) {
               static_cast<uint32_t>(anims->GetDuration(props.Plays[0].Actors[0].EndAnim)));
     theatre.EndAnimsDurations[0] = 30;
     const uint32_t actor = theatre.Actors[0];
-    const uint32_t provider = theatre.EntertainmentProviderID;
+    const auto provider = static_cast<uint32_t>(theatre.EntertainmentProviderID);
     Turns(169);
     EXPECT_NE(ListOf(actor), s_EndPlay.GetID());
     Turns(1);
@@ -213,7 +213,7 @@ TEST_F(TheatreOnSampleDataTest, APlayWithoutActorsStartsNotAndLeavesNoEntertainm
     theatre.StartPlayIfPossible();
     EXPECT_FALSE(theatre.IsPlaying());
     EXPECT_EQ(theatre.PlayStartTurn, -1);
-    EXPECT_EQ(theatre.EntertainmentProviderID, 0u);
+    EXPECT_EQ(theatre.EntertainmentProviderID, 0);
     EXPECT_EQ(Stock().GetStoredAmount(s_TheatrePlay.GetID()), Stock().GetMaxAmountOfGood(s_TheatrePlay.GetID()));
     EXPECT_TRUE(Live(CTheatreBehavior::GetTheatreEntertainmentType()).empty());
     EXPECT_TRUE(Live(s_Actor.GetID()).empty());
@@ -230,7 +230,7 @@ TEST_F(TheatreOnSampleDataTest, SpectatorsSitWatchAndLeaveOneAfterTheOther) {
     CTheatreBehavior& theatre = *Behavior();
     theatre.StartPlayIfPossible();
     ASSERT_TRUE(theatre.IsPlaying());
-    const uint32_t provider = theatre.EntertainmentProviderID;
+    const auto provider = static_cast<uint32_t>(theatre.EntertainmentProviderID);
     EGL::CSettlerNeedBehaviorProps props;
     std::vector<uint32_t> settlers;
     for (int i = 0; i < 4; ++i) {
@@ -326,7 +326,7 @@ TEST_F(TheatreOnSampleDataTest, APlayGoesOnAfterASaveAndLoad) {
     ASSERT_NE(Behavior(), nullptr);
     EXPECT_EQ(Behavior()->PlayStartTurn, start);
     EXPECT_EQ(Behavior()->Actors, std::vector<uint32_t>{actor});
-    EXPECT_NE(Entity(Behavior()->EntertainmentProviderID), nullptr);
+    EXPECT_NE(Entity(static_cast<uint32_t>(Behavior()->EntertainmentProviderID)), nullptr);
     Turns(500);
     EXPECT_TRUE(Behavior()->IsPlaying());
     Turns(1);
