@@ -3,8 +3,8 @@
 // props (1), the plant eaters' (2) or the predators' (3) territory props,
 // the saved predators' territory (4), the farm animals' props (5), a saved
 // farm animal's behaviour (6), the flocking props (7), a saved flocking
-// behaviour (8), the alertable props (9) or a saved alertable behaviour
-// (10); the rest is the "root" block in any
+// behaviour (8), the alertable props (9), a saved alertable behaviour
+// (10), the den props (11) or a saved den (12); the rest is the "root" block in any
 // serialized form.  What reads is written again and must read back the
 // same.  Bad input must end in Tw::CException, never in a crash, a hang or
 // unbounded memory.
@@ -16,6 +16,7 @@
 #include <string>
 
 #include "EGameLogic/Animals/AlertableBehavior.h"
+#include "EGameLogic/Animals/AnimalDen.h"
 #include "EGameLogic/Animals/CarnivoreTerritoryBehavior.h"
 #include "EGameLogic/Animals/FarmAnimalBehavior.h"
 #include "EGameLogic/Animals/FlockingBehavior.h"
@@ -88,6 +89,14 @@ bool HerdFuzzSame(const EGL::CAlertableBehavior& a, const EGL::CAlertableBehavio
     return a.TurnsCounter == b.TurnsCounter && a.AlertEnabled == b.AlertEnabled;
 }
 
+bool HerdFuzzSame(const EGL::CDenProperties& a, const EGL::CDenProperties& b) {
+    // Read stay times are sound: not below 0, the minimum not above the maximum.
+    return a.RemainInDenMinSeconds >= 0.0f && a.RemainInDenMinSeconds <= a.RemainInDenMaxSeconds &&
+           a.RemainInDenMinSeconds == b.RemainInDenMinSeconds && a.RemainInDenMaxSeconds == b.RemainInDenMaxSeconds &&
+           a.NumberOfAnimals == b.NumberOfAnimals && a.AnimalType == b.AnimalType && a.FleeToDenTL == b.FleeToDenTL &&
+           a.RoamOutsideDenTL == b.RoamOutsideDenTL;
+}
+
 // What reads writes itself again and reads back the same.
 template <class T>
 void HerdFuzzRoundTrip(const uint8_t* data, size_t size) {
@@ -106,6 +115,8 @@ void HerdFuzzRoundTrip(const uint8_t* data, size_t size) {
 void HerdFuzzSeed(const char* folder, const std::string& name, char kind, const std::string& block) {
     TwFuzz::WriteSeed(folder, name, std::string(1, kind) + block);
 }
+
+EGL::CDen* NewDen() { return dynamic_cast<EGL::CDen*>(EGL::NewEntityOfClass(EGL::CDen::kClassId)); }
 
 EGL::CPasture* NewPasture() {
     return dynamic_cast<EGL::CPasture*>(EGL::NewEntityOfClass(EGL::CPasture::kClassId));
@@ -153,8 +164,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         alertProps.AlertableByCategory = 3;
         EGL::CAlertableBehavior alert;
         alert.TurnsCounter = 4;
+        EGL::CDenProperties denProps;
+        denProps.NumberOfAnimals = 3;
+        denProps.AnimalType = Tw::GetIDManagerByKey(0x68D5322Du)->GetIDByName("A_Wolf");
+        denProps.RemainInDenMinSeconds = 20.0f;
+        denProps.RemainInDenMaxSeconds = 60.0f;
+        EGL::CDen* den = NewDen();
+        den->LeaveTurns = {412, 380, 215};
+        den->EnemyNear = true;
         for (uint32_t mode : TwFuzz::kSerializationModes) {
             const std::string m = std::to_string(mode);
+            HerdFuzzSeed(folder, "denprops" + m, '\13', TwFuzz::WriteRootBlock(denProps, mode));
+            HerdFuzzSeed(folder, "den" + m, '\14', TwFuzz::WriteRootBlock(static_cast<EGL::CEntity&>(*den), mode));
             HerdFuzzSeed(folder, "alertprops" + m, '\11', TwFuzz::WriteRootBlock(alertProps, mode));
             HerdFuzzSeed(folder, "alert" + m, '\12', TwFuzz::WriteRootBlock(alert, mode));
             HerdFuzzSeed(folder, "flockprops" + m, '\7', TwFuzz::WriteRootBlock(flockProps, mode));
@@ -168,6 +189,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
             HerdFuzzSeed(folder, "sheep" + m, '\6', TwFuzz::WriteRootBlock(sheep, mode));
         }
         delete pasture;
+        delete den;
         exit(0);
     }
     return 0;
@@ -175,7 +197,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 18)) return 0;
-    const uint8_t kind = data[0] % 11;
+    const uint8_t kind = data[0] % 13;
     ++data;
     --size;
     if (kind == 0) {
@@ -201,8 +223,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         HerdFuzzRoundTrip<EGL::CFlockingBehavior>(data, size);
     } else if (kind == 9) {
         HerdFuzzRoundTrip<EGL::CAlertableBehaviorProps>(data, size);
-    } else {
+    } else if (kind == 10) {
         HerdFuzzRoundTrip<EGL::CAlertableBehavior>(data, size);
+    } else if (kind == 11) {
+        HerdFuzzRoundTrip<EGL::CDenProperties>(data, size);
+    } else {
+        EGL::CDen* den = NewDen();
+        if (den == nullptr) abort();
+        TwFuzz::ReadRootBlock(data, size, static_cast<EGL::CEntity&>(*den));
+        if (den->LeaveTurns.size() > EGL::CDen::kMaxLeaveTurns) abort();
+        delete den;
     }
     return 0;
 }
