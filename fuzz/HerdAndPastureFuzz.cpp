@@ -4,7 +4,9 @@
 // the saved predators' territory (4), the farm animals' props (5), a saved
 // farm animal's behaviour (6), the flocking props (7), a saved flocking
 // behaviour (8), the alertable props (9), a saved alertable behaviour
-// (10), the den props (11) or a saved den (12); the rest is the "root" block in any
+// (10), the den props (11), a saved den (12), the bee hive's behaviour
+// props (13), a saved bee hive behaviour (14) or the bee hive's building
+// props (15); the rest is the "root" block in any
 // serialized form.  What reads is written again and must read back the
 // same.  Bad input must end in Tw::CException, never in a crash, a hang or
 // unbounded memory.
@@ -17,6 +19,7 @@
 
 #include "EGameLogic/Animals/AlertableBehavior.h"
 #include "EGameLogic/Animals/AnimalDen.h"
+#include "EGameLogic/Animals/BeeHive.h"
 #include "EGameLogic/Animals/CarnivoreTerritoryBehavior.h"
 #include "EGameLogic/Animals/FarmAnimalBehavior.h"
 #include "EGameLogic/Animals/FlockingBehavior.h"
@@ -97,6 +100,16 @@ bool HerdFuzzSame(const EGL::CDenProperties& a, const EGL::CDenProperties& b) {
            a.RoamOutsideDenTL == b.RoamOutsideDenTL;
 }
 
+bool HerdFuzzSame(const EGL::CBeeHiveBehaviorProps& a, const EGL::CBeeHiveBehaviorProps& b) {
+    return a.Swarm.SwarmEffect == b.Swarm.SwarmEffect && a.Swarm.GoodType == b.Swarm.GoodType;
+}
+
+bool HerdFuzzSame(const EGL::CBeeHiveProps& a, const EGL::CBeeHiveProps& b) {
+    return a.Swarm.SwarmEffect == b.Swarm.SwarmEffect && a.Swarm.GoodType == b.Swarm.GoodType;
+}
+
+bool HerdFuzzSame(const EGL::CBeeHiveBehavior& a, const EGL::CBeeHiveBehavior& b) { return a.BeeEffect == b.BeeEffect; }
+
 // What reads writes itself again and reads back the same.
 template <class T>
 void HerdFuzzRoundTrip(const uint8_t* data, size_t size) {
@@ -169,11 +182,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         denProps.AnimalType = Tw::GetIDManagerByKey(0x68D5322Du)->GetIDByName("A_Wolf");
         denProps.RemainInDenMinSeconds = 20.0f;
         denProps.RemainInDenMaxSeconds = 60.0f;
+        EGL::CBeeHiveBehaviorProps hiveProps;
+        hiveProps.Swarm.SwarmEffect = Tw::GetIDManagerByKey(0x94849E7Du)->GetIDByName("FX_BeeSwarm");
+        EGL::CBeeHiveBehavior hive;
+        hive.BeeEffect = 7;
+        EGL::CBeeHiveProps hiveBuilding;
+        hiveBuilding.Swarm.SwarmEffect = hiveProps.Swarm.SwarmEffect;
         EGL::CDen* den = NewDen();
         den->LeaveTurns = {412, 380, 215};
         den->EnemyNear = true;
         for (uint32_t mode : TwFuzz::kSerializationModes) {
             const std::string m = std::to_string(mode);
+            HerdFuzzSeed(folder, "hiveprops" + m, '\15', TwFuzz::WriteRootBlock(hiveProps, mode));
+            HerdFuzzSeed(folder, "hive" + m, '\16', TwFuzz::WriteRootBlock(hive, mode));
+            HerdFuzzSeed(folder, "hivebuilding" + m, '\17', TwFuzz::WriteRootBlock(hiveBuilding, mode));
             HerdFuzzSeed(folder, "denprops" + m, '\13', TwFuzz::WriteRootBlock(denProps, mode));
             HerdFuzzSeed(folder, "den" + m, '\14', TwFuzz::WriteRootBlock(static_cast<EGL::CEntity&>(*den), mode));
             HerdFuzzSeed(folder, "alertprops" + m, '\11', TwFuzz::WriteRootBlock(alertProps, mode));
@@ -197,7 +219,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 18)) return 0;
-    const uint8_t kind = data[0] % 13;
+    const uint8_t kind = data[0] % 16;
     ++data;
     --size;
     if (kind == 0) {
@@ -227,12 +249,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         HerdFuzzRoundTrip<EGL::CAlertableBehavior>(data, size);
     } else if (kind == 11) {
         HerdFuzzRoundTrip<EGL::CDenProperties>(data, size);
-    } else {
+    } else if (kind == 12) {
         EGL::CDen* den = NewDen();
         if (den == nullptr) abort();
         TwFuzz::ReadRootBlock(data, size, static_cast<EGL::CEntity&>(*den));
         if (den->LeaveTurns.size() > EGL::CDen::kMaxLeaveTurns) abort();
         delete den;
+    } else if (kind == 13) {
+        HerdFuzzRoundTrip<EGL::CBeeHiveBehaviorProps>(data, size);
+    } else if (kind == 14) {
+        HerdFuzzRoundTrip<EGL::CBeeHiveBehavior>(data, size);
+    } else {
+        HerdFuzzRoundTrip<EGL::CBeeHiveProps>(data, size);
     }
     return 0;
 }

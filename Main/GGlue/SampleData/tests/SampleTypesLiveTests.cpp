@@ -49,7 +49,6 @@ const SNotYetLiving kNotYetLiving[] = {
     {"EGL::CAmmunitionCartBehavior", "the ammunition supply"},
     {"EGL::CAutomaticWeaponBehavior", "the siege weapons' fight behavior"},
     {"EGL::CBarrackBehavior", "the barracks and recruitment"},
-    {"EGL::CBeeHive", "the bee hive"},
     {"EGL::CFarmerBehavior", "the farmer behavior"},
     {"EGL::CInteractiveObjectBehavior", "the interactive objects"},
     {"EGL::CSiegeCartBehavior", "the siege carts"},
