@@ -3,8 +3,10 @@
 // props (1), the plant eaters' (2) or the predators' (3) territory props,
 // the saved predators' territory (4), the farm animals' props (5), a saved
 // farm animal's behaviour (6), the flocking props (7), a saved flocking
-// behaviour (8), the alertable props (9) or a saved alertable behaviour
-// (10); the rest is the "root" block in any
+// behaviour (8), the alertable props (9), a saved alertable behaviour
+// (10), the den props (11), a saved den (12), the bee hive's behaviour
+// props (13), a saved bee hive behaviour (14) or the bee hive's building
+// props (15); the rest is the "root" block in any
 // serialized form.  What reads is written again and must read back the
 // same.  Bad input must end in Tw::CException, never in a crash, a hang or
 // unbounded memory.
@@ -16,6 +18,8 @@
 #include <string>
 
 #include "EGameLogic/Animals/AlertableBehavior.h"
+#include "EGameLogic/Animals/AnimalDen.h"
+#include "EGameLogic/Animals/BeeHive.h"
 #include "EGameLogic/Animals/CarnivoreTerritoryBehavior.h"
 #include "EGameLogic/Animals/FarmAnimalBehavior.h"
 #include "EGameLogic/Animals/FlockingBehavior.h"
@@ -88,6 +92,24 @@ bool HerdFuzzSame(const EGL::CAlertableBehavior& a, const EGL::CAlertableBehavio
     return a.TurnsCounter == b.TurnsCounter && a.AlertEnabled == b.AlertEnabled;
 }
 
+bool HerdFuzzSame(const EGL::CDenProperties& a, const EGL::CDenProperties& b) {
+    // Read stay times are sound: not below 0, the minimum not above the maximum.
+    return a.RemainInDenMinSeconds >= 0.0f && a.RemainInDenMinSeconds <= a.RemainInDenMaxSeconds &&
+           a.RemainInDenMinSeconds == b.RemainInDenMinSeconds && a.RemainInDenMaxSeconds == b.RemainInDenMaxSeconds &&
+           a.NumberOfAnimals == b.NumberOfAnimals && a.AnimalType == b.AnimalType && a.FleeToDenTL == b.FleeToDenTL &&
+           a.RoamOutsideDenTL == b.RoamOutsideDenTL;
+}
+
+bool HerdFuzzSame(const EGL::CBeeHiveBehaviorProps& a, const EGL::CBeeHiveBehaviorProps& b) {
+    return a.Swarm.SwarmEffect == b.Swarm.SwarmEffect && a.Swarm.GoodType == b.Swarm.GoodType;
+}
+
+bool HerdFuzzSame(const EGL::CBeeHiveProps& a, const EGL::CBeeHiveProps& b) {
+    return a.Swarm.SwarmEffect == b.Swarm.SwarmEffect && a.Swarm.GoodType == b.Swarm.GoodType;
+}
+
+bool HerdFuzzSame(const EGL::CBeeHiveBehavior& a, const EGL::CBeeHiveBehavior& b) { return a.BeeEffect == b.BeeEffect; }
+
 // What reads writes itself again and reads back the same.
 template <class T>
 void HerdFuzzRoundTrip(const uint8_t* data, size_t size) {
@@ -106,6 +128,8 @@ void HerdFuzzRoundTrip(const uint8_t* data, size_t size) {
 void HerdFuzzSeed(const char* folder, const std::string& name, char kind, const std::string& block) {
     TwFuzz::WriteSeed(folder, name, std::string(1, kind) + block);
 }
+
+EGL::CDen* NewDen() { return dynamic_cast<EGL::CDen*>(EGL::NewEntityOfClass(EGL::CDen::kClassId)); }
 
 EGL::CPasture* NewPasture() {
     return dynamic_cast<EGL::CPasture*>(EGL::NewEntityOfClass(EGL::CPasture::kClassId));
@@ -153,8 +177,27 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         alertProps.AlertableByCategory = 3;
         EGL::CAlertableBehavior alert;
         alert.TurnsCounter = 4;
+        EGL::CDenProperties denProps;
+        denProps.NumberOfAnimals = 3;
+        denProps.AnimalType = Tw::GetIDManagerByKey(0x68D5322Du)->GetIDByName("A_Wolf");
+        denProps.RemainInDenMinSeconds = 20.0f;
+        denProps.RemainInDenMaxSeconds = 60.0f;
+        EGL::CBeeHiveBehaviorProps hiveProps;
+        hiveProps.Swarm.SwarmEffect = Tw::GetIDManagerByKey(0x94849E7Du)->GetIDByName("FX_BeeSwarm");
+        EGL::CBeeHiveBehavior hive;
+        hive.BeeEffect = 7;
+        EGL::CBeeHiveProps hiveBuilding;
+        hiveBuilding.Swarm.SwarmEffect = hiveProps.Swarm.SwarmEffect;
+        EGL::CDen* den = NewDen();
+        den->LeaveTurns = {412, 380, 215};
+        den->EnemyNear = true;
         for (uint32_t mode : TwFuzz::kSerializationModes) {
             const std::string m = std::to_string(mode);
+            HerdFuzzSeed(folder, "hiveprops" + m, '\15', TwFuzz::WriteRootBlock(hiveProps, mode));
+            HerdFuzzSeed(folder, "hive" + m, '\16', TwFuzz::WriteRootBlock(hive, mode));
+            HerdFuzzSeed(folder, "hivebuilding" + m, '\17', TwFuzz::WriteRootBlock(hiveBuilding, mode));
+            HerdFuzzSeed(folder, "denprops" + m, '\13', TwFuzz::WriteRootBlock(denProps, mode));
+            HerdFuzzSeed(folder, "den" + m, '\14', TwFuzz::WriteRootBlock(static_cast<EGL::CEntity&>(*den), mode));
             HerdFuzzSeed(folder, "alertprops" + m, '\11', TwFuzz::WriteRootBlock(alertProps, mode));
             HerdFuzzSeed(folder, "alert" + m, '\12', TwFuzz::WriteRootBlock(alert, mode));
             HerdFuzzSeed(folder, "flockprops" + m, '\7', TwFuzz::WriteRootBlock(flockProps, mode));
@@ -168,6 +211,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
             HerdFuzzSeed(folder, "sheep" + m, '\6', TwFuzz::WriteRootBlock(sheep, mode));
         }
         delete pasture;
+        delete den;
         exit(0);
     }
     return 0;
@@ -175,7 +219,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 18)) return 0;
-    const uint8_t kind = data[0] % 11;
+    const uint8_t kind = data[0] % 16;
     ++data;
     --size;
     if (kind == 0) {
@@ -201,8 +245,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         HerdFuzzRoundTrip<EGL::CFlockingBehavior>(data, size);
     } else if (kind == 9) {
         HerdFuzzRoundTrip<EGL::CAlertableBehaviorProps>(data, size);
-    } else {
+    } else if (kind == 10) {
         HerdFuzzRoundTrip<EGL::CAlertableBehavior>(data, size);
+    } else if (kind == 11) {
+        HerdFuzzRoundTrip<EGL::CDenProperties>(data, size);
+    } else if (kind == 12) {
+        EGL::CDen* den = NewDen();
+        if (den == nullptr) abort();
+        TwFuzz::ReadRootBlock(data, size, static_cast<EGL::CEntity&>(*den));
+        if (den->LeaveTurns.size() > EGL::CDen::kMaxLeaveTurns) abort();
+        delete den;
+    } else if (kind == 13) {
+        HerdFuzzRoundTrip<EGL::CBeeHiveBehaviorProps>(data, size);
+    } else if (kind == 14) {
+        HerdFuzzRoundTrip<EGL::CBeeHiveBehavior>(data, size);
+    } else {
+        HerdFuzzRoundTrip<EGL::CBeeHiveProps>(data, size);
     }
     return 0;
 }

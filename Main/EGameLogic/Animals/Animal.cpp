@@ -138,6 +138,7 @@ CAnimal::CAnimal() {
     AddTaskHandler(TASK_VANISH_IN_DEN, NewHandler<CTaskArgs>(this, &A::HandleTaskVanishInDen));
     AddTaskHandler(TASK_APPEAR_IN_DEN, NewHandler<CTaskArgs>(this, &A::HandleTaskAppearInDen));
     AddTaskHandler(TASK_WAIT_IN_DEN, NewHandler<CTaskArgs>(this, &A::HandleTaskWaitInDen));
+    SetStateHandler(kTaskStateWaitInDen, new TStateHandler<CAnimal>(this, &A::HandleStateWaitInDen));
     AddEventHandler(kEntityDestroyed, NewHandler<Tw::CEvent>(this, &A::HandleEventDestroyed));
     AddEventHandler(kQueryIsFleeing, NewHandler<Tw::CEvent>(this, &A::HandleEventIsFleeing));
     AddEventHandler(kEventSetTerritoryCenter, NewHandler<Tw::CEvent>(this, &A::HandleEventSetTerritoryCenter));
@@ -508,7 +509,12 @@ void CAnimal::HandleTaskAppearInDen(CTaskArgs& /*task*/) {
 }
 
 void CAnimal::HandleTaskWaitInDen(CTaskArgs& /*task*/) {
-    if (GetDenOfAnimal(*this) != nullptr) CurrentTaskState = kTaskStateWaitInDen;
+    if (GetDenOfAnimal(*this) != nullptr) SetCurrentTaskState(kTaskStateWaitInDen);
+}
+
+int32_t CAnimal::HandleStateWaitInDen(int32_t /*budget*/) {
+    // Inside until the den starts another list.
+    return -1;
 }
 
 void CAnimal::HandleEventDestroyed(Tw::CEvent& /*event*/) {

@@ -126,6 +126,7 @@ private:
     void HandleTaskVanishInDen(CTaskArgs& task);
     void HandleTaskAppearInDen(CTaskArgs& task);
     void HandleTaskWaitInDen(CTaskArgs& task);
+    int32_t HandleStateWaitInDen(int32_t budget);
     void HandleEventDestroyed(Tw::CEvent& event);
     void HandleEventIsFleeing(Tw::CEvent& event);
     void HandleEventSetTerritoryCenter(Tw::CEvent& event);

@@ -108,6 +108,9 @@ constexpr SPoint kEastGrove{15900.0f, 10300.0f};
 constexpr SPoint kBeechStand{1800.0f, 10800.0f};
 constexpr int kBeeches = 4;
 
+// Where the wolf den is sought: north-east, 7000 east of the wolf pack.
+constexpr SPoint kWolfDen{22000.0f, 18000.0f};
+
 class CWorldBuilder {
 public:
     explicit CWorldBuilder(EGL::CGameLogic& logic) : m_Logic(logic) {}
@@ -140,6 +143,7 @@ public:
         PlaceFlag();
         PlaceWaterfall();
         PlaceBeeches();
+        PlaceWolfDen();
     }
 
 private:
@@ -564,6 +568,23 @@ private:
             }
         }
         if (planted < kBeeches) Tw::ThrowFormattedError("Sample map: only %d beeches fit their stand", planted);
+    }
+
+    // A wolf den on the first open ground found around its spot in the
+    // north-east, far from the pack's territory (its watch would take the
+    // pack for strangers and keep its own wolves in).  Its wolves are made
+    // while the game runs.  Last, so that no other entity changes its number.
+    void PlaceWolfDen() {
+        for (float r = 0.0f; r < 4000.0f; r += 250.0f) {
+            for (int k = 0; k < 16; ++k) {
+                const float a = 6.2831853f * static_cast<float>(k) / 16.0f;
+                const float x = kWolfDen.X + r * std::cos(a), y = kWolfDen.Y + r * std::sin(a);
+                if (!IsFree(x, y) || TryPlace("D_WolfDen", x, y, 0.0f, 0) == 0) continue;
+                Keep({x, y}, 400.0f);
+                return;
+            }
+        }
+        Tw::ThrowFormattedError("Sample map: no open ground for the wolf den");
     }
 
     // A building of the town south of its street, facing the street, `at`

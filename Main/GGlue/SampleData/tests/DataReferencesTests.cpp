@@ -86,6 +86,7 @@ const SReferenceRule kReferenceRules[] = {
     {"Familiar/With", "entity-type"},
     {"DestinationEntityType", "entity-type"},
     {"Actor/Type", "entity-type"},
+    {"AnimalType", "entity-type"},
     // Entity categories.
     {"ID", "entity-category"},
     {"EntityCategory", "entity-category"},

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "EGameLogic/Animals/AnimalDen.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
@@ -48,7 +49,6 @@ const SNotYetLiving kNotYetLiving[] = {
     {"EGL::CAmmunitionCartBehavior", "the ammunition supply"},
     {"EGL::CAutomaticWeaponBehavior", "the siege weapons' fight behavior"},
     {"EGL::CBarrackBehavior", "the barracks and recruitment"},
-    {"EGL::CBeeHive", "the bee hive"},
     {"EGL::CFarmerBehavior", "the farmer behavior"},
     {"EGL::CInteractiveObjectBehavior", "the interactive objects"},
     {"EGL::CSiegeCartBehavior", "the siege carts"},
@@ -229,6 +229,18 @@ TEST_F(SampleTypesLiveTest, EveryTypeLivesButForWhatTheTableNames) {
         // The lists a building's file names (its construction, repairs and
         // work) are run by the settlers who come to it, not by the building.
         if (EGL::CEntity::CastEntityToBuilding(Entity(id)) != nullptr) continue;
+        // A den's lists are run by its animals.
+        if (const auto* den = EntityAs<EGL::CDen>(id)) {
+            const EGL::CDenProperties* props = den->GetDenProps();
+            const uint32_t animal = props != nullptr ? Make(types->GetName(props->AnimalType).c_str(), x, y + 500.0f) : 0;
+            if (animal == 0) {
+                Found("a den without animals", name);
+                continue;
+            }
+            for (const uint32_t list : use.Lists) CheckList(*Entity(animal), name, list);
+            Entity(animal)->Delete(false);
+            continue;
+        }
         for (const uint32_t list : use.Lists) CheckList(*Entity(id), name, list);
     }
     // The lists they run, whoever starts them.

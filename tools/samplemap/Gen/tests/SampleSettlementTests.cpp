@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include "EGameLogic/Animals/AnimalDen.h"
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/BuildingOutStock.h"
 #include "EGameLogic/Buildings/Castle.h"
@@ -1024,6 +1025,31 @@ TEST_F(SampleSettlementTest, APlannedWallIsBuiltByTheStorehousesWorkerAndASaveWh
     for (const uint32_t id : workers) EXPECT_EQ(manager->LookupEntityByID(id), nullptr);
 
     ExpectSameRunFromSave(kSave, kTurns, straight);
+}
+
+// The map's wolf den makes its three wolves inside itself on the first
+// turns and lets them out one by one after their stay; they come back in.
+TEST_F(SampleSettlementTest, TheWolfDenMakesItsWolvesAndLetsThemOutAndIn) {
+    LoadSampleMap();
+    const std::set<uint32_t> dens = LiveOfType("D_WolfDen");
+    ASSERT_EQ(dens.size(), 1u);
+    auto* den = dynamic_cast<EGL::CDen*>(EGL::GetEntityManager()->LookupEntityByID(*dens.begin()));
+    ASSERT_NE(den, nullptr);
+    EXPECT_EQ(den->GetInhabitantCount(), 0u);
+    SRunFaults faults;
+    RunCheckedTurns(*m_Logic, 0, 3, faults);
+    EXPECT_EQ(den->GetAnimalsInsideCount(), 3u);
+    uint32_t fewestInside = 3;
+    bool backIn = false;
+    RunCheckedTurns(*m_Logic, 3, 2500, faults, [&] {
+        const uint32_t inside = den->GetAnimalsInsideCount();
+        if (inside > fewestInside) backIn = true;
+        fewestInside = std::min(fewestInside, inside);
+    });
+    EXPECT_LT(fewestInside, 3u);
+    EXPECT_TRUE(backIn);
+    EXPECT_EQ(den->GetInhabitantCount(), 3u);
+    ExpectCleanRun(faults);
 }
 
 }  // namespace
