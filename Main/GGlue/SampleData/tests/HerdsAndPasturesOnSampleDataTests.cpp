@@ -18,6 +18,7 @@
 #include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Props/EntityCategories.h"
 #include "EGameLogic/Props/GoodAmounts.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
