@@ -296,13 +296,14 @@ TEST_F(SampleMapLoadTest, TheTownsNatureAndTerritoriesStandWhereTheyShould) {
     const EGL::CMountableBehavior* mountable = outpost->GetBehavior<EGL::CMountableBehavior>();
     ASSERT_NE(mountable, nullptr);
     EXPECT_EQ(mountable->GetFreeSlotCount(), 6);
-    // The west's watchtower carries its ballista, the trap building its trap.
-    for (const char* name : {SampleMap::kWestWatchTowerName, SampleMap::kWestRockfallTrapName}) {
+    // The east's watchtower carries its ballista, the trap building its trap.
+    for (const char* name : {SampleMap::kEastWatchTowerName, SampleMap::kEastRockfallTrapName}) {
         EGL::CEntity* building =
             EGL::CBehavior::GetEntityIfValid(EGL::GetEntityManager()->GetEntityIDByScriptName(name));
         ASSERT_NE(building, nullptr) << name;
         const EGL::IWeaponSlotBehavior* slots = building->GetBehavior<EGL::IWeaponSlotBehavior>();
         ASSERT_NE(slots, nullptr) << name;
+        EXPECT_EQ(building->PlayerID, 2) << name;
         EXPECT_NE(EGL::CBehavior::GetEntityIfValid(slots->GetWeapon(0)), nullptr) << name;
     }
     // The campfire brought its decorational fire effect with it.
