@@ -224,9 +224,17 @@ uint32_t CBarracksBuilding::Produce(uint32_t type) {
     type = ResolveType(type);
     if (!CanProduce(type, false)) return 0;
     const CBarracksBuildingProps* props = GetBarracksProps();
-    const int32_t moneyCost = GetMoneyCost(type, false);
-    const int32_t stockCost = GetStockCost(type);
-    const uint32_t good = GetStockGood();
+    const CGoodAmount money(GoldGoodType(), static_cast<uint32_t>(GetMoneyCost(type, false)));
+    const CGoodAmount stockGood(GetStockGood(), static_cast<uint32_t>(GetStockCost(type)));
+    // Paid before the units are made, and handed back when none could be:
+    // a unit is never had for nothing.
+    CStockBehavior* headquarters = HeadquartersStock();
+    CStockBehavior* stock = GetOutStockBehavior(*this);
+    if (headquarters == nullptr || stock == nullptr || !headquarters->RemoveGood(money, false)) return 0;
+    if (!stock->RemoveGood(stockGood, false)) {
+        headquarters->AddGood(money, true, true, false);
+        return 0;
+    }
     const C2DVector entrance = GetEntrancePosition();
     uint32_t made = 0;
     if (props->ProduceBattalion) {
@@ -243,17 +251,15 @@ uint32_t CBarracksBuilding::Produce(uint32_t type) {
         made = CreateEntity(creator);
     }
     CEntity* unit = LookupEntity(made);
-    if (unit == nullptr) return 0;
+    if (unit == nullptr) {
+        if (CStockBehavior* treasury = HeadquartersStock()) treasury->AddGood(money, true, true, false);
+        if (CStockBehavior* own = GetOutStockBehavior(*this)) own->AddGood(stockGood, true, true, false);
+        return 0;
+    }
     C2DVector exit;
     FindExitPosition(unit, exit);
     CQueuedEventMove move(props->ProduceBattalion ? kOrderBattalionMove : kOrderMove, 0, exit);
     unit->HandleEvent(move);
-    CStockBehavior* headquarters = HeadquartersStock();
-    if (headquarters != nullptr && headquarters->RemoveGood(CGoodAmount(GoldGoodType(), static_cast<uint32_t>(moneyCost)), false)) {
-        if (CStockBehavior* stock = GetOutStockBehavior(*this)) {
-            stock->RemoveGood(CGoodAmount(good, static_cast<uint32_t>(stockCost)), false);
-        }
-    }
     return made;
 }
 

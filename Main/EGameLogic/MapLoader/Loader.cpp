@@ -10,6 +10,7 @@
 #include "EGameLogic/MapLoader/MapDataXmlWriter.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/EntityProps.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
 #include "TwLib/Errors/Exception.h"
@@ -33,7 +34,12 @@ const char* LoaderTypeName(uint32_t type) {
 
 bool IsKeptInMapFile(const CEntity& entity, const CEntitiesProps* props) {
     const CEntityProps* type = props != nullptr ? props->GetProps(entity.EntityType) : nullptr;
-    return type == nullptr || !type->MapFileDontSave;
+    if (type != nullptr && type->MapFileDontSave) return false;
+    // A weapon in a building's slot belongs to the building, which brings
+    // its completion weapons again when the map is loaded; written on its
+    // own it would stand beside the building, in no slot.
+    auto& links = const_cast<CEntity&>(entity).ObservedEntities;
+    return links.Count(ATTACHMENT_SLOT_WEAPON) == 0 && links.Count(ATTACHMENT_SLOT_CONSTRUCTION) == 0;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +82,8 @@ public:
     uint32_t CreateBattalion(uint32_t soldierType, const C2DVector& position, float, int32_t player, int32_t count,
                              bool testPlacement) override {
         Asked.push_back({soldierType, count, testPlacement});
+        if (WhileMaking) WhileMaking();
+        if (Refuse) return 0;
         auto* leader = MakeOfClass(TypeCaptain, CMilitaryLeader::kClassId, position, player);
         if (leader == nullptr) return 0;
         for (int32_t i = 0; i < count; ++i) {
@@ -103,6 +106,8 @@ public:
     };
     std::vector<SAsked> Asked;
     std::vector<C2DVector> Moves;
+    std::function<void()> WhileMaking;  // runs while the battalion is made
+    bool Refuse = false;                 // the battalion cannot be placed
 
 private:
     static CEntity* MakeOfClass(uint32_t type, uint32_t classId, const C2DVector& position, int32_t player) {
@@ -323,6 +328,28 @@ TEST_F(BarracksTest, ABattalionIsALeaderWithItsSoldiersSentToTheRallyPoint) {
     EXPECT_FALSE(barracks->CanProduce(0, false));
     m_Castle->SoldierCount = 16;
     EXPECT_TRUE(barracks->CanProduce(0, false));
+}
+
+// A battalion is paid before it is made: the treasury is already short of
+// its price while the units come into being, and a battalion the logic
+// cannot place costs nothing.
+TEST_F(BarracksTest, ABattalionIsPaidBeforeItIsMadeAndOnlyWhenMade) {
+    SetBarracksType(BarracksXml("<ProducedUnitType>U_Swordsman</ProducedUnitType>", true), TypeBattalionBarracks);
+    CBarracksBuilding* barracks = Barracks(20, TypeBattalionBarracks);
+    ASSERT_NE(barracks, nullptr);
+    uint32_t goldWhileMaking = 0;
+    m_Battalions.WhileMaking = [&] { goldWhileMaking = Gold(m_Castle); };
+    m_Battalions.Refuse = true;
+    EXPECT_EQ(barracks->Produce(0), 0u);
+    EXPECT_EQ(goldWhileMaking, 110u);
+    EXPECT_EQ(Gold(m_Castle), 200u);
+    EXPECT_EQ(Wood(barracks), 20u);
+
+    m_Battalions.Refuse = false;
+    EXPECT_NE(barracks->Produce(0), 0u);
+    EXPECT_EQ(goldWhileMaking, 110u);
+    EXPECT_EQ(Gold(m_Castle), 110u);
+    EXPECT_EQ(Wood(barracks), 2u);
 }
 
 // The rally point is the default until set; a point in another sector moves

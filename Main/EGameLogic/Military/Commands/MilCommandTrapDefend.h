@@ -21,6 +21,8 @@ public:
     CMilCommand* Clone() const override { return new CMilCommandTrapDefend(*this); }
     void SetOwner(CBaseFightBehavior* owner) override;
     int32_t Execute(int32_t budget) override;
+    // An armed trap is not idle: a stop order disarms it.
+    bool IsIdle() const override { return false; }
 
     float MaxAttackRange = 0.0f;
 };

@@ -47,14 +47,11 @@ struct SNotYetLiving {
 
 const SNotYetLiving kNotYetLiving[] = {
     {"EGL::CAmmunitionCartBehavior", "the ammunition supply"},
-    {"EGL::CAutomaticWeaponBehavior", "the siege weapons' fight behavior"},
-    {"EGL::CBarrackBehavior", "the barracks and recruitment"},
     {"EGL::CFarmerBehavior", "the farmer behavior"},
     {"EGL::CInteractiveObjectBehavior", "the interactive objects"},
     {"EGL::CSiegeCartBehavior", "the siege carts"},
     {"EGL::CThiefBehavior", "the thief"},
     {"EGL::CTradeGathererBehavior", "the storehouse's trade gatherer"},
-    {"EGL::CTrapBehavior", "the traps"},
     {"TASK_IDLE_IF_UNFIT", "the workers' needs and strikes"},
     {"TASK_GO_TO_IDLE_POSITION", "the workers' needs and strikes"},
     {"TASK_SET_BATTLE_IDLE_ANIM", "nothing yet: the soldiers' idle list names it, no behavior is meant to handle it"},

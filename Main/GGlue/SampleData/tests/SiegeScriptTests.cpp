@@ -159,16 +159,17 @@ TEST_F(SiegeScriptTest, ThievesTrapsAndKidnappersAnswerThroughTheirBehaviors) {
     EXPECT_EQ(lines, "200ef entity " + b + ";200f1;200fb at 500,600 entity " + Id(spouseId) + ";");
 
     Entity(thiefId)->AddBehavior(new CFakeThiefLoot);
-    Entity(trapId)->AddBehavior(new CFakeBoolAnswer(0x200DF, true));
+    Turns(1);
     ExpectCases({
         {"Logic.GetThiefGoldAmount(" + t + ")", "40"},
         {"Logic.GetThiefMaxGoldAmount(" + t + ")", "100"},
         {"Logic.GetThiefInfoSource(" + t + ")", "2"},
-        // A trap nobody switched to automatic mode.
-        {"Logic.IsTrapInAutomaticMode(" + trap + ")", "false"},
+        // The sample trap starts in automatic mode.
+        {"Logic.IsTrapInAutomaticMode(" + trap + ")", "true"},
     });
-    Entity(trapId)->AddBehavior(new CFakeBoolAnswer(0x200E5, true));
-    ExpectCases({{"Logic.IsTrapInAutomaticMode(" + trap + ")", "true"}});
+    Tw::CEvent disarm(0x200E4);
+    Entity(trapId)->HandleEvent(disarm);
+    ExpectCases({{"Logic.IsTrapInAutomaticMode(" + trap + ")", "false"}});
 }
 
 TEST_F(SiegeScriptTest, ACartBecomesAnEngineOnlyWhenBuiltGuardedAndAble) {
