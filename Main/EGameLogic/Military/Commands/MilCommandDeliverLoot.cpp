@@ -1,0 +1,67 @@
+#include "EGameLogic/Military/Commands/MilCommandDeliverLoot.h"
+
+#include "EGameLogic/Buildings/Building.h"
+#include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/Military/Commands/MountCommandSupport.h"
+#include "EGameLogic/Military/ThiefBehavior.h"
+#include "EGameLogic/MovingEntities/MovingEntity.h"
+#include "TwLib/Core/ClassFactory.h"
+#include "TwLib/Reflection/MemberTable.h"
+#include "TwLib/Serialization/Serializer.h"
+
+TW_REGISTER_CLASS(EGL::CMilCommandDeliverLoot, EGL::CMilCommandDeliverLoot::kClassId);
+
+namespace EGL {
+
+using namespace MountSupport;
+
+CMilCommandDeliverLoot::CMilCommandDeliverLoot(CBaseFightBehavior* owner) { SetOwner(owner); }
+
+void CMilCommandDeliverLoot::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        using C = CMilCommandDeliverLoot;
+        Tw::InitMemberDescBaseClass<C, CMilCommand>(b.Next(), nullptr, 0);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(C, SubState), "SubState", 0);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(C, EnterWayPointCount), "EnterWayPointCount", 0);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(C, CurrentWayPointIdx), "CurrentWayPointIdx", 0);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(C, DeliverTurn), "DeliverTurn", 0);
+    });
+    table.Serialize(serializer, this);
+    SerializeWayPoints(serializer);
+}
+
+CEntity* CMilCommandDeliverLoot::GetHeadquarters() const {
+    const CEntity* thief = GetEntity();
+    CEntityManager* entities = GetEntityManager();
+    if (thief == nullptr || entities == nullptr) return nullptr;
+    CEntity* headquarters = CBehavior::GetEntityIfValid(entities->GetHeadquartersID(thief->PlayerID));
+    return headquarters != nullptr && !headquarters->IsRemoved() && headquarters->CastToBuilding() != nullptr
+               ? headquarters
+               : nullptr;
+}
+
+void CMilCommandDeliverLoot::Start() {
+    CEntity* headquarters = GetHeadquarters();
+    if (headquarters == nullptr || GetThief() == nullptr) {
+        State = StateFinished;
+        return;
+    }
+    if (SubState == SubNone) StartApproach(*headquarters);
+}
+
+int32_t CMilCommandDeliverLoot::Execute(int32_t budget) {
+    CThiefBehavior* thief = GetThief();
+    if (thief == nullptr) return Finish(0);
+    if (SubState != SubApproaching) return ExecuteInside(*thief, budget, DeliverTurn);
+    CEntity* headquarters = GetHeadquarters();
+    if (headquarters == nullptr) {
+        StopOnTheSpot(*this);
+        return Finish(0);
+    }
+    return ApproachStep(*headquarters, budget, true);
+}
+
+void CMilCommandDeliverLoot::Work(CThiefBehavior& thief) { thief.DeliverLoot(); }
+
+}  // namespace EGL
