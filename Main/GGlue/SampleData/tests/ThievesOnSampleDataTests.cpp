@@ -108,7 +108,10 @@ protected:
         return test();
     }
     EGL::CCastle& Castle() { return *EntityAs<EGL::CCastle>(m_Castle); }
-    uint32_t Treasury() { return EGL::GetOutStockBehavior(*Entity(m_Castle))->GetStoredAmount(s_ThiefGold.GetID()); }
+    static uint32_t Treasury(uint32_t castle) {
+        return EGL::GetOutStockBehavior(*Entity(castle))->GetStoredAmount(s_ThiefGold.GetID());
+    }
+    uint32_t Treasury() { return Treasury(m_Castle); }
 
     uint32_t m_Castle = 0;
 };
@@ -344,6 +347,23 @@ TEST_F(ThievesOnSampleDataTest, AnEndedDeliverWalkLeavesNoHoldAndNoHeadquartersK
     Thief(thief).DeliverLoot();
     EXPECT_EQ(Thief(thief).GetGoldAmount(), 30);
     EXPECT_FALSE(CanDeliver(thief));
+}
+
+// A thief killed by another player's unit leaves its gold to the
+// treasury of that player's headquarters.
+TEST_F(ThievesOnSampleDataTest, AKilledThiefsGoldGoesToTheKillersHeadquarters) {
+    const uint32_t enemyCastle = Make("B_Castle", 7000.0f, 7000.0f, 2);
+    const uint32_t killer = Make("U_MilitarySword", 5400.0f, 5600.0f, 2);
+    ASSERT_NE(enemyCastle, 0u);
+    ASSERT_NE(killer, 0u);
+    ASSERT_TRUE(EGL::GetOutStockBehavior(*Entity(enemyCastle))
+                    ->AddGood(EGL::CGoodAmount(s_ThiefGold.GetID(), 10), true, false, false));
+    const uint32_t thief = MakeThief();
+    Thief(thief).GoldAmount = 75;
+    const uint32_t before = Treasury(enemyCastle);
+    Logic().DealDamage(Entity(killer), *Entity(thief), 100000);
+    Turns(1);
+    EXPECT_EQ(Treasury(enemyCastle), before + 75);
 }
 
 // The headquarters counts its thieves as soldiers while they live.
