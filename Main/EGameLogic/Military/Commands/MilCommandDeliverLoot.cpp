@@ -41,27 +41,6 @@ CEntity* CMilCommandDeliverLoot::GetHeadquarters() const {
                : nullptr;
 }
 
-void CMilCommandDeliverLoot::Start() {
-    CEntity* headquarters = GetHeadquarters();
-    if (headquarters == nullptr || GetThief() == nullptr) {
-        State = StateFinished;
-        return;
-    }
-    if (SubState == SubNone) StartApproach(*headquarters);
-}
-
-int32_t CMilCommandDeliverLoot::Execute(int32_t budget) {
-    CThiefBehavior* thief = GetThief();
-    if (thief == nullptr) return Finish(0);
-    if (SubState != SubApproaching) return ExecuteInside(*thief, budget, DeliverTurn);
-    CEntity* headquarters = GetHeadquarters();
-    if (headquarters == nullptr) {
-        StopOnTheSpot(*this);
-        return Finish(0);
-    }
-    return ApproachStep(*headquarters, budget, true);
-}
-
 void CMilCommandDeliverLoot::Work(CThiefBehavior& thief) { thief.DeliverLoot(); }
 
 }  // namespace EGL

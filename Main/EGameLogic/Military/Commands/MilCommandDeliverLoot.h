@@ -20,9 +20,6 @@ public:
     uint32_t GetClassIdentifier() const override { return kClassId; }
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
     CMilCommand* Clone() const override { return new CMilCommandDeliverLoot(*this); }
-    void Start() override;
-    int32_t Execute(int32_t budget) override;
-
 
     // The headquarters of the thief's player; null when there is none.
     CEntity* GetHeadquarters() const;
@@ -30,7 +27,10 @@ public:
     int32_t DeliverTurn = 0;
 
 protected:
+    CEntity* GetWalkBuilding() const override { return GetHeadquarters(); }
+    bool NeedsEntrance() const override { return true; }
     void Work(CThiefBehavior& thief) override;
+    int32_t& WorkTurn() override { return DeliverTurn; }
 };
 
 }  // namespace EGL

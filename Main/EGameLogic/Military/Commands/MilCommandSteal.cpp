@@ -43,27 +43,6 @@ CEntity* CMilCommandSteal::GetValidTarget() const {
     return target->Health > 0 && target->PlayerID != thief->PlayerID ? target : nullptr;
 }
 
-void CMilCommandSteal::Start() {
-    CEntity* target = GetValidTarget();
-    if (target == nullptr || GetThief() == nullptr) {
-        State = StateFinished;
-        return;
-    }
-    if (SubState == SubNone) StartApproach(*target);
-}
-
-int32_t CMilCommandSteal::Execute(int32_t budget) {
-    CThiefBehavior* thief = GetThief();
-    if (thief == nullptr) return Finish(0);
-    if (SubState != SubApproaching) return ExecuteInside(*thief, budget, StealTurn);
-    CEntity* target = GetValidTarget();
-    if (target == nullptr) {
-        StopOnTheSpot(*this);
-        return Finish(0);
-    }
-    return ApproachStep(*target, budget, false);
-}
-
 void CMilCommandSteal::Work(CThiefBehavior& thief) { thief.StealFromBuilding(static_cast<uint32_t>(TargetID)); }
 
 }  // namespace EGL

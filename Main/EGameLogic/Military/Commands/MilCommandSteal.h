@@ -21,9 +21,6 @@ public:
     uint32_t GetClassIdentifier() const override { return kClassId; }
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
     CMilCommand* Clone() const override { return new CMilCommandSteal(*this); }
-    void Start() override;
-    int32_t Execute(int32_t budget) override;
-
 
     // The target while it is a living building of another player.
     CEntity* GetValidTarget() const;
@@ -32,7 +29,10 @@ public:
     int32_t StealTurn = 0;
 
 protected:
+    CEntity* GetWalkBuilding() const override { return GetValidTarget(); }
+    bool NeedsEntrance() const override { return false; }
     void Work(CThiefBehavior& thief) override;
+    int32_t& WorkTurn() override { return StealTurn; }
 };
 
 }  // namespace EGL

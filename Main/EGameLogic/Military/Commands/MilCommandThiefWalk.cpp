@@ -106,7 +106,28 @@ void CMilCommandThiefWalk::StartApproach(CEntity& building) {
     SubState = SubApproaching;
 }
 
-int32_t CMilCommandThiefWalk::ApproachStep(CEntity& building, int32_t budget, bool needsEntrance) {
+void CMilCommandThiefWalk::Start() {
+    CEntity* building = GetWalkBuilding();
+    if (building == nullptr || GetThief() == nullptr) {
+        State = StateFinished;
+        return;
+    }
+    if (SubState == SubNone) StartApproach(*building);
+}
+
+int32_t CMilCommandThiefWalk::Execute(int32_t budget) {
+    CThiefBehavior* thief = GetThief();
+    if (thief == nullptr) return Finish(0);
+    if (SubState != SubApproaching) return ExecuteInside(*thief, budget, WorkTurn());
+    CEntity* building = GetWalkBuilding();
+    if (building == nullptr) {
+        StopOnTheSpot(*this);
+        return Finish(0);
+    }
+    return ApproachStep(*building, budget);
+}
+
+int32_t CMilCommandThiefWalk::ApproachStep(CEntity& building, int32_t budget) {
     const CMovingEntity* thief = GetEntity();
     const CBuilding* asBuilding = building.CastToBuilding();
     if (thief == nullptr || asBuilding == nullptr) return Finish(0);
@@ -116,7 +137,7 @@ int32_t CMilCommandThiefWalk::ApproachStep(CEntity& building, int32_t budget, bo
     if (failed) return Finish(used);
     if (!HasArrived(*thief)) return used;
     // Stopped short of the entrance (its square is blocked): no way in.
-    if (needsEntrance && !IsSamePosition(thief->Position, entrance)) return Finish(used);
+    if (NeedsEntrance() && !IsSamePosition(thief->Position, entrance)) return Finish(used);
     if (!EnterBuilding(building)) {
         StopOnTheSpot(*this);
         return Finish(used);

@@ -51,6 +51,10 @@ public:
     // holds.
     ~CMilCommandThiefWalk() override;
 
+    // Ends at once without its building; a loaded walk goes on where it
+    // was.
+    void Start() override;
+    int32_t Execute(int32_t budget) override;
     void Resume() override {}
 
     // The waypoints through the building: door, the building's own inner
@@ -68,19 +72,25 @@ protected:
     CThiefBehavior* GetThief() const;
     int32_t Finish(int32_t used);
     void SerializeWayPoints(Tw::ISerializer* serializer);
-    // What the thief does inside: steal or deliver.
+    // The building the walk goes into while it may (null otherwise).
+    virtual CEntity* GetWalkBuilding() const = 0;
+    // A thief stopped short of the entrance gives up.
+    virtual bool NeedsEntrance() const = 0;
+    // What the thief does inside (steal or deliver); the turn of the work
+    // is noted.
     virtual void Work(CThiefBehavior& thief) = 0;
+    virtual int32_t& WorkTurn() = 0;
+
+private:
+    void StartApproach(CEntity& building);
     // Sub-state 1: walks to the building's entrance (collision off near
     // it) and, once there, takes the building when nobody holds it and
     // heads for the first waypoint.  A failed walk, a building held by
     // another thief and, when asked for, a thief stopped short of the
     // entrance end the command.  Answers the time used.
-    int32_t ApproachStep(CEntity& building, int32_t budget, bool needsEntrance);
-    // The sub-states from 2 on; the turn of the work is noted in workTurn.
+    int32_t ApproachStep(CEntity& building, int32_t budget);
+    // The sub-states from 2 on.
     int32_t ExecuteInside(CThiefBehavior& thief, int32_t budget, int32_t& workTurn);
-    void StartApproach(CEntity& building);
-
-private:
     bool EnterBuilding(CEntity& building);
     // The steps of sub-states 2, 4, 5 and 6; each answers the time used.
     int32_t EnterStep(int32_t budget);
