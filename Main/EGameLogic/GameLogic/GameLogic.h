@@ -276,6 +276,8 @@ public:
     int32_t GetResourceWaterFlag(const CEntity& entity) const override;
     void CallScriptCallback(const char* name, int32_t count, int32_t a, int32_t b, int32_t c, bool deferred) override;
     void CallScriptCallback4(const char* name, int32_t a, int32_t b, int32_t c, int32_t d, bool deferred) override;
+    void CallScriptCallback5(const char* name, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e,
+                             bool deferred) override;
     uint32_t SplitOffSoldiers(CEntity& leader, const std::vector<uint32_t>& soldiers) override {
         return FormBattalion(leader, soldiers);
     }

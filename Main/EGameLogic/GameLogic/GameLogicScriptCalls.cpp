@@ -27,11 +27,16 @@ void CGameLogic::CallScriptCallback(const char* name, int32_t count, int32_t a, 
 }
 
 void CGameLogic::CallScriptCallback4(const char* name, int32_t a, int32_t b, int32_t c, int32_t d, bool deferred) {
+    CallScriptCallback5(name, a, b, c, d, 0, deferred);
+}
+
+void CGameLogic::CallScriptCallback5(const char* name, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e,
+                                     bool deferred) {
     if (deferred) {
-        QueueScriptCall(name, a, b, c, d);
+        QueueScriptCall(name, a, b, c, d, e);
         return;
     }
-    if (IScriptState* state = GetGlobalScript()) state->CallGlobalFuncPassingInt8(name, {a, b, c, d, 0, 0, 0, 0});
+    if (IScriptState* state = GetGlobalScript()) state->CallGlobalFuncPassingInt8(name, {a, b, c, d, e, 0, 0, 0});
 }
 
 void CGameLogic::QueueScriptCall(const char* name, int32_t i1, int32_t i2, int32_t i3, int32_t i4, int32_t i5,

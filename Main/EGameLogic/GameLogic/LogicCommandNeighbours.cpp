@@ -20,6 +20,7 @@
 #include "EGameLogic/GameLogic/LogicNeighbours.h"
 #include "EGameLogic/Landscape/LandscapeBase.h"
 #include "EGameLogic/Military/SiegeTowerBehavior.h"
+#include "EGameLogic/Military/ThiefBehavior.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/Settlers/TheatreBehavior.h"
@@ -206,6 +207,11 @@ void CLogicCommandNeighbours::StartTaxCollection(int32_t player) {
     if (CCastle* castle = CastToCastle(PlayerBuilding(&CEntityManager::GetHeadquartersID, player))) {
         castle->StartTaxCollection();
     }
+}
+
+int32_t CLogicCommandNeighbours::GetThiefGold(CEntity& thief) {
+    const CThiefBehavior* behavior = thief.GetBehavior<CThiefBehavior>();
+    return behavior != nullptr ? behavior->GetGoldAmount() : 0;
 }
 
 int32_t CLogicCommandNeighbours::GetSoldierCount(CEntity& headquarters) {

@@ -112,7 +112,8 @@ public:
     // The castle's soldiers; 0 for other entities.
     int32_t GetSoldierCount(CEntity& headquarters) override;
     int32_t GetSoldierLimit(CEntity& headquarters) override;
-    int32_t GetThiefGold(CEntity&) override { return 0; }
+    // The gold its thief behavior carries; 0 for other entities.
+    int32_t GetThiefGold(CEntity& thief) override;
     // Into the castle's treasury (up to its capacity); a negative amount adds nothing.
     void AddToTreasury(CEntity& headquarters, int32_t gold) override;
     uint32_t BuyGeologist(int32_t player, uint32_t object) override;

@@ -81,6 +81,7 @@ void CLeaderFightBehavior::AttachToEntity(uint32_t entityId) {
     entity->AddEventHandler(kQueryHasRefiller, NewHandler<Tw::CEvent>(this, &L::HandleQueryHasRefiller));
     entity->AddEventHandler(kEventCallRefiller, NewHandler<Tw::CEvent>(this, &L::HandleEventCallRefiller));
     entity->AddEventHandler(kQueryIsKidnapping, NewHandler<Tw::CEvent>(this, &L::HandleQueryIsKidnapping));
+    entity->AddEventHandler(kQueryCanKidnap, NewHandler<Tw::CEvent>(this, &L::HandleQueryCanKidnap));
     entity->AddEventHandler(kEventWallLinkEnded, NewHandler<Tw::CEvent>(this, &L::HandleEventWallLinkEnded));
     entity->AddEventHandler(kEventBuildingLinkEnded, NewHandler<Tw::CEvent>(this, &L::HandleEventCarrierLinkEnded));
     entity->AddEventHandler(kEventTowerLinkEnded, NewHandler<Tw::CEvent>(this, &L::HandleEventCarrierLinkEnded));

@@ -46,6 +46,8 @@ public:
     static constexpr uint32_t kEventCallRefiller = 0x200D7;
     static constexpr uint32_t kEventRefillBattalion = 0x200D5;
     static constexpr uint32_t kQueryIsKidnapping = 0x200FD;
+    static constexpr uint32_t kQueryCanKidnap = 0x200FA;
+    static constexpr uint32_t kSpouseCategory = 23;
     // The structure under the battalion ended its link.
     static constexpr uint32_t kEventWallLinkEnded = 0x2006C;
     static constexpr uint32_t kEventBuildingLinkEnded = 0x2006D;
@@ -168,6 +170,9 @@ public:
     // position.
     void OrderLeaveSiegeTower(const C2DVector& position);
     int32_t CanMountWallSegment(uint32_t segmentId) const;
+    // The settler is a living spouse of another player, held by no
+    // building, wall or kidnapper, within the battalion's reach on foot.
+    bool CanKidnap(uint32_t settlerId) const;
     int32_t CanMountBuilding(uint32_t buildingId) const;
 
     // Guarding.
@@ -271,6 +276,7 @@ private:
     // The battalion's connected sectors (of both sides of a structure it
     // blocks) hold the position.
     bool ReachesSectorOf(const C2DVector& position) const;
+    void HandleQueryCanKidnap(Tw::CEvent& event);
 
     // Not stored.
     const CLeaderFightBehaviorProps* m_LeaderProps = nullptr;

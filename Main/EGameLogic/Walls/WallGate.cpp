@@ -99,8 +99,8 @@ class COnlyDetectedThieves : public IEntityPredicate {
 public:
     explicit COnlyDetectedThieves(int32_t player) : m_Player(player) {}
     bool Test(CEntity* entity) const override {
-        const IThiefBehavior* thief = entity->GetBehavior<IThiefBehavior>();
-        return thief == nullptr || thief->IsDetectedBy(m_Player);
+        const CThiefBehavior* thief = entity->GetBehavior<CThiefBehavior>();
+        return thief == nullptr || thief->IsDetectedByPlayer(m_Player);
     }
 
 private:

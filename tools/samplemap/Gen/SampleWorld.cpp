@@ -145,6 +145,7 @@ public:
         PlaceWaterfall();
         PlaceBeeches();
         PlaceWolfDen();
+        PlaceThief();
     }
 
 private:
@@ -604,6 +605,15 @@ private:
             }
         }
         Tw::ThrowFormattedError("Sample map: no open ground for the wolf den");
+    // An east thief sneaking about the west's woodcutter.  Last, so that no
+    // other entity changes its number.
+    void PlaceThief() {
+        for (const SPoint offset : {SPoint{2200.0f, 0.0f}, SPoint{0.0f, 2200.0f}, SPoint{-2200.0f, 2200.0f},
+                                    SPoint{2200.0f, 2200.0f}, SPoint{-2600.0f, -600.0f}}) {
+            const SPoint at{kWestWoodcutter.X + offset.X, kWestWoodcutter.Y + offset.Y};
+            if (IsFree(at.X, at.Y) && TryPlace("U_Thief", at.X, at.Y, 180.0f, 2, kSampleThiefName) != 0) return;
+        }
+        Tw::ThrowFormattedError("Sample map: no open ground for the thief beside the west's woodcutter");
     }
 
     // A building of the town south of its street, facing the street, `at`

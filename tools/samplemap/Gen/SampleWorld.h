@@ -71,6 +71,8 @@ constexpr const char* kWestReservoirName = "WestReservoir";
 // The flag west of the talking head (its pole), flying east.
 constexpr const char* kSampleFlagName = "SampleFlag";
 constexpr SPoint kSampleFlag{4900.0f, 5900.0f};
+// An east thief beside the west's woodcutter.
+constexpr const char* kSampleThiefName = "SampleThief";
 // The waterfall where the river falls over one of its weirs.
 constexpr const char* kSampleWaterfallName = "SampleWaterfall";
 

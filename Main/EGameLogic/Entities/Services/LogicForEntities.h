@@ -59,6 +59,9 @@ public:
     // The same with four integers.
     virtual void CallScriptCallback4(const char* /*name*/, int32_t /*a*/, int32_t /*b*/, int32_t /*c*/,
                                      int32_t /*d*/, bool /*deferred*/) {}
+    // The same with five integers.
+    virtual void CallScriptCallback5(const char* /*name*/, int32_t /*a*/, int32_t /*b*/, int32_t /*c*/,
+                                     int32_t /*d*/, int32_t /*e*/, bool /*deferred*/) {}
     // Splits soldiers cut off from their leader under a new leader at their
     // centre; answers the new leader's ID, 0 when none could be made.
     virtual uint32_t SplitOffSoldiers(CEntity& /*leader*/, const std::vector<uint32_t>& /*soldiers*/) { return 0; }

@@ -25,10 +25,12 @@ namespace {
 using namespace PlacementStates;
 
 // A thief's behavior as the gate sees it: detected by one player only.
-class CFakeThief : public IThiefBehavior {
+class CFakeThief : public CThiefBehavior {
 public:
-    int32_t GetPlayerState(int32_t player) const override { return player == DetectedBy ? kStateDetected : 1; }
-    int32_t DetectedBy = 0;
+    void DetectOnlyBy(int32_t player) {
+        DetectedFlags.assign(9, 1);
+        if (player > 0) DetectedFlags[static_cast<size_t>(player)] = kDetected;
+    }
 };
 
 // Weapon slots holding the given entities (0 for an empty slot).
@@ -310,19 +312,19 @@ TEST_F(WallGroundTest, OnlyDetectedThievesCountAsHostilesNear) {
         bool near;
     };
     for (const SCase& c : {SCase{0, false}, SCase{3, false}, SCase{1, true}, SCase{0, false}}) {
-        behavior->DetectedBy = c.detectedBy;
+        behavior->DetectOnlyBy(c.detectedBy);
         EXPECT_EQ(hostilesNear(), c.near) << "detected by " << c.detectedBy;
         EXPECT_EQ(Word(30, 30) & 0x2000000u, c.near ? 0x2000000u : 0u) << "detected by " << c.detectedBy;
     }
     // The thief entity asks the same state.
-    CEventPlayerGetBool detectedByGatePlayer(IThiefBehavior::kQueryDetectedBy, 1);
+    CEventPlayerGetBool detectedByGatePlayer(CThiefBehavior::kQueryDetectedBy, 1);
     thief->HandleEvent(detectedByGatePlayer);
     EXPECT_FALSE(detectedByGatePlayer.Result);
-    behavior->DetectedBy = 1;
+    behavior->DetectOnlyBy(1);
     thief->HandleEvent(detectedByGatePlayer);
     EXPECT_TRUE(detectedByGatePlayer.Result);
 
-    behavior->DetectedBy = 0;
+    behavior->DetectOnlyBy(0);
     CEntity* soldier = Create(LogicTest::TypeSoldier, C2DVector(3600, 3000), 2);
     ASSERT_NE(soldier, nullptr);
     EXPECT_TRUE(hostilesNear());

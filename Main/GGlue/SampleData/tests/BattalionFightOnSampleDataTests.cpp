@@ -34,6 +34,8 @@
 #include "EGameLogic/Military/SoldierFightBehavior.h"
 #include "EGameLogic/Military/SoldierFightBehaviorProps.h"
 #include "EGameLogic/Military/StationaryFightBehaviorProps.h"
+#include "EGameLogic/Military/ThiefBehavior.h"
+#include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Movement/MovementBehavior.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/Props/EntityProps.h"
@@ -573,8 +575,28 @@ protected:
         for (uint32_t id : Soldiers(m_Mounted)) m_Members.push_back(id);
         m_Members.push_back(m_Mounted);
     }
+    // A thief of player 1 sneaks past the fight into a bakery of player 2
+    // and steals its gold; a siege cart of player 2 is being assembled.
+    void AddThiefAndCart() {
+        m_Thief = Make("U_Thief", 3000.0f, 5600.0f, 1);
+        m_Bakery = Make("B_Bakery", 6800.0f, 6600.0f, 2);
+        const uint32_t cart = Make("U_CatapultCart", 6000.0f, 3000.0f, 2);
+        ASSERT_NE(m_Thief, 0u);
+        ASSERT_NE(m_Bakery, 0u);
+        ASSERT_NE(cart, 0u);
+        Turns(2);
+        Entity(m_Bakery)->CastToBuilding()->SetEarnedGold(60);
+        EGL::CEvent1Entity steal(EGL::CThiefBehavior::kEventSteal, static_cast<int32_t>(m_Bakery));
+        Entity(m_Thief)->HandleEvent(steal);
+        EGL::CEventValueInt assemble(0x200FF, 1);
+        Entity(cart)->HandleEvent(assemble);
+        m_Members.push_back(m_Thief);
+        m_Members.push_back(cart);
+    }
     std::vector<uint32_t> m_Leaders;
     std::vector<uint32_t> m_Members;
+    uint32_t m_Thief = 0;
+    uint32_t m_Bakery = 0;
     uint32_t m_Spouse = 0;
     uint32_t m_Kidnapper = 0;
     uint32_t m_Mounted = 0;
@@ -701,6 +723,7 @@ TEST_F(BattalionBattleOnSampleDataTest, TheBattleEndsTheSameOnEveryRunAndAfterAS
     SetUpBattle(true);
     ASSERT_NO_FATAL_FAILURE(AddCrewAndKidnapper());
     ASSERT_NO_FATAL_FAILURE(AddMountedSwords());
+    ASSERT_NO_FATAL_FAILURE(AddThiefAndCart());
     const std::string start = WriteSnapshot("battalions");
     ASSERT_FALSE(start.empty());
     Turns(kBattleTurns);
@@ -715,6 +738,16 @@ TEST_F(BattalionBattleOnSampleDataTest, TheBattleEndsTheSameOnEveryRunAndAfterAS
     // The archers walked up to the fight (or fell in it).
     const EGL::CEntity* archers = Entity(m_Leaders[2]);
     if (archers != nullptr) EXPECT_GT(archers->Position.GetDistance(EGL::C2DVector(6500.0f, 5000.0f)), 500.0f);
+    // The thief got away with the bakery's gold (or fell with it); the
+    // bakery is free of it.
+    const uint32_t left = Entity(m_Bakery)->CastToBuilding()->GetEarnedGold();
+    if (EGL::CEntity* thief = Entity(m_Thief)) {
+        EXPECT_EQ(left + static_cast<uint32_t>(thief->GetBehavior<EGL::CThiefBehavior>()->GetGoldAmount()), 60u);
+        EXPECT_LT(left, 60u);
+    }
+    EXPECT_EQ(EGL::CEntity::GetAttachedEntityOfType(Entity(m_Bakery)->ObserverEntities,
+                                                    EGL::ATTACHMENT_THIEF_BLOCKING_BUILDING),
+              0u);
     ExpectNoDeadUnitLeft(m_Members);
 
     Restore(start);

@@ -368,18 +368,4 @@ private:
     std::vector<uint32_t> m_Ids;
 };
 
-// A thief's loot as the test sets it.
-class CFakeThiefLoot : public EGL::CBehavior, public EGL::IThiefLoot {
-public:
-    static constexpr uint32_t kClassId = 0x5C41F010u;
-    uint32_t GetClassIdentifier() const override { return kClassId; }
-    void AttachToEntity(uint32_t entityId) override { EntityID = static_cast<int32_t>(entityId); }
-    int32_t GetGoldAmount() const override { return Gold; }
-    int32_t GetMaxGoldAmount() const override { return MaxGold; }
-    int32_t GetLootType() const override { return Loot; }
-    int32_t Gold = 40;
-    int32_t MaxGold = 100;
-    int32_t Loot = 2;
-};
-
 }  // namespace GGlue::SampleData

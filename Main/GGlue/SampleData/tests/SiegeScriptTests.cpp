@@ -11,6 +11,9 @@
 #include "EGameLogic/Buildings/BarracksBuilding.h"
 #include "EGameLogic/Buildings/Castle.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
+#include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/Military/SiegeCartBehavior.h"
+#include "EGameLogic/Military/ThiefBehavior.h"
 #include "GGlue/SampleData/tests/ScriptFunctionsTestFakes.h"
 #include "GGlue/SampleData/tests/ScriptFunctionsTestSupport.h"
 
@@ -124,7 +127,7 @@ TEST_F(SiegeScriptTest, ThievesTrapsAndKidnappersAnswerThroughTheirBehaviors) {
     const std::string b = Id(buildingId);
     const std::string trap = Id(trapId);
     ExpectCases({
-        {"Logic.GetThiefGoldAmount(" + t + ")", ""},
+        {"Logic.GetThiefGoldAmount(" + t + ")", "0"},
         {"Logic.GetThiefGoldAmount('nobody')", "", true},
         {"Logic.CanThiefDeliverToCastle(" + t + ")", "false"},
         {"Logic.CanThiefDeliverToCastle(99999)", "", true},
@@ -158,11 +161,14 @@ TEST_F(SiegeScriptTest, ThievesTrapsAndKidnappersAnswerThroughTheirBehaviors) {
     for (const std::string& line : orders->Orders) lines += line + ";";
     EXPECT_EQ(lines, "200ef entity " + b + ";200f1;200fb at 500,600 entity " + Id(spouseId) + ";");
 
-    Entity(thiefId)->AddBehavior(new CFakeThiefLoot);
     Turns(1);
+    EGL::CThiefBehavior* loot = Entity(thiefId)->GetBehavior<EGL::CThiefBehavior>();
+    ASSERT_NE(loot, nullptr);
+    loot->GoldAmount = 40;
+    loot->LootType.Type = EGL::CThiefBehavior::kLootInfoCathedral;
     ExpectCases({
         {"Logic.GetThiefGoldAmount(" + t + ")", "40"},
-        {"Logic.GetThiefMaxGoldAmount(" + t + ")", "100"},
+        {"Logic.GetThiefMaxGoldAmount(" + t + ")", std::to_string(loot->GetMaxGoldAmount())},
         {"Logic.GetThiefInfoSource(" + t + ")", "2"},
         // The sample trap starts in automatic mode.
         {"Logic.IsTrapInAutomaticMode(" + trap + ")", "true"},
@@ -185,10 +191,12 @@ TEST_F(SiegeScriptTest, ACartBecomesAnEngineOnlyWhenBuiltGuardedAndAble) {
         {"Logic.CanCreateCartFromSiegeEngine(1, " + c + ", Entities.U_CatapultCart)", "false"},
     });
     Entity(guardId)->AttachEntity(EGL::ATTACHMENT_LEADER_GUARDTARGET, cartId, 0, 0);
-    ExpectCases({{can + ", true)", "false"}});  // the cart's behavior does not answer
-    Entity(cartId)->AddBehavior(new CFakeBoolAnswer(0x2008B, true));
-    ExpectCases({{can + ", true)", "true"}, {can + ")", "false"}});
-    Entity(cartId)->AddBehavior(new CFakeBoolAnswer(0x20100, true));
+    // The cart's own behavior lists the catapult, and it fits where the
+    // cart stands.
+    ExpectCases({{can + ", true)", "true"}, {can + ")", "true"}});
+    Turns(1);
+    EGL::CEventValueInt assemble(EGL::CSiegeCartBehavior::kEventStartAssembly, 1);
+    Entity(cartId)->HandleEvent(assemble);
     ExpectCases({{can + ", true)", "false"}});  // under construction
 }
 

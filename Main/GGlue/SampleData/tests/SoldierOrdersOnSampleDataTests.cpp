@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "EGameLogic/Military/Commands/MilCommandSoldierFollowLeader.h"
 #include "EGameLogic/Military/Commands/MilCommandSoldierKidnap.h"
 #include "EGameLogic/Military/Commands/MilCommandSoldierOperateWarMachine.h"
+#include "EGameLogic/Military/LeaderFightBehavior.h"
 #include "EGameLogic/Military/MilitaryLeader.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
@@ -257,6 +259,51 @@ TEST_F(SoldierOrdersOnSampleDataTest, TheBattalionCheckSplitsOffASoldierWalledIn
         EGL::CEntity::GetAttachedEntityOfType(penned->ObserverEntities, EGL::ATTACHMENT_LEADER_SOLDIER);
     EXPECT_NE(newLeader, 0u);
     EXPECT_NE(newLeader, leaderId);
+}
+
+// The battalion may kidnap another player's living spouse that nothing
+// holds; the leader answers the query for it.
+TEST_F(SoldierOrdersOnSampleDataTest, ALeaderMayKidnapOnlyAFreeLivingSpouseOfAnotherPlayer) {
+    uint32_t leaderId = 0;
+    uint32_t spouseId = 0;
+    const uint32_t kidnapper = KidnapperAndVictim(leaderId, spouseId);
+    ASSERT_NE(kidnapper, 0u);
+    const uint32_t ownSpouse = Make("U_Spouse", 4700.0f, 4600.0f, 1);
+    const uint32_t worker = Make("U_Woodcutter", 4700.0f, 3400.0f, 2);
+    const uint32_t house = Make("B_Bakery", 6500.0f, 6500.0f, 2);
+    ASSERT_NE(ownSpouse, 0u);
+    ASSERT_NE(worker, 0u);
+    ASSERT_NE(house, 0u);
+    Turns(1);
+    const auto canKidnap = [&](uint32_t id) {
+        EGL::CEventEntityGetBool query(EGL::CLeaderFightBehavior::kQueryCanKidnap, static_cast<int32_t>(id));
+        Entity(leaderId)->HandleEvent(query);
+        return query.Result;
+    };
+    EXPECT_TRUE(canKidnap(spouseId));
+    EXPECT_FALSE(canKidnap(ownSpouse));
+    EXPECT_FALSE(canKidnap(worker));
+    EXPECT_FALSE(canKidnap(0));
+    struct SCase {
+        const char* Name;
+        std::function<void()> Hold;
+        std::function<void()> Release;
+    };
+    EGL::CEntity* spouse = Entity(spouseId);
+    const SCase cases[] = {
+        {"inside a building", [&] { spouse->AttachEntity(EGL::ATTACHMENT_SETTLER_ENTERED_BUILDING, house, 0, 0); },
+         [&] { spouse->DetachEntity(EGL::ATTACHMENT_SETTLER_ENTERED_BUILDING, house, false); }},
+        {"locked by a kidnapper",
+         [&] { Entity(kidnapper)->AttachEntity(EGL::ATTACHMENT_SOLDIER_LOCK_KIDNAPING_VICTIM, spouseId, 0, 0); },
+         [&] { Entity(kidnapper)->DetachEntity(EGL::ATTACHMENT_SOLDIER_LOCK_KIDNAPING_VICTIM, spouseId, false); }},
+        {"without health", [&] { spouse->Health = 0; }, [&] { spouse->Health = 100; }},
+    };
+    for (const SCase& c : cases) {
+        c.Hold();
+        EXPECT_FALSE(canKidnap(spouseId)) << c.Name;
+        c.Release();
+        EXPECT_TRUE(canKidnap(spouseId)) << c.Name;
+    }
 }
 
 }  // namespace

@@ -262,7 +262,7 @@ TEST_F(SampleMapLoadTest, TheTownsNatureAndTerritoriesStandWhereTheyShould) {
              {"B_Bridge", 1}, {"B_WallGate_ME", 1}, {"B_Woodcutter", 2}, {"B_BroomMaker", 2}, {"B_Marketplace", 2}, {"B_Soapmaker", 1}, {"B_WaterReservoir", 1}, {"B_Cistern", 1}, {"B_Outpost_ME", 1}, {"B_WatchTower_ME", 1}, {"U_TowerBallista", 1}, {"B_RockfallTrap_ME", 1}, {"U_MilitaryTrap", 1}, {"R_StoneMine", 3}, {"R_IronMine", 3},
              {"R_Herbs", 4}, {"R_ME_DeadDeer01", 1}, {"D_Pit", 1}, {"D_Flag", 1}, {"D_Waterfall", 1}, {"S_AIHomePosition", 1},
              {"S_AIAreaDefinition", 1}, {"XS_Ambient", 4}, {"XS_ForestBirds", 2}, {"XS_Stream", 1}, {"XS_MusicTavern", 1}, {"A_Deer", 6}, {"R_DeerSpawnPoint", 1}, {"A_Wolf", 3}, {"R_WolfSpawnPoint", 1}, {"A_X_Sheep01", 2}, {"B_SheepPasture", 1},
-             {"A_X_Sheep02", 1}, {"A_X_Cow01", 2}, {"U_Dairyman", 2}, {"U_Blacksmith", 2}, {"H_Knight_Wisdom", 2}, {"T_Beech", 4}, {"D_WolfDen", 1}}) {
+             {"A_X_Sheep02", 1}, {"A_X_Cow01", 2}, {"U_Dairyman", 2}, {"U_Blacksmith", 2}, {"H_Knight_Wisdom", 2}, {"T_Beech", 4}, {"D_WolfDen", 1}, {"U_Thief", 1}}) {
         EXPECT_EQ(count(type.c_str()), wanted) << type;
     }
     EXPECT_GE(count("B_WallTurret_ME"), 4);
@@ -276,13 +276,14 @@ TEST_F(SampleMapLoadTest, TheTownsNatureAndTerritoriesStandWhereTheyShould) {
     EXPECT_GE(count("D_Fence"), 20);
     EXPECT_GE(count("D_AS_RockBarrier_Full"), 4);
     for (const char* name : {SampleMap::kCliffRockName, SampleMap::kPitName, SampleMap::kAIHomeName,
-                             SampleMap::kSampleFlagName, SampleMap::kSampleWaterfallName}) {
+                             SampleMap::kSampleFlagName, SampleMap::kSampleWaterfallName, SampleMap::kSampleThiefName}) {
         EXPECT_NE(EGL::GetEntityManager()->GetEntityIDByScriptName(name), 0u) << name;
     }
     // Each town's broom maker and marketplace are its player's.
     for (const auto& [name, player] : std::vector<std::pair<const char*, int32_t>>{
              {SampleMap::kWestBroomMakerName, 1}, {SampleMap::kEastBroomMakerName, 2},
-             {SampleMap::kWestMarketplaceName, 1}, {SampleMap::kEastMarketplaceName, 2}}) {
+             {SampleMap::kWestMarketplaceName, 1}, {SampleMap::kEastMarketplaceName, 2},
+             {SampleMap::kSampleThiefName, 2}}) {
         const EGL::CEntity* building =
             EGL::CBehavior::GetEntityIfValid(EGL::GetEntityManager()->GetEntityIDByScriptName(name));
         ASSERT_NE(building, nullptr) << name;
