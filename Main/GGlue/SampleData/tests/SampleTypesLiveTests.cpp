@@ -50,7 +50,6 @@ const SNotYetLiving kNotYetLiving[] = {
     {"EGL::CBarrackBehavior", "the barracks and recruitment"},
     {"EGL::CBeeHive", "the bee hive"},
     {"EGL::CFarmerBehavior", "the farmer behavior"},
-    {"EGL::CInteractiveObjectBehavior", "the interactive objects"},
     {"EGL::CSiegeCartBehavior", "the siege carts"},
     {"EGL::CSiegeTowerBehavior", "the mobile units' fight behavior"},
     {"EGL::CThiefBehavior", "the thief"},
