@@ -70,6 +70,9 @@ constexpr SRegisteredClass kRegisteredClasses[] = {
     {"EGL::CRangedEffectAbility", 0xF622BC1Du},
     {"EGL::CInteractiveObjectBehaviorProps", 0x3C3310C5u},
     {"EGL::CInteractiveObjectBehavior", 0xED4FD645u},
+    {"EGL::CFoundationBehaviorProps", 0x449A39ADu},
+    {"EGL::CFoundationBehavior", 0x0B68167Du},
+    {"EGL::CBehaviorFollow", 0xDBF96E77u},
     {"EGL::CBridgeProperties", 0x7706B02Eu},
 };
 

@@ -264,8 +264,11 @@ TEST_F(InteractiveObjectsOnSampleDataTest, TheKnightWalksToTheChestAndItsPlayerA
         calls += TakeCalls();
     }
     ASSERT_NE(calls.find("knight " + std::to_string(knight) + " " + Id()), std::string::npos) << calls;
-    EXPECT_LT(Entity(knight)->Position.GetDistance(Entity(m_Chest)->Position), Object()->GetActivationDistance())
-        << "the chest's own distance, not the logic's";
+    // The chest's own distance (500), not the logic's (300): the knight
+    // stops as soon as it is within it.
+    const float distance = Entity(knight)->Position.GetDistance(Entity(m_Chest)->Position);
+    EXPECT_LT(distance, Object()->GetActivationDistance());
+    EXPECT_GT(distance, EGL::GetLogicPropertiesOrDefaults().GetObjectInteractionDistance());
     // The player's command reaches the object.
     EGL::CNetEventEntityID use(0x21056, 1, static_cast<int32_t>(m_Chest));
     Logic().PostEvent(use);

@@ -1,6 +1,7 @@
-// Feeds arbitrary stored interactive objects to their readers: the first
-// byte chooses the saved behavior (0) or its props (1); the rest is the
-// "root" block in any serialized form.  What reads is written again and
+// Feeds arbitrary stored interactive objects, foundations and follows to
+// their readers: the first byte chooses the saved object behavior (0), its
+// props (1), the foundation's props (2) or the saved follow behavior (3);
+// the rest is the "root" block in any serialized form.  What reads is written again and
 // must read back the same.  Bad input (a per-player list of another length
 // than nine, say) must end in Tw::CException, never in a crash, a hang or
 // unbounded memory.
@@ -12,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "EGameLogic/Attachments/FoundationBehavior.h"
 #include "EGameLogic/Knights/InteractiveObjectBehavior.h"
+#include "EGameLogic/Movement/BehaviorFollow.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "FuzzSupport.h"
 #include "TwLib/Errors/Exception.h"
@@ -75,6 +78,17 @@ bool ObjectFuzzSame(const EGL::CInteractiveObjectBehavior& a, const EGL::CIntera
            a.PlayerStates == b.PlayerStates && a.InteractionStates == b.InteractionStates;
 }
 
+bool ObjectFuzzSame(const EGL::CFoundationBehaviorProps& a, const EGL::CFoundationBehaviorProps& b) {
+    auto same = [](float x, float y) { return x == y || (x != x && y != y); };
+    return a.TopEntityType == b.TopEntityType && same(a.XOffset, b.XOffset) && same(a.YOffset, b.YOffset);
+}
+
+bool ObjectFuzzSame(const EGL::CBehaviorFollow& a, const EGL::CBehaviorFollow& b) {
+    auto same = [](float x, float y) { return x == y || (x != x && y != y); };
+    return same(a.SqrdSuccessDistance, b.SqrdSuccessDistance) && same(a.SqrdFailureDistance, b.SqrdFailureDistance) &&
+           a.TimeOutTurn == b.TimeOutTurn && a.FollowStatus == b.FollowStatus;
+}
+
 template <class T>
 void ObjectFuzzOne(const uint8_t* data, size_t size) {
     T object;
@@ -96,7 +110,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static auto* owned = new std::vector<std::unique_ptr<Tw::CIDManager>>();
     for (uint32_t key : {EGL::kGoodsIDManagerKey, EGL::kEntityTypesIDManagerKey}) {
         if (Tw::GetIDManagerByKey(key) != nullptr) continue;
-        auto manager = std::make_unique<Tw::CIDManager>(key, "InteractiveObjectFuzz");
+        auto manager = std::make_unique<Tw::CIDManager>(key, "ObjectFoundationFollowFuzz");
         manager->RegisterID("First");
         manager->RegisterID("Second");
         owned->push_back(std::move(manager));
@@ -118,8 +132,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         behavior.PlayerStates[3] = 2;
         behavior.InteractionStates[1] = 4;
         behavior.TimeOpened[1] = 2.0f;
+        EGL::CFoundationBehaviorProps foundation;
+        foundation.TopEntityType = 2;
+        foundation.XOffset = 50.0f;
+        foundation.YOffset = -50.0f;
+        EGL::CBehaviorFollow follow;
+        follow.SqrdSuccessDistance = 10000.0f;
+        follow.SqrdFailureDistance = 250000.0f;
+        follow.TimeOutTurn = 130;
+        follow.FollowStatus = EGL::CBehaviorFollow::FollowRunning;
         for (uint32_t mode : TwFuzz::kSerializationModes) {
             const std::string m = std::to_string(mode);
+            TwFuzz::WriteSeed(folder, "foundation" + m, std::string(1, '\2') + ObjectFuzzWrite(foundation, mode));
+            TwFuzz::WriteSeed(folder, "follow" + m, std::string(1, '\3') + ObjectFuzzWrite(follow, mode));
             TwFuzz::WriteSeed(folder, "behavior" + m, std::string(1, '\0') + ObjectFuzzWrite(behavior, mode));
             TwFuzz::WriteSeed(folder, "props" + m, std::string(1, '\1') + ObjectFuzzWrite(props, mode));
         }
@@ -130,10 +155,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 18)) return 0;
-    if (data[0] % 2 == 0) {
-        ObjectFuzzOne<EGL::CInteractiveObjectBehavior>(data + 1, size - 1);
-    } else {
-        ObjectFuzzOne<EGL::CInteractiveObjectBehaviorProps>(data + 1, size - 1);
+    switch (data[0] % 4) {
+        case 0:
+            ObjectFuzzOne<EGL::CInteractiveObjectBehavior>(data + 1, size - 1);
+            break;
+        case 1:
+            ObjectFuzzOne<EGL::CInteractiveObjectBehaviorProps>(data + 1, size - 1);
+            break;
+        case 2:
+            ObjectFuzzOne<EGL::CFoundationBehaviorProps>(data + 1, size - 1);
+            break;
+        default:
+            ObjectFuzzOne<EGL::CBehaviorFollow>(data + 1, size - 1);
+            break;
     }
     return 0;
 }
