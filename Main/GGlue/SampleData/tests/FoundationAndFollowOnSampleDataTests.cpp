@@ -2,7 +2,8 @@
 // sample flag foundation carries one flag that it makes when it is
 // complete (never a second), and foundation and flag go together; the
 // sample hunter follows an entity until it is near and facing it, too far
-// away or out of time.
+// away or out of time; together with an interactive object they run the
+// same after a save and load.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,9 @@
 
 #include "EGameLogic/Attachments/FoundationBehavior.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/MilitaryEvents.h"
+#include "EGameLogic/Knights/InteractiveObjectBehavior.h"
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/Movement/BehaviorFollow.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
@@ -184,6 +187,43 @@ TEST_F(FollowOnSampleDataTest, TheFollowedEntityGoingEndsTheFollow) {
     Tw::CEvent stop(CBehaviorFollow::kEventStop);
     Hunter()->HandleEvent(stop);
     EXPECT_EQ(Status(), CBehaviorFollow::FollowFailed);
+}
+
+
+// A chest that a knight walks to, a hunter following a deer and a flag
+// foundation run two thousand turns: straight on, and again from the same
+// start with a save and load halfway, to the same state.
+class ObjectsFoundationsAndFollowsLongRunTest : public CSampleLogicWorld {};
+
+TEST_F(ObjectsFoundationsAndFollowsLongRunTest, TwoThousandTurnsEndTheSameAfterALoadHalfway) {
+    const uint32_t chest = Make("D_X_Chest", 3000.0f, 3000.0f, 0);
+    const uint32_t knight = Make("H_Knight_Wisdom", 6000.0f, 3000.0f, 1);
+    const uint32_t hunter = Make("U_Hunter", 2000.0f, 6000.0f, 1);
+    const uint32_t deer = Make("A_Deer", 5000.0f, 7000.0f, 0);
+    const uint32_t foundation = Make("B_X_FlagFoundation", 7500.0f, 7500.0f, 1);
+    for (uint32_t id : {chest, knight, hunter, deer, foundation}) ASSERT_NE(id, 0u);
+    EGL::CEvent1Entity go(0x1501D, static_cast<int32_t>(chest));
+    Entity(knight)->HandleEvent(go);
+    EGL::CEventFollowInfo follow(CBehaviorFollow::kEventFollow, static_cast<int32_t>(deer), 300.0f, 20000.0f, 150);
+    Entity(hunter)->HandleEvent(follow);
+    ASSERT_EQ(Entity(hunter)->GetBehavior<CBehaviorFollow>()->FollowStatus, CBehaviorFollow::FollowRunning);
+    Turns(10);
+    const std::string start = WriteSnapshot("objects-start");
+    ASSERT_FALSE(start.empty());
+    Turns(2000);
+    const std::string straight = WriteSnapshot("objects-straight");
+    // The knight stands by the chest, which is open to its player.
+    const auto* object = EGL::GetInteractiveObjectBehavior(Entity(chest));
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->InteractionStates[1], EGL::CInteractiveObjectBehavior::InteractionOpenTold);
+    EXPECT_NE(Entity(hunter)->GetBehavior<CBehaviorFollow>()->FollowStatus, CBehaviorFollow::FollowRunning) << "150 s are over";
+    Restore(start);
+    Turns(1000);
+    Reload();
+    Turns(1000);
+    const std::string resumed = WriteSnapshot("objects-resumed");
+    ExpectSameSnapshots(straight, resumed);
+    RemoveSnapshots({start, straight, resumed});
 }
 
 }  // namespace
