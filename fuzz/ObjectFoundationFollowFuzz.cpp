@@ -54,11 +54,14 @@ std::string ObjectFuzzWrite(T& object, uint32_t mode) {
     return std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
 }
 
+// Equal, or both not a number.
+bool ObjectFuzzSameFloat(float x, float y) { return x == y || (x != x && y != y); }
+
 bool ObjectFuzzSame(const EGL::CGoodAmounts& a, const EGL::CGoodAmounts& b) { return a.Amounts == b.Amounts; }
 
 bool ObjectFuzzSame(const EGL::CInteractiveObjectBehaviorProps& a, const EGL::CInteractiveObjectBehaviorProps& b) {
-    auto same = [](float x, float y) { return x == y || (x != x && y != y); };
-    return same(a.SecondsToOpen, b.SecondsToOpen) && same(a.InteractionDistance, b.InteractionDistance) &&
+    return ObjectFuzzSameFloat(a.SecondsToOpen, b.SecondsToOpen) &&
+           ObjectFuzzSameFloat(a.InteractionDistance, b.InteractionDistance) &&
            ObjectFuzzSame(a.Costs, b.Costs) && ObjectFuzzSame(a.Rewards, b.Rewards) &&
            a.ReplacingEntityType == b.ReplacingEntityType && a.CostGoldCartType == b.CostGoldCartType &&
            a.CostResourceCartType == b.CostResourceCartType && a.RewardGoldCartType == b.RewardGoldCartType &&
@@ -69,9 +72,7 @@ bool ObjectFuzzSame(const EGL::CInteractiveObjectBehaviorProps& a, const EGL::CI
 
 bool ObjectFuzzSame(const EGL::CInteractiveObjectBehavior& a, const EGL::CInteractiveObjectBehavior& b) {
     for (size_t i = 0; i < a.TimeOpened.size(); ++i) {
-        const float x = a.TimeOpened[i];
-        const float y = b.TimeOpened[i];
-        if (!(x == y || (x != x && y != y))) return false;
+        if (!ObjectFuzzSameFloat(a.TimeOpened[i], b.TimeOpened[i])) return false;
     }
     return ObjectFuzzSame(a.Props, b.Props) && a.CurrentPlayer == b.CurrentPlayer && a.Available == b.Available &&
            ObjectFuzzSame(a.ArrivedCosts, b.ArrivedCosts) && ObjectFuzzSame(a.RewardsLeft, b.RewardsLeft) &&
@@ -79,13 +80,13 @@ bool ObjectFuzzSame(const EGL::CInteractiveObjectBehavior& a, const EGL::CIntera
 }
 
 bool ObjectFuzzSame(const EGL::CFoundationBehaviorProps& a, const EGL::CFoundationBehaviorProps& b) {
-    auto same = [](float x, float y) { return x == y || (x != x && y != y); };
-    return a.TopEntityType == b.TopEntityType && same(a.XOffset, b.XOffset) && same(a.YOffset, b.YOffset);
+    return a.TopEntityType == b.TopEntityType && ObjectFuzzSameFloat(a.XOffset, b.XOffset) &&
+           ObjectFuzzSameFloat(a.YOffset, b.YOffset);
 }
 
 bool ObjectFuzzSame(const EGL::CBehaviorFollow& a, const EGL::CBehaviorFollow& b) {
-    auto same = [](float x, float y) { return x == y || (x != x && y != y); };
-    return same(a.SqrdSuccessDistance, b.SqrdSuccessDistance) && same(a.SqrdFailureDistance, b.SqrdFailureDistance) &&
+    return ObjectFuzzSameFloat(a.SqrdSuccessDistance, b.SqrdSuccessDistance) &&
+           ObjectFuzzSameFloat(a.SqrdFailureDistance, b.SqrdFailureDistance) &&
            a.TimeOutTurn == b.TimeOutTurn && a.FollowStatus == b.FollowStatus;
 }
 

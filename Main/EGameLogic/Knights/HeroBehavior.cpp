@@ -118,7 +118,9 @@ float CHeroBehavior::GetResurrectionProgress() const {
 }
 
 float CHeroBehavior::ObjectInteractionDistance(const CEntity& object) {
-    if (const auto* own = GetInteractiveObjectBehavior(const_cast<CEntity*>(&object))) return own->GetActivationDistance();
+    if (const auto* own = GetInteractiveObjectBehavior(const_cast<CEntity*>(&object))) {
+        return own->GetActivationDistance();
+    }
     return GetLogicPropertiesOrDefaults().GetObjectInteractionDistance();
 }
 

@@ -83,8 +83,9 @@ void SerializeObjectGoods(Tw::ISerializer* serializer, CGoodAmounts& goods, cons
 // One entry per player 0 to 8; a stored list of another length is no
 // state of an object.
 template <class T>
-void SerializeObjectPerPlayer(Tw::ISerializer* serializer, std::array<T, CInteractiveObjectBehavior::kPlayerSlots>& values,
-                        const char* name, const char* item) {
+void SerializeObjectPerPlayer(Tw::ISerializer* serializer,
+                              std::array<T, CInteractiveObjectBehavior::kPlayerSlots>& values, const char* name,
+                              const char* item) {
     const auto slots = static_cast<uint32_t>(values.size());
     const uint32_t count = serializer->BeginOfCollection(name, slots, 0);
     if (serializer->IsReading() && count != slots) {
@@ -127,7 +128,9 @@ void CInteractiveObjectBehaviorProps::Serialize(Tw::ISerializer* serializer, uin
             {TW_MEMBER_OFFSET(P, RewardGoldCartType), "RewardGoldCartType"},
             {TW_MEMBER_OFFSET(P, RewardResourceCartType), "RewardResourceCartType"},
         };
-        for (const auto& [offset, name] : types) Tw::InitIDMemberDescriptor(b.Next(), offset, kEntityTypesIDManagerKey, name, o);
+        for (const auto& [offset, name] : types) {
+            Tw::InitIDMemberDescriptor(b.Next(), offset, kEntityTypesIDManagerKey, name, o);
+        }
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(P, PlayerIDHandling), "PlayerIDHandling", o);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(P, SpecificPlayerID), "SpecificPlayerID", o);
     });
@@ -255,7 +258,8 @@ CGoodAmounts CInteractiveObjectBehavior::GetEffectiveCosts(int32_t /*player*/) c
 bool CInteractiveObjectBehavior::IsKnightOfPlayerNear(int32_t player) const {
     const CEntity* object = GetEntity();
     if (object == nullptr) return false;
-    CNearbyEntityIteratorWithoutPredicate nearby(player, object->Position, GetActivationDistance(), kObjectKnightKindMask);
+    CNearbyEntityIteratorWithoutPredicate nearby(player, object->Position, GetActivationDistance(),
+                                                 kObjectKnightKindMask);
     while (nearby.Next()) {
         CEntity* candidate = nearby.GetCurrent();
         if (candidate == nullptr || candidate->PlayerID != player || candidate->IsRemoved() || candidate->Health == 0) {
@@ -325,7 +329,8 @@ void CInteractiveObjectBehavior::SendCostCarts(int32_t player, const CGoodAmount
         if (cost.Amount == 0) continue;
         const bool isGold = cost.GoodType == gold;
         const uint32_t type = isGold ? Props.CostGoldCartType : Props.CostResourceCartType;
-        CBuilding* from = isGold && ObjectHeadquartersOf(player) != nullptr ? ObjectHeadquartersOf(player) : ObjectStoreHouseOf(player);
+        CBuilding* headquarters = isGold ? ObjectHeadquartersOf(player) : nullptr;
+        CBuilding* from = headquarters != nullptr ? headquarters : ObjectStoreHouseOf(player);
         if (from == nullptr || type == 0) continue;
         CEntityCreator creator;
         creator.EntityType = type;
@@ -389,9 +394,11 @@ void CInteractiveObjectBehavior::SendRewardCarts(int32_t player) {
         CEntityCreator creator;
         creator.EntityType = type;
         creator.PlayerID = player;
-        creator.Position = landscape != nullptr
-                               ? landscape->FindFreePositionNear(object->Position, object->GetID(), kObjectRewardCartClearance)
-                               : object->Position;
+        creator.Position = object->Position;
+        if (landscape != nullptr) {
+            creator.Position =
+                landscape->FindFreePositionNear(object->Position, object->GetID(), kObjectRewardCartClearance);
+        }
         const C2DVector away = creator.Position - object->Position;
         creator.Orientation = away.X != 0.0f || away.Y != 0.0f ? std::atan2(away.Y, away.X) : object->Orientation;
         CEntity* cart = LookupEntity(BuildingSupport::CreateEntity(creator));

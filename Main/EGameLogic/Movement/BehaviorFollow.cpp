@@ -92,11 +92,15 @@ void CBehaviorFollow::StopMoving() {
     }
 }
 
+void CBehaviorFollow::DetachFollowed() {
+    CEntity* entity = GetEntity();
+    if (entity == nullptr) return;
+    while (const uint32_t followed = GetFollowed()) entity->DetachEntity(ATTACHMENT_FOLLOWER_FOLLOWED, followed, false);
+}
+
 void CBehaviorFollow::End(int32_t status) {
     FollowStatus = status;
-    if (CEntity* entity = GetEntity()) {
-        while (const uint32_t followed = GetFollowed()) entity->DetachEntity(ATTACHMENT_FOLLOWER_FOLLOWED, followed, false);
-    }
+    DetachFollowed();
     StopMoving();
 }
 
@@ -104,7 +108,7 @@ void CBehaviorFollow::Follow(int32_t entityId, float successDistance, float fail
     CMovingEntity* follower = GetFollower();
     if (follower == nullptr) return;
     FollowStatus = FollowFailed;
-    while (const uint32_t followed = GetFollowed()) follower->DetachEntity(ATTACHMENT_FOLLOWER_FOLLOWED, followed, false);
+    DetachFollowed();
     CEntity* target = entityId > 0 ? GetEntityIfValid(static_cast<uint32_t>(entityId)) : nullptr;
     if (target == nullptr || target->IsRemoved()) return;
     SqrdSuccessDistance = FollowSquared(successDistance);

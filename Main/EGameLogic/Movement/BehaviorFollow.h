@@ -50,6 +50,7 @@ private:
     CMovingEntity* GetFollower() const;
     CMovementBehaviorBase* GetMovement() const;
     uint32_t GetFollowed() const;
+    void DetachFollowed();
     // Detaches the followed entity, stops moving and sets the status.
     void End(int32_t status);
     void StopMoving();

@@ -216,7 +216,8 @@ TEST_F(ObjectsFoundationsAndFollowsLongRunTest, TwoThousandTurnsEndTheSameAfterA
     const auto* object = EGL::GetInteractiveObjectBehavior(Entity(chest));
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->InteractionStates[1], EGL::CInteractiveObjectBehavior::InteractionOpenTold);
-    EXPECT_NE(Entity(hunter)->GetBehavior<CBehaviorFollow>()->FollowStatus, CBehaviorFollow::FollowRunning) << "150 s are over";
+    EXPECT_NE(Entity(hunter)->GetBehavior<CBehaviorFollow>()->FollowStatus, CBehaviorFollow::FollowRunning)
+        << "150 s are over";
     Restore(start);
     Turns(1000);
     Reload();

@@ -56,8 +56,10 @@ protected:
             "function GameCallback_NPCInteraction(p, o) table.insert(Calls, 'open ' .. p .. ' ' .. o) end\n"
             "function GameCallback_CloseNPCInteraction(p, o) table.insert(Calls, 'close ' .. p .. ' ' .. o) end\n"
             "function GameCallback_ObjectInteraction(k, o) table.insert(Calls, 'knight ' .. k .. ' ' .. o) end\n"
-            "function GameCallback_OnObjectInteraction(o, p, r) table.insert(Calls, 'used ' .. o .. ' ' .. p .. ' ' .. r) end\n"
-            "function GameCallback_Feedback_OnObjectInteraction(o, p, r) table.insert(Calls, 'told ' .. o .. ' ' .. p .. ' ' .. r) end\n");
+            "function GameCallback_OnObjectInteraction(o, p, r)\n"
+            "  table.insert(Calls, 'used ' .. o .. ' ' .. p .. ' ' .. r) end\n"
+            "function GameCallback_Feedback_OnObjectInteraction(o, p, r)\n"
+            "  table.insert(Calls, 'told ' .. o .. ' ' .. p .. ' ' .. r) end\n");
         EGL::SEntityServices services = EGL::GetEntityServices();
         m_Feedback.Next = services.CommandQueue;
         services.CommandQueue = &m_Feedback;
@@ -390,7 +392,8 @@ TEST_F(InteractiveObjectsOnSampleDataTest, AStoredPerPlayerListOfAnotherLengthIs
     stored.PlayerStates[8] = 2;
     Tw::CMemoryStream out;
     {
-        std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(Tw::SerializationModeXml, &out, false));
+        std::unique_ptr<Tw::ISerializationWriter> writer(
+            Tw::CreateSerializationWriter(Tw::SerializationModeXml, &out, false));
         writer->BeginOfBlock("root", 1, 1, 0);
         stored.Serialize(writer.get(), 1);
         writer->EndOfBlock();
