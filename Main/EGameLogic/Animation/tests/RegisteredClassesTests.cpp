@@ -73,6 +73,7 @@ constexpr SRegisteredClass kRegisteredClasses[] = {
     {"EGL::CFoundationBehaviorProps", 0x449A39ADu},
     {"EGL::CFoundationBehavior", 0x0B68167Du},
     {"EGL::CBehaviorFollow", 0xDBF96E77u},
+    {"EGL::CMultipleSlotBehavior", 0xF8605B3Du},
     {"EGL::CBridgeProperties", 0x7706B02Eu},
 };
 

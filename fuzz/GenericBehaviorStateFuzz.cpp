@@ -1,6 +1,7 @@
-// Feeds arbitrary stored interactive objects, foundations and follows to
-// their readers: the first byte chooses the saved object behavior (0), its
-// props (1), the foundation's props (2) or the saved follow behavior (3);
+// Feeds arbitrary stored interactive objects, foundations, follows and
+// seats to their readers: the first byte chooses the saved object behavior
+// (0), its props (1), the foundation's props (2), the saved follow behavior
+// (3) or the saved places of a multiple-slot behavior (4);
 // the rest is the "root" block in any serialized form.  What reads is written again and
 // must read back the same.  Bad input (a per-player list of another length
 // than nine, say) must end in Tw::CException, never in a crash, a hang or
@@ -16,6 +17,7 @@
 #include "EGameLogic/Attachments/FoundationBehavior.h"
 #include "EGameLogic/Knights/InteractiveObjectBehavior.h"
 #include "EGameLogic/Movement/BehaviorFollow.h"
+#include "EGameLogic/Settlers/MultipleSlotBehavior.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "FuzzSupport.h"
 #include "TwLib/Errors/Exception.h"
@@ -90,6 +92,19 @@ bool ObjectFuzzSame(const EGL::CBehaviorFollow& a, const EGL::CBehaviorFollow& b
            a.TimeOutTurn == b.TimeOutTurn && a.FollowStatus == b.FollowStatus;
 }
 
+bool ObjectFuzzSame(const EGL::CMultipleSlotBehavior& a, const EGL::CMultipleSlotBehavior& b) {
+    if (a.EntityIDs != b.EntityIDs || a.OldPositions.size() != b.OldPositions.size()) return false;
+    for (size_t i = 0; i < a.OldPositions.size(); ++i) {
+        const EGL::SSlotRecord& x = a.OldPositions[i];
+        const EGL::SSlotRecord& y = b.OldPositions[i];
+        if (!ObjectFuzzSameFloat(x.Position.X, y.Position.X) || !ObjectFuzzSameFloat(x.Position.Y, y.Position.Y) ||
+            !ObjectFuzzSameFloat(x.Orientation, y.Orientation)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 template <class T>
 void ObjectFuzzOne(const uint8_t* data, size_t size) {
     T object;
@@ -111,7 +126,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static auto* owned = new std::vector<std::unique_ptr<Tw::CIDManager>>();
     for (uint32_t key : {EGL::kGoodsIDManagerKey, EGL::kEntityTypesIDManagerKey}) {
         if (Tw::GetIDManagerByKey(key) != nullptr) continue;
-        auto manager = std::make_unique<Tw::CIDManager>(key, "ObjectFoundationFollowFuzz");
+        auto manager = std::make_unique<Tw::CIDManager>(key, "GenericBehaviorStateFuzz");
         manager->RegisterID("First");
         manager->RegisterID("Second");
         owned->push_back(std::move(manager));
@@ -142,10 +157,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         follow.SqrdFailureDistance = 250000.0f;
         follow.TimeOutTurn = 130;
         follow.FollowStatus = EGL::CBehaviorFollow::FollowRunning;
+        EGL::CMultipleSlotBehavior seats;
+        seats.OldPositions.resize(2);
+        seats.OldPositions[0].Position = EGL::C2DVector(3000.0f, 3000.0f);
+        seats.OldPositions[0].Orientation = 1.5f;
+        seats.EntityIDs = {7, 0};
         for (uint32_t mode : TwFuzz::kSerializationModes) {
             const std::string m = std::to_string(mode);
             TwFuzz::WriteSeed(folder, "foundation" + m, std::string(1, '\2') + ObjectFuzzWrite(foundation, mode));
             TwFuzz::WriteSeed(folder, "follow" + m, std::string(1, '\3') + ObjectFuzzWrite(follow, mode));
+            TwFuzz::WriteSeed(folder, "seats" + m, std::string(1, '\4') + ObjectFuzzWrite(seats, mode));
             TwFuzz::WriteSeed(folder, "behavior" + m, std::string(1, '\0') + ObjectFuzzWrite(behavior, mode));
             TwFuzz::WriteSeed(folder, "props" + m, std::string(1, '\1') + ObjectFuzzWrite(props, mode));
         }
@@ -156,7 +177,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 18)) return 0;
-    switch (data[0] % 4) {
+    switch (data[0] % 5) {
         case 0:
             ObjectFuzzOne<EGL::CInteractiveObjectBehavior>(data + 1, size - 1);
             break;
@@ -166,8 +187,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 2:
             ObjectFuzzOne<EGL::CFoundationBehaviorProps>(data + 1, size - 1);
             break;
-        default:
+        case 3:
             ObjectFuzzOne<EGL::CBehaviorFollow>(data + 1, size - 1);
+            break;
+        default:
+            ObjectFuzzOne<EGL::CMultipleSlotBehavior>(data + 1, size - 1);
             break;
     }
     return 0;
