@@ -12,6 +12,7 @@
 #include "EGameLogic/Events/NetEvents.h"
 #include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/Knights/InteractiveObjectBehavior.h"
 #include "EGameLogic/Landscape/GridPosition.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/Props/HeroBehaviorProps.h"
@@ -120,7 +121,10 @@ float CHeroBehavior::GetResurrectionProgress() const {
     return static_cast<float>(ResurrectionTimePassed) / static_cast<float>(duration);
 }
 
-float CHeroBehavior::ObjectInteractionDistance(const CEntity& /*object*/) {
+float CHeroBehavior::ObjectInteractionDistance(const CEntity& object) {
+    if (const auto* own = GetInteractiveObjectBehavior(const_cast<CEntity*>(&object))) {
+        return own->GetActivationDistance();
+    }
     return GetLogicPropertiesOrDefaults().GetObjectInteractionDistance();
 }
 
@@ -276,12 +280,23 @@ void CHeroBehavior::HandleTaskInteractWithNpc(CTaskArgs& /*task*/) {
 
 void CHeroBehavior::HandleTaskGoToObject(CTaskArgs& /*task*/) {
     CMovingEntity* knight = GetKnight();
-    const CEntity* object = AttachedPartner(ATTACHMENT_HERO_INTERACTIVE_OBJECT);
-    if (knight == nullptr || object == nullptr || IsPositionBlocked(object->Position)) {
+    CEntity* object = AttachedPartner(ATTACHMENT_HERO_INTERACTIVE_OBJECT);
+    if (knight == nullptr || object == nullptr) {
         BackToDefaultTaskList();
         return;
     }
-    knight->MoveToPosition(object->Position, 0, kStateApproachObject);
+    // A blocked object is used from the nearest open square within its reach.
+    C2DVector target = object->Position;
+    const ILandscapeForEntities* landscape = GetEntityServices().Landscape;
+    if (IsPositionBlocked(target) && GetInteractiveObjectBehavior(object) != nullptr && landscape != nullptr) {
+        C2DVector found;
+        if (landscape->FindNearestUnblockedPosition(target, ObjectInteractionDistance(*object), found)) target = found;
+    }
+    if (IsPositionBlocked(target)) {
+        BackToDefaultTaskList();
+        return;
+    }
+    knight->MoveToPosition(target, 0, kStateApproachObject);
 }
 
 int32_t CHeroBehavior::ApproachObjectState(int32_t budget) {

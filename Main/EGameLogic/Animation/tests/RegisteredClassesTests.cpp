@@ -68,6 +68,12 @@ constexpr SRegisteredClass kRegisteredClasses[] = {
     {"EGL::CHeroBehavior", 0xFCB04BADu},
     {"EGL::CRangedEffectAbilityProps", 0xC025B92Du},
     {"EGL::CRangedEffectAbility", 0xF622BC1Du},
+    {"EGL::CInteractiveObjectBehaviorProps", 0x3C3310C5u},
+    {"EGL::CInteractiveObjectBehavior", 0xED4FD645u},
+    {"EGL::CFoundationBehaviorProps", 0x449A39ADu},
+    {"EGL::CFoundationBehavior", 0x0B68167Du},
+    {"EGL::CBehaviorFollow", 0xDBF96E77u},
+    {"EGL::CMultipleSlotBehavior", 0xF8605B3Du},
     {"EGL::CBridgeProperties", 0x7706B02Eu},
 };
 

@@ -83,6 +83,8 @@ const SReferenceRule kReferenceRules[] = {
     {"SpouseType", "entity-type"},
     {"FirstBuilding", "entity-type"},
     {"TopEntityType", "entity-type"},
+    {"ReplacingEntityType", "entity-type"},
+    {"*CartType", "entity-type"},
     {"Familiar/With", "entity-type"},
     {"DestinationEntityType", "entity-type"},
     {"Actor/Type", "entity-type"},
@@ -200,6 +202,7 @@ const SReferenceRule kReferenceRules[] = {
     {"DamageClass", "damage-class"},
     // Names no file defines.
     {"Model", "free"},
+    {"ReplacingEntityName", "free"},
     {"Model1", "free"},
     {"Model2", "free"},
     {"Model3", "free"},

@@ -48,7 +48,6 @@ struct SNotYetLiving {
 const SNotYetLiving kNotYetLiving[] = {
     {"EGL::CAmmunitionCartBehavior", "the ammunition supply"},
     {"EGL::CFarmerBehavior", "the farmer behavior"},
-    {"EGL::CInteractiveObjectBehavior", "the interactive objects"},
     {"EGL::CTradeGathererBehavior", "the storehouse's trade gatherer"},
     {"TASK_IDLE_IF_UNFIT", "the workers' needs and strikes"},
     {"TASK_GO_TO_IDLE_POSITION", "the workers' needs and strikes"},
