@@ -40,7 +40,7 @@ namespace EGL {
 
 namespace {
 
-constexpr uint32_t kMerchantOptional = Tw::SerializationFlagOptional;
+constexpr uint32_t kGoodMerchantOptional = Tw::SerializationFlagOptional;
 constexpr uint32_t kMerchantMoveTo = 0x20003;
 constexpr uint32_t kMerchantOrderDefend = 0x30004;
 constexpr float kMerchantLeaveSearch = 500.0f;
@@ -73,7 +73,7 @@ void CGoodMerchantBehaviorProps::Serialize(Tw::ISerializer* serializer, uint32_t
         using P = CGoodMerchantBehaviorProps;
         Tw::InitMemberDescBaseClass<P, CBehaviorProps>(b.Next(), nullptr, 0);
         Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(P, PerformanceDurationInSeconds),
-                                 "PerformanceDurationInSeconds", kMerchantOptional);
+                                 "PerformanceDurationInSeconds", kGoodMerchantOptional);
         const std::pair<uint32_t, const char*> lists[] = {
             {TW_MEMBER_OFFSET(P, TaskListDeliver), "TaskListDeliver"},
             {TW_MEMBER_OFFSET(P, TaskListDeliverNoMarketplace), "TaskListDeliverNoMarketplace"},
@@ -104,7 +104,7 @@ void CGoodMerchantBehavior::Serialize(Tw::ISerializer* serializer, uint32_t /*ve
         Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(C, IsDefended), "IsDefended", 0);
         Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(C, WasSentBack), "WasSentBack", 0);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(C, PerformanceStartTurn), "PerformanceStartTurn",
-                                kMerchantOptional);
+                                kGoodMerchantOptional);
     });
     table.Serialize(serializer, this);
 }

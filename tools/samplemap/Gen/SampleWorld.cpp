@@ -605,6 +605,8 @@ private:
             }
         }
         Tw::ThrowFormattedError("Sample map: no open ground for the wolf den");
+    }
+
     // An east thief sneaking about the west's woodcutter.  Last, so that no
     // other entity changes its number.
     void PlaceThief() {

@@ -762,16 +762,6 @@ const std::set<std::string> kNotBuilt = {
     "EGL::CKnightMiscAbilityProps",
     "EGL::CKnightMiscAbility",
     "EGL::CKnightBardAbility",
-    "EGL::CBeeHiveBehaviorProps",
-    "EGL::CBeeHiveBehavior",
-    "EGL::CBeeHiveProps",
-    "EGL::CBeeHive",
-    // The interactive objects and the foundation and follow behaviors.
-    "EGL::CInteractiveObjectBehaviorProps",
-    "EGL::CInteractiveObjectBehavior",
-    "EGL::CFoundationBehaviorProps",
-    "EGL::CFoundationBehavior",
-    "EGL::CBehaviorFollow",
 };
 
 // Member tables that still differ from their records (wrong flags, members
