@@ -120,7 +120,12 @@ void CBehaviorAnimationEx::HandleEventPlayAnimation(Tw::CEvent& event) {
     SetAnimation(play->AnimID, play->PlayBackwards, play->AnimCategory, true);
 }
 
-void CBehaviorAnimationEx::HandleEventRestoreAnimation(Tw::CEvent& /*event*/) { Restore(); }
+// With nothing remembered there is nothing to go back to: the animation
+// playing goes on (restoring the empty record would stop the entity's
+// animation for good).
+void CBehaviorAnimationEx::HandleEventRestoreAnimation(Tw::CEvent& /*event*/) {
+    if (IsAnimationOverridden()) Restore();
+}
 
 void CBehaviorAnimationEx::HandleEventSetAnimSet(Tw::CEvent& event) {
     if (auto* value = dynamic_cast<CEventValueInt*>(&event)) AnimSet = static_cast<uint32_t>(value->Value);

@@ -44,11 +44,12 @@ float FollowSquaredDistance(const C2DVector& a, const C2DVector& b) {
 void CBehaviorFollow::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         using C = CBehaviorFollow;
+        constexpr uint32_t o = Tw::SerializationFlagOptional;
         Tw::InitMemberDescBaseClass<C, CBehavior>(b.Next(), nullptr, 0);
-        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(C, SqrdSuccessDistance), "SqrdSuccessDistance", 0);
-        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(C, SqrdFailureDistance), "SqrdFailureDistance", 0);
-        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(C, TimeOutTurn), "TimeOutTurn", 0);
-        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(C, FollowStatus), "FollowStatus", 0);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(C, SqrdSuccessDistance), "SqrdSuccessDistance", o);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(C, SqrdFailureDistance), "SqrdFailureDistance", o);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(C, TimeOutTurn), "TimeOutTurn", o);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(C, FollowStatus), "FollowStatus", o);
     });
     table.Serialize(serializer, this);
 }

@@ -12,6 +12,7 @@
 #include "EGameLogic/Entities/DisplaySlots.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/Events/AnimationEvents.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/Tasks/TaskListItem.h"
 #include "GGlue/SampleData/tests/ScriptFunctionsTestFakes.h"
@@ -141,6 +142,43 @@ TEST_F(EntityOrderScriptTest, TheTalkingHeadsFacePlaysWhatTheScriptAsks) {
     EXPECT_EQ(args.AnimName, "smile_big");
     EXPECT_EQ(args.AnimGroupName, "Faces");
     EXPECT_EQ(args.FaceFXStartTurn, 0);
+}
+
+// An animation played now overrides what a deer was playing (by its
+// category) until it is told to restore it; the remembered animation
+// survives a save and load, and the restore brings back the very animation,
+// category and direction that were playing.
+TEST_F(EntityOrderScriptTest, AnAnimationPlayedNowIsRestoredAfterwardsAlsoAcrossALoad) {
+    const uint32_t deer = Make("A_Deer", 2000, 2000, 0);
+    Turns(2);
+    const auto animation = [&] { return Entity(deer)->GetBehavior<EGL::CBehaviorAnimationEx>(); };
+    ASSERT_NE(animation(), nullptr);
+    const uint32_t before = animation()->Animation;
+    const uint32_t category = animation()->AnimCategory;
+    ASSERT_NE(before, 0u);
+    ASSERT_NE(category, 0u);
+    EXPECT_FALSE(animation()->IsAnimationOverridden());
+    const uint32_t other = before == 1 ? 2 : 1;
+    EGL::CEventAnimation play(EGL::CBehaviorAnimationEx::kEventPlayAnimation, other, 0, true);
+    Entity(deer)->HandleEvent(play);
+    EXPECT_EQ(animation()->Animation, other);
+    EXPECT_TRUE(animation()->PlayBackwards);
+    EXPECT_TRUE(animation()->IsAnimationOverridden());
+    Reload();
+    ASSERT_NE(animation(), nullptr);
+    EXPECT_TRUE(animation()->IsAnimationOverridden());
+    EXPECT_EQ(animation()->AnimToRestore.AnimID, before);
+    EXPECT_EQ(animation()->AnimToRestore.Category, category);
+    Tw::CEvent restore(EGL::CBehaviorAnimationEx::kEventRestoreAnimation);
+    Entity(deer)->HandleEvent(restore);
+    EXPECT_EQ(animation()->Animation, before);
+    EXPECT_EQ(animation()->AnimCategory, category);
+    EXPECT_FALSE(animation()->PlayBackwards);
+    EXPECT_FALSE(animation()->IsAnimationOverridden());
+    // A second restore has nothing to bring back: the deer plays on.
+    Entity(deer)->HandleEvent(restore);
+    EXPECT_EQ(animation()->Animation, before);
+    EXPECT_EQ(animation()->AnimCategory, category);
 }
 
 TEST_F(EntityOrderScriptTest, ModelVisibilityAndFlags) {

@@ -769,6 +769,8 @@ const std::set<std::string> kNotBuilt = {
 // Each is mended by the class's owner; a mended class leaves this list (the
 // test says so).
 const std::set<std::string> kTablesToMend = {
+    // Its settings are saved in a versioned block of their own.
+    "EGL::CInteractiveObjectBehavior",
     "EGL::CSettlerNeedBehavior",
     "EGL::CSlotBuildingSpouseAnims",
     "EGL::CBuildingSpouseAnimsBehavior",
