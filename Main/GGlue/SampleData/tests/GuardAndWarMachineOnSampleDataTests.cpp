@@ -627,10 +627,13 @@ TEST_F(GuardOnSampleDataTest, AGuardedCartAndACapturedCatapultEndTheBattleTheSam
     EXPECT_TRUE(Entity(attackers) == nullptr || Entity(guards) == nullptr)
         << Soldiers(attackers).size() << " against " << Soldiers(guards).size();
     ExpectNoDeadUnitLeft(members);
+    const std::string straightState = WriteSnapshot("guards-straight");
 
     Restore(start);
     Turns(kWmBattleTurns);
     EXPECT_EQ(Outcome(members), straight);
+    const std::string again = WriteSnapshot("guards-again");
+    ExpectSameSnapshots(straightState, again);
 
     Restore(start);
     Turns(400);
@@ -638,7 +641,9 @@ TEST_F(GuardOnSampleDataTest, AGuardedCartAndACapturedCatapultEndTheBattleTheSam
     Turns(kWmBattleTurns - 400);
     EXPECT_EQ(Outcome(members), straight);
     ExpectNoDeadUnitLeft(members);
-    std::filesystem::remove(start);
+    const std::string resumed = WriteSnapshot("guards-resumed");
+    ExpectSameSnapshots(straightState, resumed);
+    RemoveSnapshots({start, straightState, again, resumed});
 }
 
 }  // namespace
