@@ -301,6 +301,10 @@ private:
     // blocks) hold the position.
     bool ReachesSectorOf(const C2DVector& position) const;
     void HandleQueryCanKidnap(Tw::CEvent& event);
+    // A guard or war-machine order: dropped when the battalion already
+    // holds the target under the linked type or approaches it.
+    void HandleLinkedTargetOrder(Tw::CEvent& event, int32_t linked, int32_t approaching,
+                                 void (CLeaderFightBehavior::*obey)(uint32_t));
     void HandleOrderGuard(Tw::CEvent& event);
     void HandleOrderManWarMachine(Tw::CEvent& event);
     void HandleOrderOpenGate(Tw::CEvent& event);

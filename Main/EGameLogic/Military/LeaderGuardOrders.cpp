@@ -80,29 +80,28 @@ void CLeaderFightBehavior::OrderOpenGate(uint32_t gateId) {
     RouteOrder(gate->Position, new CMilCommandOpenGate(this, GetMoveTaskList(), gateId));
 }
 
-void CLeaderFightBehavior::HandleOrderGuard(Tw::CEvent& event) {
+void CLeaderFightBehavior::HandleLinkedTargetOrder(Tw::CEvent& event, int32_t linked, int32_t approaching,
+                                                   void (CLeaderFightBehavior::*obey)(uint32_t)) {
     auto* order = dynamic_cast<CQueuedEventEntityID*>(&event);
     CEntity* leader = GetEntity();
     if (order == nullptr || leader == nullptr || RefusesStructureOrder()) return;
     const auto targetId = static_cast<uint32_t>(order->EntityID);
-    if (GetEntityIfValid(targetId) == nullptr || leader->ObservesEntity(ATTACHMENT_LEADER_GUARDTARGET, targetId) ||
-        leader->ObservesEntity(ATTACHMENT_LEADER_APPROACHING_GUARDTARGET, targetId)) {
+    // Already guarded or crewed by this battalion, or on the way to it.
+    if (GetEntityIfValid(targetId) == nullptr || leader->ObservesEntity(linked, targetId) ||
+        leader->ObservesEntity(approaching, targetId)) {
         return;
     }
-    if (TakeStructureOrder(*order, true)) OrderGuard(targetId);
+    if (TakeStructureOrder(*order, true)) (this->*obey)(targetId);
+}
+
+void CLeaderFightBehavior::HandleOrderGuard(Tw::CEvent& event) {
+    HandleLinkedTargetOrder(event, ATTACHMENT_LEADER_GUARDTARGET, ATTACHMENT_LEADER_APPROACHING_GUARDTARGET,
+                            &CLeaderFightBehavior::OrderGuard);
 }
 
 void CLeaderFightBehavior::HandleOrderManWarMachine(Tw::CEvent& event) {
-    auto* order = dynamic_cast<CQueuedEventEntityID*>(&event);
-    CEntity* leader = GetEntity();
-    if (order == nullptr || leader == nullptr || RefusesStructureOrder()) return;
-    const auto machineId = static_cast<uint32_t>(order->EntityID);
-    if (GetEntityIfValid(machineId) == nullptr ||
-        leader->ObservesEntity(ATTACHMENT_LEADER_ATTACHED_TO_WAR_MACHINE, machineId) ||
-        leader->ObservesEntity(ATTACHMENT_LEADER_APPROACHING_WAR_MACHINE, machineId)) {
-        return;
-    }
-    if (TakeStructureOrder(*order, true)) OrderManWarMachine(machineId);
+    HandleLinkedTargetOrder(event, ATTACHMENT_LEADER_ATTACHED_TO_WAR_MACHINE, ATTACHMENT_LEADER_APPROACHING_WAR_MACHINE,
+                            &CLeaderFightBehavior::OrderManWarMachine);
 }
 
 void CLeaderFightBehavior::HandleOrderOpenGate(Tw::CEvent& event) {

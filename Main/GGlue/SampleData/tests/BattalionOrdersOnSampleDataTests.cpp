@@ -59,14 +59,6 @@ protected:
         const EGL::CMilCommand* next = Next(leader);
         return next != nullptr ? next->GetClassIdentifier() : 0;
     }
-    template <class F>
-    int32_t RunUntil(F done, int32_t limit) {
-        for (int32_t turn = 0; turn < limit; ++turn) {
-            if (done()) return turn;
-            Turns(1);
-        }
-        return done() ? limit : limit + 1;
-    }
     bool RunUntilNext(uint32_t leader, uint32_t classId, int32_t limit) {
         return RunUntil([&] { return NextClass(leader) == classId; }, limit) <= limit;
     }
