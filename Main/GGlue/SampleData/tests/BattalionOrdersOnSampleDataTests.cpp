@@ -203,6 +203,9 @@ TEST_F(BattalionOrdersOnSampleDataTest, OnTheWallABattalionSentToGuardComesDownT
     EXPECT_EQ(down->TargetPos, EntityAs<EGL::CWallTurret>(m_First)->GetFreeLeavePosition());
     EXPECT_EQ(LeaderFight(leader)->CommandStack.GetTop()->GetClassIdentifier(),
               EGL::CMilCommandPathToGuardTarget::kClassId);
+    // Saved and loaded on the way down: the walk to the cart goes on.
+    Turns(20);
+    Reload();
     ASSERT_TRUE(RunUntilNext(leader, EGL::CMilCommandGuard::kClassId, 3000));
     EXPECT_TRUE(Observes(leader, EGL::ATTACHMENT_LEADER_GUARDTARGET, cart));
     EXPECT_EQ(Entity(leader)->GetAttachedEntityOfType(EGL::ATTACHMENT_ENTITY_ON_WALLSEGMENT), 0u);
