@@ -11,6 +11,7 @@
 
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/Events/NetEvents.h"
 #include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/Fight/MilEventQueue.h"
 #include "EGameLogic/Military/Commands/MilCommandGuard.h"
@@ -88,31 +89,46 @@ protected:
 
 // --- guard, man, open -----------------------------------------------------------------------------
 
-TEST_F(BattalionOrdersOnSampleDataTest, AppendedOrdersWaitUnderTheirTagsTheOpenGateOrderAloneLeavesTheQueueOpen) {
+TEST_F(BattalionOrdersOnSampleDataTest, ThePlayersOrdersReachTheLeaderAndWhenAppendedWaitUnderTheirTags) {
     const uint32_t cart = Make("U_EntertainerCart", 6000.0f, 3000.0f, 1);
     const uint32_t machine = Make("U_MilitaryCatapult", 6000.0f, 4000.0f, 1);
     const uint32_t gate = Make("B_WallGate_ME", 4500.0f, 6000.0f);
     ASSERT_NE(gate, 0u);
     struct SCase {
         const char* Name;
+        uint32_t Command;
         uint32_t Order;
         uint32_t Target;
+        uint32_t Obeyed;
         int32_t State;
     };
-    for (const SCase& c : {SCase{"guard", L::kOrderGuard, cart, EGL::CMilEventQueue::StateClosed},
-                           SCase{"man a war machine", L::kOrderManWarMachine, machine, EGL::CMilEventQueue::StateClosed},
-                           SCase{"open a gate", L::kOrderOpenGate, gate, EGL::CMilEventQueue::StatePreferred}}) {
+    for (const SCase& c : {SCase{"guard", 0x21016, L::kOrderGuard, cart, EGL::CMilCommandPathToGuardTarget::kClassId,
+                                 EGL::CMilEventQueue::StateClosed},
+                           SCase{"man a war machine", 0x2102E, L::kOrderManWarMachine, machine,
+                                 EGL::CMilCommandPathToWarMachine::kClassId, EGL::CMilEventQueue::StateClosed},
+                           SCase{"open a gate", 0x21051, L::kOrderOpenGate, gate, EGL::CMilCommandOpenGate::kClassId,
+                                 EGL::CMilEventQueue::StatePreferred}}) {
         SCOPED_TRACE(c.Name);
         const uint32_t leader = Swords(3000.0f, 3000.0f, 1);
         Turns(2);
+        const auto post = [&](bool queued) {
+            EGL::CNetEventQueuibleTargetID command(c.Command, 1, queued, static_cast<int32_t>(leader),
+                                                   static_cast<int32_t>(c.Target));
+            Logic().PostEvent(command);
+        };
+        // Appended behind a walk: kept in the queue, the walk goes on.
         WalkTo(leader, EGL::C2DVector(3500.0f, 3000.0f));
         const EGL::CMilCommand* walk = Next(leader);
-        Order(leader, c.Order, c.Target, 1);
+        post(true);
         const EGL::CMilEventQueue& queue = LeaderFight(leader)->EventQueue;
         ASSERT_EQ(queue.GetEvents().size(), 1u);
         EXPECT_EQ(queue.GetEvents()[0]->GetEventId(), c.Order);
         EXPECT_EQ(queue.QueueState, c.State);
-        EXPECT_EQ(Next(leader), walk) << "the walk goes on";
+        EXPECT_EQ(Next(leader), walk);
+        // Given at once: obeyed, the queue cleared.
+        post(false);
+        EXPECT_EQ(NextClass(leader), c.Obeyed);
+        EXPECT_TRUE(queue.GetEvents().empty());
     }
 }
 
