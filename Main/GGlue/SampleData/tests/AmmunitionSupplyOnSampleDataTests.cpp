@@ -180,6 +180,28 @@ TEST_F(AmmunitionSupplyOnSampleDataTest, ACartDrivesToTheUnitThatAskedAndAMoveOr
     EXPECT_EQ(CartOf(cart)->TargetPos, EGL::C2DVector(6000.0f, 6000.0f));
 }
 
+// An empty load serves nobody, not even the unit that asked (a unit given
+// to it would turn the load into -1, the unlimited one).
+TEST_F(AmmunitionSupplyOnSampleDataTest, AnEmptyFillerGivesNothingAndStaysEmpty) {
+    const uint32_t leader = Bowmen(4000.0f, 4000.0f, 2);
+    SetArrows(leader, 0);
+    const uint32_t cart = Make("U_AmmunitionCart", 4300.0f, 4000.0f);
+    ASSERT_NE(CartOf(cart), nullptr);
+    CAmmunitionCartBehavior& filler = *CartOf(cart);
+    filler.TargetID = static_cast<int32_t>(SoldiersOf(leader).front());
+    filler.AmmunitionAmount = 0;
+    filler.TargetSearchRange.ResetToSmallest();
+    EXPECT_TRUE(filler.CollectTargets(static_cast<int32_t>(Logic().GetCurrentTurn())).empty());
+    EXPECT_FALSE(filler.GiveAmmunition(*Entity(SoldiersOf(leader).front())));
+    EXPECT_EQ(filler.AmmunitionAmount, 0);
+    EXPECT_EQ(Arrows(leader), (std::vector<int32_t>{0, 0}));
+    // With one unit left the unit that asked gets it and the load is spent.
+    filler.AmmunitionAmount = 1;
+    filler.TargetSearchRange.ResetToSmallest();
+    const std::vector<uint32_t> served = filler.CollectTargets(static_cast<int32_t>(Logic().GetCurrentTurn()));
+    EXPECT_EQ(served, std::vector<uint32_t>{SoldiersOf(leader).front()});
+}
+
 // The load reads as the cart's good, is set only with that good, and goes
 // with the cart to the player that captures it.
 TEST_F(AmmunitionSupplyOnSampleDataTest, ACapturedCartKeepsItsLoad) {
