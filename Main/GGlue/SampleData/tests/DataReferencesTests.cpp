@@ -98,6 +98,7 @@ const SReferenceRule kReferenceRules[] = {
     // Entity categories.
     {"ID", "entity-category"},
     {"EntityCategory", "entity-category"},
+    {"TargetCategory", "entity-category"},
     {"RequiredFamiliarityToAvoidAlert", "entity-category"},
     {"ProviderCategory", "entity-category"},
     {"AttentionProviderCategory", "entity-category"},

@@ -46,7 +46,6 @@ struct SNotYetLiving {
 };
 
 const SNotYetLiving kNotYetLiving[] = {
-    {"EGL::CAmmunitionCartBehavior", "the ammunition supply"},
     {"EGL::CFarmerBehavior", "the farmer behavior"},
     {"EGL::CTradeGathererBehavior", "the storehouse's trade gatherer"},
     {"TASK_IDLE_IF_UNFIT", "the workers' needs and strikes"},
