@@ -23,6 +23,8 @@
 namespace GGlue::SampleData {
 namespace {
 
+// Long enough for the walk to the woodcutters and home.
+constexpr int32_t kGathererWalkTurns = 600;
 // The seller: a player of the sample map without a settlement of its own,
 // so that no worker moves its wood.
 constexpr int32_t kSeller = 3;
@@ -40,10 +42,7 @@ protected:
             ASSERT_NE(woodcutter, 0u);
             Woodcutters.push_back(woodcutter);
         }
-        // The woodcutters' own workers would carry their wood off.
-        for (const uint32_t worker : AllOf("U_Woodcutter")) {
-            if (Entity(worker)->PlayerID == kSeller) Entity(worker)->Delete(false);
-        }
+        SendWorkersAway();
         BuyerCastle = Make("B_Castle", 8000, 8000, 2);
         ASSERT_NE(BuyerCastle, 0u);
         BuyerStore = Make("B_StoreHouse", 8000, 5000, 2);
@@ -54,6 +53,18 @@ protected:
             "function GameCallback_TradeGatheringFailed(p, id, g) table.insert(Failed, p .. ':' .. g) end\n");
     }
 
+    // The woodcutters' own workers would carry their wood off.
+    static void SendWorkersAway() {
+        for (const uint32_t worker : AllOf("U_Woodcutter")) {
+            if (Entity(worker)->PlayerID == kSeller) Entity(worker)->Delete(false);
+        }
+    }
+    void Walk(int32_t turns) {
+        for (int32_t turn = 0; turn < turns; ++turn) {
+            SendWorkersAway();
+            Turns(1);
+        }
+    }
     static EGL::CStockBehavior* Stock(uint32_t building) { return EGL::GetOutStockBehavior(*Entity(building)); }
     // The seller's trade knight (trade parameter 1.5) comes or goes.
     void SetKnight(bool on) {
@@ -224,6 +235,34 @@ TEST_F(TradeGathererOnSampleDataTest, ABuyerWhoStoresTheGoodOrHasNoMarketplaceNe
     Entity(Marketplace)->Delete(false);
     Turns(1);
     EXPECT_FALSE(gatherer->StartGathering(2, 2.0f, Wood, 10));
+}
+
+TEST_F(TradeGathererOnSampleDataTest, TheStorehousesGathererWalksAndDeliversThroughASaveAndLoad) {
+    FillWoodcutters(3);
+    SetKnight(true);
+    ASSERT_TRUE(Stock(BuyerCastle)->AddGood(EGL::CGoodAmount(Gold, 100), true, false, false));
+    const std::vector<uint32_t> marketers = AllOf("U_Marketer");
+    EGL::CStoreHouse* store = EGL::CastEntityToStoreHouse(Entity(Store));
+    const uint32_t id = store->TradeWithPlayer(2, 2.0f, Wood, 10);
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(Entity(id)->EntityType, TypeOf("U_TradeGatherer"));
+    EXPECT_EQ(store->GetAmountToBeGatheredForPlayer(2), 10u);
+    Walk(40);
+    const std::string start = WriteSnapshot("gatherer-start");
+    Walk(kGathererWalkTurns);
+    EXPECT_EQ(Entity(id), nullptr) << "the gatherer went home and sent the wood";
+    EXPECT_EQ(WoodLeft(), 2u);
+    ASSERT_NE(Load(NewCart("U_Marketer", marketers)), nullptr);
+    EXPECT_EQ(Load(NewCart("U_Marketer", marketers))->GoodAmount, EGL::CGoodAmount(Wood, 10));
+    EXPECT_EQ(Stock(BuyerCastle)->GetAvailableAmount(Gold), 70u);
+    EXPECT_EQ(Eval("#Failed"), "0");
+    const std::string straight = WriteSnapshot("gatherer-straight");
+    Restore(start);
+    ASSERT_NE(Entity(id), nullptr);
+    Walk(kGathererWalkTurns);
+    const std::string resumed = WriteSnapshot("gatherer-resumed");
+    ExpectSameSnapshots(straight, resumed);
+    RemoveSnapshots({start, straight, resumed});
 }
 
 }  // namespace
