@@ -70,6 +70,7 @@ const SReferenceRule kReferenceRules[] = {
     {"EndSegmentTerrainType", "entity-type"},
     {"EndSegmentWaterType", "entity-type"},
     {"RubbleDoodad", "entity-type"},
+    {"TradingGoodsGathererType", "entity-type"},
     {"ConstructionSite", "entity-type"},
     {"SlotType", "entity-type"},
     {"FarmType", "entity-type"},
