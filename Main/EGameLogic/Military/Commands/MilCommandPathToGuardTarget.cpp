@@ -269,7 +269,7 @@ void CMilCommandOpenGate::Start() {
         return;
     }
     WalkTo(turret->GetEntrancePosition());
-    CommandState = CommandToEntrance;
+    CommandState = CommandEntranceWalk;
 }
 
 void CMilCommandOpenGate::Resume() {
@@ -277,7 +277,7 @@ void CMilCommandOpenGate::Resume() {
         EndStep();
         return;
     }
-    if (CommandState == CommandToEntrance || CommandState == CommandToDoor || CommandState == CommandLeaving) {
+    if (CommandState == CommandEntranceWalk || CommandState == CommandDoorWalk || CommandState == CommandLeaving) {
         CMilCommandPathToPos::Start();
     }
 }
@@ -311,7 +311,7 @@ int32_t CMilCommandOpenGate::Execute(int32_t budget) {
         case CommandOnWall:
             if (--WaitTurns < 1) CommandState = CommandGathering;
             return budget;
-        case CommandToEntrance:
+        case CommandEntranceWalk:
             if (!Walk(budget, used)) return used;
             fight->CollapseFormation();
             fight->SendFormationToSoldiers(true);
@@ -319,9 +319,9 @@ int32_t CMilCommandOpenGate::Execute(int32_t budget) {
             if (!leader->ObservesEntity(ATTACHMENT_SETTLER_ENTERED_BUILDING, turret->GetID())) {
                 leader->AttachEntity(ATTACHMENT_SETTLER_ENTERED_BUILDING, turret->GetID(), 0, 0);
             }
-            CommandState = CommandToDoor;
+            CommandState = CommandDoorWalk;
             return used;
-        case CommandToDoor:
+        case CommandDoorWalk:
             if (Walk(budget, used)) CommandState = CommandGathering;
             return used;
         case CommandGathering:

@@ -70,8 +70,8 @@ public:
     enum ECommandState : int32_t {
         CommandNone = 0,
         CommandOnWall = 1,
-        CommandToEntrance = 2,
-        CommandToDoor = 3,
+        CommandEntranceWalk = 2,
+        CommandDoorWalk = 3,
         CommandGathering = 4,
         CommandInTurret = 5,
         CommandLeaving = 6,
