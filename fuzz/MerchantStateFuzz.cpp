@@ -1,10 +1,10 @@
 // Feeds arbitrary stored merchants, trade posts, merchant buildings and
 // goods carts to their readers: the first byte chooses the object (a good
 // trader with its offers, a mercenary trader, the merchant building's
-// behavior, a trade post, a goods cart); the rest is the "root" block in
-// any serialized form.  What reads is written again and must read back to
-// the same bytes.  Bad input must end in Tw::CException, never in a crash,
-// a hang or unbounded memory.
+// behavior, a trade post, a goods cart, a trade gatherer with its targets);
+// the rest is the "root" block in any serialized form.  What reads is
+// written again and must read back to the same bytes.  Bad input must end
+// in Tw::CException, never in a crash, a hang or unbounded memory.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include "EGameLogic/Civil/BuildingMerchants.h"
 #include "EGameLogic/Civil/Offer.h"
 #include "EGameLogic/Civil/ResourceMerchantBehavior.h"
+#include "EGameLogic/Civil/TradeGathererBehavior.h"
 #include "EGameLogic/Civil/TradePostBehavior.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "FuzzSupport.h"
@@ -75,6 +76,12 @@ void MerchantFuzzSeeds(const char* folder) {
     cart.GoodAmount = EGL::CGoodAmount(2, 4);
     cart.OriginalGoodAmount = EGL::CGoodAmount(2, 6);
     cart.OverrideTargetPlayerID = 3;
+    EGL::CTradeGathererBehavior gatherer;
+    gatherer.GoodType = 2;
+    gatherer.GoodAmount = 10;
+    gatherer.NumberOfGoodsToBeGathered = 4;
+    gatherer.GoldPerGood = 2.0f;
+    gatherer.Targets = {{-1.0f, 12, EGL::CGoodAmount(2, 3)}, {-1.0f, 15, EGL::CGoodAmount(2, 1)}};
     for (uint32_t mode : TwFuzz::kSerializationModes) {
         const std::string m = std::to_string(mode);
         TwFuzz::WriteSeed(folder, "goods" + m, std::string(1, '\0') + MerchantFuzzWrite(trader, mode));
@@ -82,6 +89,7 @@ void MerchantFuzzSeeds(const char* folder) {
         TwFuzz::WriteSeed(folder, "building" + m, std::string(1, '\2') + MerchantFuzzWrite(building, mode));
         TwFuzz::WriteSeed(folder, "post" + m, std::string(1, '\3') + MerchantFuzzWrite(post, mode));
         TwFuzz::WriteSeed(folder, "cart" + m, std::string(1, '\4') + MerchantFuzzWrite(cart, mode));
+        TwFuzz::WriteSeed(folder, "gatherer" + m, std::string(1, '\5') + MerchantFuzzWrite(gatherer, mode));
     }
 }
 
@@ -103,12 +111,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 18)) return 0;
-    switch (data[0] % 5) {
+    switch (data[0] % 6) {
         case 0: MerchantFuzzOne<EGL::CBuildingGoodTrader>(data + 1, size - 1); break;
         case 1: MerchantFuzzOne<EGL::CBuildingMercenaryBehavior>(data + 1, size - 1); break;
         case 2: MerchantFuzzOne<EGL::CBuildingMerchantBehavior>(data + 1, size - 1); break;
         case 3: MerchantFuzzOne<EGL::CTradePostBehavior>(data + 1, size - 1); break;
-        default: MerchantFuzzOne<EGL::CResourceMerchantBehavior>(data + 1, size - 1); break;
+        case 4: MerchantFuzzOne<EGL::CResourceMerchantBehavior>(data + 1, size - 1); break;
+        default: MerchantFuzzOne<EGL::CTradeGathererBehavior>(data + 1, size - 1); break;
     }
     return 0;
 }

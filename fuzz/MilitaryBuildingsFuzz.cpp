@@ -1,8 +1,10 @@
 // Feeds arbitrary bytes to the readers of the military buildings' behaviors:
 // the first byte chooses the weapon-slot props of a building type (0), a
 // building's saved slots (1), the trap slots (2), the trap props (3), the
-// barrack props (4) and saved state (5), or the foundry props (6) and saved
-// state (7); the rest is the "root" block in any serialized form.  Whatever reads is written in the XML
+// barrack props (4) and saved state (5), the foundry props (6) and saved
+// state (7), or the ammunition filler props (8) and saved state (9) and the
+// ammunition cart props (10) and saved state (11); the rest is the "root"
+// block in any serialized form.  Whatever reads is written in the XML
 // and the binary form and must read back the same.  Bad input must end in
 // Tw::CException, never in a crash, a hang or unbounded memory.
 
@@ -11,10 +13,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "EGameLogic/Military/AmmunitionCartBehavior.h"
+#include "EGameLogic/Military/AmmunitionFillerBehavior.h"
 #include "EGameLogic/Military/BarrackBehavior.h"
 #include "EGameLogic/Military/FoundryBehavior.h"
 #include "EGameLogic/Military/TrapBehavior.h"
 #include "EGameLogic/Military/WeaponSlotBehavior.h"
+#include "EGameLogic/Props/EntityCategories.h"
+#include "EGameLogic/Props/GoodAmounts.h"
 #include "FuzzSupport.h"
 #include "SampleTypeData.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -73,6 +79,28 @@ bool WeaponSlotsFuzzSame(const EGL::CFoundryBehavior& a, const EGL::CFoundryBeha
     return a.OrderedType == b.OrderedType && a.Progress == b.Progress && b.Progress >= 0 && b.Progress <= 100;
 }
 
+bool WeaponSlotsFuzzSame(const EGL::CAmmunitionFillerBehaviorProps& a, const EGL::CAmmunitionFillerBehaviorProps& b) {
+    // The cooldown is held in whole turns: once read it reads back the same.
+    return a.TargetCategory == b.TargetCategory && a.AmmunitionType == b.AmmunitionType &&
+           a.AmmunitionAmount == b.AmmunitionAmount && a.CooldownTurns == b.CooldownTurns &&
+           a.RefillingRange == b.RefillingRange && b.RefillingRange >= 0.0f;
+}
+
+bool WeaponSlotsFuzzSame(const EGL::CAmmunitionFillerBehavior& a, const EGL::CAmmunitionFillerBehavior& b) {
+    const EGL::CAdaptiveSearchRange& x = a.TargetSearchRange;
+    const EGL::CAdaptiveSearchRange& y = b.TargetSearchRange;
+    return a.TargetID == b.TargetID && a.AmmunitionAmount == b.AmmunitionAmount && b.AmmunitionAmount >= -1 &&
+           x.LastSearchTurn == y.LastSearchTurn && x.RangeIndex == y.RangeIndex &&
+           x.GetRanges().size() == y.GetRanges().size();
+}
+
+bool WeaponSlotsFuzzSame(const EGL::CAmmunitionCartBehavior& a, const EGL::CAmmunitionCartBehavior& b) {
+    const auto same = [](float x, float y) { return x == y || (x != x && y != y); };
+    return WeaponSlotsFuzzSame(static_cast<const EGL::CAmmunitionFillerBehavior&>(a),
+                               static_cast<const EGL::CAmmunitionFillerBehavior&>(b)) &&
+           same(a.TargetPos.X, b.TargetPos.X) && same(a.TargetPos.Y, b.TargetPos.Y);
+}
+
 template <class T>
 void WeaponSlotsFuzzRead(const uint8_t* data, size_t size) {
     T object;
@@ -127,12 +155,38 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         EGL::CFoundryBehavior foundry;
         foundry.OrderedType = type("U_MilitaryCatapult");
         foundry.Progress = 42;
+        EGL::CAmmunitionFillerBehaviorProps fillerProps;
+        fillerProps.AmmunitionAmount = -1;
+        fillerProps.CooldownTurns = 3;
+        fillerProps.RefillingRange = 2500.0f;
+        EGL::CAmmunitionFillerBehavior filler;
+        filler.TargetSearchRange.SetMinSearchFrequency(1);
+        filler.TargetSearchRange.SetMinRange(125.0f);
+        EGL::CAmmunitionCartBehaviorProps ammunitionProps;
+        ammunitionProps.TargetCategory = Tw::GetIDManagerByKey(EGL::kEntityCategoriesIDManagerKey)->GetIDByName("Military");
+        ammunitionProps.AmmunitionType = Tw::GetIDManagerByKey(EGL::kGoodsIDManagerKey)->GetIDByName("G_TorchAmmunition");
+        ammunitionProps.AmmunitionAmount = 20;
+        ammunitionProps.CooldownTurns = 50;
+        ammunitionProps.RefillingRange = 1000.0f;
+        EGL::CAmmunitionCartBehavior cart;
+        cart.TargetID = 31;
+        cart.AmmunitionAmount = 7;
+        cart.TargetSearchRange.SetMinSearchFrequency(1);
+        cart.TargetSearchRange.SetMinRange(100.0f);
+        cart.TargetSearchRange.LastSearchTurn = 120;
+        cart.TargetPos = EGL::C2DVector(4200.0f, 3900.0f);
         for (uint32_t mode : TwFuzz::kSerializationModes) {
             const std::string m = std::to_string(mode);
             WeaponSlotsFuzzSeed(folder, "barrackprops" + m, '\4', TwFuzz::WriteRootBlock(barrack, mode));
             WeaponSlotsFuzzSeed(folder, "barrack" + m, '\5', TwFuzz::WriteRootBlock(training, mode));
             WeaponSlotsFuzzSeed(folder, "foundryprops" + m, '\6', TwFuzz::WriteRootBlock(foundryProps, mode));
             WeaponSlotsFuzzSeed(folder, "foundry" + m, '\7', TwFuzz::WriteRootBlock(foundry, mode));
+            WeaponSlotsFuzzSeed(folder, "fillerprops" + m, '\x08',
+                                TwFuzz::WriteRootBlock(fillerProps, mode));
+            WeaponSlotsFuzzSeed(folder, "filler" + m, '\x09',
+                                TwFuzz::WriteRootBlock(filler, mode));
+            WeaponSlotsFuzzSeed(folder, "cartprops" + m, '\x0A', TwFuzz::WriteRootBlock(ammunitionProps, mode));
+            WeaponSlotsFuzzSeed(folder, "cart" + m, '\x0B', TwFuzz::WriteRootBlock(cart, mode));
             WeaponSlotsFuzzSeed(folder, "props" + m, '\0', TwFuzz::WriteRootBlock(props, mode));
             WeaponSlotsFuzzSeed(folder, "slots" + m, '\1', TwFuzz::WriteRootBlock(slots, mode));
             WeaponSlotsFuzzSeed(folder, "traps" + m, '\2', TwFuzz::WriteRootBlock(traps, mode));
@@ -145,7 +199,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 18)) return 0;
-    const uint8_t kind = data[0] % 8;
+    const uint8_t kind = data[0] % 12;
     ++data;
     --size;
     if (kind == 0) {
@@ -167,8 +221,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         WeaponSlotsFuzzRead<EGL::CBarrackBehavior>(data, size);
     } else if (kind == 6) {
         WeaponSlotsFuzzRead<EGL::CFoundryBehaviorProperties>(data, size);
-    } else {
+    } else if (kind == 7) {
         WeaponSlotsFuzzRead<EGL::CFoundryBehavior>(data, size);
+    } else if (kind == 8) {
+        WeaponSlotsFuzzRead<EGL::CAmmunitionFillerBehaviorProps>(data, size);
+    } else if (kind == 9) {
+        WeaponSlotsFuzzRead<EGL::CAmmunitionFillerBehavior>(data, size);
+    } else if (kind == 10) {
+        WeaponSlotsFuzzRead<EGL::CAmmunitionCartBehaviorProps>(data, size);
+    } else {
+        WeaponSlotsFuzzRead<EGL::CAmmunitionCartBehavior>(data, size);
     }
     return 0;
 }

@@ -70,7 +70,7 @@ for target in "${targets[@]}"; do
   if [ "$target" = WinMirrorBench ]; then
     # The windowed backend draws on an X server of its own; a sanitized
     # build checks its leaks as the on-screen tests do.
-    LSAN_OPTIONS=suppressions=$PWD/Platform/Win/Backends/Wx/tests/lsan.supp:print_suppressions=0 \
+    LSAN_OPTIONS=suppressions=$PWD/Platform/Win/Backends/Wx/tests/lsan.supp:print_suppressions=0:intercept_tls_get_addr=0 \
       tw_with_xvfb "${pin[@]}" "$BUILD_DIR/bench/$target" "$@" || status=$?
   else
     "${pin[@]}" "$BUILD_DIR/bench/$target" "$@" || status=$?

@@ -85,6 +85,13 @@ uint32_t CAttachmentList::Count(int32_t type) {
     return entry != nullptr ? static_cast<uint32_t>(entry->Pairs.size()) : 0;
 }
 
+uint32_t CAttachmentList::CountWithoutUse(int32_t type) const {
+    for (const SAttachmentEntry& entry : m_Entries) {
+        if (entry.AttachmentType == type) return static_cast<uint32_t>(entry.Pairs.size());
+    }
+    return 0;
+}
+
 int32_t CAttachmentList::GetLast(int32_t type) {
     const SAttachmentEntry* entry = FindEntry(type);
     return entry != nullptr && !entry->Pairs.empty() ? entry->Pairs.back().ID : 0;

@@ -50,6 +50,9 @@ public:
     bool Contains(int32_t type, int32_t id);
     // The number of pairs of the type; an absent type is 0 and gets no entry.
     uint32_t Count(int32_t type);
+    // The same number, without counting a use: for readers that must not
+    // change the entity (a map being written).
+    uint32_t CountWithoutUse(int32_t type) const;
     // The identifier of the type's last pair, 0 when there is none.
     int32_t GetLast(int32_t type);
 

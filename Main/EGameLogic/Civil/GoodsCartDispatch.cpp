@@ -122,13 +122,29 @@ void TellCartOfJourney(CEntity& cart, int32_t sender, int32_t receiver, const CG
     }
 }
 
-uint32_t SendGoodsCart(int32_t sender, int32_t receiver, const CGoodAmount& goods) {
+namespace {
+
+// A cart with goods the sender has given up, from its storehouse (gold:
+// its headquarters first); 0 when none left.
+uint32_t DispatchGivenUpGoods(int32_t sender, int32_t receiver, const CGoodAmount& goods, const int32_t* extraGold,
+                              bool setOffAlways) {
     if (!IsValidGood(goods.GoodType) || goods.Amount == 0 || !PlayerExists(sender) || !PlayerExists(receiver)) return 0;
     if (StoreHouseOf(sender) == nullptr) return 0;
     const bool gold = goods.GoodType == BuildingSupport::GoldGoodType();
     CBuilding* from = LeaveBuilding(sender, gold);
     if (from == nullptr) return 0;
-    return DispatchCart(*from, CartType(receiver, goods, gold), sender, receiver, goods, nullptr, true);
+    const uint32_t type = CartType(receiver, goods, gold);
+    return DispatchCart(*from, type, sender, receiver, goods, extraGold, setOffAlways || type == g_ResourceMerchantType);
+}
+
+}  // namespace
+
+uint32_t SendGoodsCart(int32_t sender, int32_t receiver, const CGoodAmount& goods) {
+    return DispatchGivenUpGoods(sender, receiver, goods, nullptr, true);
+}
+
+uint32_t SendGoodsCartWithGold(int32_t sender, int32_t receiver, const CGoodAmount& goods, int32_t extraGold) {
+    return DispatchGivenUpGoods(sender, receiver, goods, &extraGold, false);
 }
 
 bool CGoodsCartDispatch::SendGoodsCart(int32_t sender, uint32_t fromBuilding, int32_t receiver,

@@ -40,6 +40,11 @@ void TellCartOfJourney(CEntity& cart, int32_t sender, int32_t receiver, const CG
 // cart's ID, 0 when none left.
 uint32_t SendGoodsCart(int32_t sender, int32_t receiver, const CGoodAmount& goods);
 
+// Goods the sender has already given up (a trade gatherer's load) with the
+// extra gold the cart reports: only a resource merchant sets off at once.
+// The same conditions as SendGoodsCart; the cart's ID, 0 when none left.
+uint32_t SendGoodsCartWithGold(int32_t sender, int32_t receiver, const CGoodAmount& goods, int32_t extraGold);
+
 class CGoodsCartDispatch final : public IGoodsCarts {
 public:
     // The goods leave the given building (0: the storehouse, and for gold

@@ -38,8 +38,8 @@ bool IsKeptInMapFile(const CEntity& entity, const CEntitiesProps* props) {
     // A weapon in a building's slot belongs to the building, which brings
     // its completion weapons again when the map is loaded; written on its
     // own it would stand beside the building, in no slot.
-    auto& links = const_cast<CEntity&>(entity).ObservedEntities;
-    return links.Count(ATTACHMENT_SLOT_WEAPON) == 0 && links.Count(ATTACHMENT_SLOT_CONSTRUCTION) == 0;
+    const CAttachmentList& links = entity.ObservedEntities;
+    return links.CountWithoutUse(ATTACHMENT_SLOT_WEAPON) == 0 && links.CountWithoutUse(ATTACHMENT_SLOT_CONSTRUCTION) == 0;
 }
 
 }  // namespace

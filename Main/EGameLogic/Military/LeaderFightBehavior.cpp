@@ -96,6 +96,10 @@ void CLeaderFightBehavior::AttachToEntity(uint32_t entityId) {
     entity->AddEventHandler(kEventLeaveStructure, NewHandler<Tw::CEvent>(this, &L::HandleEventLeaveStructure));
     entity->AddEventHandler(kOrderMountSiegeTower, NewHandler<Tw::CEvent>(this, &L::HandleOrderMountSiegeTower));
     entity->AddEventHandler(kOrderLeaveSiegeTower, NewHandler<Tw::CEvent>(this, &L::HandleOrderLeaveSiegeTower));
+    entity->AddEventHandler(kOrderGuard, NewHandler<Tw::CEvent>(this, &L::HandleOrderGuard));
+    entity->AddEventHandler(kOrderManWarMachine, NewHandler<Tw::CEvent>(this, &L::HandleOrderManWarMachine));
+    entity->AddEventHandler(kOrderOpenGate, NewHandler<Tw::CEvent>(this, &L::HandleOrderOpenGate));
+    entity->AddEventHandler(kEventKidnap, NewHandler<Tw::CEvent>(this, &L::HandleEventKidnap));
     entity->AddEventHandler(kQueryCanMountWall, NewHandler<Tw::CEvent>(this, &L::HandleQueryCanMount));
     entity->AddEventHandler(kQueryCanMountBuilding, NewHandler<Tw::CEvent>(this, &L::HandleQueryCanMount));
     entity->AddEventHandler(kEventCheckBattalion, NewHandler<Tw::CEvent>(this, &L::HandleEventCheckBattalion));
@@ -435,7 +439,7 @@ void CLeaderFightBehavior::StartStationaryBattle(uint32_t target, int32_t catego
 
 void CLeaderFightBehavior::StartBattle(uint32_t target, int32_t category, int32_t mode, int32_t /*kind*/) {
     CMilitaryLeader* leader = GetLeader();
-    if (leader == nullptr) return;
+    if (leader == nullptr || TakeCapturableTarget(target)) return;
     const uint32_t soldiersTarget = GetSoldiersTarget(target);
     CEventSoldierAttack attack(kEventSoldierAttack, static_cast<int32_t>(soldiersTarget), category, mode, false);
     SendToSoldiers(attack, true);

@@ -67,6 +67,15 @@ public:
     static constexpr uint32_t kOrderDismountBuilding = 0x3000C;
     static constexpr uint32_t kOrderMountSiegeTower = 0x3000F;
     static constexpr uint32_t kOrderLeaveSiegeTower = 0x30010;
+    // Orders to guard an entity, to man a war machine and to open a gate.
+    static constexpr uint32_t kOrderGuard = 0x3000D;
+    static constexpr uint32_t kOrderManWarMachine = 0x3000E;
+    static constexpr uint32_t kOrderOpenGate = 0x30011;
+    // Kidnap a settler (CEventPositionAndEntity: destination, victim; no
+    // victim: the first one found around the leader).
+    static constexpr uint32_t kEventKidnap = 0x200FB;
+    // How far around the leader a victim is looked for, in squares.
+    static constexpr int32_t kKidnapSearchSquares = 64;
     static constexpr uint32_t kEventLeaveStructure = 0x20102;
     // May the battalion climb the segment, the building: 0 no, 1 yes but
     // out of its reach, 2 yes.
@@ -77,6 +86,8 @@ public:
     static constexpr uint32_t kEventCheckBattalion = 0x2007A;
     // The tag of the structure orders kept in the military event queue.
     static constexpr int32_t kTagStructure = 2;
+    // The open-gate order waits in the queue under the move orders' tag.
+    static constexpr int32_t kTagOpenGate = 1;
     // AddSoldier placement flags.
     static constexpr int32_t kPlaceAtSlot = 1;
     static constexpr int32_t kPlaceInSector = 2;
@@ -169,6 +180,19 @@ public:
     // Steps down from the siege tower the battalion holds and walks to the
     // position.
     void OrderLeaveSiegeTower(const C2DVector& position);
+    // Walks to the entity and guards it when it may be guarded now.
+    void OrderGuard(uint32_t targetId);
+    // Walks to the living war machine and crews it.
+    void OrderManWarMachine(uint32_t machineId);
+    // Opens the gate through one of its turrets; a battalion on a segment
+    // that shares a turret with the gate does so from where it stands.
+    void OrderOpenGate(uint32_t gateId);
+    // One soldier takes the settler to the destination (zero: the entrance
+    // of the player's headquarters), followed by his leader: the own one
+    // when the battalion has a single soldier, else the leader of the
+    // battalion split off for him.  No victim: the first one around the
+    // leader that may be kidnapped.
+    void OrderKidnap(uint32_t victimId, const C2DVector& destination);
     int32_t CanMountWallSegment(uint32_t segmentId) const;
     // The settler is a living spouse of another player, held by no
     // building, wall or kidnapper, within the battalion's reach on foot.
@@ -262,7 +286,7 @@ private:
     bool QueueDismount(const C2DVector& exit);
     // A structure order may be obeyed now (true), is kept in the queue or
     // dropped (false).
-    bool TakeStructureOrder(CQueuedEvent& order, bool appendable);
+    bool TakeStructureOrder(CQueuedEvent& order, bool appendable, int32_t tag = kTagStructure);
     bool RefusesStructureOrder() const;
     void HandleOrderMountWall(Tw::CEvent& event);
     void HandleOrderDismountWall(Tw::CEvent& event);
@@ -277,6 +301,21 @@ private:
     // blocks) hold the position.
     bool ReachesSectorOf(const C2DVector& position) const;
     void HandleQueryCanKidnap(Tw::CEvent& event);
+    // A guard or war-machine order: dropped when the battalion already
+    // holds the target under the linked type or approaches it.
+    void HandleLinkedTargetOrder(Tw::CEvent& event, int32_t linked, int32_t approaching,
+                                 void (CLeaderFightBehavior::*obey)(uint32_t));
+    void HandleOrderGuard(Tw::CEvent& event);
+    void HandleOrderManWarMachine(Tw::CEvent& event);
+    void HandleOrderOpenGate(Tw::CEvent& event);
+    void HandleEventKidnap(Tw::CEvent& event);
+    // The first settler around the leader that may be kidnapped; 0 for none.
+    uint32_t FindKidnapVictim() const;
+    // A capturable target is taken rather than fought: a war machine is
+    // crewed, a merchant's cart walked to and guarded, anything else
+    // captured at once (and guarded when it may be); false when the
+    // battalion cannot capture it.
+    bool TakeCapturableTarget(uint32_t target);
 
     // Not stored.
     const CLeaderFightBehaviorProps* m_LeaderProps = nullptr;

@@ -60,7 +60,7 @@ bool CLeaderFightBehavior::BlocksStructure() const {
 
 bool CLeaderFightBehavior::HasGuardTargetOrWarMachine() const {
     CMilitaryLeader* leader = GetLeader();
-    return leader != nullptr && (leader->HasGuardTarget() || leader->GetWarMachineID() != 0);
+    return leader != nullptr && (leader->GetGuardTargetID() != 0 || leader->GetWarMachineID() != 0);
 }
 
 bool CLeaderFightBehavior::IsHeldFromMoving() const { return !StandsOnStructure() && IsHeld(); }
@@ -224,10 +224,10 @@ bool CLeaderFightBehavior::RefusesStructureOrder() const {
     return RefusesOrders() || (!StandsOnStructure() && IsHeld());
 }
 
-bool CLeaderFightBehavior::TakeStructureOrder(CQueuedEvent& order, bool appendable) {
+bool CLeaderFightBehavior::TakeStructureOrder(CQueuedEvent& order, bool appendable, int32_t tag) {
     ReviveCommandLoop();
     if (appendable && order.ProcessingFlag == 1) {
-        QueueEvent(order, kTagStructure);
+        QueueEvent(order, tag);
         return false;
     }
     if (order.ProcessingFlag != 2) ClearEventQueue();

@@ -207,7 +207,9 @@ void CMilitaryLeader::AddSoldier(uint32_t soldierId) {
     free->EntityID = static_cast<int32_t>(soldierId);
     if (CEntityManager* entities = GetEntityManager()) entities->SetNotExecuted(soldierId, true);
     if (auto* typed = dynamic_cast<CMilitarySoldier*>(soldier)) typed->SetLeaderID(GetID());
-    soldier->EntityFlags |= kFlagExplorationOff;
+    // The leader explores for its soldiers: the soldier leaves its player's
+    // explorers.
+    soldier->SetExplorationOff(true);
 }
 
 bool CMilitaryLeader::LinkSoldier(CEntity& soldier) {

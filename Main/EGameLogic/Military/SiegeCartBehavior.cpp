@@ -11,6 +11,7 @@
 #include "EGameLogic/Events/GoodsEvents.h"
 #include "EGameLogic/Events/MilitaryEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/Military/CartCapture.h"
 #include "EGameLogic/Military/SiegeCartBehaviorProps.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/EntityProps.h"
@@ -147,18 +148,8 @@ void CSiegeCartBehavior::HandleEventCapture(Tw::CEvent& event) {
     auto* capture = dynamic_cast<CEventCapture*>(&event);
     CEntity* self = GetEntity();
     if (capture == nullptr || self == nullptr) return;
-    const uint32_t type = GetAmmunitionType();
-    const int32_t ammunition = AmmunitionAmount;
-    if (capture->Result == 0) {
-        ILogicForEntities* logic = GetEntityServices().Logic;
-        capture->Result =
-            logic != nullptr ? static_cast<int32_t>(logic->ReassignEntityToPlayer(self->GetID(), capture->AttackerPlayerID))
-                             : 0;
-    }
-    CEntity* captured = GetEntityIfValid(static_cast<uint32_t>(capture->Result));
-    if (captured == nullptr || type == 0) return;
-    CEventGoodAmount handOver(kEventSetAmmunition, CGoodAmount(type, static_cast<uint32_t>(std::max(ammunition, 0))));
-    captured->HandleEvent(handOver);
+    CaptureCart(*self, *capture, GetAmmunitionType(), static_cast<uint32_t>(std::max(AmmunitionAmount, 0)),
+                kEventSetAmmunition);
 }
 
 void CSiegeCartBehavior::HandleEventStartAssembly(Tw::CEvent& event) {

@@ -80,6 +80,11 @@ int32_t CAdaptiveSearchRange::GetNextSearchTurn() const {
                                     : static_cast<int64_t>(LastSearchTurn) + interval);
 }
 
+void CAdaptiveSearchRange::SetNextSearchTurn(int32_t turn) {
+    const int32_t interval = RangeIndex < m_Ranges.size() ? m_Ranges[RangeIndex].Interval : 0;
+    LastSearchTurn = static_cast<int32_t>(std::max<int64_t>(static_cast<int64_t>(turn) - interval, INT32_MIN));
+}
+
 bool CAdaptiveSearchRange::BeginSearch(int32_t turn) {
     if (Searching || m_Ranges.empty()) return false;
     if (!ForceSearch && turn < GetNextSearchTurn()) return false;

@@ -41,6 +41,9 @@ public:
     // the last search.
     bool BeginSearch(int32_t turn);
     int32_t GetNextSearchTurn() const;
+    // Moves the last search so that the current step's next search falls
+    // on the turn.
+    void SetNextSearchTurn(int32_t turn);
     // The current step's radius, 0 without steps.
     float GetRange() const;
     void NoteFoundDistance(float distance) { NoteFoundSquaredDistance(distance * distance); }

@@ -52,6 +52,26 @@ TEST(AttachmentList, LookupsMoveTheMostUsedTypesToTheFront) {
     EXPECT_EQ(list.GetEntries()[1].UseCounter, 1u);
 }
 
+// Counting without a use (a map being written) leaves the order and the
+// counters as they were; counting with one moves the type forward.
+TEST(AttachmentList, CountingWithoutUseChangesNothing) {
+    CAttachmentList list;
+    list.Add(9, 100, 0);
+    list.Add(7, 200, 0);
+    list.Add(7, 201, 0);
+    const std::vector<int32_t> order = TypesOf(list);
+    ASSERT_EQ(order, (std::vector<int32_t>{7, 9}));
+    const std::vector<SAttachmentEntry> before = list.GetEntries();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(list.CountWithoutUse(9), 1u);
+    EXPECT_EQ(list.CountWithoutUse(7), 2u);
+    EXPECT_EQ(list.CountWithoutUse(3), 0u);
+    EXPECT_EQ(TypesOf(list), order);
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(list.GetEntries()[i].UseCounter, before[i].UseCounter);
+    // The same counts with a use move the type forward.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(list.Count(9), 1u);
+    EXPECT_EQ(TypesOf(list), (std::vector<int32_t>{9, 7}));
+}
+
 TEST(AttachmentList, ACounterReachingTheSignBitHalvesEveryCounter) {
     CAttachmentList list;
     list.Add(1, 10, 0);

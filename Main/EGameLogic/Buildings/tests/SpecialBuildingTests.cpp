@@ -26,7 +26,9 @@ public:
 };
 
 // A trade gatherer's behavior: it starts when Accepts says so and keeps
-// what it was given.
+// what it was given.  Made under an identifier of its own (the real
+// gatherer has the interface's); the storehouse finds it by the latter.
+constexpr uint32_t kTradeGathererFakeClassId = 0x7E57A7E1u;
 class CTradeGathererFake final : public CInterfaceBehaviorFake<ITradeGatherer> {
 public:
     bool StartGathering(int32_t partner, float, uint32_t good, uint32_t amount) override {
@@ -45,7 +47,7 @@ public:
 
 }  // namespace BuildingTest
 
-TW_REGISTER_CLASS(BuildingTest::CTradeGathererFake, EGL::ITradeGatherer::kBehaviorClassId);
+TW_REGISTER_CLASS(BuildingTest::CTradeGathererFake, BuildingTest::kTradeGathererFakeClassId);
 
 namespace BuildingTest {
 namespace {
@@ -496,7 +498,7 @@ protected:
         auto& gatherer = AddTyped<CSettlerProps>(TypeLastBuilding, "U_TradeGatherer",
                                                  "<AccessCategory>AccessCategorySettler</AccessCategory>");
         gatherer.Class = CSettler::kClassId;
-        m_GathererProps.Class = ITradeGatherer::kBehaviorClassId;
+        m_GathererProps.Class = kTradeGathererFakeClassId;
         gatherer.Behaviors = {&m_GathererProps};
         static_cast<CStoreHouseProperties&>(*m_Props[TypeStore]).TradingGoodsGathererType = TypeLastBuilding;
         CTradeGathererFake::Accepts = true;

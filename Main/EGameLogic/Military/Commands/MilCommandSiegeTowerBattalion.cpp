@@ -11,6 +11,7 @@
 #include "EGameLogic/Entities/Services/LandscapeForEntities.h"
 #include "EGameLogic/Events/NetEvents.h"
 #include "EGameLogic/Landscape/CoordConverter.h"
+#include "EGameLogic/Military/Commands/MilCommandWarMachine.h"
 #include "EGameLogic/Military/Commands/MountCommandSupport.h"
 #include "EGameLogic/Military/LeaderFightBehavior.h"
 #include "EGameLogic/Military/MilitaryLeader.h"
@@ -177,8 +178,16 @@ int32_t CMilCommandMountSiegeTower::Execute(int32_t budget) {
             const int32_t used = Approach(*this, TargetPos, budget, failed);
             if (failed) return Finish(*this, used);
             if (!HasArrived(*leader) || !IsSamePosition(leader->Position, TargetPos)) return used;
-            // The tower waits for its crew; the battalion waits with it.
-            if (!behavior->HasEnoughWarMachineCrew()) return budget;
+            // The tower lacks its crew: the battalion goes to man it, and
+            // this command waits beneath.
+            if (!behavior->HasEnoughWarMachineCrew()) {
+                const uint32_t towerId = tower->GetID();
+                if (!leader->ObservesEntity(ATTACHMENT_LEADER_APPROACHING_WAR_MACHINE, towerId) &&
+                    !leader->ObservesEntity(ATTACHMENT_LEADER_ATTACHED_TO_WAR_MACHINE, towerId)) {
+                    fight->PushCommand(new CMilCommandPathToWarMachine(fight, MoveTL, towerId));
+                }
+                return budget;
+            }
             if (tower->ObserverEntities.Count(ATTACHMENT_BATTALION_BLOCKING_SIEGETOWER) != 0) {
                 fight->QueueStationaryDefendCommand();
                 CommandState = CommandNone;

@@ -51,6 +51,16 @@ protected:
         segment->HalfLength = 1500.0f;
         return true;
     }
+    // Runs turns until done() holds: the turns it took, limit + 1 when it
+    // never held.
+    template <class F>
+    int32_t RunUntil(F done, int32_t limit) {
+        for (int32_t turn = 0; turn < limit; ++turn) {
+            if (done()) return turn;
+            Turns(1);
+        }
+        return done() ? limit : limit + 1;
+    }
     static uint32_t TypeOfFormation(const char* name) {
         return Tw::GetIDManagerByKey(EGL::kFormationTypeIDManagerKey)->GetIDByName(name);
     }

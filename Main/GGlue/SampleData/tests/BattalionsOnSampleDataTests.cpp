@@ -14,6 +14,8 @@
 #include "EGameLogic/Entities/Services/LogicForEntities.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Military/MilitaryLeader.h"
+#include "EGameLogic/Players/PlayerManager.h"
+#include "EGameLogic/Players/PlayerStatus.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/Testing/CountingBehaviors.h"
 #include "GGlue/SampleData/tests/SampleLogicWorld.h"
@@ -66,6 +68,13 @@ protected:
         }
         Turns(3);
         for (const CTurnCounter* counter : counters) EXPECT_EQ(counter->Turns, 3) << counter->EntityID;
+        // The leader explores for the battalion; no soldier is one of the
+        // player's explorers.
+        const std::vector<uint32_t>& explorers = Logic().GetPlayers()->GetPlayerStatus(1)->GetExploringEntities();
+        EXPECT_NE(std::find(explorers.begin(), explorers.end(), leaderId), explorers.end());
+        for (uint32_t id : soldiers) {
+            EXPECT_EQ(std::find(explorers.begin(), explorers.end(), id), explorers.end()) << id;
+        }
 
         leader = EntityAs<EGL::CMilitaryLeader>(leaderId);
         ASSERT_NE(leader, nullptr);

@@ -70,6 +70,7 @@ const SReferenceRule kReferenceRules[] = {
     {"EndSegmentTerrainType", "entity-type"},
     {"EndSegmentWaterType", "entity-type"},
     {"RubbleDoodad", "entity-type"},
+    {"TradingGoodsGathererType", "entity-type"},
     {"ConstructionSite", "entity-type"},
     {"SlotType", "entity-type"},
     {"FarmType", "entity-type"},
@@ -98,6 +99,7 @@ const SReferenceRule kReferenceRules[] = {
     // Entity categories.
     {"ID", "entity-category"},
     {"EntityCategory", "entity-category"},
+    {"TargetCategory", "entity-category"},
     {"RequiredFamiliarityToAvoidAlert", "entity-category"},
     {"ProviderCategory", "entity-category"},
     {"AttentionProviderCategory", "entity-category"},

@@ -20,7 +20,6 @@
 #include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Military/StationaryFightBehavior.h"
-#include "EGameLogic/Military/StationaryFightBehaviorProps.h"
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/VisualSlots/PermanentEffectBehavior.h"
@@ -181,12 +180,13 @@ TEST_F(EffectsOnSampleDataTest, APitCarriesItsFliesAsLongAsItStands) {
 }
 
 // Left to themselves for 3,000 turns: bees chasing a settler marked as
-// their target, flies over a pit and a dead deer, a catapult bombarding an
-// enemy barracks (stones in flight, their splash and the dust of each
-// impact, which expires; the barracks mends between hits), and a fire lit
-// on a tavern every 400 turns that burns out after its 30 s.  Saved and
-// loaded halfway, with a fire burning and a stone in the air, the logic
-// ends in the same state, byte for byte, as without the break.
+// their target, flies over a pit and a dead deer, a catapult crewed by a
+// battalion bombarding an enemy barracks (stones in flight, their splash
+// and the dust of each impact, which expires; the barracks mends between
+// hits), and a fire lit on a tavern every 400 turns that burns out after
+// its 30 s.  Saved and loaded halfway, with a fire burning and a stone in
+// the air, the logic ends in the same state, byte for byte, as without the
+// break.
 TEST_F(EffectsOnSampleDataTest, SwarmsFiresAndShotsGoOnTheSameAfterASaveAndLoad) {
     MakeHostile(1, 2);
     ASSERT_NE(Make("D_Pit", 2000.0f, 2000.0f, 0), 0u);
@@ -200,16 +200,11 @@ TEST_F(EffectsOnSampleDataTest, SwarmsFiresAndShotsGoOnTheSameAfterASaveAndLoad)
     SampleEffect(bees)->AttachEntity(EGL::ATTACHMENT_ENTTIY_IS_BEE_ATTACK_TARGET, woodcutter, 0, 0);
     const uint32_t catapult = Make("U_MilitaryCatapult", 1500.0f, 5000.0f, 1);
     ASSERT_NE(catapult, 0u);
-    // The catapult shoots here without the crew it wants.
-    auto* catapultProps = const_cast<EGL::CStationaryFightBehaviorProps*>(
-        Entity(catapult)->GetBehavior<EGL::CStationaryFightBehavior>()->GetStationaryProps());
-    const int32_t crewWanted = catapultProps->OperatingSoldierCount;
-    catapultProps->OperatingSoldierCount = 0;
-    struct SCrewBack {
-        EGL::CStationaryFightBehaviorProps* Props;
-        int32_t Count;
-        ~SCrewBack() { Props->OperatingSoldierCount = Count; }
-    } crewBack{catapultProps, crewWanted};
+    // A battalion behind it crews it.
+    const uint32_t crew =
+        Logic().CreateBattalion(TypeOf("U_MilitarySword"), EGL::C2DVector(1500.0f, 4400.0f), 0.0f, 1, 6, false);
+    ASSERT_NE(crew, 0u);
+    Entity(crew)->AttachEntity(EGL::ATTACHMENT_LEADER_ATTACHED_TO_WAR_MACHINE, catapult, 0, 0);
     const uint32_t barracks = Make("B_Barracks", 1500.0f, 7500.0f, 2);
     const uint32_t tavern = Make("B_Tavern", 8000.0f, 2000.0f, 1);
     ASSERT_NE(barracks, 0u);

@@ -12,6 +12,7 @@
 #include "EGameLogic/Animals/Animal.h"
 #include "EGameLogic/Animals/FlockingBehavior.h"
 #include "EGameLogic/Animals/FlockingSteering.h"
+#include "EGameLogic/Entities/Services/EntityServices.h"
 #include "GGlue/SampleData/tests/ScriptFunctionsTestSupport.h"
 
 namespace GGlue::SampleData {

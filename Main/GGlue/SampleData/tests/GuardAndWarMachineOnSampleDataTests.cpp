@@ -584,6 +584,34 @@ TEST_F(GateOnSampleDataTest, TheEndOfTheGateGuardClosesTheGateOnlyWhileItIsStill
     EXPECT_FALSE(TopIs(leader, EGL::CMilCommandGuardGate::kClassId));
 }
 
+// Saved while the battalion is inside the turret on its way to the gate:
+// the run resumed from that save ends, byte for byte, as the one that went
+// through, with the gate held open and guarded.
+TEST_F(GateOnSampleDataTest, OpeningAndGuardingAGateGoesOnTheSameAfterASaveInsideTheTurret) {
+    SetUpGate();
+    const uint32_t leader = Battalion("U_MilitarySword", 4500.0f, 4000.0f, 1);
+    Turns(2);
+    EGL::CLeaderFightBehavior* fight = LeaderFight(leader);
+    fight->SetCommand(new EGL::CMilCommandOpenGate(fight, MoveList(leader), m_Gate));
+    const std::string start = WriteSnapshot("gate-start");
+    ASSERT_FALSE(start.empty());
+    constexpr int32_t kTurns = 1200;
+    Turns(kTurns);
+    ASSERT_TRUE(TopIs(leader, EGL::CMilCommandGuardGate::kClassId));
+    EXPECT_EQ(Gate()->GetGateState(), EGL::CWallGate::GateGuarded);
+    const std::string straight = WriteSnapshot("gate-straight");
+
+    Restore(start);
+    int32_t turn = 0;
+    for (; turn < kTurns && !Observes(leader, EGL::ATTACHMENT_SETTLER_ENTERED_BUILDING, m_Second); ++turn) Turns(1);
+    ASSERT_LT(turn, kTurns) << "the battalion went into the turret";
+    Reload();
+    Turns(kTurns - turn);
+    const std::string resumed = WriteSnapshot("gate-resumed");
+    ExpectSameSnapshots(straight, resumed);
+    RemoveSnapshots({start, straight, resumed});
+}
+
 // --- a battle ----------------------------------------------------------------------------------------
 
 constexpr int32_t kWmBattleTurns = 1500;
@@ -627,10 +655,13 @@ TEST_F(GuardOnSampleDataTest, AGuardedCartAndACapturedCatapultEndTheBattleTheSam
     EXPECT_TRUE(Entity(attackers) == nullptr || Entity(guards) == nullptr)
         << Soldiers(attackers).size() << " against " << Soldiers(guards).size();
     ExpectNoDeadUnitLeft(members);
+    const std::string straightState = WriteSnapshot("guards-straight");
 
     Restore(start);
     Turns(kWmBattleTurns);
     EXPECT_EQ(Outcome(members), straight);
+    const std::string again = WriteSnapshot("guards-again");
+    ExpectSameSnapshots(straightState, again);
 
     Restore(start);
     Turns(400);
@@ -638,7 +669,9 @@ TEST_F(GuardOnSampleDataTest, AGuardedCartAndACapturedCatapultEndTheBattleTheSam
     Turns(kWmBattleTurns - 400);
     EXPECT_EQ(Outcome(members), straight);
     ExpectNoDeadUnitLeft(members);
-    std::filesystem::remove(start);
+    const std::string resumed = WriteSnapshot("guards-resumed");
+    ExpectSameSnapshots(straightState, resumed);
+    RemoveSnapshots({start, straightState, again, resumed});
 }
 
 }  // namespace

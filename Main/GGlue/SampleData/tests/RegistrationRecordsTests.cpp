@@ -754,8 +754,6 @@ const std::vector<SRecord>& Records() {
 // Classes whose behavior is not built yet: the factory does not know them.
 // A class that is built must leave this list (the tests say so).
 const std::set<std::string> kNotBuilt = {
-    "EGL::CTradeGathererBehaviorProperties",
-    "EGL::CTradeGathererBehavior",
     "EGL::CKnightHealAbility",
     "EGL::CKnightFoodAbility",
     "EGL::CKnightGoodAbility",

@@ -64,14 +64,6 @@ protected:
         EGL::CQueuedEventEntityID event(order, 0, static_cast<int32_t>(target));
         Entity(unit)->HandleEvent(event);
     }
-    template <class F>
-    int32_t RunUntil(F done, int32_t limit) {
-        for (int32_t turn = 0; turn < limit; ++turn) {
-            if (done()) return turn;
-            Turns(1);
-        }
-        return done() ? limit : limit + 1;
-    }
     // Player 1's tower and a battalion of swords beside it, which boards it.
     void SetUpBoarded() {
         m_Tower = Make("U_MilitarySiegeTower", 4500.0f, 3500.0f, 1);
