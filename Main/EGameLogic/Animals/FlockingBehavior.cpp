@@ -13,6 +13,8 @@
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/Events/QueuedEvents.h"
+#include "EGameLogic/Landscape/GridPredicates.h"
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Landscape/LogicLandscape.h"
 #include "EGameLogic/Landscape/PlayerSectorPredicates.h"
@@ -60,6 +62,7 @@ constexpr uint32_t kEventPostInitDone = 0x2008E;
 constexpr int32_t kFlockEnemySearchFrequency = 5;
 constexpr float kFlockEnemySearchSteps = 2.0f;
 constexpr float kFlockDashMinLength = 100.0f;
+constexpr uint32_t kEventCoolDownOver = 0x200F6;
 
 CFlockingBehavior* FlockingOf(CEntity* entity) {
     return entity != nullptr ? entity->GetBehavior<CFlockingBehavior>() : nullptr;
@@ -622,10 +625,12 @@ bool CFlockingBehavior::FindFreeInOwnSector(const CEntity& animal, const C2DVect
 
 void CFlockingBehavior::ExecuteTurn(int32_t turn) {
     CAnimal* animal = Animal();
-    if (animal == nullptr || (FlockingBehaviorFlags & kFlagEnabled) == 0 ||
-        (FlockingBehaviorFlags & kFlagCharge) != 0) {
+    if (animal == nullptr) return;
+    if ((FlockingBehaviorFlags & kFlagEnabled) == 0) {
+        if ((FlockingBehaviorFlags & kFlagCoolDown) != 0) RunAttackCoolDown(*animal, turn);
         return;
     }
+    if ((FlockingBehaviorFlags & kFlagCharge) != 0) return;
     const uint32_t sector = OwnSector(*animal);
     if (sector != 0) LastIceFreePosition = animal->GetPosition();
     const float toTarget = animal->GetPosition().GetSquaredDistance(animal->TargetPos);
@@ -707,6 +712,49 @@ void CFlockingBehavior::UpdateSpeedFactors(float squaredDistanceToTarget) {
         SpeedModifier = std::max(SpeedModifier - step, WantedSpeedModifier);
     }
     if (m_Movement != nullptr) m_Movement->FlockingSpeedModifier = SpeedModifier;
+}
+
+// --- the attack cool-down ---------------------------------------------------------------------
+
+int32_t CFlockingBehavior::AttackCoolDownTurns() const {
+    const float turns = m_FlockProps->AttackCoolDownInSeconds * 10.0f;
+    return std::max(1, std::isfinite(turns) ? static_cast<int32_t>(std::clamp(turns, 0.0f, 1e9f)) : 1);
+}
+
+void CFlockingBehavior::RunAttackCoolDown(CAnimal& animal, int32_t turn) {
+    if (static_cast<int64_t>(turn) < static_cast<int64_t>(AttackCoolDownStartTurn) + AttackCoolDownTurns()) {
+        if ((FlockingBehaviorFlags & kFlagRetreatDone) != 0) return;
+        // Once: a step back to the nearest free square around.
+        FlockingBehaviorFlags |= kFlagRetreatDone;
+        const CLandscape* landscape = GetLogicLandscape();
+        const uint32_t sector = OwnSector(animal);
+        if (landscape == nullptr || sector == 0) return;
+        const float outer = std::max(1.0f, std::round(m_FlockProps->PerceptionRange / 100.0f)) * 100.0f;
+        CUnblockedInPlayerSectorWithSizePredicate free(static_cast<uint32_t>(animal.PlayerID),
+                                                       static_cast<uint32_t>(animal.GetPlayerSectorType()), sector,
+                                                       animal.GetBlockSize(), landscape);
+        CInTorus ring(animal.GetPosition(), 100.0f, outer, &free);
+        C2DVector found;
+        if (!landscape->FindNearestPositionWithPredicate(animal.GetPosition(), outer, ring, found)) return;
+        const auto square = [](const C2DVector& p) {
+            return std::make_pair(std::floor(p.X / 100.0f), std::floor(p.Y / 100.0f));
+        };
+        if (square(found) == square(animal.GetPosition())) return;
+        CQueuedEventMove move(QUEUED_EVENT_MOVE, 0, found);
+        animal.HandleEvent(move);
+        return;
+    }
+    // Over: the flag goes too, so that a later switch-off of the flock is
+    // no cool-down that ended long ago.
+    FlockingBehaviorFlags &= ~kFlagCoolDown;
+    Tw::CEvent done(kEventPostInitDone);
+    animal.HandleEvent(done);
+    SetEnabled(true, turn);
+    const CAnimalProps* props = animal.GetAnimalProps();
+    if (props != nullptr && props->DefaultTaskList != 0 && animal.SetTaskList(props->DefaultTaskList, false, false)) {
+        animal.CurrentTaskPriority = 1;
+    }
+    PostToSpawner(kEventCoolDownOver);
 }
 
 // --- enemies ---------------------------------------------------------------------------------

@@ -230,7 +230,10 @@ private:
     void FleeStep(CAnimal& animal, C2DVector v, int32_t turn);
     // The known enemies' push on a step; gone or distant ones are dropped.
     C2DVector AvoidKnownEnemies(CAnimal& animal, const C2DVector& step);
-    void PrepareEnemySearchRange();
+    int32_t AttackCoolDownTurns() const;
+    // The cool-down after an attack (flocking off): a step back once, then
+    // flocking on again with the default list.
+    void RunAttackCoolDown(CAnimal& animal, int32_t turn);
     C2DVector Separation(CAnimal& animal, const C2DVector& at, float facing) const;
     // Turn limit and length clamp of one step.
     C2DVector Shape(CAnimal& animal, const C2DVector& step, int32_t turn) const;

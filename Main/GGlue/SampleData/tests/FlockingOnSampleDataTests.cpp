@@ -288,5 +288,40 @@ TEST_F(FlockingTest, DeerAndWolvesRunTheSameAfterASaveAndLoadHalfway) {
     RemoveSnapshots({start, straight, resumed, again});
 }
 
+TEST_F(FlockingTest, AfterAnAttackTheCoolDownKeepsTheFlockOffAndThenStartsItAgain) {
+    struct SCase {
+        float Seconds;
+        int32_t Turns;
+    };
+    CFlockingBehaviorProps& props = DeerProps();
+    for (const SCase c : {SCase{1.5f, 15}, SCase{0.0f, 1}, SCase{-3.0f, 1}}) {
+        props.AttackCoolDownInSeconds = c.Seconds;
+        const uint32_t id = Make("A_Deer", 3000.0f, 3000.0f, 0);
+        CFlockingBehavior* flock = Flock(id);
+        Turns(1);
+        flock->SetEnabled(false, EGL::GetLogicTurn());
+        Tw::CEvent coolDown(CFlockingBehavior::kEventAttackCoolDown);
+        Entity(id)->HandleEvent(coolDown);
+        const int32_t start = EGL::GetLogicTurn();
+        ASSERT_NE(flock->FlockingBehaviorFlags & CFlockingBehavior::kFlagCoolDown, 0u) << c.Seconds;
+        int32_t off = 0;
+        while (!flock->IsFlockActive() && off < 100) {
+            Turns(1);
+            ++off;
+        }
+        EXPECT_EQ(EGL::GetLogicTurn() - start, c.Turns) << c.Seconds;
+        if (c.Turns > 1) {
+            EXPECT_NE(flock->FlockingBehaviorFlags & CFlockingBehavior::kFlagRetreatDone, 0u) << c.Seconds;
+        }
+        EXPECT_EQ(flock->FlockingBehaviorFlags & CFlockingBehavior::kFlagCoolDown, 0u) << c.Seconds;
+        // A later switch-off is no cool-down: the flock stays off.
+        flock->SetEnabled(false, EGL::GetLogicTurn());
+        Turns(20);
+        EXPECT_FALSE(flock->IsFlockActive()) << c.Seconds;
+        Entity(id)->Delete(false);
+        Turns(1);
+    }
+}
+
 }  // namespace
 }  // namespace GGlue::SampleData
