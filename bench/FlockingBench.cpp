@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchEntityWorld.h"
 #include "BenchSampleData.h"
 #include "EGameLogic/Animals/FlockingSteering.h"
 #include "EGameLogic/Entities/Entity.h"
@@ -74,13 +75,7 @@ SFlockBenchWorld& FlockBenchWorld() {
     world.Props->AccessCategory = kFlockBenchAccess;
     world.Props->ForceNoPlayer = false;
     world.Types.SetProps(1, world.Props.get());
-    world.Grids.Rebuild(kFlockBenchNodes, kFlockBenchNodes);
-    EGL::SetEntityRegionGrids(&world.Grids);
-    EGL::SEntityServices services;
-    services.RegionLists = &world.Grids;
-    services.EntitiesProps = &world.Types;
-    EGL::SetEntityServices(services);
-    EGL::CreateEntityManager();
+    InstallBenchEntityWorld(world.Grids, world.Types, kFlockBenchNodes);
     world.Side = world.Grids.GetGlobal().GetWorldSize().X;
     uint32_t seed = 1723;
     const auto unit = [&seed] { return static_cast<float>(BenchNextRandom(seed) % 10000u) / 10000.0f; };

@@ -63,14 +63,6 @@ protected:
         m_AnimalProps = props;
         return *props;
     }
-    template <class TCondition>
-    bool TurnsUntil(int32_t turns, TCondition condition) {
-        for (int32_t i = 0; i < turns; ++i) {
-            if (condition()) return true;
-            Turns(1);
-        }
-        return condition();
-    }
     // Flock sizes by leader.
     static std::map<uint32_t, uint32_t> Flocks(const std::vector<uint32_t>& animals) {
         std::map<uint32_t, uint32_t> sizes;
@@ -193,7 +185,7 @@ TEST_F(FlockingTest, ADeerFleesAWolfThroughItsFlockAndCalmsDownAfterwards) {
     // The flock flees, not the animal on its own.
     EXPECT_FALSE(deer->FleeingEnabled);
     EXPECT_FLOAT_EQ(flock->GetFleeDistance(), 600.0f);
-    ASSERT_TRUE(TurnsUntil(20, [&] { return (flock->FlockingBehaviorFlags & CFlockingBehavior::kFlagEnemyNear) != 0; }));
+    ASSERT_TRUE(RunUntil(20, [&] { return (flock->FlockingBehaviorFlags & CFlockingBehavior::kFlagEnemyNear) != 0; }));
     EXPECT_TRUE(deer->IsFleeing());
     EXPECT_EQ(flock->Enemies, std::vector<uint32_t>{wolf});
     EXPECT_NEAR(flock->DangerCenter.GetDistance(Entity(wolf)->GetPosition()), 0.0f, 1.0f);
@@ -205,9 +197,9 @@ TEST_F(FlockingTest, ADeerFleesAWolfThroughItsFlockAndCalmsDownAfterwards) {
     // It runs off (faster than it walks) until the wolf is out of its flee
     // distance, and then goes back to its idle list.
     const float start = away.GetLength();
-    ASSERT_TRUE(TurnsUntil(300, [&] { return deer->GetPosition().GetDistance(Entity(wolf)->GetPosition()) > 600.0f; }));
+    ASSERT_TRUE(RunUntil(300, [&] { return deer->GetPosition().GetDistance(Entity(wolf)->GetPosition()) > 600.0f; }));
     EXPECT_GT(deer->GetPosition().GetDistance(Entity(wolf)->GetPosition()), start);
-    EXPECT_TRUE(TurnsUntil(300, [&] { return !deer->IsFleeing(); }));
+    EXPECT_TRUE(RunUntil(300, [&] { return !deer->IsFleeing(); }));
 }
 
 TEST_F(FlockingTest, WhatMakesAnAnimalFearAnother) {
@@ -242,7 +234,7 @@ TEST_F(FlockingTest, WhatMakesAnAnimalFearAnother) {
         CFlockingBehavior* flock = Flock(id);
         ASSERT_NE(flock, nullptr) << c.What;
         flock->SetHunting(c.Hunting);
-        const bool fled = TurnsUntil(
+        const bool fled = RunUntil(
             30, [&] { return (flock->FlockingBehaviorFlags & CFlockingBehavior::kFlagEnemyNear) != 0; });
         EXPECT_EQ(fled, c.Flees) << c.What;
         EXPECT_EQ(EntityAs<EGL::CAnimal>(id)->IsFleeing(), c.Flees) << c.What;
