@@ -26,6 +26,7 @@
 
 #include "PairedRounds.h"
 #include "RunBudget.h"
+#include "BenchEntityWorld.h"
 #include "BenchSampleData.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
@@ -66,13 +67,7 @@ SRegionBenchWorld& RegionBenchWorld() {
         world.Props[type]->ForceNoPlayer = false;
         world.Types.SetProps(type, world.Props[type].get());
     }
-    world.Grids.Rebuild(kRegionBenchNodes, kRegionBenchNodes);
-    EGL::SetEntityRegionGrids(&world.Grids);
-    EGL::SEntityServices services;
-    services.RegionLists = &world.Grids;
-    services.EntitiesProps = &world.Types;
-    EGL::SetEntityServices(services);
-    EGL::CreateEntityManager();
+    InstallBenchEntityWorld(world.Grids, world.Types, kRegionBenchNodes);
     const float span = world.Grids.GetGlobal().GetWorldSize().X;
     uint32_t seed = 4711;
     for (uint32_t i = 0; i < kRegionBenchEntities; ++i) {

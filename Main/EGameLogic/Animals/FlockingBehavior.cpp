@@ -13,6 +13,8 @@
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Events/EntityEvents.h"
+#include "EGameLogic/Events/QueuedEvents.h"
+#include "EGameLogic/Landscape/GridPredicates.h"
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Landscape/LogicLandscape.h"
 #include "EGameLogic/Landscape/PlayerSectorPredicates.h"
@@ -55,6 +57,12 @@ constexpr uint32_t kFlockSeparationMask = 0x7Eu;
 constexpr float kFlockWorldMargin = 100.0f;
 constexpr int32_t kFlockPointOfInterestInterval = 20;
 constexpr uint32_t kEventPostInitDone = 0x2008E;
+// The enemy search looks again every so many turns at its smallest radius,
+// and has two radii up to the flee distance.
+constexpr int32_t kFlockEnemySearchFrequency = 5;
+constexpr float kFlockEnemySearchSteps = 2.0f;
+constexpr float kFlockDashMinLength = 100.0f;
+constexpr uint32_t kEventCoolDownOver = 0x200F6;
 
 CFlockingBehavior* FlockingOf(CEntity* entity) {
     return entity != nullptr ? entity->GetBehavior<CFlockingBehavior>() : nullptr;
@@ -83,6 +91,59 @@ public:
 
 private:
     uint32_t m_Skip;
+};
+
+// The entities an animal fears: not of its Mates types, of its player
+// sector, on ground that a unit of its size could stand on, and not
+// familiar to it.
+class CEnemyFilter : public IEntityPredicate {
+public:
+    CEnemyFilter(const CAnimal& animal, const CFlockingBehaviorProps& props, uint32_t sector, uint32_t familiarity)
+        : m_Animal(animal), m_Props(props), m_Sector(sector), m_Familiar(familiarity) {}
+    bool Test(CEntity* entity) const override {
+        if (entity == nullptr || entity == &m_Animal || m_Props.IsMate(entity->EntityType)) return false;
+        const CLandscape* landscape = GetLogicLandscape();
+        if (landscape == nullptr) return false;
+        const C2DVector p = entity->GetPosition();
+        const auto column = static_cast<int32_t>(std::floor(p.X / 100.0f));
+        const auto row = static_cast<int32_t>(std::floor(p.Y / 100.0f));
+        if (!landscape->IsInsideSquareGrid(column, row)) return false;
+        if (landscape->GetPlayerSectorAt(static_cast<uint32_t>(m_Animal.PlayerID),
+                                         static_cast<uint32_t>(m_Animal.GetPlayerSectorType()), column, row,
+                                         m_Animal.GetBlockSize()) != m_Sector) {
+            return false;
+        }
+        if (static_cast<int32_t>(landscape->GetMaxUnitSizeAt(column, row)) < m_Animal.GetBlockSize()) return false;
+        return m_Familiar.Test(entity);
+    }
+
+private:
+    const CAnimal& m_Animal;
+    const CFlockingBehaviorProps& m_Props;
+    uint32_t m_Sector;
+    CIgnoreFamiliarEntities m_Familiar;
+};
+
+// The dangers within the perception range, and their IDs.
+class CEnemyCollector : public CDetermineDangers {
+public:
+    CEnemyCollector(const CEntity& animal, float perceptionRange, std::vector<uint32_t>& ids)
+        : CDetermineDangers(animal, perceptionRange),
+          m_Animal(animal),
+          m_RangeSquared(perceptionRange * perceptionRange),
+          m_Ids(ids) {}
+    bool Consider(CEntity* entity) override {
+        if (entity != nullptr && entity->GetPosition().GetSquaredDistance(m_Animal.GetPosition()) < m_RangeSquared &&
+            m_Ids.size() < CFlockingBehavior::kMaxStoredEnemies) {
+            m_Ids.push_back(entity->GetID());
+        }
+        return CDetermineDangers::Consider(entity);
+    }
+
+private:
+    const CEntity& m_Animal;
+    float m_RangeSquared;
+    std::vector<uint32_t>& m_Ids;
 };
 
 }  // namespace
@@ -323,6 +384,12 @@ bool CFlockingBehavior::CheckProps(CBehaviorProps* props) {
         return false;
     }
     m_MoveThresholdSquared = p->MoveDistanceTillFlockingUpdate * p->MoveDistanceTillFlockingUpdate;
+    // The flock does the fleeing.
+    animal->FleeingEnabled = false;
+    const CAnimalProps* animalProps = animal->GetAnimalProps();
+    m_FleeDistance = p->FleeDistance < 0.0f ? (animalProps != nullptr ? animalProps->ShyRange : 0.0f) : p->FleeDistance;
+    if (!std::isfinite(m_FleeDistance) || m_FleeDistance < 0.0f) m_FleeDistance = 0.0f;
+    EnemySearchRange.SetMaxRange(m_FleeDistance);
     return true;
 }
 
@@ -338,6 +405,11 @@ void CFlockingBehavior::InitFromProperties(CBehaviorProps* props) {
     PointOfInterestWeight = m_FlockProps->PointOfInterestWeight;
     LastMovementTurn = GetLogicTurn();
     FlockLimit = m_FlockProps->Limit;
+    if (m_FleeDistance > 0.0f) {
+        EnemySearchRange.SetMinSearchFrequency(kFlockEnemySearchFrequency);
+        EnemySearchRange.SetMinRange(m_FleeDistance / kFlockEnemySearchSteps);
+        EnemySearchRange.LastSearchTurn = static_cast<int32_t>(random.Random(10));
+    }
 }
 
 void CFlockingBehavior::InitAfterLoad(CBehaviorProps* props) {
@@ -553,14 +625,18 @@ bool CFlockingBehavior::FindFreeInOwnSector(const CEntity& animal, const C2DVect
 
 void CFlockingBehavior::ExecuteTurn(int32_t turn) {
     CAnimal* animal = Animal();
-    if (animal == nullptr || (FlockingBehaviorFlags & kFlagEnabled) == 0 ||
-        (FlockingBehaviorFlags & kFlagCharge) != 0) {
+    if (animal == nullptr) return;
+    if ((FlockingBehaviorFlags & kFlagEnabled) == 0) {
+        if ((FlockingBehaviorFlags & kFlagCoolDown) != 0) RunAttackCoolDown(*animal, turn);
         return;
     }
+    if ((FlockingBehaviorFlags & kFlagCharge) != 0) return;
     const uint32_t sector = OwnSector(*animal);
     if (sector != 0) LastIceFreePosition = animal->GetPosition();
     const float toTarget = animal->GetPosition().GetSquaredDistance(animal->TargetPos);
     if (IgnoreFearTurns > 0) --IgnoreFearTurns;
+    SearchEnemies(turn);
+    if (animal->IsRemoved()) return;
     UpdateMovementCounters(*animal, turn);
     UpdatePointOfInterest(*animal, turn);
     UpdateCruisingInfluence(*animal, turn);
@@ -636,6 +712,222 @@ void CFlockingBehavior::UpdateSpeedFactors(float squaredDistanceToTarget) {
         SpeedModifier = std::max(SpeedModifier - step, WantedSpeedModifier);
     }
     if (m_Movement != nullptr) m_Movement->FlockingSpeedModifier = SpeedModifier;
+}
+
+// --- the attack cool-down ---------------------------------------------------------------------
+
+int32_t CFlockingBehavior::AttackCoolDownTurns() const {
+    const float turns = m_FlockProps->AttackCoolDownInSeconds * 10.0f;
+    return std::max(1, std::isfinite(turns) ? static_cast<int32_t>(std::clamp(turns, 0.0f, 1e9f)) : 1);
+}
+
+void CFlockingBehavior::RunAttackCoolDown(CAnimal& animal, int32_t turn) {
+    if (static_cast<int64_t>(turn) < static_cast<int64_t>(AttackCoolDownStartTurn) + AttackCoolDownTurns()) {
+        if ((FlockingBehaviorFlags & kFlagRetreatDone) != 0) return;
+        // Once: a step back to the nearest free square around.
+        FlockingBehaviorFlags |= kFlagRetreatDone;
+        const CLandscape* landscape = GetLogicLandscape();
+        const uint32_t sector = OwnSector(animal);
+        if (landscape == nullptr || sector == 0) return;
+        const float outer = std::max(1.0f, std::round(m_FlockProps->PerceptionRange / 100.0f)) * 100.0f;
+        CUnblockedInPlayerSectorWithSizePredicate free(static_cast<uint32_t>(animal.PlayerID),
+                                                       static_cast<uint32_t>(animal.GetPlayerSectorType()), sector,
+                                                       animal.GetBlockSize(), landscape);
+        CInTorus ring(animal.GetPosition(), 100.0f, outer, &free);
+        C2DVector found;
+        if (!landscape->FindNearestPositionWithPredicate(animal.GetPosition(), outer, ring, found)) return;
+        const auto square = [](const C2DVector& p) {
+            return std::make_pair(std::floor(p.X / 100.0f), std::floor(p.Y / 100.0f));
+        };
+        if (square(found) == square(animal.GetPosition())) return;
+        CQueuedEventMove move(QUEUED_EVENT_MOVE, 0, found);
+        animal.HandleEvent(move);
+        return;
+    }
+    // Over: the flag goes too, so that a later switch-off of the flock is
+    // no cool-down that ended long ago.
+    FlockingBehaviorFlags &= ~kFlagCoolDown;
+    Tw::CEvent done(kEventPostInitDone);
+    animal.HandleEvent(done);
+    SetEnabled(true, turn);
+    const CAnimalProps* props = animal.GetAnimalProps();
+    if (props != nullptr && props->DefaultTaskList != 0 && animal.SetTaskList(props->DefaultTaskList, false, false)) {
+        animal.CurrentTaskPriority = 1;
+    }
+    PostToSpawner(kEventCoolDownOver);
+}
+
+// --- enemies ---------------------------------------------------------------------------------
+
+void CFlockingBehavior::ClearEnemyState() {
+    Influences[InfluenceEnemy] = C2DVector();
+    FlockingBehaviorFlags &= ~kFlagEnemyNear;
+    Enemies.clear();
+    DangerCenter = C2DVector();
+}
+
+bool CFlockingBehavior::BorrowEnemySearch(const CAnimal& animal, int32_t turn) {
+    const float perception = m_FlockProps->PerceptionRange;
+    if ((FlockingBehaviorFlags & kFlagSearchFromSmallest) != 0 || !(perception < LastUsedSearchRange) ||
+        FlockLimit <= 1) {
+        return false;
+    }
+    const auto& ranges = EnemySearchRange.GetRanges();
+    const int32_t interval =
+        EnemySearchRange.RangeIndex < ranges.size() ? ranges[EnemySearchRange.RangeIndex].Interval : 0;
+    for (const uint32_t id : FlockMembers()) {
+        if (id == animal.GetID()) continue;
+        const CFlockingBehavior* mate = FlockingOf(LiveEntity(id));
+        if (mate == nullptr) continue;
+        if ((mate->FlockingBehaviorFlags & kFlagEnemyNear) != 0 || !FS::IsZero(mate->DangerCenter)) return false;
+        if (turn - mate->LastTurnSearchedForEnemies <= interval / 2 && mate->LastUsedSearchRange > perception &&
+            mate->LastUsedSearchRange > perception + animal.GetPosition().GetDistance(mate->LastSearchPosition)) {
+            LastSearchPosition = mate->LastSearchPosition;
+            LastUsedSearchRange = mate->LastUsedSearchRange;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CFlockingBehavior::SearchEnemies(int32_t turn) {
+    CAnimal* animal = Animal();
+    if (animal == nullptr || IgnoreFearTurns >= 1) return;
+    if (!(m_FleeDistance > 0.0f) || (FlockingBehaviorFlags & kFlagHunting) != 0) {
+        ClearEnemyState();
+        return;
+    }
+    if (!EnemySearchRange.BeginSearch(turn)) return;
+    ClearEnemyState();
+    LastUsedSearchRange = EnemySearchRange.GetRange();
+    LastSearchPosition = animal->GetPosition();
+    if (BorrowEnemySearch(*animal, turn)) {
+        EnemySearchRange.Adapt();
+        return;
+    }
+    FlockingBehaviorFlags &= ~kFlagSearchFromSmallest;
+    LastTurnSearchedForEnemies = turn;
+    const uint32_t sector = OwnSector(*animal);
+    const CAnimalProps* animalProps = animal->GetAnimalProps();
+    if (sector == 0 || animalProps == nullptr) {
+        EnemySearchRange.Adapt();
+        return;
+    }
+    const CFlockingBehaviorProps& props = *m_FlockProps;
+    const uint32_t mask = animal->GetAccessCategory() == CAnimal::kAccessCategoryCarnivore
+                              ? CAnimal::kDangerMaskCarnivore
+                              : CAnimal::kDangerMaskOthers;
+    CEnemyFilter filter(*animal, props, sector, animalProps->RequiredFamiliarityToAllowApproch);
+    CEnemyCollector dangers(*animal, props.PerceptionRange, Enemies);
+    FindNearestEntity(dangers, animal->GetPosition(), LastUsedSearchRange, mask, &filter);
+    const bool found = dangers.GetBest() != nullptr;
+    if (found) EnemySearchRange.NoteFoundSquaredDistance(dangers.GetBestDistance());
+    EnemySearchRange.Adapt();
+    if (found && dangers.GetDangerCount() > 0) {
+        const auto count = static_cast<float>(dangers.GetDangerCount());
+        const C2DVector push = dangers.GetFlightSum() / count * props.EnemyWeight;
+        Influences[InfluenceEnemy] = push;
+        DangerCenter = dangers.GetPositionSum() / count;
+        FlockingBehaviorFlags |= kFlagSearchFromSmallest;
+        if (FlockLimit > 1) {
+            // Mates behind or beside this one look again at once, near first.
+            for (const uint32_t id : FlockMembers()) {
+                CEntity* member = id != animal->GetID() ? LiveEntity(id) : nullptr;
+                CFlockingBehavior* mate = FlockingOf(member);
+                if (mate == nullptr || (mate->FlockingBehaviorFlags & kFlagEnemyNear) != 0 ||
+                    !FS::IsZero(mate->DangerCenter)) {
+                    continue;
+                }
+                const C2DVector offset = member->GetPosition() - animal->GetPosition();
+                if (offset.X * push.X + offset.Y * push.Y <= 0.0f) {
+                    mate->FlockingBehaviorFlags |= kFlagSearchFromSmallest;
+                    mate->EnemySearchRange.ResetToSmallest();
+                }
+            }
+        }
+    }
+    const bool near = found && dangers.GetBestDistance() <= m_FleeDistance * m_FleeDistance;
+    if (near) FlockingBehaviorFlags |= kFlagEnemyNear;
+    StartFlightOrDefaultList(*animal, near);
+}
+
+void CFlockingBehavior::StartFlightOrDefaultList(CAnimal& animal, bool enemyNear) {
+    const CAnimalProps* props = animal.GetAnimalProps();
+    if (props == nullptr) return;
+    if (enemyNear) {
+        LastTurnStartedFleeing = GetLogicTurn();
+        if (props->FleeTaskList != 0 && !animal.IsFleeing() && animal.SetTaskList(props->FleeTaskList, false, true)) {
+            animal.CurrentTaskPriority = 1;
+        }
+        return;
+    }
+    // Back to the default list only from the flight list: a list some
+    // other part set (a herd's, a den's) runs on.
+    if (props->DefaultTaskList != 0 && animal.IsFleeing() &&
+        animal.SetTaskList(props->DefaultTaskList, false, false)) {
+        animal.CurrentTaskPriority = 1;
+    }
+}
+
+C2DVector CFlockingBehavior::AvoidKnownEnemies(CAnimal& animal, const C2DVector& step) {
+    const float range = m_FlockProps->PerceptionRange;
+    std::vector<C2DVector> positions;
+    for (size_t i = 0; i < Enemies.size();) {
+        CEntity* enemy = LiveEntity(Enemies[i]);
+        if (enemy == nullptr || enemy->GetPosition().GetSquaredDistance(animal.GetPosition()) >= range * range) {
+            Enemies[i] = Enemies.back();
+            Enemies.pop_back();
+            continue;
+        }
+        positions.push_back(enemy->GetPosition());
+        ++i;
+    }
+    return FS::AvoidEnemies(animal.GetPosition(), animal.Orientation, step, range, positions);
+}
+
+void CFlockingBehavior::FleeStep(CAnimal& animal, C2DVector v, int32_t turn) {
+    const C2DVector position = animal.GetPosition();
+    v = Shape(animal, v, turn);
+    if (FS::IsZero(v)) v = Influences[InfluenceEnemy];
+    v = Shape(animal, v, turn);
+    const bool hadStep = !FS::IsZero(v);
+    v = KeepInSector(animal, v);
+    const CLandscape* landscape = GetLogicLandscape();
+    const auto column = static_cast<int32_t>(std::floor(position.X / 100.0f));
+    const auto row = static_cast<int32_t>(std::floor(position.Y / 100.0f));
+    const bool narrow = landscape != nullptr && landscape->IsInsideSquareGrid(column, row) &&
+                        landscape->GetMaxUnitSizeAt(column, row) <= 2;
+    if (narrow && hadStep && !FS::IsZero(DangerCenter)) {
+        const C2DVector away = position - DangerCenter;
+        const bool wayOut = !FS::IsZero(v) && DangerCenter.GetSquaredDistance(position) < DangerCenter.GetSquaredDistance(position + v) &&
+                            away.X * v.X + away.Y * v.Y >= 0.0f;
+        const float speed = m_Movement != nullptr ? m_Movement->GetBaseSpeed() : 0.0f;
+        const float rotation = m_Movement != nullptr ? m_Movement->GetCurrentRotationSpeed() : 0.0f;
+        const float f = animal.GetFleeSpeedModifier();
+        if (!wayOut && speed > 0.0f && rotation > 0.0f && f > 0.0f) {
+            // Cornered: straight past the danger, fear ignored until through.
+            C2DVector dash = DangerCenter - position;
+            if (dash.GetLength() < kFlockDashMinLength) {
+                dash = C2DVector(m_FleeDistance, 0.0f).GetRotated(animal.Orientation);
+            }
+            Influences[InfluenceEnemy] = dash;
+            // The turn towards the danger, the shorter way round.
+            float alpha = 0.0f;
+            if (!FS::IsZero(away)) {
+                const C2DVector facing = C2DVector(1.0f, 0.0f).GetRotated(animal.Orientation);
+                const C2DVector towards = (DangerCenter - position).GetNormalized();
+                alpha = std::acos(std::clamp(facing.X * towards.X + facing.Y * towards.Y, -1.0f, 1.0f));
+            }
+            const auto turns = [](float value) {
+                return static_cast<int32_t>(std::isfinite(value) ? std::clamp(value, 0.0f, 1e6f) : 1e6f);
+            };
+            IgnoreFearTurns = turns(dash.GetLength() / (speed * f) * 10.0f) + turns(alpha / (rotation * f));
+            FlockingBehaviorFlags |= kFlagSearchFromSmallest;
+            EnemySearchRange.ResetToSmallest();
+        }
+    }
+    v = KeepInSector(animal, Shape(animal, v, turn));
+    OrderMove(animal, position + v);
 }
 
 // --- the flock update ------------------------------------------------------------------------
@@ -764,7 +1056,19 @@ void CFlockingBehavior::MoveStep(CAnimal& animal, int32_t turn) {
     }
     if (!FS::IsZero(Influences[InfluenceSeparation])) Influences[InfluenceCohesion] = C2DVector();
     C2DVector v = Influences[InfluenceCohesion] + Influences[InfluenceAlignment] + Influences[InfluenceSeparation];
+    if (IgnoreFearTurns != 0) {
+        // A committed dash.
+        v = Shape(animal, v, turn);
+        if (FS::IsZero(v)) v = Influences[InfluenceEnemy];
+        OrderMove(animal, position + KeepInSector(animal, Shape(animal, v, turn)));
+        return;
+    }
     v += Influences[InfluenceEnemy];
+    const bool fearful = m_FleeDistance > 0.0f && (FlockingBehaviorFlags & kFlagHunting) == 0;
+    if (fearful && (FlockingBehaviorFlags & kFlagEnemyNear) != 0) {
+        FleeStep(animal, v, turn);
+        return;
+    }
     v += Influences[InfluencePointOfInterest];
     if (MoveCooldownTurns > 0) {
         if ((FlockingBehaviorFlags & kFlagRestDone) != 0) return;
@@ -783,6 +1087,7 @@ void CFlockingBehavior::MoveStep(CAnimal& animal, int32_t turn) {
         OrderMove(animal, position);
         return;
     }
+    if (fearful) v += AvoidKnownEnemies(animal, v);
     v = KeepInSector(animal, Shape(animal, v, turn));
     OrderMove(animal, position + v);
 }

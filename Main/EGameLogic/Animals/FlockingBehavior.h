@@ -10,6 +10,11 @@
 // changing cruising direction, turned and shortened so that it walks
 // smoothly and stays on ground it can reach.  The speed factor it sets on
 // the animal's movement lets followers catch up with the mate ahead.
+// Animals with a flee distance look for enemies (anything not of their
+// Mates types: people, soldiers and, for prey, predators); a flock shares
+// one member's recent search, pushes away from the enemies found, starts
+// the type's flight list while one is near, and a cornered animal dashes
+// past the danger, ignoring fear until it is through.
 //
 // EGL::CFlockingBehaviorProps are its type properties.
 
@@ -159,6 +164,10 @@ public:
     void JoinFlocks(uint32_t otherLeader);
     // The influence update and the move step of one re-planning.
     void UpdateFlock(int32_t turn);
+    // The enemy search of a turn (flocking enabled).
+    void SearchEnemies(int32_t turn);
+    // FleeDistance, or the animal type's shy range when negative.
+    float GetFleeDistance() const { return m_FleeDistance; }
 
     CAdaptiveSearchRange EnemySearchRange;
     CAdaptiveSearchRange CarnivoreAttackSearchRange;
@@ -212,6 +221,19 @@ private:
     void UpdateSpeedFactors(float squaredDistanceToTarget);
     void UpdateInfluences(CAnimal& animal, int32_t turn);
     void MoveStep(CAnimal& animal, int32_t turn);
+    void ClearEnemyState();
+    // A flock mate's recent search that covers this animal too; true when
+    // its result was taken over.
+    bool BorrowEnemySearch(const CAnimal& animal, int32_t turn);
+    void StartFlightOrDefaultList(CAnimal& animal, bool enemyNear);
+    // The step of a fleeing animal, with the cornered animal's dash.
+    void FleeStep(CAnimal& animal, C2DVector v, int32_t turn);
+    // The known enemies' push on a step; gone or distant ones are dropped.
+    C2DVector AvoidKnownEnemies(CAnimal& animal, const C2DVector& step);
+    int32_t AttackCoolDownTurns() const;
+    // The cool-down after an attack (flocking off): a step back once, then
+    // flocking on again with the default list.
+    void RunAttackCoolDown(CAnimal& animal, int32_t turn);
     C2DVector Separation(CAnimal& animal, const C2DVector& at, float facing) const;
     // Turn limit and length clamp of one step.
     C2DVector Shape(CAnimal& animal, const C2DVector& step, int32_t turn) const;
@@ -242,6 +264,7 @@ private:
     const CFlockingBehaviorProps* m_FlockProps = nullptr;
     CAnimalMovementBehavior* m_Movement = nullptr;
     float m_MoveThresholdSquared = 0.0f;
+    float m_FleeDistance = 0.0f;
 };
 
 }  // namespace EGL

@@ -84,6 +84,29 @@ C2DVector AccumulateRepulsion(const C2DVector& position, float facing, float sep
     return count > 0 ? sum / static_cast<float>(count) : C2DVector();
 }
 
+C2DVector AvoidEnemies(const C2DVector& position, float facing, const C2DVector& step, float perceptionRange,
+                       const std::vector<C2DVector>& enemies) {
+    if (enemies.empty()) return C2DVector();
+    C2DVector sum;
+    const C2DVector end = position + step;
+    for (const C2DVector& enemy : enemies) {
+        const C2DVector e = enemy - end;
+        const float r = enemy.GetDistance(position);
+        if (IsZero(e) || !(r > 0.0f)) {
+            sum += C2DVector(perceptionRange, 0.0f).GetRotated(facing);
+        } else {
+            sum += e * (1.0f - perceptionRange / r);
+        }
+    }
+    C2DVector m = sum / static_cast<float>(enemies.size());
+    if (IsZero(step) || IsZero(m) || step.X * m.X + step.Y * m.Y >= 0.0f) return m;
+    const C2DVector a = step.GetNormalized();
+    const C2DVector b = m.GetNormalized();
+    if (a.X * b.X + a.Y * b.Y >= -0.5f) return m;
+    const float cross = a.X * b.Y - a.Y * b.X;
+    return cross < 0.0f ? C2DVector(-m.Y, m.X) : C2DVector(m.Y, -m.X);
+}
+
 int32_t PathStepCost(int32_t dx, int32_t dy, bool nearEnemy) {
     const int32_t ax = std::abs(dx);
     const int32_t ay = std::abs(dy);

@@ -46,6 +46,15 @@ bool IsInFieldOfView(const C2DVector& eye, float facing, float angle, const C2DV
 C2DVector AccumulateRepulsion(const C2DVector& position, float facing, float separation,
                               const std::vector<C2DVector>& neighbours);
 
+// The push away from the known enemies of a step v from the position:
+// each enemy at offset e from the step's end and at distance r from the
+// animal pushes by e x (1 - range / r) (along the facing when e is zero);
+// the result is the mean push, turned by 90 degrees when it would nearly
+// reverse the step (the animal swerves past rather than turning back).
+// Zero without enemies.
+C2DVector AvoidEnemies(const C2DVector& position, float facing, const C2DVector& step, float perceptionRange,
+                       const std::vector<C2DVector>& enemies);
+
 // The cost of one path step by (dx, dy) squares: 6 straight, 8 diagonal,
 // 16 times as much near a known enemy (halved, at least 1).
 int32_t PathStepCost(int32_t dx, int32_t dy, bool nearEnemy);

@@ -32,7 +32,8 @@ float ClampAdaptiveStep(float radius) {
 void CAdaptiveSearchRange::Rebuild() {
     m_Ranges.clear();
     if (!(MinRange > 0.0f) || MinSearchFrequency <= 0) return;
-    const float largest = GetMaxEntitySearchRange();
+    const float largest =
+        m_MaxRange > 0.0f ? std::min(m_MaxRange, GetMaxEntitySearchRange()) : GetMaxEntitySearchRange();
     const double steps = std::ceil((static_cast<double>(largest) - MinRange) / MinRange);
     const uint32_t count = MinRange >= largest ? 1u : static_cast<uint32_t>(std::max(steps, 0.0)) + 1u;
     for (uint32_t i = 0; i < count; ++i) {
@@ -66,6 +67,18 @@ void CAdaptiveSearchRange::SetLogarithmic(bool logarithmic) {
     if (logarithmic == Logarithmic) return;
     Logarithmic = logarithmic;
     Rebuild();
+}
+
+void CAdaptiveSearchRange::SetMaxRange(float radius) {
+    const float value = std::isfinite(radius) && radius > 0.0f ? radius : 0.0f;
+    if (value == m_MaxRange) return;
+    m_MaxRange = value;
+    Rebuild();
+    if (!m_Ranges.empty()) {
+        const auto last = static_cast<uint32_t>(m_Ranges.size() - 1);
+        RangeIndex = std::min(RangeIndex, last);
+        ClosestIndex = std::min(ClosestIndex, last + 1);
+    }
 }
 
 void CAdaptiveSearchRange::ResetToSmallest() {

@@ -33,6 +33,9 @@ public:
     // At least 1; the steps are rebuilt when the value changes.
     void SetMinSearchFrequency(int32_t frequency);
     void SetLogarithmic(bool logarithmic);
+    // The steps end at this radius (0: at the largest search radius).  Not
+    // stored: an owner sets it again after loading.
+    void SetMaxRange(float radius);
     // The next search starts at the smallest step, whatever its interval.
     void ResetToSmallest();
 
@@ -68,6 +71,7 @@ public:
 private:
     void Rebuild();
     std::vector<SRange> m_Ranges;
+    float m_MaxRange = 0.0f;
 };
 
 }  // namespace EGL

@@ -1,5 +1,6 @@
 // The geometry of a flocking step: turn limit, step length, catch-up,
-// field of view, separation push and the path cost near enemies.
+// field of view, separation push, the push away from known enemies and the
+// path cost near enemies.
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,38 @@ TEST(FlockingSteering, SquaresNearEnemiesCostSixteenTimesAsMuch) {
     };
     const SCase cases[] = {{1, 0, false, 3}, {1, -1, false, 4}, {0, -1, true, 48}, {-1, 1, true, 64}, {0, 0, false, 1}};
     for (const SCase& c : cases) EXPECT_EQ(FS::PathStepCost(c.Dx, c.Dy, c.Near), c.Cost) << c.Dx << "," << c.Dy;
+}
+
+TEST(FlockingSteering, KnownEnemiesPushTheStepAwayAndAStepTowardsOneSwerves) {
+    // An animal at the origin facing east with a perception range of 500.
+    struct SCase {
+        const char* What;
+        C2DVector Step;
+        std::vector<C2DVector> Enemies;
+        C2DVector Expected;
+    };
+    const SCase cases[] = {
+        {"no enemies", {0.0f, 100.0f}, {}, {}},
+        // (300, -100) from the step's end, 300 away: (1 - 500/300) of it.
+        {"beside the step", {0.0f, 100.0f}, {{300.0f, 0.0f}}, {-200.0f, 66.6667f}},
+        {"on both sides", {}, {{300.0f, 0.0f}, {-300.0f, 0.0f}}, {}},
+        {"on the step's end: along the facing", {100.0f, 0.0f}, {{100.0f, 0.0f}}, {500.0f, 0.0f}},
+        // Straight back would reverse the step: turned by 90 degrees.
+        {"straight ahead", {100.0f, 0.0f}, {{300.0f, 0.0f}}, {0.0f, 133.3333f}},
+    };
+    for (const SCase& c : cases) {
+        const C2DVector push = FS::AvoidEnemies(C2DVector(), 0.0f, c.Step, 500.0f, c.Enemies);
+        EXPECT_NEAR(push.X, c.Expected.X, 1e-2f) << c.What;
+        EXPECT_NEAR(push.Y, c.Expected.Y, 1e-2f) << c.What;
+    }
+    // Nearly ahead, the swerve goes to the side away from the enemy.
+    for (const float side : {30.0f, -30.0f}) {
+        const C2DVector push =
+            FS::AvoidEnemies(C2DVector(), 0.0f, C2DVector(100.0f, 0.0f), 500.0f, {C2DVector(300.0f, side)});
+        EXPECT_GT(push.X, 0.0f) << side;
+        EXPECT_LT(push.Y * side, 0.0f) << side;
+        EXPECT_GT(std::fabs(push.Y), 100.0f) << side;
+    }
 }
 
 }  // namespace

@@ -72,15 +72,6 @@ protected:
         const std::vector<uint32_t> inside = Animals(den, EGL::ATTACHMENT_DEN_INHABITANT_ENTERED_DEN);
         return std::find(inside.begin(), inside.end(), animal) != inside.end();
     }
-    // Runs turns until the condition holds (true) or the turns are used up.
-    template <class TCondition>
-    bool RunUntil(int32_t turns, TCondition condition) {
-        for (int32_t i = 0; i < turns; ++i) {
-            if (condition()) return true;
-            Turns(1);
-        }
-        return condition();
-    }
 
 private:
     struct SDenValues {

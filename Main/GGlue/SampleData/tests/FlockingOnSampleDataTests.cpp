@@ -1,7 +1,9 @@
 // The sample deer flock on the running logic: deer near each other join
 // one flock up to their type's limit, a dead leader hands the flock to the
 // last living member, a type without mates cannot flock, and a re-planned
-// step keeps to the type's turn limit and step length.
+// step keeps to the type's turn limit and step length.  Deer flee a wolf
+// through their flock (their flight list brackets flock movement), and a
+// herd with wolves among it runs the same after a save and load halfway.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "EGameLogic/Animals/Animal.h"
+#include "EGameLogic/Animals/AnimalProps.h"
 #include "EGameLogic/Animals/FlockingBehavior.h"
 #include "EGameLogic/Animals/FlockingSteering.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
@@ -39,6 +42,7 @@ protected:
     }
     void TearDown() override {
         if (m_Props != nullptr) *m_Props = m_Saved;
+        if (m_AnimalProps != nullptr) m_AnimalProps->ShyRange = m_SavedShyRange;
         CScriptFunctionsTest::TearDown();
     }
     std::vector<uint32_t> Herd(int32_t count) {
@@ -48,6 +52,16 @@ protected:
                                 3000.0f + 200.0f * static_cast<float>(i / 3), 0));
         }
         return deer;
+    }
+    // The sample deer's animal props; their shy range is put back after the
+    // test.
+    EGL::CAnimalProps& DeerAnimalProps() {
+        const uint32_t probe = Make("A_Deer", 500.0f, 500.0f, 0);
+        auto* props = const_cast<EGL::CAnimalProps*>(EntityAs<EGL::CAnimal>(probe)->GetAnimalProps());
+        Entity(probe)->Delete(false);
+        m_SavedShyRange = props->ShyRange;
+        m_AnimalProps = props;
+        return *props;
     }
     // Flock sizes by leader.
     static std::map<uint32_t, uint32_t> Flocks(const std::vector<uint32_t>& animals) {
@@ -59,6 +73,8 @@ protected:
 private:
     CFlockingBehaviorProps* m_Props = nullptr;
     CFlockingBehaviorProps m_Saved;
+    EGL::CAnimalProps* m_AnimalProps = nullptr;
+    float m_SavedShyRange = 0.0f;
 };
 
 TEST_F(FlockingTest, DeerNearEachOtherFlockUpToTheirLimit) {
@@ -156,6 +172,146 @@ TEST_F(FlockingTest, AReplannedStepKeepsToTheTurnLimitAndStepLength) {
         const C2DVector step = deer->TargetPos - deer->GetPosition();
         EXPECT_NEAR(step.GetLength(), props.MaxMoveDistance, 1.0f) << c.TurnRadius;
         EXPECT_NEAR(step.GetAngle() * 57.29578f, c.MaxTurnDegrees, 0.1f) << c.TurnRadius;
+    }
+}
+
+TEST_F(FlockingTest, ADeerFleesAWolfThroughItsFlockAndCalmsDownAfterwards) {
+    DeerProps().Limit = 1;
+    const uint32_t id = Make("A_Deer", 3000.0f, 3000.0f, 0);
+    const uint32_t wolf = Make("A_Wolf", 3400.0f, 3000.0f, 0);
+    auto* deer = EntityAs<EGL::CAnimal>(id);
+    CFlockingBehavior* flock = Flock(id);
+    ASSERT_NE(flock, nullptr);
+    // The flock flees, not the animal on its own.
+    EXPECT_FALSE(deer->FleeingEnabled);
+    EXPECT_FLOAT_EQ(flock->GetFleeDistance(), 600.0f);
+    ASSERT_TRUE(RunUntil(20, [&] { return (flock->FlockingBehaviorFlags & CFlockingBehavior::kFlagEnemyNear) != 0; }));
+    EXPECT_TRUE(deer->IsFleeing());
+    EXPECT_EQ(flock->Enemies, std::vector<uint32_t>{wolf});
+    EXPECT_NEAR(flock->DangerCenter.GetDistance(Entity(wolf)->GetPosition()), 0.0f, 1.0f);
+    // Pushed away from the wolf by the perception range less its distance.
+    const C2DVector away = deer->GetPosition() - Entity(wolf)->GetPosition();
+    const C2DVector push = flock->Influences[CFlockingBehavior::InfluenceEnemy];
+    EXPECT_NEAR(push.GetLength(), 1000.0f - away.GetLength(), 1.0f);
+    EXPECT_GT(push.X * away.X + push.Y * away.Y, 0.0f);
+    // It runs off (faster than it walks) until the wolf is out of its flee
+    // distance, and then goes back to its idle list.
+    const float start = away.GetLength();
+    ASSERT_TRUE(RunUntil(300, [&] { return deer->GetPosition().GetDistance(Entity(wolf)->GetPosition()) > 600.0f; }));
+    EXPECT_GT(deer->GetPosition().GetDistance(Entity(wolf)->GetPosition()), start);
+    EXPECT_TRUE(RunUntil(300, [&] { return !deer->IsFleeing(); }));
+}
+
+TEST_F(FlockingTest, WhatMakesAnAnimalFearAnother) {
+    struct SCase {
+        const char* What;
+        float FleeDistance;
+        float ShyRange;
+        bool Hunting;
+        bool WolfIsMate;
+        bool Flees;
+    };
+    const SCase cases[] = {
+        {"shy range", -1.0f, 600.0f, false, false, true},
+        {"no flee distance, no shy range", -1.0f, 0.0f, false, false, false},
+        {"flee distance 0", 0.0f, 600.0f, false, false, false},
+        {"own flee distance", 500.0f, 0.0f, false, false, true},
+        {"wolf beyond the flee distance", 300.0f, 600.0f, false, false, false},
+        {"hunting", -1.0f, 600.0f, true, false, false},
+        {"wolf of a mate type", -1.0f, 600.0f, false, true, false},
+    };
+    CFlockingBehaviorProps& props = DeerProps();
+    EGL::CAnimalProps& animal = DeerAnimalProps();
+    const CFlockingBehaviorProps good = props;
+    for (const SCase& c : cases) {
+        props = good;
+        props.Limit = 1;
+        props.FleeDistance = c.FleeDistance;
+        animal.ShyRange = c.ShyRange;
+        const uint32_t wolf = Make("A_Wolf", 3400.0f, 3000.0f, 0);
+        if (c.WolfIsMate) props.Mates.push_back(Entity(wolf)->EntityType);
+        const uint32_t id = Make("A_Deer", 3000.0f, 3000.0f, 0);
+        CFlockingBehavior* flock = Flock(id);
+        ASSERT_NE(flock, nullptr) << c.What;
+        flock->SetHunting(c.Hunting);
+        const bool fled = RunUntil(
+            30, [&] { return (flock->FlockingBehaviorFlags & CFlockingBehavior::kFlagEnemyNear) != 0; });
+        EXPECT_EQ(fled, c.Flees) << c.What;
+        EXPECT_EQ(EntityAs<EGL::CAnimal>(id)->IsFleeing(), c.Flees) << c.What;
+        if (!c.Flees) {
+            EXPECT_TRUE(flock->Enemies.empty()) << c.What;
+            EXPECT_EQ(flock->Influences[CFlockingBehavior::InfluenceEnemy], C2DVector()) << c.What;
+        }
+        Entity(id)->Delete(false);
+        Entity(wolf)->Delete(false);
+        Turns(1);
+    }
+}
+
+TEST_F(FlockingTest, DeerAndWolvesRunTheSameAfterASaveAndLoadHalfway) {
+    std::vector<uint32_t> animals = Herd(5);
+    for (const float x : {3900.0f, 4300.0f}) animals.push_back(Make("A_Wolf", x, 3300.0f, 0));
+    Turns(2);
+    const std::string start = WriteSnapshot("flock-start");
+    ASSERT_FALSE(start.empty());
+    // The run sees deer flee.
+    int32_t fleeingTurns = 0;
+    for (int32_t turn = 0; turn < 2000; ++turn) {
+        Turns(1);
+        for (const uint32_t id : animals) {
+            const CFlockingBehavior* flock = Flock(id);
+            if (flock != nullptr && (flock->FlockingBehaviorFlags & CFlockingBehavior::kFlagEnemyNear) != 0) {
+                ++fleeingTurns;
+            }
+        }
+    }
+    EXPECT_GT(fleeingTurns, 0);
+    const std::string straight = WriteSnapshot("flock-straight");
+    Restore(start);
+    Turns(1000);
+    Reload();
+    Turns(1000);
+    const std::string resumed = WriteSnapshot("flock-resumed");
+    ExpectSameSnapshots(straight, resumed);
+    Restore(start);
+    Turns(2000);
+    const std::string again = WriteSnapshot("flock-again");
+    ExpectSameSnapshots(straight, again);
+    RemoveSnapshots({start, straight, resumed, again});
+}
+
+TEST_F(FlockingTest, AfterAnAttackTheCoolDownKeepsTheFlockOffAndThenStartsItAgain) {
+    struct SCase {
+        float Seconds;
+        int32_t Turns;
+    };
+    CFlockingBehaviorProps& props = DeerProps();
+    for (const SCase c : {SCase{1.5f, 15}, SCase{0.0f, 1}, SCase{-3.0f, 1}}) {
+        props.AttackCoolDownInSeconds = c.Seconds;
+        const uint32_t id = Make("A_Deer", 3000.0f, 3000.0f, 0);
+        CFlockingBehavior* flock = Flock(id);
+        Turns(1);
+        flock->SetEnabled(false, EGL::GetLogicTurn());
+        Tw::CEvent coolDown(CFlockingBehavior::kEventAttackCoolDown);
+        Entity(id)->HandleEvent(coolDown);
+        const int32_t start = EGL::GetLogicTurn();
+        ASSERT_NE(flock->FlockingBehaviorFlags & CFlockingBehavior::kFlagCoolDown, 0u) << c.Seconds;
+        int32_t off = 0;
+        while (!flock->IsFlockActive() && off < 100) {
+            Turns(1);
+            ++off;
+        }
+        EXPECT_EQ(EGL::GetLogicTurn() - start, c.Turns) << c.Seconds;
+        if (c.Turns > 1) {
+            EXPECT_NE(flock->FlockingBehaviorFlags & CFlockingBehavior::kFlagRetreatDone, 0u) << c.Seconds;
+        }
+        EXPECT_EQ(flock->FlockingBehaviorFlags & CFlockingBehavior::kFlagCoolDown, 0u) << c.Seconds;
+        // A later switch-off is no cool-down: the flock stays off.
+        flock->SetEnabled(false, EGL::GetLogicTurn());
+        Turns(20);
+        EXPECT_FALSE(flock->IsFlockActive()) << c.Seconds;
+        Entity(id)->Delete(false);
+        Turns(1);
     }
 }
 

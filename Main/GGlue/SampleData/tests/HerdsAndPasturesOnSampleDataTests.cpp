@@ -12,11 +12,13 @@
 #include "EGameLogic/Animals/Animal.h"
 #include "EGameLogic/Animals/CarnivoreTerritoryBehavior.h"
 #include "EGameLogic/Animals/FarmAnimalBehavior.h"
+#include "EGameLogic/Animals/FlockingBehavior.h"
 #include "EGameLogic/Animals/HerbivoreTerritoryBehavior.h"
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/Pasture.h"
 #include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/Entities/Behavior.h"
+#include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Props/EntityCategories.h"
@@ -127,6 +129,9 @@ protected:
         if (animal != nullptr) {
             animal->FleeingEnabled = false;
             animal->SeasonHandlingEnabled = false;
+            // Its flock would flee too.
+            auto* flock = animal->GetBehavior<EGL::CFlockingBehavior>();
+            if (flock != nullptr) flock->SetEnabled(false, EGL::GetLogicTurn());
         }
         return deer;
     }

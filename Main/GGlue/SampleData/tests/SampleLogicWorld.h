@@ -70,6 +70,15 @@ protected:
         return dynamic_cast<T*>(Entity(id));
     }
     void Turns(int32_t count);
+    // Runs turns until the condition holds (true) or the turns are used up.
+    template <class TCondition>
+    bool RunUntil(int32_t turns, TCondition condition) {
+        for (int32_t i = 0; i < turns; ++i) {
+            if (condition()) return true;
+            Turns(1);
+        }
+        return condition();
+    }
     // Makes the two players hostile to each other (fails the test when the
     // logic has no player manager).
     void MakeHostile(int32_t first, int32_t second);
