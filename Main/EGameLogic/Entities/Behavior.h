@@ -31,6 +31,9 @@ public:
     // The first turn from which ExecuteTurn may do anything; a class with a
     // turn of its own answers for it (INT32_MAX: never).
     virtual int32_t GetIdleUntil(int32_t /*turn*/) const { return INT32_MAX; }
+    // The entity's skipped idle turns, the last of them given, as its task
+    // machinery would have left them (after the entity's own catching up).
+    virtual void CatchUpIdleTurns(int32_t /*turns*/, int32_t /*lastTurn*/) {}
     virtual void OnEntityRemoved(bool /*keepEffect*/) {}
 
     // The entity of EntityID, or null when its slot holds another identifier.

@@ -23,6 +23,11 @@ uint32_t CEntityAttachmentProxy::GetOwnerID(const CAttachablePart& part) {
     return static_cast<const CEntity&>(static_cast<const CEntityAttachments&>(part)).GetID();
 }
 
+void CEntityAttachments::AddObserverEntity(int32_t type, uint32_t id, int32_t eventId) {
+    static_cast<CEntity&>(*this).WakeUp();
+    CEntityAttachable::AddObserverEntity(type, id, eventId);
+}
+
 CEntity* CEntityAttachments::GetGuardTarget() {
     CEntity* leader = AttachedEntity(static_cast<uint32_t>(ObserverEntities.GetLast(kLeaderGuardTarget)));
     return leader != nullptr && leader->GetClassIdentifier() == kMilitaryLeaderClassId ? leader : nullptr;

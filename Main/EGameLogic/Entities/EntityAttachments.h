@@ -37,6 +37,10 @@ public:
     // The class of military leaders.
     static constexpr uint32_t kMilitaryLeaderClassId = 0x82FB5DE5u;
 
+    // A new observer (an attacker among them) may give an idle entity work:
+    // it runs its next turn.
+    void AddObserverEntity(int32_t type, uint32_t id, int32_t eventId) override;
+
     bool IsOnWallSegment() { return ObservedEntities.Count(kEntityOnWallSegment) != 0; }
     bool IsOnMountableBuilding() { return ObservedEntities.Count(kEntityOnMountableBuilding) != 0; }
     bool HasAttackerTarget() { return ObservedEntities.Count(kAttackerTarget) != 0; }

@@ -506,10 +506,11 @@ void CEntity::WakeUp() {
     if (skipped > 0) CatchUpIdleTurns(skipped, lastTurn);
 }
 
-void CEntity::CatchUpIdleTurns(int32_t /*turns*/, int32_t /*lastTurn*/) {
+void CEntity::CatchUpIdleTurns(int32_t turns, int32_t lastTurn) {
     // What the last idle turn leaves.
     m_StepsLeft = kMaxStepsPerUpdate - 1;
     m_TaskListStalled = false;
+    for (CBehavior* behavior : m_Behaviors) behavior->CatchUpIdleTurns(turns, lastTurn);
 }
 
 // ---- behaviors -------------------------------------------------------

@@ -45,6 +45,11 @@ public:
     virtual void Start() = 0;
     // Answers the thousandths of a turn used.
     virtual int32_t Execute(int32_t budget) = 0;
+    // Asked of a running command after its unit's turn: the first turn from
+    // which Execute may do more than use the whole budget and change
+    // nothing, as long as nothing wakes the unit first; the next turn when
+    // the command cannot tell.
+    virtual int32_t GetIdleUntil(int32_t turn) const { return turn + 1; }
     virtual void Resume() = 0;
 
     // Starts a new or resumes a suspended command (telling the owner unless

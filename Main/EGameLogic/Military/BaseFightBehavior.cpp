@@ -1,6 +1,7 @@
 #include "EGameLogic/Military/BaseFightBehavior.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "EGameLogic/Core/Handler.h"
@@ -57,6 +58,17 @@ int32_t DiplomacyState(int32_t player, int32_t towards) {
 
 constexpr int32_t kHostile = 3;
 
+// Task state 9: the command loop.
+class CFightStateHandler final : public IStateHandler {
+public:
+    explicit CFightStateHandler(CBaseFightBehavior* owner) : m_Owner(owner) {}
+    int32_t Handle(int32_t budget) override { return m_Owner->HandleStateFight(budget); }
+    int32_t GetIdleUntil(int32_t turn) const override { return m_Owner->GetFightIdleUntil(turn); }
+
+private:
+    CBaseFightBehavior* m_Owner;
+};
+
 }  // namespace
 
 // --- serialization and attachment -----------------------------------------------------------
@@ -94,7 +106,7 @@ void CBaseFightBehavior::AttachToEntity(uint32_t entityId) {
     entity->AddEventHandler(kEventStop, NewHandler<Tw::CEvent>(this, &B::HandleEventStop));
     entity->AddEventHandler(kEventTakeControl, NewHandler<Tw::CEvent>(this, &B::HandleEventTakeControl));
     entity->AddTaskHandler(kTaskPassControl, NewHandler<CTaskArgs>(this, &B::HandleTaskPassControl));
-    entity->SetStateHandler(kTaskStateFight, new TStateHandler<B>(this, &B::HandleStateFight));
+    entity->SetStateHandler(kTaskStateFight, new CFightStateHandler(this));
     entity->AddEventHandler(kQueryCooldown, NewHandler<Tw::CEvent>(this, &B::HandleQueryCooldown));
     entity->AddEventHandler(kQueryAmmunition, NewHandler<Tw::CEvent>(this, &B::HandleQueryAmmunition));
     entity->AddEventHandler(kEventSetAmmunition, NewHandler<Tw::CEvent>(this, &B::HandleEventSetAmmunition));
@@ -219,6 +231,7 @@ float CBaseFightBehavior::GetSlowestSpeed(const std::vector<uint32_t>& entityIds
 // --- commands -------------------------------------------------------------------------------
 
 void CBaseFightBehavior::SetCommand(CMilCommand* command) {
+    WakeEntity();
     if (m_Executing) {
         ScheduleStack.Clear();
         ScheduleStack.PushTop(command);
@@ -231,9 +244,13 @@ void CBaseFightBehavior::SetCommand(CMilCommand* command) {
     EnterFightState();
 }
 
-void CBaseFightBehavior::PushCommand(CMilCommand* command) { ScheduleStack.PushTop(command); }
+void CBaseFightBehavior::PushCommand(CMilCommand* command) {
+    WakeEntity();
+    ScheduleStack.PushTop(command);
+}
 
 void CBaseFightBehavior::ScheduleCommand(CMilCommand* command) {
+    WakeEntity();
     if (m_Executing) {
         ScheduleStack.PushTop(command);
         MustClearProcessStack = true;
@@ -243,6 +260,7 @@ void CBaseFightBehavior::ScheduleCommand(CMilCommand* command) {
 }
 
 void CBaseFightBehavior::ClearCommands() {
+    WakeEntity();
     if (m_Executing) {
         ScheduleStack.Clear();
         MustClearProcessStack = true;
@@ -258,7 +276,14 @@ void CBaseFightBehavior::SetOwnerOfCommands() {
     ScheduleStack.SetOwner(this);
 }
 
-bool CBaseFightBehavior::QueueEvent(const CQueuedEvent& event, int32_t kind) { return EventQueue.Add(event, kind); }
+bool CBaseFightBehavior::QueueEvent(const CQueuedEvent& event, int32_t kind) {
+    WakeEntity();
+    return EventQueue.Add(event, kind);
+}
+
+void CBaseFightBehavior::WakeEntity() const {
+    if (CEntity* entity = GetEntity()) entity->WakeUp();
+}
 
 void CBaseFightBehavior::ClearEventQueue() {
     EventQueueIdx = 0;
@@ -314,6 +339,35 @@ int32_t CBaseFightBehavior::HandleStateFight(int32_t budget) {
         CurrentGameTurn = turn;
     }
     return result;
+}
+
+int32_t CBaseFightBehavior::GetFightIdleUntil(int32_t turn) const {
+    const CEntity* entity = GetEntity();
+    // Animals hidden from every player skip turns of their own.
+    if (entity == nullptr || m_MovingEntity == nullptr || entity->Health < 1 || m_IsAnimal || m_Executing ||
+        CurrentGameTurn != turn || m_EmptyPasses > kMaxEmptyPasses || MustClearProcessStack ||
+        ScheduleStack.GetTop() != nullptr || GetNextQueuedEvent() != nullptr) {
+        return turn + 1;
+    }
+    const CMilCommand* top = CommandStack.GetTop();
+    if (top == nullptr || top->State != CMilCommand::StateRunning || !top->IsIdle()) return turn + 1;
+    return std::max(std::min(top->GetIdleUntil(turn), GetTurnHooksIdleUntil(turn)), turn + 1);
+}
+
+void CBaseFightBehavior::CatchUpIdleTurns(int32_t /*turns*/, int32_t lastTurn) {
+    // Each of the turns began the loop's turn.
+    const CEntity* entity = GetEntity();
+    if (entity != nullptr && m_MovingEntity != nullptr && entity->Health >= 1 &&
+        entity->CurrentTaskState == kTaskStateFight) {
+        CurrentGameTurn = lastTurn;
+    }
+}
+
+int32_t CBaseFightBehavior::NextTurnOfPhase(int32_t turn, uint32_t entityId, int32_t period) {
+    if (period < 1 || turn >= INT32_MAX - period) return turn + 1;
+    const int64_t next = int64_t{turn} + 1;
+    const int64_t ahead = (static_cast<int64_t>(entityId % static_cast<uint32_t>(period)) - next % period + period) % period;
+    return static_cast<int32_t>(next + ahead);
 }
 
 int32_t CBaseFightBehavior::ExecuteCommands(int32_t budget) {

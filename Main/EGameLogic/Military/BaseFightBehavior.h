@@ -98,6 +98,8 @@ public:
     virtual void OnCommandResumed(CMilCommand* /*command*/) {}
     virtual void BeforeCommandsOfTurn() {}
     virtual void AfterCommandsOfTurn() {}
+    // The first turn from which the two above may do anything.
+    virtual int32_t GetTurnHooksIdleUntil(int32_t /*turn*/) const { return INT32_MAX; }
     // The behavior as one that chooses its own targets (the stationary
     // fight behavior and every behavior built on it); null for the others,
     // a soldier's among them, which fight what their leader gives them.
@@ -119,6 +121,15 @@ public:
     // used, or -1 when the budget was used up.
     int32_t ExecuteCommands(int32_t budget);
     int32_t HandleStateFight(int32_t budget);
+    // Asked after the turn in task state 9: the first turn from which the
+    // loop has work, as long as nothing wakes the entity (an idle command
+    // on top with nothing scheduled or queued answers for itself).
+    int32_t GetFightIdleUntil(int32_t turn) const;
+    void CatchUpIdleTurns(int32_t turns, int32_t lastTurn) override;
+    // The first turn after this one that leaves the remainder by the period
+    // the entity's identifier leaves (the turns of a check spread over the
+    // entities).
+    static int32_t NextTurnOfPhase(int32_t turn, uint32_t entityId, int32_t period);
     // After loading: the commands of both stacks belong to this behavior.
     void SetOwnerOfCommands();
 
@@ -205,6 +216,8 @@ private:
     void HandleQueryConstructionProgress(Tw::CEvent& event);
     void HandleEventInitializationComplete(Tw::CEvent& event);
     bool PassesSecondTargetTest(CEntity& entity);
+    // A change of the commands or orders: the loop runs on the entity's next turn.
+    void WakeEntity() const;
 
     // Not stored.
     CMovingEntity* m_MovingEntity = nullptr;

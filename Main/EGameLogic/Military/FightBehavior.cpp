@@ -1,5 +1,7 @@
 #include "EGameLogic/Military/FightBehavior.h"
 
+#include <climits>
+
 #include "EGameLogic/Core/Handler.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
@@ -96,6 +98,12 @@ void CFightBehavior::AfterCommandsOfTurn() {
     if (top == nullptr || !top->IsIdle()) return;
     Tw::CEvent nudge(kEventFlockingNudge);
     entity->HandleEvent(nudge);
+}
+
+int32_t CFightBehavior::GetTurnHooksIdleUntil(int32_t turn) const {
+    const CEntity* entity = GetEntity();
+    if (!HasFlockingBehavior || entity == nullptr) return INT32_MAX;
+    return NextTurnOfPhase(turn, entity->GetID(), 10);
 }
 
 // ---- what the unit does ----------------------------------------------------------------------

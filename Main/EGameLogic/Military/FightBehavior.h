@@ -36,6 +36,7 @@ public:
     void InitFromProperties(CBehaviorProps* props) override;
     void InitAfterLoad(CBehaviorProps* props) override;
     void AfterCommandsOfTurn() override;
+    int32_t GetTurnHooksIdleUntil(int32_t turn) const override;
 
     void OrderAttack(uint32_t target) override;
     bool IsBusy() const override;

@@ -1,5 +1,6 @@
 #include "EGameLogic/Military/Commands/MilCommandAutoAttack.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "EGameLogic/Entities/Entity.h"
@@ -129,6 +130,24 @@ int32_t CMilCommandAutoAttack::Execute(int32_t budget) {
         return 0;
     }
     return budget;
+}
+
+int32_t CMilCommandAutoAttack::GetIdleUntil(int32_t turn) const {
+    const CStationaryFightBehavior* fight = GetFight();
+    const CMovingEntity* entity = GetEntity();
+    const CStationaryFightBehaviorProps* props = fight != nullptr ? fight->GetStationaryProps() : nullptr;
+    if (State != StateRunning || fight == nullptr || entity == nullptr || props == nullptr ||
+        props->OperatingSoldierCount >= 1 || fight->IsUnderAttack()) {
+        return turn + 1;
+    }
+    // The ground is looked at on every tenth turn.
+    int32_t until = CBaseFightBehavior::NextTurnOfPhase(turn, entity->GetID(), 10);
+    if (props->DefendRange > 0.0f) {
+        const CAdaptiveSearchRange& search = fight->SearchRange;
+        if (search.Searching || search.ForceSearch) return turn + 1;
+        if (!search.GetRanges().empty()) until = std::min(until, std::max(search.GetNextSearchTurn(), turn + 1));
+    }
+    return until;
 }
 
 CMilCommandRaiseShield::CMilCommandRaiseShield(CBaseFightBehavior* owner, uint32_t taskList)

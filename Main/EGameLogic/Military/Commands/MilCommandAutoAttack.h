@@ -28,6 +28,9 @@ public:
     void Start() override;
     int32_t Execute(int32_t budget) override;
     void Resume() override { Start(); }
+    // Until the next search for targets or look at the ground (a new
+    // attacker wakes the unit; one attacking already keeps it running).
+    int32_t GetIdleUntil(int32_t turn) const override;
 
     // Where the unit looks for targets; false when it has no such place.
     virtual bool GetSearchCentre(C2DVector& centre) const;
@@ -61,6 +64,7 @@ public:
     CMilCommand* Clone() const override { return new CMilCommandRaiseShield(*this); }
     void Start() override;
     int32_t Execute(int32_t budget) override;
+    int32_t GetIdleUntil(int32_t turn) const override { return turn + 1; }
 };
 
 }  // namespace EGL

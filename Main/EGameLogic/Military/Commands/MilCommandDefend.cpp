@@ -62,6 +62,12 @@ bool CMilCommandDefend::OnTargetTooFar(uint32_t target, const SAttackChoice& cho
     return true;
 }
 
+int32_t CMilCommandDefend::GetIdleUntil(int32_t turn) const {
+    const CMovingEntity* unit = GetEntity();
+    if (unit == nullptr || unit->Position != DefendCenter) return turn + 1;
+    return CMilCommandAutoAttack::GetIdleUntil(turn);
+}
+
 int32_t CMilCommandDefend::Execute(int32_t budget) {
     const CMovingEntity* unit = GetEntity();
     if (unit == nullptr) {

@@ -28,6 +28,8 @@ public:
     void Start() override;
     int32_t Execute(int32_t budget) override;
     void Resume() override { StartTaskListOnUnit(TaskList); }
+    // Drawn away, the unit walks back on its next turn.
+    int32_t GetIdleUntil(int32_t turn) const override;
 
     bool GetSearchCentre(C2DVector& centre) const override;
     bool OnTargetTooNear(uint32_t target, const SAttackChoice& choice) override;

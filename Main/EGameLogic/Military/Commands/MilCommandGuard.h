@@ -45,6 +45,8 @@ public:
     void Start() override;
     int32_t Execute(int32_t budget) override;
     void Resume() override;
+    // The guarded entity moves on its own: the guard looks every turn.
+    int32_t GetIdleUntil(int32_t turn) const override { return turn + 1; }
 
     bool OnTargetTooFar(uint32_t /*target*/, const SAttackChoice& /*choice*/) override { return false; }
     bool OnTargetInRange(uint32_t target, const SAttackChoice& choice) override;

@@ -8,7 +8,9 @@
 // or loses security while it sleeps.  Animals between their danger searches, settlers
 // without an idle list, automatic gates between their searches for enemies,
 // turrets and construction sites without builders are skipped too; a
-// builder coming to a sleeping site wakes it.
+// builder coming to a sleeping site wakes it.  A fighting unit defending
+// its place sleeps between its searches for targets and wakes at once for
+// an order or an attacker.
 
 #include <gtest/gtest.h>
 
@@ -30,6 +32,9 @@
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
+#include "EGameLogic/Events/QueuedEvents.h"
+#include "EGameLogic/Military/Commands/MilCommandDefend.h"
+#include "EGameLogic/Military/FightBehavior.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/LogicProperties.h"
@@ -230,6 +235,87 @@ TEST_F(IdleTurnsOnSampleDataTest, ASettlementRunsToTheSameStateWithIdleEntitiesS
     EXPECT_EQ(skippedOff, 0u);
     ASSERT_FALSE(savedOn.empty());
     EXPECT_TRUE(savedOn == savedOff) << "the saved states differ";
+}
+
+TEST_F(IdleTurnsOnSampleDataTest, DefendingUnitsSleepBetweenSearchesAndWakeForOrdersAndAttackers) {
+    // Three mercenaries defending their places, and one of another player
+    // beside the second of them (not yet hostile: nothing to fight).
+    const uint32_t ordered = Make("U_MilitaryMercenary", 2000.0f, 2000.0f);
+    const uint32_t attacked = Make("U_MilitaryMercenary", 6000.0f, 2000.0f);
+    const uint32_t watched = Make("U_MilitaryMercenary", 2000.0f, 7000.0f);
+    const uint32_t foe = Make("U_MilitaryMercenary", 6400.0f, 2000.0f, 2);
+    ASSERT_NE(ordered * attacked * watched * foe, 0u);
+    Turns(50);
+    const std::string start = WriteSnapshot("fighters-start");
+    ASSERT_FALSE(start.empty());
+
+    EGL::CEntityManager* manager = EGL::GetEntityManager();
+    const auto fightOf = [](uint32_t id) {
+        EGL::CEntity* entity = Entity(id);
+        return entity != nullptr ? entity->GetBehavior<EGL::CFightBehavior>() : nullptr;
+    };
+    // Defending its place with nothing else to do.
+    const auto defending = [&](uint32_t id) {
+        const EGL::CFightBehavior* fight = fightOf(id);
+        const EGL::CMilCommand* top = fight != nullptr ? fight->CommandStack.GetTop() : nullptr;
+        return dynamic_cast<const EGL::CMilCommandDefend*>(top) != nullptr &&
+               top->State == EGL::CMilCommand::StateRunning && fight->ScheduleStack.GetTop() == nullptr;
+    };
+    // The turns of the order and the attack: the first on which the unit
+    // sleeps (found in the run with skipping on, repeated in the other).
+    int orderTurn = -1;
+    int attackTurn = -1;
+    int watchedAsleep = 0;  // turns the watched unit was skipped in its fight state
+    const auto run = [&](bool skipping, const char* name) {
+        Restore(start);
+        manager = EGL::GetEntityManager();
+        manager->SetIdleSkipping(skipping);
+        watchedAsleep = 0;
+        for (int turn = 0; turn < 200; ++turn) {
+            if (skipping && orderTurn < 0 && turn >= 20 && manager->IsEntityIdle(ordered)) orderTurn = turn;
+            if (turn == orderTurn) {
+                EXPECT_TRUE(defending(ordered));
+                EGL::CQueuedEventMove order(EGL::CFightBehavior::kOrderMove, 0, EGL::C2DVector(3000.0f, 3000.0f),
+                                            0.0f, false, true);
+                Entity(ordered)->HandleEvent(order);
+                EXPECT_FALSE(manager->IsEntityIdle(ordered)) << "an order wakes the unit";
+            }
+            if (skipping && attackTurn < 0 && turn >= 40 && manager->IsEntityIdle(attacked)) attackTurn = turn;
+            if (turn == attackTurn) {
+                EXPECT_TRUE(defending(attacked));
+                MakeHostile(1, 2);
+                Entity(foe)->AttachEntity(EGL::ATTACHMENT_ATTACKER_TARGET, attacked, 0, 0);
+                EXPECT_FALSE(manager->IsEntityIdle(attacked)) << "an attacker wakes the unit";
+            }
+            const EGL::CFightBehavior* watch = fightOf(watched);
+            const int32_t ranBefore = watch != nullptr ? watch->CurrentGameTurn : 0;
+            const EGL::CFightBehavior* hit = fightOf(attacked);
+            const int32_t hitRanBefore = hit != nullptr ? hit->CurrentGameTurn : 0;
+            Logic().ExecuteTurn();
+            if (watch != nullptr && Entity(watched)->CurrentTaskState == EGL::CBaseFightBehavior::kTaskStateFight &&
+                watch->CurrentGameTurn == ranBefore) {
+                ++watchedAsleep;
+            }
+            // Each answers on the turn it was woken.
+            if (turn == orderTurn) EXPECT_FALSE(defending(ordered)) << "the order is carried out";
+            if (turn == attackTurn) {
+                EXPECT_TRUE(hit != nullptr && hit->CurrentGameTurn != hitRanBefore)
+                    << "the attacked unit looks at its attackers";
+            }
+        }
+        return WriteSnapshot(name);
+    };
+    const std::string on = run(true, "fighters-on");
+    const int asleepOn = watchedAsleep;
+    const std::string off = run(false, "fighters-off");
+    ASSERT_GE(orderTurn, 0) << "the unit to order never slept";
+    ASSERT_GE(attackTurn, 0) << "the unit to attack never slept";
+    // Skipped most turns, but not all: it searches every so often.
+    EXPECT_GT(asleepOn, 100);
+    EXPECT_LT(asleepOn, 200);
+    EXPECT_EQ(watchedAsleep, 0);
+    ExpectSameSnapshots(on, off);
+    RemoveSnapshots({start, on, off});
 }
 
 TEST_F(IdleTurnsOnSampleDataTest, SleepingBuildingsTurnTheMonthAndWakeForFireAndLostSecurity) {
