@@ -27,6 +27,8 @@
 #include "Pathfinding/Grid/CellTests.h"
 #include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/Buildings/BridgeEntity.h"
+#include "EGameLogic/Civil/ShallowWater.h"
+#include "EGameLogic/Predicates/TypePredicates.h"
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
@@ -365,6 +367,26 @@ TEST_F(SampleMapLoadTest, TheTownsNatureAndTerritoriesStandWhereTheyShould) {
     EXPECT_GE(byOwner[1], 1);
     EXPECT_GE(byOwner[2], 2);
     EXPECT_GE(byOwner[0], 2);
+}
+
+// The shallow water stands on the river's bank facing the water: a water
+// place of its own class, no building, whose approach position lies on the
+// dry bank, farther from the river than the place itself, where a settler
+// of either town may stand.
+TEST_F(SampleMapLoadTest, TheShallowWaterStandsOnTheRiversBank) {
+    auto* water = dynamic_cast<EGL::CShallowWater*>(EGL::CBehavior::GetEntityIfValid(
+        EGL::GetEntityManager()->GetEntityIDByScriptName(SampleMap::kSampleShallowWaterName)));
+    ASSERT_NE(water, nullptr);
+    ASSERT_NE(water->GetShallowWaterProps(), nullptr);
+    EXPECT_FALSE(EGL::CIsBuilding().Test(water));
+    const EGL::C2DVector bank = water->GetWorldApproachPosition();
+    EXPECT_TRUE(SampleMap::IsOpenGround(bank.X, bank.Y));
+    EXPECT_GT(SampleMap::RiverDistance(bank.X, bank.Y, nullptr),
+              SampleMap::RiverDistance(water->Position.X, water->Position.Y, nullptr) + 100.0f);
+    for (int32_t player : {1, 2}) {
+        const EGL::C2DVector place = water->GetApproachPositionForPlayer(player, 1, 1);
+        EXPECT_LT(place.GetDistance(bank), 150.0f) << player;
+    }
 }
 
 TEST_F(SampleMapLoadTest, TheScriptsQuestAndCutsceneAreThere) {
