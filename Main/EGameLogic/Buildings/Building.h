@@ -172,6 +172,9 @@ public:
     // building's position and turned back by its orientation: the type's
     // approach position, unless the kind of building says otherwise.
     virtual C2DVector GetApproachOffsetForEntity(const CEntity* /*entity*/) const { return GetApproachPos(); }
+    // Where the entity walks up to the building: the free place for its
+    // player, sector type and size nearest the approach offset for it.
+    C2DVector GetApproachPositionForEntity(const CEntity& entity) const;
     C2DVector GetPosition() const override { return Position; }
     float GetOrientation() const override { return Orientation; }
     C2DVector GetApproachPos() const override { return CEntity::GetApproachPos(); }

@@ -362,6 +362,11 @@ C2DVector CBuilding::GetApproachPositionForPlayer(int32_t player, int32_t player
     return ApproachPositionAt(ToWorld(GetApproachPos()), player, playerSectorType, unitSize);
 }
 
+C2DVector CBuilding::GetApproachPositionForEntity(const CEntity& entity) const {
+    return ApproachPositionAt(ToWorld(GetApproachOffsetForEntity(&entity)), entity.PlayerID,
+                              entity.GetPlayerSectorType(), entity.GetBlockSize());
+}
+
 C2DVector CBuilding::ApproachPositionAt(const C2DVector& target, int32_t player, int32_t playerSectorType,
                                         int32_t unitSize) {
     if (unitSize < 1 || unitSize > 4 || player < 0 || player > 8) return C2DVector();

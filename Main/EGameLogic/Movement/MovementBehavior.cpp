@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "EGameLogic/Buildings/Approachable.h"
+#include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Core/AngleWrap.h"
 #include "EGameLogic/Core/Handler.h"
 #include "EGameLogic/Animation/BehaviorAnimation.h"
@@ -394,7 +395,10 @@ void CMovementBehavior::HandleEventMoveToEntity(Tw::CEvent& event) {
     const int32_t sectorType = entity->GetPlayerSectorType();
     const int32_t size = entity->GetBlockSize();
     C2DVector destination;
-    if (const auto* approachable = dynamic_cast<const IApproachable*>(target)) {
+    if (const CBuilding* building = target->CastToBuilding()) {
+        // A building may be approached from the side the entity comes from.
+        destination = building->GetApproachPositionForEntity(*entity);
+    } else if (const auto* approachable = dynamic_cast<const IApproachable*>(target)) {
         destination = approachable->GetApproachPositionForPlayer(player, sectorType, size);
     } else {
         const ILandscapeForEntities* landscape = MoveLandscape();

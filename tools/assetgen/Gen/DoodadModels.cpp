@@ -5,8 +5,9 @@
 // coordinates, animal territories, the theatre's stage), the pit, an
 // embedded model whose rim is its seam (red prelit vertices), which the
 // display closes against the terrain, and a campfire (its flames are the
-// particle effect its entity type places on it), and a waterfall whose
-// three water sheets scroll their streaks.
+// particle effect its entity type places on it), a waterfall whose
+// three water sheets scroll their streaks, and reeds by a shallow-water
+// place.
 
 #include <cmath>
 #include <string>
@@ -326,6 +327,25 @@ Clump* DmWaterfallModel() {
     return clump;
 }
 
+// A place to fetch water at a shore: reeds with brown heads along the
+// water's edge (towards +x) and two flat stepping stones leading out from
+// the bank (towards -x, where settlers come up to it).
+Clump* DmShallowWater() {
+    static const Vec3 kReeds[7] = {{70, -110, 0}, {95, -60, 0}, {110, -10, 0}, {105, 45, 0},
+                                   {85, 95, 0},   {60, 130, 0}, {120, 80, 0}};
+    CMeshBuilder place;
+    const int stalks = place.AddMaterial("R_Herbs");
+    const int heads = place.AddMaterial("R_Deer");
+    const int stone = place.AddMaterial("D_Rock");
+    for (int i = 0; i < 7; ++i) {
+        const float height = 110.0f + 12.0f * float(i % 3);
+        place.AddCylinder({kReeds[i].x, kReeds[i].y, 0}, 3, 2, height, 5, SUVRect{0, 0, 1, 1}, stalks);
+        place.AddCylinder({kReeds[i].x, kReeds[i].y, height - 30}, 6, 6, 26, 6, SUVRect{0, 0, 1, 1}, heads);
+    }
+    for (const float x : {-70.0f, 10.0f}) place.AddCylinder({x, 0, 0}, 32, 28, 8, 8, SUVRect{0, 0, 1, 1}, stone);
+    return DmClump("D_ShallowWater", place);
+}
+
 }  // namespace
 
 void MakeDoodadModels(CAssetSet& set) {
@@ -366,6 +386,7 @@ void MakeDoodadModels(CAssetSet& set) {
     AddModel(set, "D_Campfire", DmCampfire());
     AddTexture(set, "D_Waterfall", DmWaterfall(), FMT_DXT1);
     AddModel(set, "D_Waterfall", DmWaterfallModel());
+    AddModel(set, "D_ShallowWater", DmShallowWater());
 }
 
 }  // namespace AssetGen

@@ -145,6 +145,7 @@ public:
         PlaceBeeches();
         PlaceWolfDen();
         PlaceThief();
+        PlaceShallowWater();
     }
 
 private:
@@ -597,6 +598,35 @@ private:
             if (IsFree(at.X, at.Y) && TryPlace("U_Thief", at.X, at.Y, 180.0f, 2, kSampleThiefName) != 0) return;
         }
         Tw::ThrowFormattedError("Sample map: no open ground for the thief beside the west's woodcutter");
+    }
+
+    // A place to fetch water on the river's west bank up towards its
+    // spring, out of the towns' way: the first dry ground walking out from
+    // the river's middle line, found from the middle of the uppermost reach
+    // up and down it; it faces the water, settlers coming up to it from the
+    // bank.  Last, so that no other entity changes its number.
+    void PlaceShallowWater() {
+        const SPoint a = RiverPoint(0), b = RiverPoint(1);
+        const float length = std::hypot(b.X - a.X, b.Y - a.Y);
+        const float ex = (b.X - a.X) / length, ey = (b.Y - a.Y) / length;
+        // Across the flow, to the west.
+        const float nx = ey, ny = -ex;
+        for (int k = 0; k < 9; ++k) {
+            const float t = 0.5f + 0.05f * static_cast<float>((k + 1) / 2) * (k % 2 == 0 ? 1.0f : -1.0f);
+            const SPoint line{a.X + (b.X - a.X) * t, a.Y + (b.Y - a.Y) * t};
+            for (float d = 0.0f; d < 1200.0f; d += 40.0f) {
+                if (!IsOpenGround(line.X + nx * d, line.Y + ny * d)) continue;
+                const SPoint at{line.X + nx * (d + 60.0f), line.Y + ny * (d + 60.0f)};
+                if (!IsFree(at.X, at.Y)) break;
+                if (TryPlace("D_ShallowWater", at.X, at.Y, std::atan2(-ny, -nx) / kDegree, 0, kSampleShallowWaterName) ==
+                    0) {
+                    break;
+                }
+                Keep(at, 300.0f);
+                return;
+            }
+        }
+        Tw::ThrowFormattedError("Sample map: no open bank for the shallow water by the river");
     }
 
     // A building of the town south of its street, facing the street, `at`

@@ -7,7 +7,8 @@
 // each town's road to the river (the west's with a cistern), forests, stone and iron
 // deposits, herbs and fish, rocks, flowers, fences, rock barriers under the
 // cliff, a row of the static entities with a pit cut into the ground, a
-// campfire, the east's AI markers, ambient sound points, and herds of
+// campfire, the east's AI markers, ambient sound points, a place to fetch
+// water on the river's bank, and herds of
 // animals in their territories.  Everything is made
 // through the game logic as the editor's tools make it.
 
@@ -72,5 +73,7 @@ constexpr SPoint kSampleFlag{4900.0f, 5900.0f};
 constexpr const char* kSampleThiefName = "SampleThief";
 // The waterfall where the river falls over one of its weirs.
 constexpr const char* kSampleWaterfallName = "SampleWaterfall";
+// The place to fetch water on the river's bank up towards its spring.
+constexpr const char* kSampleShallowWaterName = "SampleShallowWater";
 
 }  // namespace SampleMap

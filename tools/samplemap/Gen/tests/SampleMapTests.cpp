@@ -27,6 +27,8 @@
 #include "Pathfinding/Grid/CellTests.h"
 #include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/Buildings/BridgeEntity.h"
+#include "EGameLogic/Civil/ShallowWater.h"
+#include "EGameLogic/Predicates/TypePredicates.h"
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
@@ -259,7 +261,7 @@ TEST_F(SampleMapLoadTest, TheTownsNatureAndTerritoriesStandWhereTheyShould) {
     for (const auto& [type, wanted] : std::map<std::string, int>{
              {"B_Castle", 2}, {"B_StoreHouse", 2}, {"B_Baths", 2}, {"B_Bakery", 2}, {"B_Tavern", 2}, {"B_Weaver", 2},
              {"B_Bridge", 1}, {"B_WallGate_ME", 1}, {"B_Woodcutter", 2}, {"B_BroomMaker", 2}, {"B_Marketplace", 2}, {"B_Soapmaker", 1}, {"B_WaterReservoir", 1}, {"B_Cistern", 1}, {"B_Outpost_ME", 1}, {"R_StoneMine", 3}, {"R_IronMine", 3},
-             {"R_Herbs", 4}, {"R_ME_DeadDeer01", 1}, {"D_Pit", 1}, {"D_Flag", 1}, {"D_Waterfall", 1}, {"S_AIHomePosition", 1},
+             {"R_Herbs", 4}, {"R_ME_DeadDeer01", 1}, {"D_Pit", 1}, {"D_Flag", 1}, {"D_Waterfall", 1}, {"D_ShallowWater", 1}, {"S_AIHomePosition", 1},
              {"S_AIAreaDefinition", 1}, {"XS_Ambient", 4}, {"XS_ForestBirds", 2}, {"XS_Stream", 1}, {"XS_MusicTavern", 1}, {"A_Deer", 6}, {"R_DeerSpawnPoint", 1}, {"A_Wolf", 3}, {"R_WolfSpawnPoint", 1}, {"A_X_Sheep01", 2}, {"B_SheepPasture", 1},
              {"A_X_Sheep02", 1}, {"A_X_Cow01", 2}, {"U_Dairyman", 2}, {"U_Blacksmith", 2}, {"H_Knight_Wisdom", 2}, {"T_Beech", 4}, {"D_WolfDen", 1}, {"U_Thief", 1}}) {
         EXPECT_EQ(count(type.c_str()), wanted) << type;
@@ -275,7 +277,8 @@ TEST_F(SampleMapLoadTest, TheTownsNatureAndTerritoriesStandWhereTheyShould) {
     EXPECT_GE(count("D_Fence"), 20);
     EXPECT_GE(count("D_AS_RockBarrier_Full"), 4);
     for (const char* name : {SampleMap::kCliffRockName, SampleMap::kPitName, SampleMap::kAIHomeName,
-                             SampleMap::kSampleFlagName, SampleMap::kSampleWaterfallName, SampleMap::kSampleThiefName}) {
+                             SampleMap::kSampleFlagName, SampleMap::kSampleWaterfallName, SampleMap::kSampleThiefName,
+                             SampleMap::kSampleShallowWaterName}) {
         EXPECT_NE(EGL::GetEntityManager()->GetEntityIDByScriptName(name), 0u) << name;
     }
     // Each town's broom maker and marketplace are its player's.
@@ -364,6 +367,26 @@ TEST_F(SampleMapLoadTest, TheTownsNatureAndTerritoriesStandWhereTheyShould) {
     EXPECT_GE(byOwner[1], 1);
     EXPECT_GE(byOwner[2], 2);
     EXPECT_GE(byOwner[0], 2);
+}
+
+// The shallow water stands on the river's bank facing the water: a water
+// place of its own class, no building, whose approach position lies on the
+// dry bank, farther from the river than the place itself, where a settler
+// of either town may stand.
+TEST_F(SampleMapLoadTest, TheShallowWaterStandsOnTheRiversBank) {
+    auto* water = dynamic_cast<EGL::CShallowWater*>(EGL::CBehavior::GetEntityIfValid(
+        EGL::GetEntityManager()->GetEntityIDByScriptName(SampleMap::kSampleShallowWaterName)));
+    ASSERT_NE(water, nullptr);
+    ASSERT_NE(water->GetShallowWaterProps(), nullptr);
+    EXPECT_FALSE(EGL::CIsBuilding().Test(water));
+    const EGL::C2DVector bank = water->GetWorldApproachPosition();
+    EXPECT_TRUE(SampleMap::IsOpenGround(bank.X, bank.Y));
+    EXPECT_GT(SampleMap::RiverDistance(bank.X, bank.Y, nullptr),
+              SampleMap::RiverDistance(water->Position.X, water->Position.Y, nullptr) + 100.0f);
+    for (int32_t player : {1, 2}) {
+        const EGL::C2DVector place = water->GetApproachPositionForPlayer(player, 1, 1);
+        EXPECT_LT(place.GetDistance(bank), 150.0f) << player;
+    }
 }
 
 TEST_F(SampleMapLoadTest, TheScriptsQuestAndCutsceneAreThere) {
