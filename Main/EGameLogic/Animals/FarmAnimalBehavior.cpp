@@ -315,8 +315,9 @@ void CFarmAnimalBehavior::MakeIll() { SetIll(true); }
 void CFarmAnimalBehavior::TellFarmer() {
     CEntity* entity = GetEntity();
     if (entity == nullptr) return;
-    uint32_t farmer = entity->GetAttachedEntityOfType(ATTACHMENT_FARMER_ENTERED_FIELD);
-    if (farmer == 0) farmer = entity->GetAttachedEntityOfType(ATTACHMENT_FARMER_FIELD);
+    // The farmer links the animal it works (it observes the animal).
+    uint32_t farmer = CEntity::GetAttachedEntityOfType(entity->ObserverEntities, ATTACHMENT_FARMER_ENTERED_FIELD);
+    if (farmer == 0) farmer = CEntity::GetAttachedEntityOfType(entity->ObserverEntities, ATTACHMENT_FARMER_FIELD);
     if (CEntity* told = GetEntityIfValid(farmer)) {
         Tw::CEvent left(kEventFarmerFieldLeft);
         told->HandleEvent(left);
