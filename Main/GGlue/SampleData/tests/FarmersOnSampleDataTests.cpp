@@ -275,6 +275,21 @@ TEST_F(FarmersOnSampleDataTest, TheSheepFarmerBringsWaterToADryPasture) {
     EXPECT_EQ(Linked(EGL::ATTACHMENT_FARMER_WATER_PASTURE), 0u);
 }
 
+// A sheep with wool in the pasture: the sheep farmer walks in beside it,
+// shears it and carries the wool into his farm's out-stock.
+TEST_F(FarmersOnSampleDataTest, TheSheepFarmerShearsASheepInThePasture) {
+    uint32_t pasture = 0;
+    const uint32_t sheep = SheepInPasture(pasture, 5500.0f, 5500.0f);
+    ASSERT_NE(sheep, 0u);
+    Fill(sheep, "G_Wool", 2);
+    ASSERT_NE(MakeFarm("B_SheepFarm", "U_SheepFarmer", 4000.0f, 4000.0f), 0u);
+    ASSERT_TRUE(RunUntil(600, [&] { return Linked(EGL::ATTACHMENT_FARMER_FIELD) == sheep; }));
+    ASSERT_TRUE(RunUntil(1500, [&] { return Stored(m_Farm, "G_Wool") + Stored(m_Store, "G_Wool") != 0; }));
+    EXPECT_GE(Stored(m_Farm, "G_Wool") + Stored(m_Store, "G_Wool"), 2u);
+    EXPECT_EQ(Stored(sheep, "G_Wool"), 0u);
+    EXPECT_EQ(Entity(m_Farmer)->GetAttachedEntityOfType(EGL::ATTACHMENT_FARMER_ENTERED_PASTURE), 0u);
+}
+
 // A farmer without what it needs to work is no farmer: the entity goes.
 TEST_F(FarmersOnSampleDataTest, AFarmerWithoutItsListsIsDeleted) {
     ASSERT_NE(MakeFarm("B_SheepFarm", "U_SheepFarmer", 4000.0f, 4000.0f), 0u);
