@@ -360,10 +360,12 @@ void CFarmAnimalBehavior::LeavePasture() {
     PastureSlot = 0;
     ResetGrowth();
     DestroyIllEffects();
-    TellFarmer();
     GiveUpSlots();
     const uint32_t entered = entity->GetAttachedEntityOfType(ATTACHMENT_FARMANIMAL_ENTERED_PASTURE);
     if (entered != 0) entity->DetachEntity(ATTACHMENT_FARMANIMAL_ENTERED_PASTURE, entered, false);
+    // The farmer hears of it once the animal is out: he must not take it
+    // again.
+    TellFarmer();
 }
 
 void CFarmAnimalBehavior::SendGoTo(const C2DVector& place, uint32_t building) {

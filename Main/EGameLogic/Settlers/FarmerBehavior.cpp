@@ -303,15 +303,17 @@ void CFarmerBehavior::InitAfterLoad(CBehaviorProps* props) {
 void CFarmerBehavior::ExecuteTurn(int32_t turn) {
     CEntity* entity = GetEntity();
     const CFarmerBehaviorProps* props = GetFarmerProps();
-    if (entity != nullptr && props != nullptr && turn - LastTurnHarvestableValidated >= kValidationInterval) {
+    const STaskListItem* item = entity != nullptr ? entity->GetCurrentTaskListItem() : nullptr;
+    // Only a farmer on his way to a field checks it: the stamp moves on
+    // the walking turns alone, which no idle skipping leaves out.
+    const bool walking = props != nullptr && item != nullptr && item->TaskListID == props->FindFieldTaskList &&
+                         entity->GetAttachedEntityOfType(ATTACHMENT_FARMER_FIELD) != 0 &&
+                         entity->GetAttachedEntityOfType(ATTACHMENT_FARMER_ENTERED_FIELD) == 0 &&
+                         entity->GetAttachedEntityOfType(ATTACHMENT_FARMER_ENTERED_PASTURE) == 0;
+    if (walking && turn - LastTurnHarvestableValidated >= kValidationInterval) {
         LastTurnHarvestableValidated = turn;
-        const STaskListItem* item = entity->GetCurrentTaskListItem();
         CEntity* field = GetField();
-        const bool walking = item != nullptr && item->TaskListID == props->FindFieldTaskList &&
-                             entity->GetAttachedEntityOfType(ATTACHMENT_FARMER_FIELD) != 0 &&
-                             entity->GetAttachedEntityOfType(ATTACHMENT_FARMER_ENTERED_FIELD) == 0 &&
-                             entity->GetAttachedEntityOfType(ATTACHMENT_FARMER_ENTERED_PASTURE) == 0;
-        if (walking && (field == nullptr || !IsHarvestable(*field))) {
+        if (field == nullptr || !IsHarvestable(*field)) {
             EndWork();
             if (GetEntity() == nullptr) return;
         }

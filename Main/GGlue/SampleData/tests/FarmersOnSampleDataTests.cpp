@@ -290,6 +290,22 @@ TEST_F(FarmersOnSampleDataTest, TheSheepFarmerShearsASheepInThePasture) {
     EXPECT_EQ(Entity(m_Farmer)->GetAttachedEntityOfType(EGL::ATTACHMENT_FARMER_ENTERED_PASTURE), 0u);
 }
 
+// A sheep that leaves its pasture while the farmer comes for it tells him:
+// he gives it up at once (it is not his to shear outside).
+TEST_F(FarmersOnSampleDataTest, ASheepLeavingItsPastureTellsItsFarmer) {
+    uint32_t pasture = 0;
+    const uint32_t sheep = SheepInPasture(pasture, 5500.0f, 5500.0f);
+    ASSERT_NE(sheep, 0u);
+    Fill(sheep, "G_Wool", 2);
+    ASSERT_NE(MakeFarm("B_SheepFarm", "U_SheepFarmer", 4000.0f, 4000.0f), 0u);
+    ASSERT_TRUE(RunUntil(600, [&] { return Linked(EGL::ATTACHMENT_FARMER_FIELD) == sheep; }));
+    Tw::CEvent lost(EGL::CPasture::kEventPastureLost);
+    Entity(sheep)->HandleEvent(lost);
+    ASSERT_NE(Entity(sheep), nullptr);
+    EXPECT_EQ(Linked(EGL::ATTACHMENT_FARMER_FIELD), 0u);
+    EXPECT_NE(CurrentList(), FarmerProps().FindFieldTaskList);
+}
+
 // A farmer without what it needs to work is no farmer: the entity goes.
 TEST_F(FarmersOnSampleDataTest, AFarmerWithoutItsListsIsDeleted) {
     ASSERT_NE(MakeFarm("B_SheepFarm", "U_SheepFarmer", 4000.0f, 4000.0f), 0u);
