@@ -5,8 +5,8 @@
 // farm animal's behaviour (6), the flocking props (7), a saved flocking
 // behaviour (8), the alertable props (9), a saved alertable behaviour
 // (10), the den props (11), a saved den (12), the bee hive's behaviour
-// props (13), a saved bee hive behaviour (14) or the bee hive's building
-// props (15); the rest is the "root" block in any
+// props (13), a saved bee hive behaviour (14), the bee hive's building
+// props (15), the farmers' props (16) or a saved farmer (17); the rest is the "root" block in any
 // serialized form.  What reads is written again and must read back the
 // same.  Bad input must end in Tw::CException, never in a crash, a hang or
 // unbounded memory.
@@ -27,6 +27,7 @@
 #include "EGameLogic/Buildings/Pasture.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/Settlers/FarmerBehavior.h"
 #include "FuzzSupport.h"
 #include "SampleTypeData.h"
 #include "TwLib/Errors/Exception.h"
@@ -110,6 +111,23 @@ bool HerdFuzzSame(const EGL::CBeeHiveProps& a, const EGL::CBeeHiveProps& b) {
 
 bool HerdFuzzSame(const EGL::CBeeHiveBehavior& a, const EGL::CBeeHiveBehavior& b) { return a.BeeEffect == b.BeeEffect; }
 
+bool HerdFuzzSame(const EGL::CFarmerBehaviorProps& a, const EGL::CFarmerBehaviorProps& b) {
+    return a.FindFieldTaskList == b.FindFieldTaskList && a.WorkTaskList == b.WorkTaskList &&
+           a.FieldCategory == b.FieldCategory && a.HarvestDurationInThousands == b.HarvestDurationInThousands &&
+           a.FetchMedicineTL == b.FetchMedicineTL && a.MedicineGoodCatgory == b.MedicineGoodCatgory &&
+           a.MedicineProviderCategory == b.MedicineProviderCategory && a.FetchWaterTL == b.FetchWaterTL &&
+           a.WorkBuilding == b.WorkBuilding;
+}
+
+bool HerdFuzzSame(const EGL::CFarmerBehavior& a, const EGL::CFarmerBehavior& b) {
+    const auto same = [](float x, float y) { return x == y || (x != x && y != y); };
+    return same(a.PositionOfHarvestableEntity.X, b.PositionOfHarvestableEntity.X) &&
+           same(a.PositionOfHarvestableEntity.Y, b.PositionOfHarvestableEntity.Y) &&
+           a.LastHarvestedAmount == b.LastHarvestedAmount && a.PreviousHarvestable == b.PreviousHarvestable &&
+           a.ReservedGoodType == b.ReservedGoodType && a.LastTurnHarvestableValidated == b.LastTurnHarvestableValidated &&
+           a.MissingGoodType == b.MissingGoodType;
+}
+
 // What reads writes itself again and reads back the same.
 template <class T>
 void HerdFuzzRoundTrip(const uint8_t* data, size_t size) {
@@ -188,11 +206,23 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         hive.BeeEffect = 7;
         EGL::CBeeHiveProps hiveBuilding;
         hiveBuilding.Swarm.SwarmEffect = hiveProps.Swarm.SwarmEffect;
+        EGL::CFarmerBehaviorProps farmerProps;
+        farmerProps.FieldCategory = 1;
+        farmerProps.HarvestDurationInThousands = 6000;
+        farmerProps.MedicineGoodCatgory = Tw::GetIDManagerByKey(0xAF65A62Du)->GetIDByName("GC_Medicine");
+        EGL::CFarmerBehavior farmer;
+        farmer.PositionOfHarvestableEntity = EGL::C2DVector(5400.0f, 3000.0f);
+        farmer.LastHarvestedAmount = 3;
+        farmer.PreviousHarvestable = 65540;
+        farmer.ReservedGoodType = Tw::GetIDManagerByKey(0xD9EDD2FDu)->GetIDByName("G_Medicine");
+        farmer.LastTurnHarvestableValidated = 120;
         EGL::CDen* den = NewDen();
         den->LeaveTurns = {412, 380, 215};
         den->EnemyNear = true;
         for (uint32_t mode : TwFuzz::kSerializationModes) {
             const std::string m = std::to_string(mode);
+            HerdFuzzSeed(folder, "farmerprops" + m, '\20', TwFuzz::WriteRootBlock(farmerProps, mode));
+            HerdFuzzSeed(folder, "farmer" + m, '\21', TwFuzz::WriteRootBlock(farmer, mode));
             HerdFuzzSeed(folder, "hiveprops" + m, '\15', TwFuzz::WriteRootBlock(hiveProps, mode));
             HerdFuzzSeed(folder, "hive" + m, '\16', TwFuzz::WriteRootBlock(hive, mode));
             HerdFuzzSeed(folder, "hivebuilding" + m, '\17', TwFuzz::WriteRootBlock(hiveBuilding, mode));
@@ -219,7 +249,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 18)) return 0;
-    const uint8_t kind = data[0] % 16;
+    const uint8_t kind = data[0] % 18;
     ++data;
     --size;
     if (kind == 0) {
@@ -259,8 +289,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         HerdFuzzRoundTrip<EGL::CBeeHiveBehaviorProps>(data, size);
     } else if (kind == 14) {
         HerdFuzzRoundTrip<EGL::CBeeHiveBehavior>(data, size);
-    } else {
+    } else if (kind == 15) {
         HerdFuzzRoundTrip<EGL::CBeeHiveProps>(data, size);
+    } else if (kind == 16) {
+        HerdFuzzRoundTrip<EGL::CFarmerBehaviorProps>(data, size);
+    } else {
+        HerdFuzzRoundTrip<EGL::CFarmerBehavior>(data, size);
     }
     return 0;
 }

@@ -315,8 +315,9 @@ void CFarmAnimalBehavior::MakeIll() { SetIll(true); }
 void CFarmAnimalBehavior::TellFarmer() {
     CEntity* entity = GetEntity();
     if (entity == nullptr) return;
-    uint32_t farmer = entity->GetAttachedEntityOfType(ATTACHMENT_FARMER_ENTERED_FIELD);
-    if (farmer == 0) farmer = entity->GetAttachedEntityOfType(ATTACHMENT_FARMER_FIELD);
+    // The farmer links the animal it works (it observes the animal).
+    uint32_t farmer = CEntity::GetAttachedEntityOfType(entity->ObserverEntities, ATTACHMENT_FARMER_ENTERED_FIELD);
+    if (farmer == 0) farmer = CEntity::GetAttachedEntityOfType(entity->ObserverEntities, ATTACHMENT_FARMER_FIELD);
     if (CEntity* told = GetEntityIfValid(farmer)) {
         Tw::CEvent left(kEventFarmerFieldLeft);
         told->HandleEvent(left);
@@ -359,10 +360,12 @@ void CFarmAnimalBehavior::LeavePasture() {
     PastureSlot = 0;
     ResetGrowth();
     DestroyIllEffects();
-    TellFarmer();
     GiveUpSlots();
     const uint32_t entered = entity->GetAttachedEntityOfType(ATTACHMENT_FARMANIMAL_ENTERED_PASTURE);
     if (entered != 0) entity->DetachEntity(ATTACHMENT_FARMANIMAL_ENTERED_PASTURE, entered, false);
+    // The farmer hears of it once the animal is out: he must not take it
+    // again.
+    TellFarmer();
 }
 
 void CFarmAnimalBehavior::SendGoTo(const C2DVector& place, uint32_t building) {

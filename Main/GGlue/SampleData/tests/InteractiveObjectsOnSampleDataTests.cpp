@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "EGameLogic/Entities/EntityAccessors.h"
+#include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Events/EntityEvents.h"

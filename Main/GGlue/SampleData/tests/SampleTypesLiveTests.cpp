@@ -46,7 +46,6 @@ struct SNotYetLiving {
 };
 
 const SNotYetLiving kNotYetLiving[] = {
-    {"EGL::CFarmerBehavior", "the farmer behavior"},
     {"TASK_IDLE_IF_UNFIT", "the workers' needs and strikes"},
     {"TASK_GO_TO_IDLE_POSITION", "the workers' needs and strikes"},
     {"TASK_SET_BATTLE_IDLE_ANIM", "nothing yet: the soldiers' idle list names it, no behavior is meant to handle it"},
