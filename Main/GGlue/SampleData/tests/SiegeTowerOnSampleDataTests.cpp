@@ -82,17 +82,22 @@ protected:
         EGL::CQueuedEventAttack attack(EGL::CStationaryFightBehavior::kOrderAttack, 0, static_cast<int32_t>(m_Segment));
         Entity(m_Tower)->HandleEvent(attack);
     }
+    // The tower put where it docks at the segment, turned from the wall by
+    // the angle.
+    void PutAtDockingPlace(EGL::C2DVector& place, float turnedAway) {
+        const float facing = Tower(m_Tower)->FindDockingPosition(m_Segment, 0, 0, 1, place);
+        ASSERT_GT(place.GetLength(), 0.0f);
+        auto* unit = EntityAs<EGL::CMovingEntity>(m_Tower);
+        unit->SetPosition(place);
+        unit->SetMovementTargetPosition(place);
+        unit->SetOrientation(facing + turnedAway);
+    }
     // The tower put where it docks at the segment, facing the wall, and
     // docked there.
     void DockInPlace() {
         EGL::CSiegeTowerBehavior* tower = Tower(m_Tower);
         EGL::C2DVector place;
-        const float facing = tower->FindDockingPosition(m_Segment, 0, 0, 1, place);
-        ASSERT_GT(place.GetLength(), 0.0f);
-        auto* unit = EntityAs<EGL::CMovingEntity>(m_Tower);
-        unit->SetPosition(place);
-        unit->SetMovementTargetPosition(place);
-        unit->SetOrientation(facing);
+        ASSERT_NO_FATAL_FAILURE(PutAtDockingPlace(place, 0.0f));
         tower->StartBattle(m_Segment, 0, 0, 1);
         Turns(1);
         ASSERT_EQ(tower->SegmentID, static_cast<int32_t>(m_Segment));
@@ -248,12 +253,7 @@ TEST_F(SiegeTowerOnSampleDataTest, ATowerSentFromItsDockingPlaceTurnsThereAndDoc
     Turns(1);
     EGL::CSiegeTowerBehavior* tower = Tower(m_Tower);
     EGL::C2DVector place;
-    const float facing = tower->FindDockingPosition(m_Segment, 0, 0, 1, place);
-    ASSERT_GT(place.GetLength(), 0.0f);
-    auto* unit = EntityAs<EGL::CMovingEntity>(m_Tower);
-    unit->SetPosition(place);
-    unit->SetMovementTargetPosition(place);
-    unit->SetOrientation(facing + 1.5f);
+    ASSERT_NO_FATAL_FAILURE(PutAtDockingPlace(place, 1.5f));
     AttackSegment();
     float farthest = 0.0f;
     bool turning = false;
@@ -272,7 +272,7 @@ TEST_F(SiegeTowerOnSampleDataTest, ATowerSentFromItsDockingPlaceTurnsThereAndDoc
     EXPECT_EQ(farthest, 0.0f);
     EXPECT_EQ(tower->SegmentID, static_cast<int32_t>(m_Segment));
     EXPECT_EQ(TopOf(tower), EGL::CMilCommandSiegeTowerAttached::kClassId);
-    EXPECT_TRUE(unit->HasReachedTargetOrientation(0.001f));
+    EXPECT_TRUE(EntityAs<EGL::CMovingEntity>(m_Tower)->HasReachedTargetOrientation(0.001f));
 }
 
 // Where the battalion gets on: the tower's exit; the nearest free square
