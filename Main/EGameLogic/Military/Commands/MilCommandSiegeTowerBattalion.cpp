@@ -23,6 +23,7 @@
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
 #include "EGameLogic/Walls/WallEntities.h"
+#include "Pathfinding/Search/GridPositionSearch.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Events/Event.h"
@@ -41,7 +42,8 @@ namespace {
 
 CStaticEntityTypeID g_WallLeaderOfTowerType("U_MilitaryLeader");
 
-constexpr float kApproachSearchDistance = 500.0f;
+// Squares searched round a blocked exit for a place to get on.
+constexpr int32_t kApproachSearchRings = 5;
 constexpr float kTowerQuarterTurn = 1.5707964f;
 constexpr int32_t kOnTower = CSiegeTowerBehavior::kAttachmentOnTower;
 constexpr uint32_t kTowerLinkEnded = CSiegeTowerBehavior::kEventTowerLinkEnded;
@@ -59,6 +61,19 @@ float PlatformHeightOf(const CSiegeTowerBehavior* tower) {
     return props != nullptr ? props->PlatformHeight : 0.0f;
 }
 
+// A square of the map that is not blocked.
+class CTowerApproachSquare final : public EPath::IGridPositionPredicate {
+public:
+    explicit CTowerApproachSquare(const ILandscapeForEntities& landscape) : m_Landscape(landscape) {}
+    bool Test(int32_t column, int32_t row) override {
+        const C2DVector position(static_cast<float>(column) * 100.0f, static_cast<float>(row) * 100.0f);
+        return m_Landscape.IsInsideMap(position) && !m_Landscape.IsSquareBlocked(column, row);
+    }
+
+private:
+    const ILandscapeForEntities& m_Landscape;
+};
+
 }  // namespace
 
 namespace SiegeTowerSupport {
@@ -75,10 +90,11 @@ C2DVector FindApproachPosition(const CSiegeTowerBehavior& tower) {
     if (landscape == nullptr) return exit;
     const CGridPosition cell = CCoordConverter::WorldToGridPos(exit);
     if (landscape->IsInsideMap(exit) && !landscape->IsSquareBlocked(cell.X, cell.Y)) return exit;
-    C2DVector found;
-    if (!landscape->FindNearestUnblockedPosition(exit, kApproachSearchDistance, found)) return C2DVector();
-    const CGridPosition foundCell = CCoordConverter::WorldToGridPos(found);
-    return C2DVector(static_cast<float>(foundCell.X) * 100.0f, static_cast<float>(foundCell.Y) * 100.0f);
+    CTowerApproachSquare free(*landscape);
+    int32_t column = 0;
+    int32_t row = 0;
+    if (!landscape->FindSquareNear(cell.X, cell.Y, kApproachSearchRings, free, column, row)) return C2DVector();
+    return C2DVector(static_cast<float>(column) * 100.0f, static_cast<float>(row) * 100.0f);
 }
 
 }  // namespace SiegeTowerSupport

@@ -132,8 +132,11 @@ int32_t CMilCommandThiefWalk::ApproachStep(CEntity& building, int32_t budget) {
     const CBuilding* asBuilding = building.CastToBuilding();
     if (thief == nullptr || asBuilding == nullptr) return Finish(0);
     const C2DVector entrance = asBuilding->GetEntrancePosition();
+    // The walk keeps the goal it set out for: an entrance that has moved
+    // meanwhile (its square blocked) is not followed, and the walk ends off
+    // it below.
     bool failed = false;
-    const int32_t used = Approach(*this, entrance, budget, failed);
+    const int32_t used = Approach(*this, thief->TargetPos, budget, failed);
     if (failed) return Finish(used);
     if (!HasArrived(*thief)) return used;
     // Stopped short of the entrance (its square is blocked): no way in.

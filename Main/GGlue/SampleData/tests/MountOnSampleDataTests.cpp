@@ -615,5 +615,36 @@ TEST_F(MountWallOnSampleDataTest, TheTurretChoiceTakesTheFirstOnEqualWalksAndNon
     EXPECT_EQ(Entity(leader)->GetAttachedEntityOfType(EGL::ATTACHMENT_ENTITY_BLOCKING_WALLSEGMENT), 0u);
 }
 
+// Whether a battalion may climb a segment: 2 when it reaches a turret's
+// entrance, 1 when the segment is free but no turret leads up to it, 0 when
+// it is held, too short for the battalion or no segment at all.
+TEST_F(MountWallOnSampleDataTest, WhetherABattalionMayClimbASegmentAndWhetherItReachesItsWayUp) {
+    SetUpWall();
+    const uint32_t leader = Battalion(4500.0f, 4500.0f, 1);
+    const uint32_t other = Battalion(2000.0f, 2000.0f, 1);
+    ASSERT_NE(leader, 0u);
+    ASSERT_NE(other, 0u);
+    Turns(3);
+    using L = EGL::CLeaderFightBehavior;
+    auto* segment = EntityAs<EGL::CWallSegment>(m_Segment);
+    EXPECT_EQ(CanMount(leader, L::kQueryCanMountWall, m_Segment), 2);
+    EXPECT_EQ(CanMount(leader, L::kQueryCanMountWall, m_First), 0);
+
+    segment->FirstTurret = 0;
+    segment->SecondTurret = 0;
+    EXPECT_EQ(CanMount(leader, L::kQueryCanMountWall, m_Segment), 1);
+    ASSERT_TRUE(FitSegment(m_Segment, m_First, m_Second));
+
+    const std::vector<EGL::C2DVector> places = segment->SoldierSlots;
+    segment->SoldierSlots.resize(5);
+    EXPECT_EQ(CanMount(leader, L::kQueryCanMountWall, m_Segment), 0);
+    segment->SoldierSlots = places;
+
+    Entity(other)->AttachEntity(EGL::ATTACHMENT_ENTITY_BLOCKING_WALLSEGMENT, m_Segment, 0, 0);
+    EXPECT_EQ(CanMount(leader, L::kQueryCanMountWall, m_Segment), 0);
+    Entity(other)->DetachEntity(EGL::ATTACHMENT_ENTITY_BLOCKING_WALLSEGMENT, m_Segment, false);
+    EXPECT_EQ(CanMount(leader, L::kQueryCanMountWall, m_Segment), 2);
+}
+
 }  // namespace
 }  // namespace GGlue::SampleData

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -18,6 +19,9 @@
 #include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/Landscape/CoordConverter.h"
+#include "EGameLogic/Landscape/Landscape.h"
+#include "EGameLogic/Landscape/LogicLandscape.h"
 #include "EGameLogic/Military/Commands/MilCommandLeaderFollowSoldier.h"
 #include "EGameLogic/Military/Commands/MilCommandMountWall.h"
 #include "EGameLogic/Military/Commands/MilCommandSiegeTowerBattalion.h"
@@ -78,17 +82,22 @@ protected:
         EGL::CQueuedEventAttack attack(EGL::CStationaryFightBehavior::kOrderAttack, 0, static_cast<int32_t>(m_Segment));
         Entity(m_Tower)->HandleEvent(attack);
     }
+    // The tower put where it docks at the segment, turned from the wall by
+    // the angle.
+    void PutAtDockingPlace(EGL::C2DVector& place, float turnedAway) {
+        const float facing = Tower(m_Tower)->FindDockingPosition(m_Segment, 0, 0, 1, place);
+        ASSERT_GT(place.GetLength(), 0.0f);
+        auto* unit = EntityAs<EGL::CMovingEntity>(m_Tower);
+        unit->SetPosition(place);
+        unit->SetMovementTargetPosition(place);
+        unit->SetOrientation(facing + turnedAway);
+    }
     // The tower put where it docks at the segment, facing the wall, and
     // docked there.
     void DockInPlace() {
         EGL::CSiegeTowerBehavior* tower = Tower(m_Tower);
         EGL::C2DVector place;
-        const float facing = tower->FindDockingPosition(m_Segment, 0, 0, 1, place);
-        ASSERT_GT(place.GetLength(), 0.0f);
-        auto* unit = EntityAs<EGL::CMovingEntity>(m_Tower);
-        unit->SetPosition(place);
-        unit->SetMovementTargetPosition(place);
-        unit->SetOrientation(facing);
+        ASSERT_NO_FATAL_FAILURE(PutAtDockingPlace(place, 0.0f));
         tower->StartBattle(m_Segment, 0, 0, 1);
         Turns(1);
         ASSERT_EQ(tower->SegmentID, static_cast<int32_t>(m_Segment));
@@ -233,6 +242,76 @@ TEST_F(SiegeTowerOnSampleDataTest, TheDoorOpensOntoAFreeOrOwnWallAndStaysShutWit
     props->OperatingSoldierCount = crewBefore;
     Turns(1);
     EXPECT_TRUE(tower->IsDoorOpen());
+}
+
+// Sent against the wall from where it docks but facing away, the tower
+// only turns on the spot and docks there.
+TEST_F(SiegeTowerOnSampleDataTest, ATowerSentFromItsDockingPlaceTurnsThereAndDocksWithoutMoving) {
+    SetUpWall();
+    m_Tower = Make("U_MilitarySiegeTower", 4500.0f, 3500.0f, 1);
+    ASSERT_NE(m_Tower, 0u);
+    Turns(1);
+    EGL::CSiegeTowerBehavior* tower = Tower(m_Tower);
+    EGL::C2DVector place;
+    ASSERT_NO_FATAL_FAILURE(PutAtDockingPlace(place, 1.5f));
+    AttackSegment();
+    float farthest = 0.0f;
+    bool turning = false;
+    ASSERT_LT(RunUntil(
+                  [&] {
+                      farthest = std::max(farthest, Entity(m_Tower)->Position.GetDistance(place));
+                      const auto* path = dynamic_cast<const EGL::CMilCommandTowerPathToWall*>(tower->CommandStack.GetTop());
+                      if (path != nullptr && path->PathState == EGL::CMilCommandTowerPathToWall::PathTurning) {
+                          turning = true;
+                      }
+                      return tower->IsDocked();
+                  },
+                  300),
+              300);
+    EXPECT_TRUE(turning);
+    EXPECT_EQ(farthest, 0.0f);
+    EXPECT_EQ(tower->SegmentID, static_cast<int32_t>(m_Segment));
+    EXPECT_EQ(TopOf(tower), EGL::CMilCommandSiegeTowerAttached::kClassId);
+    EXPECT_TRUE(EntityAs<EGL::CMovingEntity>(m_Tower)->HasReachedTargetOrientation(0.001f));
+}
+
+// Where the battalion gets on: the tower's exit; the nearest free square
+// within five of it when the exit's square is blocked; nowhere when all of
+// them are.
+TEST_F(SiegeTowerOnSampleDataTest, ABattalionGetsOnBesideABlockedExitButFindsNoPlaceWhenEverySquareNearItIsBlocked) {
+    using EGL::SiegeTowerSupport::FindApproachPosition;
+    m_Tower = Make("U_MilitarySiegeTower", 4500.0f, 3500.0f, 1);
+    m_Leader = Battalion("U_MilitarySword", 3000.0f, 2500.0f, 1);
+    ASSERT_NE(m_Tower, 0u);
+    ASSERT_NE(m_Leader, 0u);
+    Turns(2);
+    EGL::CSiegeTowerBehavior* tower = Tower(m_Tower);
+    const EGL::C2DVector exit = tower->GetExitPosition();
+    ASSERT_EQ(exit, EGL::C2DVector(4200.0f, 3500.0f));
+    EXPECT_EQ(FindApproachPosition(*tower), exit);
+
+    // The exit and the squares next to it blocked: the first free square of
+    // the second ring.
+    EGL::CLandscape& ground = *EGL::GetLogicLandscape();
+    ground.BlockSquare(exit, 3, EGL::CLandscapeBase::BlockingKindBlocked);
+    const EGL::C2DVector beside = FindApproachPosition(*tower);
+    const EGL::CGridPosition cell = EGL::CCoordConverter::WorldToGridPos(beside);
+    EXPECT_EQ(std::max(std::abs(cell.X - 42), std::abs(cell.Y - 35)), 2) << beside.X << "," << beside.Y;
+    EXPECT_EQ(beside, EGL::C2DVector(static_cast<float>(cell.X) * 100.0f, static_cast<float>(cell.Y) * 100.0f));
+    Order(m_Leader, EGL::CLeaderFightBehavior::kOrderMountSiegeTower, m_Tower);
+    ASSERT_LT(RunUntil([&] { return Entity(m_Leader)->ObservesEntity(kOnTower, m_Tower); }, 1500), 1500);
+    EXPECT_EQ(tower->LeaderID, static_cast<int32_t>(m_Leader));
+
+    // Four rings round the exit blocked: the fifth still counts; all five
+    // blocked: no place to get on.  (The tower may have stepped off the
+    // blocked ground meanwhile.)
+    const EGL::C2DVector now = tower->GetExitPosition();
+    const EGL::CGridPosition nowCell = EGL::CCoordConverter::WorldToGridPos(now);
+    ground.BlockSquare(now, 9, EGL::CLandscapeBase::BlockingKindBlocked);
+    const EGL::CGridPosition far = EGL::CCoordConverter::WorldToGridPos(FindApproachPosition(*tower));
+    EXPECT_EQ(std::max(std::abs(far.X - nowCell.X), std::abs(far.Y - nowCell.Y)), 5);
+    ground.BlockSquare(now, 11, EGL::CLandscapeBase::BlockingKindBlocked);
+    EXPECT_EQ(FindApproachPosition(*tower), EGL::C2DVector());
 }
 
 TEST_F(SiegeTowerOnSampleDataTest, ATowerDocksOnlyAtAnEnemyWallFreeOfOtherTowersAndLetsGoWhenTheWallFalls) {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -19,6 +21,9 @@
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/Landscape/CoordConverter.h"
+#include "EGameLogic/Landscape/Landscape.h"
+#include "EGameLogic/Landscape/LogicLandscape.h"
 #include "EGameLogic/Military/Commands/MilCommandDeliverLoot.h"
 #include "EGameLogic/Military/Commands/MilCommandSteal.h"
 #include "EGameLogic/Military/ThiefBehavior.h"
@@ -347,6 +352,77 @@ TEST_F(ThievesOnSampleDataTest, AnEndedDeliverWalkLeavesNoHoldAndNoHeadquartersK
     Thief(thief).DeliverLoot();
     EXPECT_EQ(Thief(thief).GetGoldAmount(), 30);
     EXPECT_FALSE(CanDeliver(thief));
+}
+
+// A deliver walk goes to the entrance the headquarters had when it set out;
+// blocked on its way there (the entrance moved to the next free square) it
+// ends off the entrance: nothing delivered, nothing held.
+TEST_F(ThievesOnSampleDataTest, ADeliverWalkThatEndsOffTheEntranceDeliversNothing) {
+    const uint32_t thief = MakeThief();
+    Thief(thief).GoldAmount = 30;
+    const EGL::C2DVector entrance = Castle().GetEntrancePosition();
+    Run("earnings = '' function GameCallback_OnThiefDeliverEarnings(p, t, hq, gold) "
+        "earnings = earnings .. gold .. ';' end");
+    const uint32_t before = Treasury();
+    OrderDeliver(thief);
+    ASSERT_TRUE(TurnsUntil(1500, [&] { return Entity(thief)->Position.GetDistance(entrance) < 200.0f; }));
+    ASSERT_EQ(EntityAs<EGL::CMovingEntity>(thief)->TargetPos, entrance);
+    EGL::GetLogicLandscape()->BlockSquare(entrance, 1, EGL::CLandscapeBase::BlockingKindBlocked);
+    const EGL::C2DVector moved = Castle().GetEntrancePosition();
+    ASSERT_GT(moved.GetDistance(entrance), 1.0f);
+    ASSERT_TRUE(TurnsUntil(1500, [&] { return Top<EGL::CMilCommandDeliverLoot>(thief) == nullptr; }));
+    EXPECT_LT(Entity(thief)->Position.GetDistance(entrance), 300.0f);
+    EXPECT_GT(Entity(thief)->Position.GetDistance(entrance), 1.0f);
+    EXPECT_GT(Entity(thief)->Position.GetDistance(moved), 1.0f);
+    EXPECT_EQ(Thief(thief).GetGoldAmount(), 30);
+    EXPECT_EQ(Treasury(), before);
+    EXPECT_EQ(Holder(m_Castle), 0u);
+    EXPECT_TRUE(CollisionOn(thief));
+    Turns(1);
+    EXPECT_EQ(Eval("earnings"), "''");
+}
+
+// Out of the building the thief steps aside onto the first free square
+// three to forty squares away; with every one of them blocked it stays on
+// the leave position.
+TEST_F(ThievesOnSampleDataTest, AThiefWithNoFreeSquareToStepOutToStaysOnTheLeavePosition) {
+    for (const bool walledIn : {false, true}) {
+        SCOPED_TRACE(walledIn ? "walled in" : "open ground");
+        const uint32_t bakery = Bakery(6800.0f, walledIn ? 3000.0f : 7000.0f, 50);
+        const uint32_t thief = MakeThief();
+        ASSERT_NE(bakery, 0u);
+        OrderSteal(thief, bakery);
+        ASSERT_TRUE(TurnsUntil(800, [&] {
+            const auto* steal = Top<EGL::CMilCommandSteal>(thief);
+            return steal != nullptr && steal->SubState == CMilCommandThiefWalk::SubStaying;
+        }));
+        const EGL::C2DVector leave = Top<EGL::CMilCommandSteal>(thief)->WayPoints.back();
+        const EGL::CGridPosition centre = EGL::CCoordConverter::WorldToGridPos(leave);
+        if (walledIn) {
+            EGL::CLandscape& ground = *EGL::GetLogicLandscape();
+            for (int32_t y = centre.Y - 40; y <= centre.Y + 40; ++y) {
+                for (int32_t x = centre.X - 40; x <= centre.X + 40; ++x) {
+                    if (std::max(std::abs(x - centre.X), std::abs(y - centre.Y)) < 3) continue;
+                    ground.BlockSquare(EGL::C2DVector(static_cast<float>(x) * 100.0f, static_cast<float>(y) * 100.0f),
+                                       1, EGL::CLandscapeBase::BlockingKindBlocked);
+                }
+            }
+        }
+        ASSERT_TRUE(TurnsUntil(800, [&] { return Top<EGL::CMilCommandSteal>(thief) == nullptr; }));
+        const EGL::CGridPosition end = EGL::CCoordConverter::WorldToGridPos(Entity(thief)->Position);
+        const int32_t ring = std::max(std::abs(end.X - centre.X), std::abs(end.Y - centre.Y));
+        if (walledIn) {
+            EXPECT_LT(Entity(thief)->Position.GetDistance(leave), 1.0f);
+        } else {
+            EXPECT_GE(ring, 3);
+            EXPECT_LE(ring, 40);
+        }
+        EXPECT_EQ(Holder(bakery), 0u);
+        EXPECT_TRUE(CollisionOn(thief));
+        EXPECT_EQ(Thief(thief).GetGoldAmount(), 50);
+        Entity(thief)->Delete(false);
+        Turns(1);
+    }
 }
 
 // A thief killed by another player's unit leaves its gold to the
