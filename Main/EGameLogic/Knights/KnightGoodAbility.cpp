@@ -160,21 +160,6 @@ void CKnightConcreteGoodAbility::Serialize(Tw::ISerializer* serializer, uint32_t
     table.Serialize(serializer, this);
 }
 
-void CKnightHealAbility::AttachToEntity(uint32_t entityId) {
-    CKnightGoodAbility::AttachToEntity(entityId);
-    RegisterActivation(kEventActivate, TASK_END_HEAL_ABILITY);
-}
-
-void CKnightFoodAbility::AttachToEntity(uint32_t entityId) {
-    CKnightGoodAbility::AttachToEntity(entityId);
-    RegisterActivation(kEventActivate, TASK_END_FOOD_ABILITY);
-}
-
-void CKnightBardAbility::AttachToEntity(uint32_t entityId) {
-    CKnightGoodAbility::AttachToEntity(entityId);
-    RegisterActivation(kEventActivate, TASK_END_BARD_ABILITY);
-}
-
 void CKnightBardAbility::EndAbility() {
     CKnightGoodAbility::EndAbility();
     CEntity* knight = GetEntity();

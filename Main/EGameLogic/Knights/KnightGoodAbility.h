@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "EGameLogic/Knights/HeroAbility.h"
+#include "EGameLogic/Tasks/TaskTypes.h"
 
 namespace EGL {
 
@@ -74,40 +75,56 @@ private:
     void TakeOwnProps(CBehaviorProps* props);
 };
 
-class CKnightHealAbility : public CKnightConcreteGoodAbility {
-public:
-    static constexpr uint32_t kClassId = 0x05274F85u;
-    static constexpr uint32_t kEventActivate = 0x15018;
-
-    uint32_t GetClassIdentifier() const override { return kClassId; }
-    void AttachToEntity(uint32_t entityId) override;
-    int32_t GetAbilityID() const override { return AbilityHeal; }
-    const char* GetBeginCallbackName() const override { return "GameCallback_KnightHealBegin"; }
-    const char* GetEndCallbackName() const override { return "GameCallback_KnightHealEnd"; }
+// What tells the heal, food and bard abilities apart.
+struct SKnightGoodAbilityKind {
+    uint32_t ClassId;
+    uint32_t ActivateEvent;
+    uint32_t EndTask;
+    int32_t Ability;
+    const char* BeginCallback;
+    const char* EndCallback;
 };
 
-class CKnightFoodAbility : public CKnightConcreteGoodAbility {
+template <const SKnightGoodAbilityKind& Kind>
+class TKnightGoodAbility : public CKnightConcreteGoodAbility {
 public:
-    static constexpr uint32_t kClassId = 0xCA26D915u;
-    static constexpr uint32_t kEventActivate = 0x1501B;
+    static constexpr uint32_t kClassId = Kind.ClassId;
+    static constexpr uint32_t kEventActivate = Kind.ActivateEvent;
 
     uint32_t GetClassIdentifier() const override { return kClassId; }
-    void AttachToEntity(uint32_t entityId) override;
-    int32_t GetAbilityID() const override { return AbilityFood; }
-    const char* GetBeginCallbackName() const override { return "GameCallback_KnightFoodBegin"; }
-    const char* GetEndCallbackName() const override { return "GameCallback_KnightFoodEnd"; }
+    void AttachToEntity(uint32_t entityId) override {
+        CKnightGoodAbility::AttachToEntity(entityId);
+        RegisterActivation(Kind.ActivateEvent, Kind.EndTask);
+    }
+    int32_t GetAbilityID() const override { return Kind.Ability; }
+    const char* GetBeginCallbackName() const override { return Kind.BeginCallback; }
+    const char* GetEndCallbackName() const override { return Kind.EndCallback; }
 };
 
-class CKnightBardAbility : public CKnightConcreteGoodAbility {
-public:
-    static constexpr uint32_t kClassId = 0xB69A4343u;
-    static constexpr uint32_t kEventActivate = 0x15017;
+inline constexpr SKnightGoodAbilityKind kKnightHealKind{0x05274F85u,
+                                                        0x15018,
+                                                        TASK_END_HEAL_ABILITY,
+                                                        CHeroAbility::AbilityHeal,
+                                                        "GameCallback_KnightHealBegin",
+                                                        "GameCallback_KnightHealEnd"};
+inline constexpr SKnightGoodAbilityKind kKnightFoodKind{0xCA26D915u,
+                                                        0x1501B,
+                                                        TASK_END_FOOD_ABILITY,
+                                                        CHeroAbility::AbilityFood,
+                                                        "GameCallback_KnightFoodBegin",
+                                                        "GameCallback_KnightFoodEnd"};
+inline constexpr SKnightGoodAbilityKind kKnightBardKind{0xB69A4343u,
+                                                        0x15017,
+                                                        TASK_END_BARD_ABILITY,
+                                                        CHeroAbility::AbilityBard,
+                                                        "GameCallback_KnightBardBegin",
+                                                        "GameCallback_KnightBardEnd"};
 
-    uint32_t GetClassIdentifier() const override { return kClassId; }
-    void AttachToEntity(uint32_t entityId) override;
-    int32_t GetAbilityID() const override { return AbilityBard; }
-    const char* GetBeginCallbackName() const override { return "GameCallback_KnightBardBegin"; }
-    const char* GetEndCallbackName() const override { return "GameCallback_KnightBardEnd"; }
+class CKnightHealAbility final : public TKnightGoodAbility<kKnightHealKind> {};
+class CKnightFoodAbility final : public TKnightGoodAbility<kKnightFoodKind> {};
+
+class CKnightBardAbility final : public TKnightGoodAbility<kKnightBardKind> {
+public:
     // Also lets go of every listener.
     void EndAbility() override;
 };

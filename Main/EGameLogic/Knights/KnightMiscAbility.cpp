@@ -48,7 +48,7 @@ CEntity* PlayerBuilding(int32_t player, bool headquarters) {
     const CEntityManager* entities = GetEntityManager();
     if (entities == nullptr) return nullptr;
     CEntity* building = CBehavior::GetEntityIfValid(headquarters ? entities->GetHeadquartersID(player)
-                                                                  : entities->GetStoreHouseID(player));
+                                                                 : entities->GetStoreHouseID(player));
     return building != nullptr && !building->IsRemoved() ? building : nullptr;
 }
 
@@ -101,8 +101,7 @@ void CKnightMiscAbility::AttachToEntity(uint32_t entityId) {
                             NewHandler<Tw::CEvent>(this, &C::HandleEventCommandActivateTributeAbility));
     entity->AddEventHandler(kQueryEnabled, NewHandler<Tw::CEvent>(this, &C::HandleEventGetEnabled));
     entity->AddEventHandler(kQueryIsPossible, NewHandler<Tw::CEvent>(this, &C::HandleEventGetIsPossible));
-    entity->AddEventHandler(kQueryTributeIsPossible,
-                            NewHandler<Tw::CEvent>(this, &C::HandleEventGetTributeIsPossible));
+    entity->AddEventHandler(kQueryTributeIsPossible, NewHandler<Tw::CEvent>(this, &C::HandleEventGetTributeIsPossible));
 }
 
 void CKnightMiscAbility::InitFromProperties(CBehaviorProps* props) {
@@ -119,8 +118,7 @@ int32_t CKnightMiscAbility::GetAbilityID() const {
     return m_MiscProps != nullptr ? static_cast<int32_t>(m_MiscProps->Ability) : 0;
 }
 
-void CKnightMiscAbility::QueueCallback(const char* name, int32_t a, int32_t b, int32_t c, int32_t d,
-                                       int32_t e) const {
+void CKnightMiscAbility::QueueCallback(const char* name, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) const {
     if (ILogicForEntities* logic = GetEntityServices().Logic) logic->CallScriptCallback5(name, a, b, c, d, e, true);
 }
 
@@ -145,7 +143,8 @@ void CKnightMiscAbility::EndAbility() {
 
 void CKnightMiscAbility::HandleTaskEndAbility(CTaskArgs& /*task*/) { EndAbility(); }
 
-// --- searches ------------------------------------------------------------------------------------
+// --- searches
+// ------------------------------------------------------------------------------------
 
 uint32_t CKnightMiscAbility::FindPlunderTarget(CBuilding*& building) const {
     building = nullptr;
@@ -211,8 +210,8 @@ void CKnightMiscAbility::CollectTributeOptions(STributeDemand& demand) const {
             const int32_t available = stock->GetAvailableAmountByIndex(index);
             if (available <= 0 || static_cast<uint32_t>(available) < demand.Minimum) continue;
             const uint32_t good = stock->GetGoodTypeByIndex(index);
-            const uint32_t start = std::min({stock->GetMaxAmountOfGood(good), demand.Maximum,
-                                             static_cast<uint32_t>(available)});
+            const uint32_t start =
+                std::min({stock->GetMaxAmountOfGood(good), demand.Maximum, static_cast<uint32_t>(available)});
             if (const uint32_t amount = LargestStorableAmount(*receiver, good, start, demand.Minimum)) {
                 demand.Options.push_back({good, demand.Minimum, amount});
             }
@@ -246,7 +245,8 @@ void CKnightMiscAbility::DrawTribute(const STributeDemand& demand, uint32_t& goo
     if (option.Maximum > option.Minimum) amount += random.Random(option.Maximum - option.Minimum);
 }
 
-// --- activations ---------------------------------------------------------------------------------
+// --- activations
+// ---------------------------------------------------------------------------------
 
 void CKnightMiscAbility::HandleEventCommandActivateAbility(Tw::CEvent& /*event*/) {
     if (GetAbilityID() != AbilityTorch || !ConsumeCharge()) return;
@@ -266,8 +266,8 @@ void CKnightMiscAbility::HandleEventCommandActivatePlunderAbility(Tw::CEvent& /*
     }
     const auto buildingId = static_cast<int32_t>(building->GetID());
     if (gold == 0) {
-        QueueCallback("GameCallback_Feedback_NothingToPlunder_NoGold", knight->PlayerID, knightId,
-                      building->PlayerID, buildingId);
+        QueueCallback("GameCallback_Feedback_NothingToPlunder_NoGold", knight->PlayerID, knightId, building->PlayerID,
+                      buildingId);
         return;
     }
     CCastle* headquarters = CastToCastle(PlayerBuilding(knight->PlayerID, true));
@@ -321,7 +321,8 @@ void CKnightMiscAbility::HandleEventCommandActivateTributeAbility(Tw::CEvent& /*
                   static_cast<int32_t>(good), static_cast<int32_t>(amount));
 }
 
-// --- queries -------------------------------------------------------------------------------------
+// --- queries
+// -------------------------------------------------------------------------------------
 
 void CKnightMiscAbility::HandleEventGetEnabled(Tw::CEvent& event) {
     if (auto* query = dynamic_cast<CEventGetValueInt*>(&event)) query->Result = Enabled ? 1 : 0;

@@ -82,8 +82,7 @@ public:
 
 private:
     void StartEffectAndTaskList();
-    void QueueCallback(const char* name, int32_t a, int32_t b = 0, int32_t c = 0, int32_t d = 0,
-                       int32_t e = 0) const;
+    void QueueCallback(const char* name, int32_t a, int32_t b = 0, int32_t c = 0, int32_t d = 0, int32_t e = 0) const;
 
     void HandleEventCommandActivateAbility(Tw::CEvent& event);
     void HandleEventCommandActivatePlunderAbility(Tw::CEvent& event);

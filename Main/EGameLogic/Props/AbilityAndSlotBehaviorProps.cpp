@@ -71,10 +71,9 @@ void CKnightGoodAbilityProps::Serialize(Tw::ISerializer* serializer, uint32_t /*
                                    kOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(P, Effect), kEffectTypesIDManagerKey, "Effect",
                                    kOptional);
-        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(P, AnimationGood), kGoodsIDManagerKey,
-                                   "AnimationGood", kOptional);
-        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(P, AnimationGoodAmount), "AnimationGoodAmount",
-                                 kOptional);
+        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(P, AnimationGood), kGoodsIDManagerKey, "AnimationGood",
+                                   kOptional);
+        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(P, AnimationGoodAmount), "AnimationGoodAmount", kOptional);
     });
     table.Serialize(serializer, this);
 }

@@ -22,13 +22,13 @@
 #include "EGameLogic/Knights/LargestBattalionOnGroundPredicate.h"
 #include "EGameLogic/Props/AbilityAndSlotBehaviorProps.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
-#include "EGameLogic/Tasks/TaskArgs.h"
-#include "EGameLogic/Tasks/TaskTypes.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
+#include "EGameLogic/Tasks/TaskArgs.h"
 #include "EGameLogic/Tasks/TaskListItem.h"
+#include "EGameLogic/Tasks/TaskTypes.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
-#include "TwLib/IDManager/IDManager.h"
 #include "GGlue/SampleData/tests/ScriptFunctionsTestSupport.h"
+#include "TwLib/IDManager/IDManager.h"
 
 namespace GGlue::SampleData {
 namespace {
@@ -52,11 +52,17 @@ protected:
     void SetUp() override {
         CScriptFunctionsTest::SetUp();
         Run("Calls = {}\n"
-            "local function record(name) return function(...) table.insert(Calls, name .. ' ' .. table.concat({...}, ' ')) end end\n"
-            "for _, name in ipairs({'KnightHealBegin', 'KnightHealEnd', 'KnightFoodBegin', 'KnightFoodEnd',\n"
-            "    'KnightBardBegin', 'KnightBardEnd', 'Feedback_NothingToPlunder_NoBuilding',\n"
-            "    'Feedback_NothingToPlunder_NoGold', 'Feedback_GoldPlundered', 'Feedback_NothingToConvert',\n"
-            "    'Feedback_SoldiersConverted', 'Feedback_CannotActivateTributeAbility', 'Feedback_TributeCartSent'}) do\n"
+            "local function record(name) return function(...) table.insert(Calls, "
+            "name .. ' ' .. table.concat({...}, ' ')) end end\n"
+            "for _, name in ipairs({'KnightHealBegin', 'KnightHealEnd', "
+            "'KnightFoodBegin', 'KnightFoodEnd',\n"
+            "    'KnightBardBegin', 'KnightBardEnd', "
+            "'Feedback_NothingToPlunder_NoBuilding',\n"
+            "    'Feedback_NothingToPlunder_NoGold', 'Feedback_GoldPlundered', "
+            "'Feedback_NothingToConvert',\n"
+            "    'Feedback_SoldiersConverted', "
+            "'Feedback_CannotActivateTributeAbility', 'Feedback_TributeCartSent'}) "
+            "do\n"
             "  _G['GameCallback_' .. name] = record(name)\n"
             "end\n");
         Gold = std::stoul(Eval("Goods.G_Gold"));
@@ -100,7 +106,8 @@ protected:
     uint32_t Stone = 0;
 };
 
-// --- heal, food, bard ----------------------------------------------------------------------------
+// --- heal, food, bard
+// ----------------------------------------------------------------------------
 
 struct SGoodKnight {
     const char* Type;
@@ -201,7 +208,8 @@ TEST_F(KnightAbilitiesOnSampleDataTest, AGoodAbilityWithPropsOfAnotherClassDelet
     EXPECT_EQ(Entity(knight), nullptr);
 }
 
-// --- plunder -------------------------------------------------------------------------------------
+// --- plunder
+// -------------------------------------------------------------------------------------
 
 TEST_F(KnightAbilitiesOnSampleDataTest, PlunderTakesTheNearestBuildingsGoldWhoeverOwnsIt) {
     const uint32_t castle = Castle(1500.0f, 1500.0f, 1, 10);
@@ -242,7 +250,8 @@ TEST_F(KnightAbilitiesOnSampleDataTest, PlunderTakesTheNearestBuildingsGoldWhoev
     EXPECT_EQ(EntityAs<EGL::CBuilding>(theirs)->GetEarnedGold(), 30u);
 }
 
-// --- convert -------------------------------------------------------------------------------------
+// --- convert
+// -------------------------------------------------------------------------------------
 
 class KnightConvertOnSampleDataTest : public KnightAbilitiesOnSampleDataTest {
 protected:
@@ -336,7 +345,8 @@ TEST_F(KnightConvertOnSampleDataTest, OfEqualBattalionsAtEqualDistanceTheFirstOf
     EXPECT_EQ(largest.GetBestCount(), 0);
 }
 
-// --- tribute -------------------------------------------------------------------------------------
+// --- tribute
+// -------------------------------------------------------------------------------------
 
 class KnightTributeOnSampleDataTest : public KnightAbilitiesOnSampleDataTest {
 protected:
@@ -406,8 +416,8 @@ TEST_F(KnightTributeOnSampleDataTest, WithoutGoodsTheTreasuryPaysTheExactGoldBou
     EXPECT_EQ(Use(), "'Feedback_CannotActivateTributeAbility 1 " + std::to_string(Knight) + " 0 0 0 0 0 0'");
     Stock(PayerCastle)->AddGood(EGL::CGoodAmount(Gold, 90), true, true, false);
     EXPECT_TRUE(Possible());
-    EXPECT_EQ(Use(), "'Feedback_TributeCartSent 1 " + std::to_string(Knight) + " 2 " + std::to_string(Gold) +
-                         " 100 0 0 0'");
+    EXPECT_EQ(Use(),
+              "'Feedback_TributeCartSent 1 " + std::to_string(Knight) + " 2 " + std::to_string(Gold) + " 100 0 0 0'");
     EXPECT_EQ(Stock(PayerCastle)->GetAvailableAmount(Gold), 50u) << "paid once";
     const std::vector<uint32_t> carts = AllOf("U_GoldCart");
     ASSERT_EQ(carts.size(), 1u);
@@ -451,7 +461,8 @@ TEST(KnightTributeDraw, TheDrawnAmountLiesFromTheMinimumBelowTheMaximum) {
     }
 }
 
-// --- torch ---------------------------------------------------------------------------------------
+// --- torch
+// ---------------------------------------------------------------------------------------
 
 TEST_F(KnightAbilitiesOnSampleDataTest, TheTorchIsEnabledUntilItsEndTaskAndSurvivesALoad) {
     const uint32_t knight = Make("H_Knight_Praphat", 3000.0f, 3000.0f, 1);
