@@ -2,8 +2,9 @@
 // type files hold: the places of a multiple-slot behavior, the props of a
 // knight's good ability, the props of a stock, a worker's carts, a well, a
 // death sequence with its corpse models, a theatre with its plays, an
-// entertainer cart with its effects, a knight's ranged effect ability, a
-// guardable entity, and an entity discovered in the fog of war with its
+// entertainer cart with its effects, a knight's ranged effect ability, the
+// props of a knight's plunder, convert, tribute or torch ability with the
+// saved state of that ability and of a heal ability, a guardable entity, and an entity discovered in the fog of war with its
 // stored state, each in its own block.  Whatever reads is
 // written in the XML and the binary form and must read back the same.
 // Bad input must end in Tw::CException, never in a crash, a hang or
@@ -25,6 +26,8 @@
 #include "EGameLogic/Civil/StockBehaviorProps.h"
 #include "EGameLogic/Entities/BehaviorDying.h"
 #include "EGameLogic/Entities/WorkerVariableCart.h"
+#include "EGameLogic/Knights/KnightGoodAbility.h"
+#include "EGameLogic/Knights/KnightMiscAbility.h"
 #include "EGameLogic/Knights/RangedEffectAbility.h"
 #include "EGameLogic/Military/AttachableWarMachineBehavior.h"
 #include "EGameLogic/Props/AbilityAndSlotBehaviorProps.h"
@@ -43,6 +46,7 @@
 namespace {
 
 constexpr uint32_t kAnimationsKey = 0xA0773D5Du;
+constexpr uint32_t kHeroAbilitiesKey = 0xC8B72CBDu;
 
 struct SBehaviorPropsFuzzState {
     EGL::CMultipleSlotBehaviorProps Slots;
@@ -61,6 +65,9 @@ struct SBehaviorPropsFuzzState {
     EGL::CGoodMerchantBehavior Merchant;
     EGL::CReplaceableBuildingBehaviorProps Replaceable;
     EGL::CRangedEffectAbilityProps Ranged;
+    EGL::CKnightMiscAbilityProps MiscProps;
+    EGL::CKnightMiscAbility Misc;
+    EGL::CKnightHealAbility Heal;
 };
 
 void BehaviorPropsFuzzSerialize(Tw::ISerializer* serializer, SBehaviorPropsFuzzState& state) {
@@ -112,6 +119,16 @@ void BehaviorPropsFuzzSerialize(Tw::ISerializer* serializer, SBehaviorPropsFuzzS
     serializer->EndOfBlock();
     serializer->BeginOfBlock("Ranged", 1, 1, 0);
     state.Ranged.Serialize(serializer, 1);
+    serializer->EndOfBlock();
+    // The tribute bounds come with the second version (and always in XML).
+    const uint32_t miscVersion = serializer->BeginOfBlock("MiscProps", 1, 2, 0);
+    state.MiscProps.Serialize(serializer, miscVersion);
+    serializer->EndOfBlock();
+    serializer->BeginOfBlock("Misc", 1, 1, 0);
+    state.Misc.Serialize(serializer, 1);
+    serializer->EndOfBlock();
+    serializer->BeginOfBlock("Heal", 1, 1, 0);
+    state.Heal.Serialize(serializer, 1);
     serializer->EndOfBlock();
     serializer->EndOfBlock();
 }
@@ -227,6 +244,17 @@ bool BehaviorPropsFuzzSameRanged(const EGL::CRangedEffectAbilityProps& a, const 
            a.Effect == b.Effect && a.HealEffect == b.HealEffect;
 }
 
+bool BehaviorPropsFuzzSameMisc(const SBehaviorPropsFuzzState& a, const SBehaviorPropsFuzzState& b) {
+    const EGL::CKnightMiscAbilityProps& p = a.MiscProps;
+    const EGL::CKnightMiscAbilityProps& q = b.MiscProps;
+    return p.RechargeTimeSeconds == q.RechargeTimeSeconds && p.TaskList == q.TaskList && p.Ability == q.Ability &&
+           p.Amount == q.Amount && p.Effect == q.Effect && p.TributeGoodAmountMin == q.TributeGoodAmountMin &&
+           p.TributeGoodAmountMax == q.TributeGoodAmountMax && p.TributeGoldAmountMin == q.TributeGoldAmountMin &&
+           p.TributeGoldAmountMax == q.TributeGoldAmountMax && a.Misc.Enabled == b.Misc.Enabled &&
+           a.Misc.EffectID == b.Misc.EffectID && a.Misc.SecondsCharged == b.Misc.SecondsCharged &&
+           a.Heal.EffectID == b.Heal.EffectID && a.Heal.SecondsCharged == b.Heal.SecondsCharged;
+}
+
 bool BehaviorPropsFuzzSame(const SBehaviorPropsFuzzState& a, const SBehaviorPropsFuzzState& b) {
     const EGL::CKnightGoodAbilityProps& x = a.Ability;
     const EGL::CKnightGoodAbilityProps& y = b.Ability;
@@ -238,7 +266,7 @@ bool BehaviorPropsFuzzSame(const SBehaviorPropsFuzzState& a, const SBehaviorProp
            a.Discovery.DiscoveredByAllPlayers == b.Discovery.DiscoveredByAllPlayers &&
            a.Discovery.DiscoveredMap == b.Discovery.DiscoveredMap && BehaviorPropsFuzzSameMerchant(a, b) &&
            a.Replaceable.ReplacementType == b.Replaceable.ReplacementType &&
-           BehaviorPropsFuzzSameRanged(a.Ranged, b.Ranged) &&
+           BehaviorPropsFuzzSameRanged(a.Ranged, b.Ranged) && BehaviorPropsFuzzSameMisc(a, b) &&
            a.Slots.Slots.size() == b.Slots.Slots.size() &&
            x.RechargeTimeSeconds == y.RechargeTimeSeconds && x.TaskList == y.TaskList &&
            x.Animation == y.Animation && x.Effect == y.Effect && x.AnimationGood == y.AnimationGood &&
@@ -269,6 +297,17 @@ void WriteBehaviorPropsFuzzSeeds() {
     state.Ranged.AffectsHostiles = true;
     state.Ranged.DurationInSeconds = 20;
     state.Ranged.HealEffect = 1;
+    state.MiscProps.RechargeTimeSeconds = 180;
+    state.MiscProps.TaskList = 1;
+    state.MiscProps.SearchRadius = 3000.0f;
+    state.MiscProps.Ability = 2;
+    state.MiscProps.Effect = 1;
+    state.MiscProps.TributeGoodAmountMin = 4;
+    state.MiscProps.TributeGoldAmountMax = 80;
+    state.Misc.Enabled = true;
+    state.Misc.EffectID = 7;
+    state.Misc.SecondsCharged = 12;
+    state.Heal.EffectID = 3;
     state.Stock.MaxAmountOnStock = 9;
     state.Stock.AddsToGlobalPlayerStock = false;
     state.Stock.GoodTypes = {1, 2};
@@ -326,7 +365,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The names the ID members are written by.
     for (uint32_t key : {EGL::kTaskListsIDManagerKey, kAnimationsKey, EGL::kEffectTypesIDManagerKey,
                          EGL::kGoodsIDManagerKey, EGL::kModelsIDManagerKey, EGL::kEntityTypesIDManagerKey,
-                         EGL::kFormationTypeIDManagerKey}) {
+                         EGL::kFormationTypeIDManagerKey, kHeroAbilitiesKey}) {
         if (Tw::GetIDManagerByKey(key) != nullptr) continue;
         auto manager = std::make_unique<Tw::CIDManager>(key, "BehaviorPropsFuzz");
         manager->RegisterID("First");
@@ -345,6 +384,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // nobody as player 0.
     if (!(state.DiscoveryProps.DiscoverRadius >= 0.0f) || state.Discovery.DiscoveredMap[0] != 0) abort();
     if (!(state.Guardable.GuardRadius >= 0.0f) || !(state.WarMachine.GuardRadius >= 0.0f)) abort();
+    // Tribute bounds read with a minimum above their maximum are lowered.
+    if (state.MiscProps.TributeGoodAmountMin > state.MiscProps.TributeGoodAmountMax ||
+        state.MiscProps.TributeGoldAmountMin > state.MiscProps.TributeGoldAmountMax) {
+        abort();
+    }
     for (const uint8_t flag : state.Discovery.DiscoveredMap) {
         if (flag > 1) abort();
     }

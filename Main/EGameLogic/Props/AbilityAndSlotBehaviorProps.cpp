@@ -1,13 +1,17 @@
 #include "EGameLogic/Props/AbilityAndSlotBehaviorProps.h"
 
+#include <algorithm>
+
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/Props/GoodAmounts.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
+#include "EGameLogic/StaticIDs/StaticID.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
+#include "TwLib/Xml/XmlSerializationReader.h"
 
 namespace EGL {
 
@@ -67,16 +71,43 @@ void CKnightGoodAbilityProps::Serialize(Tw::ISerializer* serializer, uint32_t /*
                                    kOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(P, Effect), kEffectTypesIDManagerKey, "Effect",
                                    kOptional);
-        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(P, AnimationGood), kGoodsIDManagerKey,
-                                   "AnimationGood", kOptional);
-        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(P, AnimationGoodAmount), "AnimationGoodAmount",
-                                 kOptional);
+        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(P, AnimationGood), kGoodsIDManagerKey, "AnimationGood",
+                                   kOptional);
+        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(P, AnimationGoodAmount), "AnimationGoodAmount", kOptional);
     });
     table.Serialize(serializer, this);
+}
+
+void CKnightMiscAbilityProps::Serialize(Tw::ISerializer* serializer, uint32_t version) {
+    static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        using P = CKnightMiscAbilityProps;
+        Tw::InitMemberDescBaseClass<P, CHeroAbilityProps>(b.Next(), nullptr, 0);
+        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(P, TaskList), kTaskListsIDManagerKey, "TaskList",
+                                   kOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(P, SearchRadius), "SearchRadius", kOptional);
+        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(P, Ability), CStaticHeroAbilityID::kIDManagerKey,
+                                   "Ability", kOptional);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(P, Amount), "Amount", kOptional);
+        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(P, Effect), kEffectTypesIDManagerKey, "Effect",
+                                   kOptional);
+    });
+    table.Serialize(serializer, this);
+    const bool xmlReader = serializer->IsReading() && dynamic_cast<Tw::CXmlSerializationReader*>(serializer) != nullptr;
+    if (version > 1 || xmlReader) {
+        serializer->SerializeUInt32(TributeGoodAmountMin, "VeslinTributeGoodAmountMin", kOptional);
+        serializer->SerializeUInt32(TributeGoodAmountMax, "VeslinTributeGoodAmountMax", kOptional);
+        serializer->SerializeUInt32(TributeGoldAmountMin, "VeslinTributeGoldAmountMin", kOptional);
+        serializer->SerializeUInt32(TributeGoldAmountMax, "VeslinTributeGoldAmountMax", kOptional);
+    }
+    if (serializer->IsReading()) {
+        TributeGoodAmountMin = std::min(TributeGoodAmountMin, TributeGoodAmountMax);
+        TributeGoldAmountMin = std::min(TributeGoldAmountMin, TributeGoldAmountMax);
+    }
 }
 
 TW_REGISTER_CLASS(EGL::CMultipleSlotBehaviorProps, CMultipleSlotBehaviorProps::kClassId);
 TW_REGISTER_CLASS(EGL::CHeroAbilityProps, CHeroAbilityProps::kClassId);
 TW_REGISTER_CLASS(EGL::CKnightGoodAbilityProps, CKnightGoodAbilityProps::kClassId);
+TW_REGISTER_CLASS(EGL::CKnightMiscAbilityProps, CKnightMiscAbilityProps::kClassId);
 
 }  // namespace EGL

@@ -6,7 +6,10 @@
 //     orientation;
 //   EGL::CHeroAbilityProps: the recharge time of a knight's ability;
 //   EGL::CKnightGoodAbilityProps: an ability that hands out a good around
-//     the knight (task list, animation, effect and the good).
+//     the knight (task list, animation, effect and the good);
+//   EGL::CKnightMiscAbilityProps: the plunder, convert, tribute and torch
+//     abilities (task list, search radius, ability number, effect and the
+//     bounds of a tribute).
 // Their data checks accept everything.
 
 #include <cstdint>
@@ -60,6 +63,28 @@ public:
     uint32_t Effect = 0;
     uint32_t AnimationGood = 0;
     uint32_t AnimationGoodAmount = 0;
+};
+
+class CKnightMiscAbilityProps : public CHeroAbilityProps {
+public:
+    static constexpr uint32_t kClassId = 0xD50FF395u;
+
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    uint32_t GetSerializationVersion() const override { return 2; }
+    // The member table, then the four tribute bounds as plain values when
+    // the data is newer than version 1 or read from XML (older binary data
+    // keeps the defaults).  A minimum above its maximum is lowered to it.
+    void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
+
+    uint32_t TaskList = 0;
+    float SearchRadius = 0.0f;
+    uint32_t Ability = 0;
+    int32_t Amount = 0;
+    uint32_t Effect = 0;
+    uint32_t TributeGoodAmountMin = 3;
+    uint32_t TributeGoodAmountMax = 9;
+    uint32_t TributeGoldAmountMin = 50;
+    uint32_t TributeGoldAmountMax = 100;
 };
 
 }  // namespace EGL

@@ -13,6 +13,8 @@
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Errors/Exception.h"
+#include "TwLib/Serialization/SerializerFactory.h"
+#include "TwLib/Streams/MemoryStream.h"
 
 namespace {
 
@@ -89,9 +91,96 @@ TEST_F(AbilityAndSlotPropsTest, KnightGoodAbilityReadsItsBaseAndNamedIDs) {
     }
 }
 
+class KnightMiscAbilityPropsTest : public AbilityAndSlotPropsTest {
+protected:
+    void SetUp() override {
+        AbilityAndSlotPropsTest::SetUp();
+        m_Abilities.RegisterID("AbilityTribute");
+    }
+    // Written in binary with the version and read back into fresh props.
+    static EGL::CKnightMiscAbilityProps BinaryRoundTrip(EGL::CKnightMiscAbilityProps& props, uint32_t version) {
+        auto stream = std::make_unique<Tw::CMemoryStream>();
+        {
+            std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(1, stream.get(), false));
+            writer->BeginOfBlock("root", 1, version, 0);
+            props.Serialize(writer.get(), version);
+            writer->EndOfBlock();
+        }
+        stream->SetPosition(0);
+        EGL::CKnightMiscAbilityProps read;
+        std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReader(stream.release(), true, false));
+        const uint32_t stored = reader->BeginOfBlock("root", 1, version, 0);
+        read.Serialize(reader.get(), stored);
+        reader->EndOfBlock();
+        return read;
+    }
+    Tw::CIDManager m_Abilities{0xC8B72CBDu};
+};
+
+TEST_F(KnightMiscAbilityPropsTest, TributeBoundsReadFromXmlWithTheMinimumNeverAboveTheMaximum) {
+    struct SCase {
+        const char* Body;
+        uint32_t GoodMin, GoodMax, GoldMin, GoldMax;
+    };
+    const SCase cases[] = {
+        {"", 3, 9, 50, 100},
+        {"<VeslinTributeGoodAmountMin>4</VeslinTributeGoodAmountMin>"
+         "<VeslinTributeGoodAmountMax>6</VeslinTributeGoodAmountMax>"
+         "<VeslinTributeGoldAmountMin>10</VeslinTributeGoldAmountMin>"
+         "<VeslinTributeGoldAmountMax>20</VeslinTributeGoldAmountMax>",
+         4, 6, 10, 20},
+        {"<VeslinTributeGoodAmountMin>12</VeslinTributeGoodAmountMin>"
+         "<VeslinTributeGoldAmountMin>150</VeslinTributeGoldAmountMin>",
+         9, 9, 100, 100},
+        {"<VeslinTributeGoodAmountMax>2</VeslinTributeGoodAmountMax>"
+         "<VeslinTributeGoldAmountMax>0</VeslinTributeGoldAmountMax>",
+         2, 2, 0, 0},
+    };
+    for (const SCase& c : cases) {
+        EGL::CKnightMiscAbilityProps props;
+        // Version 1 in the XML reader still reads the bounds.
+        ReadXml(props,
+                std::string("<Class>0</Class><RechargeTimeSeconds>30</RechargeTimeSeconds><SearchRadius>2500</SearchRadius>"
+                            "<Ability>AbilityTribute</Ability>") +
+                    c.Body,
+                1);
+        SCOPED_TRACE(c.Body);
+        EXPECT_EQ(props.RechargeTimeSeconds, 30);
+        EXPECT_FLOAT_EQ(props.SearchRadius, 2500.0f);
+        EXPECT_EQ(props.Ability, m_Abilities.GetIDByName("AbilityTribute"));
+        EXPECT_EQ(props.TributeGoodAmountMin, c.GoodMin);
+        EXPECT_EQ(props.TributeGoodAmountMax, c.GoodMax);
+        EXPECT_EQ(props.TributeGoldAmountMin, c.GoldMin);
+        EXPECT_EQ(props.TributeGoldAmountMax, c.GoldMax);
+    }
+}
+
+TEST_F(KnightMiscAbilityPropsTest, BinaryDataOfTheFirstVersionKeepsTheDefaultBounds) {
+    EGL::CKnightMiscAbilityProps props;
+    props.SearchRadius = 800.0f;
+    props.Amount = 5;
+    props.TributeGoodAmountMin = 1;
+    props.TributeGoodAmountMax = 2;
+    props.TributeGoldAmountMin = 7;
+    props.TributeGoldAmountMax = 8;
+    const EGL::CKnightMiscAbilityProps second = BinaryRoundTrip(props, 2);
+    EXPECT_EQ(second.Amount, 5);
+    EXPECT_EQ(second.TributeGoodAmountMin, 1u);
+    EXPECT_EQ(second.TributeGoodAmountMax, 2u);
+    EXPECT_EQ(second.TributeGoldAmountMin, 7u);
+    EXPECT_EQ(second.TributeGoldAmountMax, 8u);
+    const EGL::CKnightMiscAbilityProps first = BinaryRoundTrip(props, 1);
+    EXPECT_FLOAT_EQ(first.SearchRadius, 800.0f);
+    EXPECT_EQ(first.TributeGoodAmountMin, 3u);
+    EXPECT_EQ(first.TributeGoodAmountMax, 9u);
+    EXPECT_EQ(first.TributeGoldAmountMin, 50u);
+    EXPECT_EQ(first.TributeGoldAmountMax, 100u);
+    EXPECT_EQ(props.GetSerializationVersion(), 2u);
+}
+
 TEST_F(AbilityAndSlotPropsTest, TheFactoryMakesEachClassAndTheCastsTestTheClass) {
     for (uint32_t id : {CMultipleSlotBehaviorProps::kClassId, EGL::CHeroAbilityProps::kClassId,
-                        CKnightGoodAbilityProps::kClassId}) {
+                        CKnightGoodAbilityProps::kClassId, EGL::CKnightMiscAbilityProps::kClassId}) {
         std::unique_ptr<Tw::IObject> made(Tw::GetClassFactory()->CreateObject(id));
         ASSERT_NE(made, nullptr) << std::hex << id;
         EXPECT_EQ(made->GetClassIdentifier(), id);

@@ -32,6 +32,7 @@ public:
         for (const char* season : {"Winter", "Spring", "Summer", "Fall"}) m_Seasons.RegisterID(season, number++);
         EGL::CStaticFormationTypeID::GetList().ResolveAll();
         EGL::CStaticFormationOrientationStyleID::GetList().ResolveAll();
+        EGL::CStaticHeroAbilityID::GetList().ResolveAll();
     }
 
     // Reads the climate zones when the mounted data has "Config\Climates.xml".
@@ -54,6 +55,8 @@ public:
     // Named by the leader and soldier types (their formations).
     Tw::CIDManager m_Formations{EGL::CStaticFormationTypeID::kIDManagerKey};
     Tw::CIDManager m_OrientationStyles{EGL::CStaticFormationOrientationStyleID::kIDManagerKey};
+    // Named by the knights' abilities.
+    Tw::CIDManager m_HeroAbilities{EGL::CStaticHeroAbilityID::kIDManagerKey};
 };
 
 }  // namespace GGlue::Testing

@@ -40,6 +40,7 @@ struct SReferenceRule {
 const SReferenceRule kReferenceRules[] = {
     // Goods and good categories.
     {"GoodType", "good"},
+    {"AnimationGood", "good"},
     {"AlarmRepairMaterial", "good"},
     {"AmmunitionType", "good"},
     {"BuffGoodType", "good"},
@@ -136,6 +137,7 @@ const SReferenceRule kReferenceRules[] = {
     {"TaskListDefended", "task-list"},
     {"TaskListWaitForFreeSlot", "task-list"},
     {"TaskType", "task-type"},
+    {"Logic/Ability", "hero-ability"},
     {"root/Category", "task-category"},
     // Animations, their categories and sets.
     {"Anim", "animation"},
@@ -161,6 +163,7 @@ const SReferenceRule kReferenceRules[] = {
     {"Element/AnimationID", "animation"},
     // Effects, sounds, icons.
     {"DecorationalEffect/Type", "effect-type"},
+    {"Logic/Effect", "effect-type"},
     {"CollapseEffectID", "effect-type"},
     {"EffectType", "effect-type"},
     {"TrapEffectType", "effect-type"},

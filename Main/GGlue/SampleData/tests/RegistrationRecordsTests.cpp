@@ -753,14 +753,7 @@ const std::vector<SRecord>& Records() {
 
 // Classes whose behavior is not built yet: the factory does not know them.
 // A class that is built must leave this list (the tests say so).
-const std::set<std::string> kNotBuilt = {
-    "EGL::CKnightHealAbility",
-    "EGL::CKnightFoodAbility",
-    "EGL::CKnightGoodAbility",
-    "EGL::CKnightMiscAbilityProps",
-    "EGL::CKnightMiscAbility",
-    "EGL::CKnightBardAbility",
-};
+const std::set<std::string> kNotBuilt = {};
 
 // Member tables that still differ from their records (wrong flags, members
 // in another order or missing, no table of their own under the base part).
