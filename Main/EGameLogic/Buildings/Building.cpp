@@ -18,6 +18,7 @@
 #include "EGameLogic/Entities/Services/TerritoryForEntities.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/Military/WeaponSlotBehavior.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
@@ -235,6 +236,10 @@ void CBuilding::InitEntityFromProperties() {
     }
     // 9.
     SetCurrentTaskState(0);
+}
+
+void CBuilding::OnSetUpCompleted() {
+    if (IWeaponSlotBehavior* slots = GetBehavior<IWeaponSlotBehavior>()) slots->OnBuildingSetUpCompleted();
 }
 
 void CBuilding::InitEntityAfterLoad() {

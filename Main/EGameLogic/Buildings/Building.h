@@ -128,6 +128,9 @@ public:
     void FillEntityCreator(CEntityCreator& creator) const override;
     void InitEntityFromProperties() override;
     void InitEntityAfterLoad() override;
+    // The weapon slots make what they held back while the building was set
+    // up from a map.
+    void OnSetUpCompleted() override;
     void SetPosition(const C2DVector& position) override;
     void SetOrientation(float radians) override;
     int32_t GetSectorForSize(int32_t unitSize) const override;

@@ -62,7 +62,10 @@ public:
     int32_t GetIdleUntil(int32_t turn) const override;
     // Once the map's entities are set up, or the marketplace is placed and
     // paid for: the roads of its ring.
-    void OnSetUpCompleted() override { CreateRoads(); }
+    void OnSetUpCompleted() override {
+        CWell::OnSetUpCompleted();
+        CreateRoads();
+    }
     void CreateRoads();
 
     // IMarketplaceWalk: visitors stop on the well's ring.

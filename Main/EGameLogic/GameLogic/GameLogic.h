@@ -323,6 +323,10 @@ public:
     void SetMapProps(std::unique_ptr<CMapProps> props);
     bool IsMapLoading() const { return m_MapLoading; }
     void SetMapLoading(bool loading) { m_MapLoading = loading; }
+    // While a loaded map's entities take their types' properties: what
+    // they would make of their own then waits for their set-up to complete.
+    bool IsSettingUpMapEntities() const { return m_SettingUpMapEntities; }
+    void SetSettingUpMapEntities(bool settingUp) { m_SettingUpMapEntities = settingUp; }
     // The map's quests; null until a map is loaded or made.
     CQuestLoader* GetQuestLoader() const { return m_QuestLoader.get(); }
     // A new, empty quest loader in place of the old one.
@@ -515,6 +519,7 @@ private:
     uint32_t m_ExtraNumber = 0;
     bool m_ReservationPrioritiesOff = false;
     bool m_MapLoading = false;
+    bool m_SettingUpMapEntities = false;
     bool m_BetweenTurns = true;
     bool m_TerritoryClaimsOff = false;
     bool m_TerrainChangesOff = false;

@@ -90,16 +90,19 @@ Tw::CStr MapDataFolder(Tw::IFileSystem& files, const Tw::CStr& path) {
 }
 
 // Clears the map-loading flag however the load ends.
-class CMapLoadingFlag {
+template <void (CGameLogic::*Set)(bool)>
+class CLogicLoadFlag {
 public:
-    explicit CMapLoadingFlag(CGameLogic& logic) : m_Logic(logic) { m_Logic.SetMapLoading(true); }
-    CMapLoadingFlag(const CMapLoadingFlag&) = delete;
-    CMapLoadingFlag& operator=(const CMapLoadingFlag&) = delete;
-    ~CMapLoadingFlag() { m_Logic.SetMapLoading(false); }
+    explicit CLogicLoadFlag(CGameLogic& logic) : m_Logic(logic) { (m_Logic.*Set)(true); }
+    CLogicLoadFlag(const CLogicLoadFlag&) = delete;
+    CLogicLoadFlag& operator=(const CLogicLoadFlag&) = delete;
+    ~CLogicLoadFlag() { (m_Logic.*Set)(false); }
 
 private:
     CGameLogic& m_Logic;
 };
+using CMapLoadingFlag = CLogicLoadFlag<&CGameLogic::SetMapLoading>;
+using CMapEntitySetUpFlag = CLogicLoadFlag<&CGameLogic::SetSettingUpMapEntities>;
 
 // Keeps the ground as the map holds it while its entities are set up: its
 // buildings were levelled when they were placed, and levelling them again
@@ -120,12 +123,15 @@ private:
 };
 
 // Every entity of the slot table, slot by slot up to the highest used one
-// (read at every step), with a checkpoint every 50 slots.
+// when the step begins, with a checkpoint every 50 slots.  An entity that
+// another makes meanwhile is not visited: its maker has set it up (a
+// second set-up would enter it into the world twice).
 template <class F>
 void ForEachMapEntity(int32_t checkpoint, F&& visit) {
     CEntityManager* manager = GetEntityManager();
     if (manager == nullptr) return;
-    for (int32_t i = 0; i <= manager->GetHighestUsedSlot(); ++i) {
+    const int32_t highest = manager->GetHighestUsedSlot();
+    for (int32_t i = 0; i <= highest; ++i) {
         if (CEntity* entity = manager->GetSlot(i).Item) visit(*entity);
         if (i % kCheckpointEvery == kCheckpointEvery - 1) MapLoadCheckpoint(checkpoint);
     }
@@ -290,6 +296,7 @@ bool CGameLogic::LoadMap(const Tw::CStr& path, const CMapInfo& info) {
     // on the ground as the map holds it.
     {
         CKeptGround kept(*this);
+        CMapEntitySetUpFlag settingUp(*this);
         ForEachMapEntity(9, [](CEntity& entity) {
             entity.InitEntityFromProperties();
             if (entity.IsRegistered()) entity.RunScriptCommandLine();
@@ -305,7 +312,7 @@ bool CGameLogic::LoadMap(const Tw::CStr& path, const CMapInfo& info) {
     ForEachMapEntity(10, [&landscape](CEntity& entity) { BlockEntityTerrainArea(landscape, entity); });
     landscape.FinishPathfindingUpdate();
 
-    // 16. Set-up completed.
+    // 16. Set-up completed (a building's completion weapons come now).
     ForEachMapEntity(11, [](CEntity& entity) { entity.OnSetUpCompleted(); });
 
     // 17. The whole map refreshed.

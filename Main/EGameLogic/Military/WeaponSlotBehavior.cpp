@@ -412,13 +412,32 @@ void CWeaponSlotBehavior::HandleEventSetSlotWeaponType(Tw::CEvent& event) {
     WeaponTypes[static_cast<size_t>(order->SlotIdx)] = static_cast<uint32_t>(order->WeaponType);
 }
 
-void CWeaponSlotBehavior::HandleEventConstructionComplete(Tw::CEvent& /*event*/) {
+void CWeaponSlotBehavior::CreateCompletionWeapons() {
     const CWeaponSlotBehaviorProps* props = GetSlotProps();
     if (props == nullptr) return;
     for (int32_t slot = 0; slot < GetSlotCount(); ++slot) {
         const uint32_t type = props->WeaponSlots[static_cast<size_t>(slot)].CreateOnCompletionWeaponType;
         if (type != 0) CreateWeapon(type, slot);
     }
+}
+
+// A building set up from a map gets its completion weapons when its set-up
+// completes, after the entities that the map places of its own accord: the
+// weapons are numbered alike whether the map file holds those entities or
+// not (a copy saved from the loaded map does).
+void CWeaponSlotBehavior::HandleEventConstructionComplete(Tw::CEvent& /*event*/) {
+    const CGameLogic* logic = CGameLogic::Get();
+    if (logic != nullptr && logic->IsSettingUpMapEntities()) {
+        m_CompletionWeaponsDue = true;
+        return;
+    }
+    CreateCompletionWeapons();
+}
+
+void CWeaponSlotBehavior::OnBuildingSetUpCompleted() {
+    if (!m_CompletionWeaponsDue) return;
+    m_CompletionWeaponsDue = false;
+    CreateCompletionWeapons();
 }
 
 void CWeaponSlotBehavior::HandleEventSlotEntityLeft(Tw::CEvent& event) {

@@ -38,6 +38,8 @@ public:
     virtual void GetWeaponTypes(int32_t slot, std::vector<uint32_t>& types) const = 0;
     // Empties every slot (the building is being knocked down).
     virtual void ResetSlots() = 0;
+    // The building's set-up is complete (placed, or set up from a map).
+    virtual void OnBuildingSetUpCompleted() {}
 };
 
 class CWeaponSlotBehaviorProps : public CBehaviorProps {
@@ -98,6 +100,9 @@ public:
     uint32_t GetWeapon(int32_t slot) const override;
     void GetWeaponTypes(int32_t slot, std::vector<uint32_t>& types) const override;
     void ResetSlots() override;
+    // Makes the completion weapons held back while the building was set up
+    // from a map.
+    void OnBuildingSetUpCompleted() override;
 
     // The new weapon's ID, 0 when none was made (invalid or filled slot, a
     // type the slot does not take, no building).
@@ -123,6 +128,10 @@ public:
     std::vector<int32_t> Weapons;
 
 protected:
+    // Set while a building set up from a map waits for its completion
+    // weapons (only between two steps of the load, never saved).
+    bool m_CompletionWeaponsDue = false;
+
     CBuilding* GetBuilding() const;
     // Turns a new slot entity the way the slot type wants it.
     virtual void TurnNewSlotEntity(CEntity& /*entity*/, const CBuilding& /*building*/) {}
@@ -135,6 +144,8 @@ private:
     void ClearSlotOfEntity(int32_t entityId);
     // The slot the delivery worker brings a weapon for; -1 when unknown.
     int32_t SlotOfWorker(uint32_t workerId) const;
+    // Every slot that names a completion weapon gets it, in slot order.
+    void CreateCompletionWeapons();
 
     void HandleQueryHasSlots(Tw::CEvent& event);
     void HandleQueryIsValidSlot(Tw::CEvent& event);

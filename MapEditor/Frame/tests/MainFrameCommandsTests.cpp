@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "MapEditor/Document/EditorScriptTable.h"
@@ -176,6 +178,21 @@ protected:
     Tw::IRegistryStore* m_PreviousRegistry = nullptr;
 };
 
+// Each entity's number, type and position, in slot order.
+std::vector<std::string> NumberedEntities() {
+    std::vector<std::string> texts;
+    const EGL::CEntityManager* entities = EGL::GetEntityManager();
+    for (int32_t slot = 1; slot <= entities->GetHighestUsedSlot(); ++slot) {
+        const EGL::CEntity* entity = entities->GetSlot(slot).Item;
+        if (entity == nullptr) continue;
+        char text[96];
+        snprintf(text, sizeof text, "%u %u@%.1f,%.1f", entity->GetID(), entity->EntityType, entity->GetPosition().X,
+                 entity->GetPosition().Y);
+        texts.push_back(text);
+    }
+    return texts;
+}
+
 TEST_F(MainFrameCommandsTest, TheSampleMapSavedAsAnArchiveReopensEqual) {
     Create(true);
     // Open Folder (development machines), Save As an archive, Open it again.
@@ -185,6 +202,10 @@ TEST_F(MainFrameCommandsTest, TheSampleMapSavedAsAnArchiveReopensEqual) {
     const std::vector<std::string> entities = Entities();
     ASSERT_FALSE(entities.empty());
     const std::string name = Document().GetMapInfo().Name.c_str();
+    // The watchtower's weapons are made after the shallow-water fish that
+    // the load adds to the folder's map and the archive holds: both loads
+    // number every entity alike.
+    const std::vector<std::string> numbered = NumberedEntities();
     uint32_t checksum = 0;
     Document().GetWorld().GetGameLogic()->ComputeStateChecksum(&checksum);
 
@@ -206,6 +227,7 @@ TEST_F(MainFrameCommandsTest, TheSampleMapSavedAsAnArchiveReopensEqual) {
     EXPECT_STREQ(Document().GetMapPath().c_str(), archive.c_str());
     EXPECT_EQ(Entities(), entities);
     EXPECT_STREQ(Document().GetMapInfo().Name.c_str(), name.c_str());
+    EXPECT_EQ(NumberedEntities(), numbered);
     uint32_t reopened = 0;
     Document().GetWorld().GetGameLogic()->ComputeStateChecksum(&reopened);
     EXPECT_EQ(reopened, checksum);

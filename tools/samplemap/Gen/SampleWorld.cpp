@@ -146,6 +146,7 @@ public:
         PlaceWolfDen();
         PlaceThief();
         PlaceShallowWater();
+        PlaceWatchTower();
     }
 
 private:
@@ -333,6 +334,25 @@ private:
             return;
         }
         Tw::ThrowFormattedError("Sample map: no open ground for the outpost beyond the west's woodcutter");
+    }
+
+    // A watchtower with a ballista in its first weapon slot and, beside it,
+    // a rockfall trap building with its armed trap, out beyond the east's
+    // woodcutter on the first open ground (away from the pictures' views).
+    // Last, so that no other entity changes its number.
+    void PlaceWatchTower() {
+        for (const SPoint offset : {SPoint{1800.0f, -1400.0f}, SPoint{1900.0f, 0.0f}, SPoint{0.0f, -1900.0f},
+                                    SPoint{2600.0f, -2000.0f}, SPoint{1600.0f, 1600.0f}}) {
+            const SPoint at{kEastWoodcutter.X + offset.X, kEastWoodcutter.Y + offset.Y};
+            const SPoint trap{at.X + 800.0f, at.Y};
+            if (!IsFree(at.X, at.Y) || !IsFree(trap.X, trap.Y)) continue;
+            if (TryPlace("B_WatchTower_ME", at.X, at.Y, 0.0f, 2, kEastWatchTowerName) == 0) continue;
+            Place("B_RockfallTrap_ME", trap.X, trap.Y, 90.0f, 2, kEastRockfallTrapName);
+            Keep(at, 600.0f);
+            Keep(trap, 600.0f);
+            return;
+        }
+        Tw::ThrowFormattedError("Sample map: no open ground for the watchtower beyond the east's woodcutter");
     }
 
     // Deer and wolves in the territories that the markers give them, sheep

@@ -57,6 +57,9 @@ constexpr int32_t kSampleEastWoodcutterLevel = 1;
 constexpr const char* kWestCisternName = "WestCistern";
 // The west's outpost, which a battalion can man.
 constexpr const char* kWestOutpostName = "WestOutpost";
+// The east's watchtower with its ballista and the rockfall trap beside it.
+constexpr const char* kEastWatchTowerName = "EastWatchTower";
+constexpr const char* kEastRockfallTrapName = "EastRockfallTrap";
 // The towns' broom makers' workshops beside their storehouses.
 constexpr const char* kWestBroomMakerName = "WestBroomMaker";
 constexpr const char* kEastBroomMakerName = "EastBroomMaker";

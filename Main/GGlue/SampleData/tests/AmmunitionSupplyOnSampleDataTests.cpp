@@ -145,8 +145,8 @@ TEST_F(AmmunitionSupplyOnSampleDataTest, ACartRefillsABattalionSoldierBySoldierU
 
 // A unit's request makes it the cart's target: the cart orders itself to a
 // place in range of it (keeping the target, also through a save and a
-// load) and, there, refills it first; a move order of the player drops the
-// target.
+// load), drives there and refills it first; a move order of the player
+// drops the target and drives the cart away.
 TEST_F(AmmunitionSupplyOnSampleDataTest, ACartDrivesToTheUnitThatAskedAndAMoveOrderDropsIt) {
     const uint32_t leader = Bowmen(4000.0f, 4000.0f, 2);
     ASSERT_EQ(SoldiersOf(leader).size(), 2u);
@@ -167,17 +167,19 @@ TEST_F(AmmunitionSupplyOnSampleDataTest, ACartDrivesToTheUnitThatAskedAndAMoveOr
     Reload();
     ASSERT_NE(CartOf(cart), nullptr);
     EXPECT_EQ(CartOf(cart)->TargetID, static_cast<int32_t>(leader));
-    // The sample cart type has nothing that walks a move order out (nor have
-    // the siege carts): it is put where it sent itself.
-    Entity(cart)->SetPosition(CartOf(cart)->TargetPos);
     Turns(300);
+    EXPECT_LT(Entity(cart)->Position.GetDistance(Entity(leader)->Position), 1000.0f) << "driven into reach";
     EXPECT_EQ(Arrows(leader), (std::vector<int32_t>{kBowLimit, kBowLimit}));
     EXPECT_EQ(CartOf(cart)->AmmunitionAmount, 20 - 2 * (kBowLimit - 4));
 
-    EGL::CQueuedEventMove order(CAmmunitionCartBehavior::kOrderMove, 0, EGL::C2DVector(6000.0f, 6000.0f));
+    const EGL::C2DVector away(6000.0f, 6000.0f);
+    EGL::CQueuedEventMove order(CAmmunitionCartBehavior::kOrderMove, 0, away);
     Entity(cart)->HandleEvent(order);
     EXPECT_EQ(CartOf(cart)->TargetID, 0);
-    EXPECT_EQ(CartOf(cart)->TargetPos, EGL::C2DVector(6000.0f, 6000.0f));
+    EXPECT_EQ(CartOf(cart)->TargetPos, away);
+    Turns(200);
+    EXPECT_LT(Entity(cart)->Position.GetDistance(away), 100.0f);
+    EXPECT_EQ(CartOf(cart)->TargetID, 0);
 }
 
 // An empty load serves nobody, not even the unit that asked (a unit given

@@ -1,7 +1,7 @@
 // The sample siege carts on the running logic over the sample data: which
 // engines a cart can become and where, its ammunition and what a capture
-// carries over, and the assembly that shows the construction model and
-// keeps the cart busy.
+// carries over, the assembly that shows the construction model and keeps
+// the cart busy, and the player's move order that the carts drive by.
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,17 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/GoodsEvents.h"
 #include "EGameLogic/Events/MilitaryEvents.h"
+#include "EGameLogic/Events/NetEvents.h"
+#include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/Military/FightBehavior.h"
 #include "EGameLogic/Military/SiegeCartBehavior.h"
 #include "EGameLogic/Military/SiegeCartBehaviorProps.h"
 #include "EGameLogic/Props/GoodAmounts.h"
@@ -31,6 +36,9 @@ using EGL::CSiegeCartBehavior;
 
 EGL::CStaticGoodTypeID s_CartParts("G_SiegeEnginePart");
 EGL::CStaticGoodTypeID s_CartGold("G_Gold");
+
+// The player's group move command.
+constexpr uint32_t kCartGroupMove = 0x2105D;
 
 EGL::CSiegeCartBehaviorProps CartPropsFromXml(const std::string& members) {
     EGL::CSiegeCartBehaviorProps props;
@@ -57,6 +65,13 @@ protected:
     static void StartAssembly(uint32_t cart) {
         EGL::CEventValueInt start(CSiegeCartBehavior::kEventStartAssembly, 1);
         Entity(cart)->HandleEvent(start);
+    }
+    // Player 1 sends the carts, as one group, to the goal.
+    void OrderMove(const std::vector<uint32_t>& carts, const EGL::C2DVector& goal) {
+        EGL::CNetEventQueuibleMetaFormationMove order(kCartGroupMove, 1, false);
+        order.TargetPosition = goal;
+        for (uint32_t cart : carts) order.AddMember(static_cast<int32_t>(cart));
+        Logic().PostEvent(order);
     }
     static uint32_t Model(const char* name) {
         return Tw::GetIDManagerByKey(EGL::kModelsIDManagerKey)->GetIDByName(name);
@@ -124,6 +139,17 @@ TEST_F(SiegeCartsOnSampleDataTest, ACartKeepsItsAmmunitionAndACaptureCarriesItOv
     Entity(cart)->HandleEvent(capture);
     EXPECT_EQ(capture.Result, static_cast<int32_t>(other));
     EXPECT_EQ(Ammunition(other).Amount, 3u);
+
+    // Taken for good: the cart is made anew for the capturing player, with
+    // its load (the cart behavior makes it, not the fight behavior that
+    // walks the cart's orders and would hand over no load).
+    EGL::CEventCapture taken(CSiegeCartBehavior::kEventCapture, 2);
+    Entity(cart)->HandleEvent(taken);
+    const uint32_t captured = static_cast<uint32_t>(taken.Result);
+    ASSERT_NE(Entity(captured), nullptr);
+    EXPECT_NE(captured, cart);
+    EXPECT_EQ(Entity(captured)->PlayerID, 2);
+    EXPECT_EQ(Ammunition(captured).Amount, 3u);
 }
 
 // A cart whose props name no ammunition answers type 0 with its amount and
@@ -161,6 +187,40 @@ TEST_F(SiegeCartsOnSampleDataTest, TheAssemblyShowsTheConstructionModelAndKeepsT
     Turns(1);
     EXPECT_EQ(Entity(cart)->ModelID, ownModel);
     EXPECT_NE(Entity(cart)->EntityFlags & CSiegeCartBehavior::kFlagAssembled, 0u);
+}
+
+// Every sample cart drives where the player sends it, on through a save
+// and load on the way; a cart being assembled stays where it stands.
+TEST_F(SiegeCartsOnSampleDataTest, TheCartsDriveWhereThePlayerSendsThemButNotWhileAssembled) {
+    std::vector<uint32_t> carts;
+    float y = 3000.0f;
+    for (const char* type : {"U_CatapultCart", "U_SiegeTowerCart", "U_BatteringRamCart", "U_SiegeEngineCart"}) {
+        carts.push_back(Make(type, 3000.0f, y));
+        ASSERT_NE(carts.back(), 0u) << type;
+        y += 500.0f;
+    }
+    const uint32_t assembling = Make("U_CatapultCart", 2000.0f, 5000.0f);
+    ASSERT_NE(assembling, 0u);
+    Turns(1);
+    EGL::CEventValueInt start(CSiegeCartBehavior::kEventStartAssembly, 1);
+    Entity(assembling)->HandleEvent(start);
+    ASSERT_TRUE(Busy(assembling));
+
+    const EGL::C2DVector goal(6500.0f, 4000.0f);
+    OrderMove(carts, goal);
+    // (Straight to the cart: its assembly lasts a single turn.)
+    EGL::CQueuedEventMove refused(EGL::CFightBehavior::kOrderMove, 0, EGL::C2DVector(2000.0f, 7000.0f), 0.0f, false);
+    Entity(assembling)->HandleEvent(refused);
+    Turns(20);
+    for (uint32_t cart : carts) EXPECT_GT(Entity(cart)->Position.X, 3100.0f) << Entity(cart)->EntityType;
+    EXPECT_EQ(Entity(assembling)->Position, EGL::C2DVector(2000.0f, 5000.0f));
+    Reload();
+    Turns(300);
+    for (uint32_t cart : carts) {
+        ASSERT_NE(Entity(cart), nullptr) << cart;
+        EXPECT_LT(Entity(cart)->Position.GetDistance(goal), 1000.0f) << Entity(cart)->EntityType;
+    }
+    EXPECT_EQ(Entity(assembling)->Position, EGL::C2DVector(2000.0f, 5000.0f));
 }
 
 }  // namespace

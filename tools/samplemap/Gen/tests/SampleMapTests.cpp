@@ -41,6 +41,7 @@
 #include "EGameLogic/Seasons/SeasonsHandler.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "EGameLogic/Military/MountableBehavior.h"
+#include "EGameLogic/Military/WeaponSlotBehavior.h"
 #include "EGameLogic/Walls/WallGate.h"
 #include "EGameLogic/Walls/WallGatePlan.h"
 #include "EGameLogic/Walls/WallManager.h"
@@ -260,7 +261,7 @@ TEST_F(SampleMapLoadTest, TheTownsNatureAndTerritoriesStandWhereTheyShould) {
     };
     for (const auto& [type, wanted] : std::map<std::string, int>{
              {"B_Castle", 2}, {"B_StoreHouse", 2}, {"B_Baths", 2}, {"B_Bakery", 2}, {"B_Tavern", 2}, {"B_Weaver", 2},
-             {"B_Bridge", 1}, {"B_WallGate_ME", 1}, {"B_Woodcutter", 2}, {"B_BroomMaker", 2}, {"B_Marketplace", 2}, {"B_Soapmaker", 1}, {"B_WaterReservoir", 1}, {"B_Cistern", 1}, {"B_Outpost_ME", 1}, {"R_StoneMine", 3}, {"R_IronMine", 3},
+             {"B_Bridge", 1}, {"B_WallGate_ME", 1}, {"B_Woodcutter", 2}, {"B_BroomMaker", 2}, {"B_Marketplace", 2}, {"B_Soapmaker", 1}, {"B_WaterReservoir", 1}, {"B_Cistern", 1}, {"B_Outpost_ME", 1}, {"B_WatchTower_ME", 1}, {"U_TowerBallista", 1}, {"B_RockfallTrap_ME", 1}, {"U_MilitaryTrap", 1}, {"R_StoneMine", 3}, {"R_IronMine", 3},
              {"R_Herbs", 4}, {"R_ME_DeadDeer01", 1}, {"D_Pit", 1}, {"D_Flag", 1}, {"D_Waterfall", 1}, {"D_ShallowWater", 1}, {"S_AIHomePosition", 1},
              {"S_AIAreaDefinition", 1}, {"XS_Ambient", 4}, {"XS_ForestBirds", 2}, {"XS_Stream", 1}, {"XS_MusicTavern", 1}, {"A_Deer", 6}, {"R_DeerSpawnPoint", 1}, {"A_Wolf", 3}, {"R_WolfSpawnPoint", 1}, {"A_X_Sheep01", 2}, {"B_SheepPasture", 1},
              {"A_X_Sheep02", 1}, {"A_X_Cow01", 2}, {"U_Dairyman", 2}, {"U_Blacksmith", 2}, {"H_Knight_Wisdom", 2}, {"T_Beech", 4}, {"D_WolfDen", 1}, {"U_Thief", 1}}) {
@@ -299,6 +300,16 @@ TEST_F(SampleMapLoadTest, TheTownsNatureAndTerritoriesStandWhereTheyShould) {
     const EGL::CMountableBehavior* mountable = outpost->GetBehavior<EGL::CMountableBehavior>();
     ASSERT_NE(mountable, nullptr);
     EXPECT_EQ(mountable->GetFreeSlotCount(), 6);
+    // The east's watchtower carries its ballista, the trap building its trap.
+    for (const char* name : {SampleMap::kEastWatchTowerName, SampleMap::kEastRockfallTrapName}) {
+        EGL::CEntity* building =
+            EGL::CBehavior::GetEntityIfValid(EGL::GetEntityManager()->GetEntityIDByScriptName(name));
+        ASSERT_NE(building, nullptr) << name;
+        const EGL::IWeaponSlotBehavior* slots = building->GetBehavior<EGL::IWeaponSlotBehavior>();
+        ASSERT_NE(slots, nullptr) << name;
+        EXPECT_EQ(building->PlayerID, 2) << name;
+        EXPECT_NE(EGL::CBehavior::GetEntityIfValid(slots->GetWeapon(0)), nullptr) << name;
+    }
     // The campfire brought its decorational fire effect with it.
     const uint32_t campfire = EGL::GetEntityManager()->GetEntityIDByScriptName(SampleMap::kCampfireName);
     ASSERT_NE(campfire, 0u);
