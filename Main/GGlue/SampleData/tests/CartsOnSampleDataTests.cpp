@@ -19,7 +19,9 @@
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Entities/Services/LandscapeForEntities.h"
 #include "EGameLogic/Events/MilitaryEvents.h"
+#include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
+#include "EGameLogic/Search/EntitySearchPredicates.h"
 #include "EGameLogic/Tasks/TaskArgs.h"
 #include "GGlue/SampleData/tests/ScriptFunctionsTestSupport.h"
 #include "TwLib/Xml/XmlDocument.h"
@@ -190,6 +192,39 @@ TEST_F(CartsOnSampleDataTest, ACartLeavingTheCastleMakesForFreeGround) {
     EGL::CTaskArgs leave(EGL::TASK_TRAVELER_LEAVE_CASTLE, false);
     moving->HandleTask(leave);
     EXPECT_EQ(moving->TargetPos, free);
+}
+
+// A cart that checks its destination from ground of another sector than the
+// buyer's storehouse entrance (here: the sender's castle, where it stands
+// blocked in) drives as near to the entrance as a way leads; from the
+// entrance's sector it needs no detour.
+TEST_F(CartsOnSampleDataTest, ACartInAnotherSectorDrivesAsNearAsAWayLeads) {
+    ASSERT_TRUE(EGL::GetGoodsCartDispatch().SendGoodsCart(1, 0, 2, EGL::CGoodAmount(Wood, 4), 0));
+    const uint32_t cart = AllOf("U_ResourceMerchant").back();
+    auto* moving = EntityAs<EGL::CMovingEntity>(cart);
+    ASSERT_NE(moving, nullptr);
+    const auto* store = EntityAs<EGL::CBuilding>(Stores[2]);
+    ASSERT_NE(store, nullptr);
+    const EGL::C2DVector entrance = store->GetEntrancePosition();
+    const EGL::C2DVector mark(123.0f, 456.0f);
+    EGL::CTaskArgs validate(EGL::TASK_VALIDATE_MERCHANT_DESTINATION, false);
+
+    moving->SetPosition(entrance + EGL::C2DVector(0.0f, -300.0f));
+    moving->TargetPos = mark;
+    moving->HandleTask(validate);
+    EXPECT_EQ(moving->TargetPos, mark) << "same sector: no detour";
+
+    const EGL::C2DVector inside = Entity(Castles[1])->Position;
+    moving->SetPosition(inside);
+    ASSERT_TRUE(EGL::GetEntityServices().Landscape->IsSquareBlocked(static_cast<int32_t>(inside.X / 100.0f),
+                                                                    static_cast<int32_t>(inside.Y / 100.0f)));
+    EGL::C2DVector goal;
+    ASSERT_TRUE(EGL::GetWalkDistanceService()->FindWalkGoal(2, moving->GetPlayerSectorType(), inside, entrance,
+                                                            moving->GetBlockSize(), goal));
+    moving->TargetPos = mark;
+    moving->HandleTask(validate);
+    EXPECT_EQ(moving->TargetPos, goal);
+    EXPECT_NE(goal, mark);
 }
 
 }  // namespace
