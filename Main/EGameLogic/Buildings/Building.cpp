@@ -545,9 +545,12 @@ void CBuilding::TransferConstructionWorkers() {
 }
 
 void CBuilding::DeleteReplacedEntity() {
-    if (CEntity* replaced = LookupEntity(ObserverEntities.GetLast(ATTACHMENT_BUILDING_REPLACEMENT))) {
-        replaced->Delete(false);
-    }
+    CEntity* replaced = LookupEntity(ObserverEntities.GetLast(ATTACHMENT_BUILDING_REPLACEMENT));
+    if (replaced == nullptr) return;
+    // The link goes quietly first: its break event tells the replacement
+    // that the building it replaces was destroyed.
+    replaced->DetachEntity(ATTACHMENT_BUILDING_REPLACEMENT, GetID(), false);
+    replaced->Delete(false);
 }
 
 void CBuilding::OnApproachingBuilderLost() { OnBuilderLost(); }

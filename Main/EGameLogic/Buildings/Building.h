@@ -221,6 +221,11 @@ public:
     virtual void TransferConstructionWorkers();
     virtual void OnConstructionComplete();
     virtual void DeleteReplacedEntity();
+    // Takes the building's blocking off the ground and keeps it off (the
+    // landscape's updates meanwhile leave it off, and placements pass the
+    // building by) until it is set back: a replacement is placed where the
+    // building stands.
+    void SetBlockingAside(bool aside);
     virtual void CreateDisplayPart();
     virtual void OnRepairComplete() {}
     // The logic properties' damage change per repair-alarm good and per turn.

@@ -170,6 +170,20 @@ void CBuilding::RemoveBuildingBlocking() {
     SetHeightLockUnderBuildBlocking(false);
 }
 
+void CBuilding::SetBlockingAside(bool aside) {
+    if (!EnableBlockingUpdates || !ConstructionStarted) return;
+    if (aside) {
+        // Neighbours put their blocking back while this one lifts its own.
+        IsTriggeringUpdateOfBlocking = true;
+        RemoveBuildingBlocking();
+        RemoveBlocking();
+        IsTriggeringUpdateOfBlocking = false;
+    } else if ((EntityFlags & kFlagBlockingRemoved) != 0) {
+        EntityFlags &= ~kFlagBlockingRemoved;
+        RestoreBlocking();
+    }
+}
+
 void CBuilding::FlattenGround() {
     const CBuildingProps* props = GetBuildingProps();
     if (props == nullptr || !props->FlattenOnBuild || props->BuildBlockingAreas.empty()) return;

@@ -1,7 +1,9 @@
 #include "EGameLogic/Civil/ReplaceableBuildingBehavior.h"
 
+#include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Core/Handler.h"
 #include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
@@ -43,15 +45,29 @@ uint32_t CReplaceableBuildingBehavior::Replace() {
     const C2DVector position = building->Position;
     const uint32_t id = building->GetID();
     if (!logic->CanAffordEntityType(type, owner, position, id)) return 0;
+    // The building gives way to its own replacement while that is placed;
+    // the replacement's site blocks only once its construction starts, and
+    // the building goes when that is done.
+    if (CBuilding* standing = building->CastToBuilding()) standing->SetBlockingAside(true);
     int32_t result = 0;
     const uint32_t placed = logic->PlaceBuilding(owner, id, type, position, building->Orientation, result,
                                                  kPlacementFlags, true, false, false);
-    if (placed == 0) return 0;
     // The placement may have run scripts; the building may be gone.
-    if (CEntity* still = GetEntity()) {
+    CEntity* still = GetEntity();
+    if (CBuilding* standing = still != nullptr ? still->CastToBuilding() : nullptr) standing->SetBlockingAside(false);
+    if (placed == 0) return 0;
+    if (still != nullptr) {
         still->AttachEntity(ATTACHMENT_BUILDING_REPLACEMENT, placed, static_cast<int32_t>(kEventReplacementDetached), 0);
     }
     logic->PayForEntityType(type, owner, position, id);
+    // A type built without a site stands complete at once (its completion
+    // came before the link): it takes the building's place now.
+    CEntityManager* entities = GetEntityManager();
+    CEntity* made = entities != nullptr ? entities->LookupEntityByID(placed) : nullptr;
+    CBuilding* replacement = made != nullptr ? made->CastToBuilding() : nullptr;
+    if (still != nullptr && replacement != nullptr && replacement->IsConstructionComplete()) {
+        replacement->DeleteReplacedEntity();
+    }
     return placed;
 }
 

@@ -17,6 +17,8 @@
 #include "EGameLogic/Events/GoodsEvents.h"
 #include "EGameLogic/Events/MilitaryEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/Landscape/CoordConverter.h"
+#include "EGameLogic/Search/EntitySearchPredicates.h"
 #include "EGameLogic/Settlers/Settler.h"
 #include "EGameLogic/Settlers/WaitForStorageCapacityBehavior.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
@@ -462,7 +464,28 @@ void CResourceMerchantBehavior::HandleTaskLeaveCastle(CTaskArgs& /*task*/) {
 }
 
 void CResourceMerchantBehavior::HandleTaskValidateDestination(CTaskArgs& /*task*/) {
-    if (GetTargetStoreHouse() == nullptr) StartDefended();
+    CStoreHouse* storeHouse = GetTargetStoreHouse();
+    if (storeHouse == nullptr) {
+        StartDefended();
+        return;
+    }
+    CEntity* entity = GetEntity();
+    const ILandscapeForEntities* landscape = GetEntityServices().Landscape;
+    if (entity == nullptr || landscape == nullptr) return;
+    const int32_t kind = entity->GetPlayerSectorType();
+    const int32_t size = entity->GetBlockSize();
+    const C2DVector entrance = storeHouse->GetEntrancePosition();
+    const auto sectorAt = [&](const C2DVector& position) {
+        const CGridPosition square = CCoordConverter::WorldToGridPos(position);
+        return landscape->GetPlayerSectorAt(entity->PlayerID, kind, square.X, square.Y, size);
+    };
+    if (sectorAt(entrance) == sectorAt(entity->Position)) return;
+    // Another sector: the cart drives as near as a way leads, when one leads
+    // there at all.
+    C2DVector goal;
+    if (!GetWalkDistanceService()->FindWalkGoal(entity->PlayerID, kind, entity->Position, entrance, size, goal)) return;
+    CEventPosition move(EVENT_MOVE_TO_POSITION, goal);
+    entity->HandleEvent(move);
 }
 
 void CResourceMerchantBehavior::HandleTaskGoToObject(CTaskArgs& /*task*/) {

@@ -199,6 +199,23 @@ bool CLogicLandscapeForEntities::FindNearestPositionInPlayerSector(const C2DVect
     return landscape->FindNearestPositionWithPredicate(target, maxDistance, predicate, found);
 }
 
+bool CLogicLandscapeForEntities::FindNearestUnblockedPosition(const C2DVector& position, float maxDistance,
+                                                              C2DVector& found) const {
+    const CLandscape* landscape = Landscape();
+    if (landscape == nullptr || !std::isfinite(maxDistance) || maxDistance < 0.0f ||
+        !landscape->IsPositionInWorld(position)) {
+        return false;
+    }
+    // The search leaves the position as it is when no square is free.
+    C2DVector nearest;
+    landscape->FindNearestUnblockedPosition(nearest, position, maxDistance, WorldToGridCeiling, 1.0f,
+                                            WorldToGridCeiling);
+    const CGridPosition square = CCoordConverter::WorldToGridPos(nearest);
+    if (IsSquareBlocked(square.X, square.Y)) return false;
+    found = nearest;
+    return true;
+}
+
 bool CLogicLandscapeForEntities::GetWallSegmentBlockingPosition(uint32_t segmentId, uint32_t /*entityId*/,
                                                                 C2DVector& position, C2DVector& second,
                                                                 int32_t unitSize) const {

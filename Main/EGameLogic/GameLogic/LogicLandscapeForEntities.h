@@ -74,6 +74,7 @@ public:
     bool IsSquareRepelling(int32_t column, int32_t row) const override;
     float GetMapWidth() const override;
     bool IsInsideMap(const C2DVector& position) const override;
+    bool FindNearestUnblockedPosition(const C2DVector& position, float maxDistance, C2DVector& found) const override;
     bool GetBlockingWord(int32_t column, int32_t row, uint32_t& word) const override;
     uint32_t GetBlockingChangeCounter() const override;
     int32_t GetPlayerSectorOfSector(int32_t player, int32_t sectorType, int32_t sector,

@@ -156,6 +156,8 @@ bool OverlapsOtherBuilding(const CBlockingRect& area, const C2DVector& position,
     CNearbyEntityIteratorWithoutPredicate buildings(position, radius, kBuildingAccessMask);
     while (buildings.Next()) {
         const CEntity* building = buildings.GetCurrent();
+        // A building that has set its blocking aside stands in nobody's way.
+        if ((building->EntityFlags & CEntity::kFlagBlockingRemoved) != 0) continue;
         const CEntityProps* props = building->GetTypeProps();
         if (props == nullptr || props->RemovableBlocking) continue;
         const float distance = building->GetPosition().GetDistance(position);

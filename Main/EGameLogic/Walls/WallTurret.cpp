@@ -282,11 +282,19 @@ void CWallTurret::CheckTurretType(uint32_t excludedSegment) {
     if (created != 0) manager->ReplaceTurret(GetID(), created);
 }
 
-void CWallTurret::FinishReplacement() {
-    const uint32_t otherId = GetAttachedEntityOfType(kAttachmentReplacement);
-    if (CWallManager::GetWallTurretByID(otherId) == nullptr) return;
-    DetachEntity(kAttachmentReplacement, otherId, false);
+void CWallTurret::DeleteReplacedEntity() {
+    // Another kind of building than a turret simply goes.
+    if (!FinishReplacement()) CWallBase::DeleteReplacedEntity();
+}
+
+bool CWallTurret::FinishReplacement() {
+    // The turret being replaced holds the link to this one.
+    const uint32_t otherId = ObserverEntities.GetLast(kAttachmentReplacement);
+    CWallTurret* other = CWallManager::GetWallTurretByID(otherId);
+    if (other == nullptr) return false;
+    other->DetachEntity(kAttachmentReplacement, GetID(), false);
     if (CWallManager* manager = GetWallManager()) manager->ReplaceTurret(otherId, GetID());
+    return true;
 }
 
 void CWallTurret::ConnectToBlockedTerrain(bool buildImmediately) {

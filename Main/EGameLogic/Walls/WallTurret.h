@@ -72,7 +72,10 @@ public:
     // Creates a turret of the best type its finished segments offer (the
     // caller excluded) and replaces this one by it when the type differs.
     void CheckTurretType(uint32_t excludedSegment);
-    void FinishReplacement();
+    // Takes over the segments of the turret this one replaces, which goes;
+    // false when no turret is being replaced by this one.
+    bool FinishReplacement();
+    void DeleteReplacedEntity() override;
     // Closes the gap to water (first) or blocked terrain near the turret
     // with an end piece.
     void ConnectToBlockedTerrain(bool buildImmediately);

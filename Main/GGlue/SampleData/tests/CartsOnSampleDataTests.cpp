@@ -2,16 +2,27 @@
 // sends wood and gold to player 2, whose carts drive to its storehouse and
 // headquarters, deliver and report; a captured cart that is freed comes
 // back as a new cart of its owner; a redirected cart carries its first
-// cargo; a cart record of the first version loads with the defaults.
+// cargo; a cart record of the first version loads with the defaults.  The
+// search for free ground that a cart leaving a castle makes finds the
+// nearest unblocked square.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "EGameLogic/Civil/GoodsCartDispatch.h"
 #include "EGameLogic/Civil/ResourceMerchantBehavior.h"
 #include "EGameLogic/Civil/StockBehavior.h"
+#include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/Entities/Services/LandscapeForEntities.h"
 #include "EGameLogic/Events/MilitaryEvents.h"
+#include "EGameLogic/Buildings/Building.h"
+#include "EGameLogic/MovingEntities/MovingEntity.h"
+#include "EGameLogic/Search/EntitySearchPredicates.h"
+#include "EGameLogic/Tasks/TaskArgs.h"
 #include "GGlue/SampleData/tests/ScriptFunctionsTestSupport.h"
 #include "TwLib/Xml/XmlDocument.h"
 #include "TwLib/Xml/XmlSerializationReader.h"
@@ -124,6 +135,96 @@ TEST_F(CartsOnSampleDataTest, ARecordOfTheFirstVersionKeepsTheDefaults) {
     EXPECT_EQ(cart.HirerPlayerId, 2);
     EXPECT_EQ(cart.OverrideTargetPlayerID, -1);
     EXPECT_EQ(cart.OriginalGoodAmount, EGL::CGoodAmount());
+}
+
+// From the middle of a storehouse the nearest free square lies within the
+// distance, outside the building; a distance too short to leave the building,
+// a point outside the world or not a number, and a negative or unbounded
+// distance find nothing.
+TEST_F(CartsOnSampleDataTest, TheNearestUnblockedPositionLiesOffTheBuilding) {
+    const EGL::ILandscapeForEntities* landscape = EGL::GetEntityServices().Landscape;
+    ASSERT_NE(landscape, nullptr);
+    const EGL::C2DVector store = Entity(Stores[1])->Position;
+    const auto blocked = [&](const EGL::C2DVector& p) {
+        return landscape->IsSquareBlocked(static_cast<int32_t>(std::lround(p.X / 100.0f)),
+                                          static_cast<int32_t>(std::lround(p.Y / 100.0f)));
+    };
+    ASSERT_TRUE(blocked(store));
+    EGL::C2DVector found;
+    ASSERT_TRUE(landscape->FindNearestUnblockedPosition(store, 500.0f, found));
+    EXPECT_FALSE(blocked(found));
+    EXPECT_LE(std::max(std::fabs(found.X - store.X), std::fabs(found.Y - store.Y)), 500.0f);
+    // No square nearer to the middle is free.
+    const float reach = std::max(std::fabs(found.X - store.X), std::fabs(found.Y - store.Y));
+    for (float dy = -reach + 100.0f; dy < reach; dy += 100.0f) {
+        for (float dx = -reach + 100.0f; dx < reach; dx += 100.0f) {
+            EXPECT_TRUE(blocked(store + EGL::C2DVector(dx, dy))) << dx << " " << dy;
+        }
+    }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        EGL::C2DVector Position;
+        float Distance;
+    } nothing[] = {{store, 50.0f},
+                   {EGL::C2DVector(-300.0f, 400.0f), 500.0f},
+                   {EGL::C2DVector(nan, 400.0f), 500.0f},
+                   {store, -1.0f},
+                   {store, std::numeric_limits<float>::infinity()}};
+    for (const auto& c : nothing) {
+        SCOPED_TRACE(testing::Message() << c.Position.X << " " << c.Position.Y << " " << c.Distance);
+        EGL::C2DVector untouched(1.0f, 2.0f);
+        EXPECT_FALSE(landscape->FindNearestUnblockedPosition(c.Position, c.Distance, untouched));
+        EXPECT_EQ(untouched, EGL::C2DVector(1.0f, 2.0f));
+    }
+}
+
+// A cart whose home lies inside a storehouse leaves for the nearest free
+// ground when it leaves the castle.
+TEST_F(CartsOnSampleDataTest, ACartLeavingTheCastleMakesForFreeGround) {
+    ASSERT_TRUE(EGL::GetGoodsCartDispatch().SendGoodsCart(1, 0, 2, EGL::CGoodAmount(Wood, 4), 0));
+    const uint32_t cart = AllOf("U_ResourceMerchant").back();
+    auto* moving = EntityAs<EGL::CMovingEntity>(cart);
+    ASSERT_NE(moving, nullptr);
+    const EGL::C2DVector store = Entity(Stores[1])->Position;
+    EGL::C2DVector free;
+    ASSERT_TRUE(EGL::GetEntityServices().Landscape->FindNearestUnblockedPosition(store, 500.0f, free));
+    Cart(cart)->HomePositon = store;
+    EGL::CTaskArgs leave(EGL::TASK_TRAVELER_LEAVE_CASTLE, false);
+    moving->HandleTask(leave);
+    EXPECT_EQ(moving->TargetPos, free);
+}
+
+// A cart that checks its destination from ground of another sector than the
+// buyer's storehouse entrance (here: the sender's castle, where it stands
+// blocked in) drives as near to the entrance as a way leads; from the
+// entrance's sector it needs no detour.
+TEST_F(CartsOnSampleDataTest, ACartInAnotherSectorDrivesAsNearAsAWayLeads) {
+    ASSERT_TRUE(EGL::GetGoodsCartDispatch().SendGoodsCart(1, 0, 2, EGL::CGoodAmount(Wood, 4), 0));
+    const uint32_t cart = AllOf("U_ResourceMerchant").back();
+    auto* moving = EntityAs<EGL::CMovingEntity>(cart);
+    ASSERT_NE(moving, nullptr);
+    const auto* store = EntityAs<EGL::CBuilding>(Stores[2]);
+    ASSERT_NE(store, nullptr);
+    const EGL::C2DVector entrance = store->GetEntrancePosition();
+    const EGL::C2DVector mark(123.0f, 456.0f);
+    EGL::CTaskArgs validate(EGL::TASK_VALIDATE_MERCHANT_DESTINATION, false);
+
+    moving->SetPosition(entrance + EGL::C2DVector(0.0f, -300.0f));
+    moving->TargetPos = mark;
+    moving->HandleTask(validate);
+    EXPECT_EQ(moving->TargetPos, mark) << "same sector: no detour";
+
+    const EGL::C2DVector inside = Entity(Castles[1])->Position;
+    moving->SetPosition(inside);
+    ASSERT_TRUE(EGL::GetEntityServices().Landscape->IsSquareBlocked(static_cast<int32_t>(inside.X / 100.0f),
+                                                                    static_cast<int32_t>(inside.Y / 100.0f)));
+    EGL::C2DVector goal;
+    ASSERT_TRUE(EGL::GetWalkDistanceService()->FindWalkGoal(2, moving->GetPlayerSectorType(), inside, entrance,
+                                                            moving->GetBlockSize(), goal));
+    moving->TargetPos = mark;
+    moving->HandleTask(validate);
+    EXPECT_EQ(moving->TargetPos, goal);
+    EXPECT_NE(goal, mark);
 }
 
 }  // namespace
