@@ -74,6 +74,10 @@ public:
     int32_t VictoryConditionIndex = -1;     // -1: none
     int32_t ResourceModificatorIndex = -1;  // -1: none
     bool IsNetworkGame = false;
+    // The optional special mode, not part of the stored setup: the well
+    // type whose wells thieves visit at their ring rather than through a
+    // door; 0 without it.
+    uint32_t SpecialWellType = 0;
 };
 
 }  // namespace EGL

@@ -3,10 +3,12 @@
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/Castle.h"
 #include "EGameLogic/Buildings/StoreHouse.h"
+#include "EGameLogic/Buildings/Well.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Entities/Services/LandscapeForEntities.h"
 #include "EGameLogic/Entities/Services/LogicForEntities.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Landscape/CoordConverter.h"
 #include "EGameLogic/Military/Commands/MountCommandSupport.h"
 #include "EGameLogic/Military/ThiefBehavior.h"
@@ -45,6 +47,15 @@ bool FindAsideCell(const CMovingEntity& thief, C2DVector& found) {
     return false;
 }
 
+// The well the thief visits when the game runs in the special mode that
+// names its type; null otherwise.
+const CWell* SpecialWell(const CBuilding& building) {
+    const CGameLogic* logic = CGameLogic::Get();
+    const uint32_t type = logic != nullptr ? logic->GetGameSetup().SpecialWellType : 0;
+    if (type == 0 || building.EntityType != type) return nullptr;
+    return dynamic_cast<const CWell*>(&building);
+}
+
 }  // namespace
 
 CMilCommandThiefWalk::~CMilCommandThiefWalk() {
@@ -81,8 +92,21 @@ void CMilCommandThiefWalk::SerializeWayPoints(Tw::ISerializer* serializer) {
     }
 }
 
-void CMilCommandThiefWalk::BuildWayPoints(CBuilding& building, std::vector<C2DVector>& points, int32_t& enterCount) {
+void CMilCommandThiefWalk::BuildWayPoints(CBuilding& building, const C2DVector& thiefPosition,
+                                          std::vector<C2DVector>& points, int32_t& enterCount) {
     points.clear();
+    if (const CWell* well = SpecialWell(building)) {
+        // A well without a ring (radius 0) would send the thief into its
+        // middle: it stays where it stands.
+        const C2DVector toward = thiefPosition - building.Position;
+        const float length = toward.GetLength();
+        const float radius = well->GetRadius();
+        points.push_back(length > 0.0f && radius > 0.0f ? building.Position + toward * (radius / length)
+                                                         : thiefPosition);
+        points.push_back(thiefPosition);
+        enterCount = 1;
+        return;
+    }
     points.push_back(building.GetDoorPosition());
     enterCount = 1;
     if (const CStoreHouse* storeHouse = CastEntityToStoreHouse(&building)) {
@@ -178,7 +202,7 @@ bool CMilCommandThiefWalk::EnterBuilding(CEntity& building) {
         return false;
     }
     thief->AttachEntity(ATTACHMENT_THIEF_BLOCKING_BUILDING, building.GetID(), 0, 0);
-    BuildWayPoints(*asBuilding, WayPoints, EnterWayPointCount);
+    BuildWayPoints(*asBuilding, thief->Position, WayPoints, EnterWayPointCount);
     CurrentWayPointIdx = 0;
     MoveTo(*this, WayPoints.front());
     SubState = SubEntering;

@@ -60,8 +60,11 @@ public:
     // The waypoints through the building: door, the building's own inner
     // positions (the castle's treasury way, the storehouse's way) and the
     // free place to leave by; the count of those leading in.  At least the
-    // last point always leads out.
-    static void BuildWayPoints(CBuilding& building, std::vector<C2DVector>& points, int32_t& enterCount);
+    // last point always leads out.  A well of the special mode's type has
+    // no door: the thief goes to the well's ring on its own side (from
+    // where it stands) and back to where it stood.
+    static void BuildWayPoints(CBuilding& building, const C2DVector& thiefPosition, std::vector<C2DVector>& points,
+                               int32_t& enterCount);
 
     int32_t SubState = SubNone;
     int32_t EnterWayPointCount = 0;

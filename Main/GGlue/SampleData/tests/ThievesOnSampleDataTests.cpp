@@ -15,11 +15,13 @@
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/Castle.h"
 #include "EGameLogic/Buildings/UpgradableBuildingProps.h"
+#include "EGameLogic/Buildings/Well.h"
 #include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/GameSetup/GameSetup.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Landscape/CoordConverter.h"
 #include "EGameLogic/Landscape/Landscape.h"
@@ -269,7 +271,7 @@ TEST_F(ThievesOnSampleDataTest, AThiefWalksThroughACastleByItsTreasuryWay) {
     const uint32_t thief = MakeThief(kThiefX, kThiefY, 2);
     std::vector<EGL::C2DVector> points;
     int32_t enter = 0;
-    CMilCommandThiefWalk::BuildWayPoints(Castle(), points, enter);
+    CMilCommandThiefWalk::BuildWayPoints(Castle(), Entity(thief)->Position, points, enter);
     ASSERT_EQ(points.size(), 5u);
     EXPECT_EQ(enter, 2);
     EXPECT_EQ(points[0].X, Castle().GetDoorPosition().X);
@@ -312,6 +314,73 @@ TEST(ThiefDetectionRadius, RoundsTheRangeToSquaresWithinOneAndSixtyFour) {
 // Units of the detecting categories of a hostile player within the range
 // mark their player once a scan; the feedback goes out once a scan and
 // player; the marks go when the thief walks away.
+// A well of the type the game's special mode names has no door: the thief
+// walks to the well's ring on its own side and back to where it stood.
+// Without the special mode the same well is walked as any building.  (The
+// sample marketplace is the well type with a ring; the sample cistern has
+// none, and a thief visiting it stays where it reached it.)
+TEST_F(ThievesOnSampleDataTest, AThiefVisitsASpecialWellAtItsRingAndComesBack) {
+    const uint32_t cistern = Make("B_Marketplace", 6800.0f, 3000.0f, 2);
+    ASSERT_NE(cistern, 0u);
+    ASSERT_TRUE(TurnsUntil(20, [&] { return EntityAs<EGL::CWell>(cistern)->GetRadius() > 0.0f; }));
+    auto& well = *EntityAs<EGL::CWell>(cistern);
+    std::vector<EGL::C2DVector> points;
+    int32_t enter = 0;
+    CMilCommandThiefWalk::BuildWayPoints(well, EGL::C2DVector(6000.0f, 3000.0f), points, enter);
+    EXPECT_EQ(points.size(), 2u) << "an ordinary building: door and leave position";
+    EXPECT_EQ(points.front().X, well.GetDoorPosition().X);
+
+    auto& setup = const_cast<EGL::CGameSetup&>(Logic().GetGameSetup());
+    setup.SpecialWellType = TypeOf("B_Marketplace");
+    struct SCase {
+        EGL::C2DVector From, Ring;
+    };
+    const float r = well.GetRadius();
+    const SCase cases[] = {
+        {{6000.0f, 3000.0f}, {6800.0f - r, 3000.0f}},
+        {{6800.0f, 3900.0f}, {6800.0f, 3000.0f + r}},
+        // Standing on the centre: the ring point is where it stands.
+        {{6800.0f, 3000.0f}, {6800.0f, 3000.0f}},
+    };
+    const uint32_t ringless = Make("B_Cistern", 9000.0f, 3000.0f, 2);
+    ASSERT_NE(ringless, 0u);
+    setup.SpecialWellType = TypeOf("B_Cistern");
+    CMilCommandThiefWalk::BuildWayPoints(*EntityAs<EGL::CBuilding>(ringless), EGL::C2DVector(8000.0f, 3000.0f), points,
+                                         enter);
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0], EGL::C2DVector(8000.0f, 3000.0f)) << "a well without a ring";
+    setup.SpecialWellType = TypeOf("B_Marketplace");
+    for (const SCase& test : cases) {
+        CMilCommandThiefWalk::BuildWayPoints(well, test.From, points, enter);
+        ASSERT_EQ(points.size(), 2u);
+        EXPECT_EQ(enter, 1);
+        EXPECT_NEAR(points[0].X, test.Ring.X, 0.01f);
+        EXPECT_NEAR(points[0].Y, test.Ring.Y, 0.01f);
+        EXPECT_EQ(points[1], test.From);
+    }
+
+    // The walk itself: in at the ring, out where it reached the well.
+    const uint32_t thief = MakeThief();
+    OrderSteal(thief, cistern);
+    ASSERT_TRUE(TurnsUntil(800, [&] {
+        const auto* steal = Top<EGL::CMilCommandSteal>(thief);
+        return steal != nullptr && steal->SubState == CMilCommandThiefWalk::SubStaying;
+    }));
+    const auto* steal = Top<EGL::CMilCommandSteal>(thief);
+    ASSERT_EQ(steal->WayPoints.size(), 2u);
+    EXPECT_NEAR(steal->WayPoints[0].GetDistance(well.Position), r, 0.5f);
+    EXPECT_LT(Entity(thief)->Position.GetDistance(steal->WayPoints[0]), 100.0f);
+    EXPECT_EQ(Holder(cistern), thief);
+    const EGL::C2DVector reached = steal->WayPoints[1];
+    // Back where it reached the well, it lets the well go and steps aside.
+    ASSERT_TRUE(TurnsUntil(600, [&] {
+        const auto* walk = Top<EGL::CMilCommandSteal>(thief);
+        return walk != nullptr && walk->SubState == CMilCommandThiefWalk::SubSteppingAside;
+    }));
+    EXPECT_EQ(Holder(cistern), 0u);
+    EXPECT_LT(Entity(thief)->Position.GetDistance(reached), 150.0f);
+}
+
 TEST_F(ThievesOnSampleDataTest, HostileOutpostsNearTheThiefDetectItOncePerPlayerAndScan) {
     const uint32_t thief = MakeThief(7000.0f, 6000.0f);
     for (const auto& [x, y, player] : {std::tuple{6300.0f, 7000.0f, 2}, std::tuple{7900.0f, 7200.0f, 2},
