@@ -228,7 +228,7 @@ void CFarmerBehavior::AttachToEntity(uint32_t entityId) {
     if (entity == nullptr) return;
     using F = CFarmerBehavior;
     const std::pair<uint32_t, void (F::*)(CTaskArgs&)> tasks[] = {
-        {TASK_START_WORK_IF_SOMETHING_TODO, &F::HandleTaskStartWorkIfSomethingToDo},
+        {TASK_START_WORK_IF_SOMETHING_TODO, &F::HandleTaskWorkDecision},
         {TASK_FARMER_GO_TO_FIELD, &F::HandleTaskGoToField},
         {TASK_FARMER_ENTER_FIELD, &F::HandleTaskEnterField},
         {TASK_FARMER_BACK_OUT, &F::HandleTaskBackOut},
@@ -703,7 +703,7 @@ void CFarmerBehavior::EndWork() {
 
 // ---- tasks -----------------------------------------------------------------------------------
 
-void CFarmerBehavior::HandleTaskStartWorkIfSomethingToDo(CTaskArgs& /*task*/) { DecideWork(); }
+void CFarmerBehavior::HandleTaskWorkDecision(CTaskArgs& /*task*/) { DecideWork(); }
 
 void CFarmerBehavior::HandleTaskGoToField(CTaskArgs& /*task*/) {
     CEntity* entity = GetEntity();

@@ -76,7 +76,7 @@ public:
     // CCivilUnitBehavior
     void ResetActivity() override;
 
-    // The choice of the next job (the task TASK_START_WORK_IF_SOMETHING_TODO).
+    // The choice of the next job (the framework's work-decision task).
     void DecideWork();
     // The field or animal nearest by walk from the workplace within its
     // range; 0 when none.  An animal search also collects the ill animals
@@ -130,7 +130,7 @@ private:
     bool TryCure();
     bool TryWater();
 
-    void HandleTaskStartWorkIfSomethingToDo(CTaskArgs& task);
+    void HandleTaskWorkDecision(CTaskArgs& task);
     void HandleTaskGoToField(CTaskArgs& task);
     void HandleTaskEnterField(CTaskArgs& task);
     void HandleTaskBackOut(CTaskArgs& task);
