@@ -205,6 +205,22 @@ C2DVector CCarnivoreTerritoryBehavior::GetFeedingPlace(uint32_t index, uint32_t 
            C2DVector(kFeedingRingFactor * m_CarnivoreProps->TakeDownPreyDistance, 0.0f).GetRotated(angle);
 }
 
+bool CCarnivoreTerritoryBehavior::GetFeedingPlaceOf(const CEntity& member, C2DVector& place) const {
+    CEntity* pack = GetEntity();
+    if (pack == nullptr) return false;
+    const std::vector<CEntity*> members = HerdTerritory::Members(*pack);
+    const auto it = std::find(members.begin(), members.end(), &member);
+    if (it == members.end()) return false;
+    place = GetFeedingPlace(static_cast<uint32_t>(it - members.begin()), static_cast<uint32_t>(members.size()));
+    return true;
+}
+
+float CCarnivoreTerritoryBehavior::GetFeedingAngle(const C2DVector& from) const {
+    const CEntity* carcass = GetPrey();
+    const C2DVector towards = (carcass != nullptr ? carcass->GetPosition() : OldPointOfInterest) - from;
+    return towards.X == 0.0f && towards.Y == 0.0f ? 0.0f : towards.GetAngle();
+}
+
 // --- turns ----------------------------------------------------------------------------------
 
 void CCarnivoreTerritoryBehavior::HandleEventEverySecond(Tw::CEvent& /*event*/) {

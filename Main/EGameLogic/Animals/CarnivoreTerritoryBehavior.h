@@ -108,6 +108,12 @@ public:
     CEntity* GetProvider() const;
     // Where member i of n stands around the carcass to feed.
     C2DVector GetFeedingPlace(uint32_t index, uint32_t count) const;
+    // The feeding place of a member of the pack by its place among the
+    // members; false when it is none of them.
+    bool GetFeedingPlaceOf(const CEntity& member, C2DVector& place) const;
+    // The facing from the position towards the carcass (towards the hunt's
+    // last target without one).
+    float GetFeedingAngle(const C2DVector& from) const;
 
     // The steps of the hunt (see the file comment).
     void StartHunt();

@@ -6,6 +6,7 @@
 #include "EGameLogic/Animals/Animal.h"
 #include "EGameLogic/Animals/AnimalMovementBehavior.h"
 #include "EGameLogic/Animals/AnimalProps.h"
+#include "EGameLogic/Animals/CarnivoreTerritoryBehavior.h"
 #include "EGameLogic/Animals/FlockingSteering.h"
 #include "EGameLogic/Core/Handler.h"
 #include "EGameLogic/Core/RandomSource.h"
@@ -18,6 +19,8 @@
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Landscape/LogicLandscape.h"
 #include "EGameLogic/Landscape/PlayerSectorPredicates.h"
+#include "EGameLogic/MovingEntities/OccupationGrid.h"
+#include "EGameLogic/Paths/WalkDistance.h"
 #include "EGameLogic/Predicates/StatePredicates.h"
 #include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/Resources/RespawnResourceBehavior.h"
@@ -26,6 +29,7 @@
 #include "EGameLogic/Search/EntitySearchPredicates.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
+#include "EGameLogic/StaticIDs/StaticID.h"
 #include "EGameLogic/Tasks/TaskArgs.h"
 #include "EGameLogic/Tasks/TaskTypes.h"
 #include "TwLib/Core/ClassFactory.h"
@@ -33,6 +37,9 @@
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
+#include "Pathfinding/Grid/CellTests.h"
+#include "Pathfinding/Grid/Grid.h"
+#include "Pathfinding/Tiling/Tiling.h"
 
 TW_REGISTER_CLASS(EGL::CFlockingBehaviorProps, EGL::CFlockingBehaviorProps::kClassId);
 TW_REGISTER_CLASS(EGL::CFlockingBehavior, EGL::CFlockingBehavior::kClassId);
@@ -63,6 +70,25 @@ constexpr int32_t kFlockEnemySearchFrequency = 5;
 constexpr float kFlockEnemySearchSteps = 2.0f;
 constexpr float kFlockDashMinLength = 100.0f;
 constexpr uint32_t kEventCoolDownOver = 0x200F6;
+constexpr uint32_t kEventFlockWalkTo = 0x20003;
+constexpr float kFlockSquare = 100.0f;
+
+CStaticAnimationCategoryID s_FlockIdleCategory("Idle");
+
+// Squares off repelling ground that are free for the animal in its sector.
+class CFreeOffRepelling : public EPath::IGridPositionPredicate {
+public:
+    explicit CFreeOffRepelling(CUnblockedInPlayerSectorWithSizePredicate& free) : m_Free(free) {}
+    bool Test(int32_t column, int32_t row) override { return m_NonRepelling.Test(column, row) && m_Free.Test(column, row); }
+
+private:
+    CNonRepelling m_NonRepelling;
+    CUnblockedInPlayerSectorWithSizePredicate& m_Free;
+};
+
+CCarnivoreTerritoryBehavior* CarnivoreTerritoryOf(CEntity* spawner) {
+    return spawner != nullptr ? spawner->GetBehavior<CCarnivoreTerritoryBehavior>() : nullptr;
+}
 
 CFlockingBehavior* FlockingOf(CEntity* entity) {
     return entity != nullptr ? entity->GetBehavior<CFlockingBehavior>() : nullptr;
@@ -368,6 +394,8 @@ void CFlockingBehavior::AttachToEntity(uint32_t entityId) {
     entity->AddTaskHandler(TASK_STEAL_OUT_STOCK_DONE, NewHandler<CTaskArgs>(this, &F::HandleTaskStealDone));
     entity->AddTaskHandler(TASK_START_FEEDING, NewHandler<CTaskArgs>(this, &F::HandleTaskStartFeeding));
     entity->AddTaskHandler(TASK_WAIT_FOR_FLOCK, NewHandler<CTaskArgs>(this, &F::HandleTaskWaitForFlock));
+    entity->AddTaskHandler(TASK_GO_TO_CARCASS, NewHandler<CTaskArgs>(this, &F::HandleTaskGoToCarcass));
+    entity->AddTaskHandler(TASK_TURN_TO_CARCASS, NewHandler<CTaskArgs>(this, &F::HandleTaskTurnToCarcass));
 }
 
 bool CFlockingBehavior::CheckProps(CBehaviorProps* props) {
@@ -608,6 +636,44 @@ uint32_t CFlockingBehavior::SectorAt(const CEntity& animal, const C2DVector& pos
                                         animal.GetBlockSize());
 }
 
+int32_t CFlockingBehavior::ClassifyGround(const CEntity& animal, const C2DVector& position,
+                                          uint32_t expectedSector) const {
+    const CLandscape* landscape = GetLogicLandscape();
+    if (landscape == nullptr) return GroundOutside;
+    const auto column = static_cast<int32_t>(std::floor(position.X / kFlockSquare));
+    const auto row = static_cast<int32_t>(std::floor(position.Y / kFlockSquare));
+    if (!landscape->IsInsideSquareGrid(column, row)) return GroundOutside;
+    const uint32_t word = landscape->GetGrid().GetCell(column, row);
+    if ((word & EPath::CellFrozen) != 0 && (word & (EPath::CellBlocked | EPath::CellBridge)) == 0) return GroundIce;
+    const uint32_t sector = landscape->GetPlayerSectorAt(static_cast<uint32_t>(animal.PlayerID),
+                                                         static_cast<uint32_t>(animal.GetPlayerSectorType()), column,
+                                                         row, animal.GetBlockSize());
+    if (expectedSector != 0 && sector != expectedSector) return GroundOtherSector;
+    return sector == 0 ? GroundUnreachable : GroundNormal;
+}
+
+bool CFlockingBehavior::LeaveUnreachableSquare(CAnimal& animal) {
+    if (m_Ground != GroundUnreachable) return true;
+    const CLandscape* landscape = GetLogicLandscape();
+    C2DVector found;
+    if (landscape != nullptr) {
+        CUnblockedInPlayerSectorTypeWithSizePredicate anySector(static_cast<uint32_t>(animal.PlayerID),
+                                                                static_cast<uint32_t>(animal.GetPlayerSectorType()),
+                                                                animal.GetBlockSize(), landscape);
+        if (landscape->FindNearestPositionWithPredicate(animal.GetPosition(), m_FlockProps->PerceptionRange, anySector,
+                                                        found)) {
+            // Off it without the start's sector check: it has none.
+            LastPosition = animal.GetPosition();
+            if (m_Movement != nullptr) m_Movement->SetTileCost(&PathTileCost, this);
+            animal.MoveToPosition(found, 1, CAnimal::kTaskStateWalking);
+            return false;
+        }
+    }
+    // Nowhere to go: the animal is stuck for good.
+    animal.Delete(false);
+    return false;
+}
+
 uint32_t CFlockingBehavior::OwnSector(const CEntity& animal) const { return SectorAt(animal, animal.GetPosition()); }
 
 bool CFlockingBehavior::FindFreeInOwnSector(const CEntity& animal, const C2DVector& around, float radius,
@@ -631,8 +697,8 @@ void CFlockingBehavior::ExecuteTurn(int32_t turn) {
         return;
     }
     if ((FlockingBehaviorFlags & kFlagCharge) != 0) return;
-    const uint32_t sector = OwnSector(*animal);
-    if (sector != 0) LastIceFreePosition = animal->GetPosition();
+    m_Ground = ClassifyGround(*animal, animal->GetPosition(), 0);
+    if (m_Ground != GroundIce && m_Ground != GroundUnreachable) LastIceFreePosition = animal->GetPosition();
     const float toTarget = animal->GetPosition().GetSquaredDistance(animal->TargetPos);
     if (IgnoreFearTurns > 0) --IgnoreFearTurns;
     SearchEnemies(turn);
@@ -641,9 +707,11 @@ void CFlockingBehavior::ExecuteTurn(int32_t turn) {
     UpdatePointOfInterest(*animal, turn);
     UpdateCruisingInfluence(*animal, turn);
     UpdateSpeedFactors(toTarget);
-    if (sector != 0) SearchMates(*animal, turn);
+    UpdateAnimationBySpeed(*animal);
+    if (m_Ground != GroundUnreachable) SearchMates(*animal, turn);
     if ((FlockingBehaviorFlags & kFlagUpdatesRunning) != 0 && toTarget > m_MoveThresholdSquared &&
-        LastPosition.GetSquaredDistance(animal->GetPosition()) > m_MoveThresholdSquared && sector != 0) {
+        LastPosition.GetSquaredDistance(animal->GetPosition()) > m_MoveThresholdSquared &&
+        LeaveUnreachableSquare(*animal)) {
         UpdateFlock(turn);
     }
 }
@@ -946,6 +1014,122 @@ C2DVector CFlockingBehavior::Separation(CAnimal& animal, const C2DVector& at, fl
     return FS::AccumulateRepulsion(at, facing, m_FlockProps->SeparationDistance, seen);
 }
 
+void CFlockingBehavior::CheckLongPath(CAnimal& animal, int32_t turn) {
+    if (static_cast<int64_t>(turn) <
+        static_cast<int64_t>(LastTurnCalculatedPointOfInterestInfluence) + kLongPathCheckInterval) {
+        return;
+    }
+    // Looked at again after the interval, not on every re-plan: a walk
+    // search per step would cost a herd dearly.
+    LastTurnCalculatedPointOfInterestInfluence = turn;
+    FlockingBehaviorFlags &= ~kFlagLongPath;
+    const CLandscape* landscape = GetLogicLandscape();
+    if (landscape == nullptr) return;
+    CWalkDistance walk(*landscape, animal.PlayerID, animal.GetPlayerSectorType(), animal.GetPosition(),
+                       PointOfInterest, animal.GetBlockSize());
+    walk.SetTileCost(&PathTileCost, this);
+    const float length = walk.GetWalkDistance();
+    if (length != CWalkDistance::kUnreachable && length > m_FlockProps->PerceptionRange) {
+        FlockingBehaviorFlags |= kFlagLongPath;
+    }
+}
+
+C2DVector CFlockingBehavior::IceEscape(CAnimal& animal) const {
+    const float range = m_FlockProps->PerceptionRange;
+    const C2DVector position = animal.GetPosition();
+    const uint32_t sector = OwnSector(animal);
+    const C2DVector ahead = C2DVector(kFlockSquare, 0.0f).GetRotated(animal.Orientation);
+    // Straight on while firm ground of its own sector lies ahead within
+    // sight, else back to where it last stood off the ice.
+    C2DVector escape = LastIceFreePosition - position;
+    for (int32_t i = 1; static_cast<float>(i) * kFlockSquare < range; ++i) {
+        const int32_t ground = ClassifyGround(animal, position + ahead * static_cast<float>(i), sector);
+        if (ground == GroundNormal) {
+            escape = ahead * range;
+            break;
+        }
+        if (ground == GroundOutside) break;
+    }
+    const float length = escape.GetLength();
+    return length > range ? escape * (range / length) : escape;
+}
+
+C2DVector CFlockingBehavior::RepellingEscape(CAnimal& animal) const {
+    const CLandscape* landscape = GetLogicLandscape();
+    if (landscape == nullptr) return C2DVector();
+    const C2DVector position = animal.GetPosition();
+    const auto column = static_cast<int32_t>(std::floor(position.X / kFlockSquare));
+    const auto row = static_cast<int32_t>(std::floor(position.Y / kFlockSquare));
+    if (landscape->IsInsideSquareGrid(column, row) && !landscape->IsRepellingSquare(column, row)) return C2DVector();
+    CUnblockedInPlayerSectorWithSizePredicate free(static_cast<uint32_t>(animal.PlayerID),
+                                                   static_cast<uint32_t>(animal.GetPlayerSectorType()),
+                                                   OwnSector(animal), animal.GetBlockSize(), landscape);
+    CFreeOffRepelling off(free);
+    C2DVector found;
+    if (!landscape->FindNearestPositionWithPredicate(position, m_FlockProps->PerceptionRange, off, found)) {
+        return C2DVector();
+    }
+    return found - position;
+}
+
+bool CFlockingBehavior::IsCrowdedThere(CAnimal& animal, const C2DVector& step) const {
+    COccupationGrid* occupation = GetEntityServices().OccupationGrid;
+    if (FS::IsZero(step) || occupation == nullptr) return false;
+    const C2DVector position = animal.GetPosition();
+    int32_t column = 0;
+    int32_t row = 0;
+    animal.GetSquare(column, row);  // the square it is counted on
+    if (occupation->GetCount(column, row) != 1) return false;
+    const C2DVector pushThere = Separation(animal, position + step, step.GetAngle());
+    const float there = pushThere.X * pushThere.X + pushThere.Y * pushThere.Y;
+    const C2DVector pushHere = Influences[InfluenceSeparation];
+    const float margin = m_FlockProps->SeparationDistance - m_FlockProps->MoveDistanceTillFlockingUpdate;
+    return pushHere.X * pushHere.X + pushHere.Y * pushHere.Y < there && margin * margin < there;
+}
+
+bool CFlockingBehavior::IsNearKnownEnemy(const C2DVector& square) const {
+    if (m_FlockProps == nullptr || !(m_FleeDistance > 0.0f) || (FlockingBehaviorFlags & kFlagHunting) != 0) {
+        return false;
+    }
+    for (const uint32_t id : Enemies) {
+        const CEntity* enemy = LiveEntity(id);
+        if (enemy != nullptr && enemy->GetPosition().GetSquaredDistance(square) <= m_FlockProps->PerceptionRangeSquared) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int32_t CFlockingBehavior::PathTileCost(const EPath::STile& from, const EPath::STile& to, void* flocking) {
+    const auto* self = static_cast<const CFlockingBehavior*>(flocking);
+    const int32_t x = EPath::CellX(to.Anchor);
+    const int32_t y = EPath::CellY(to.Anchor);
+    const bool near = self != nullptr &&
+                      self->IsNearKnownEnemy(C2DVector(static_cast<float>(x), static_cast<float>(y)) * kFlockSquare);
+    return FS::PathStepCost(x - EPath::CellX(from.Anchor), y - EPath::CellY(from.Anchor), near);
+}
+
+void CFlockingBehavior::UpdateAnimationBySpeed(CAnimal& animal) {
+    // Outside flock movement the animal's task list chooses its animations.
+    if ((FlockingBehaviorFlags & kFlagUpdatesRunning) == 0 || m_Movement == nullptr) return;
+    CBehaviorAnimation* animation = animal.GetBehavior<CBehaviorAnimation>();
+    if (animation == nullptr) return;
+    if (!animal.IsMoving()) {
+        const uint32_t idle = s_FlockIdleCategory.GetID();
+        if (idle != 0 && animation->AnimCategory != idle) animation->SetAnimation(0, false, idle, true);
+        return;
+    }
+    // The speed it walks at, the flock's factor included.
+    const float speed = m_Movement->GetCurrentSpeed() * m_Movement->GetSpeedModifier();
+    const CFlockingBehaviorProps::SMapping* mapping = m_FlockProps->MappingForSpeed(speed);
+    if (mapping == nullptr || (mapping->Animation == 0 && mapping->Category == 0)) return;
+    if ((mapping->Animation != 0 && mapping->Animation == animation->Animation) ||
+        (mapping->Category != 0 && mapping->Category == animation->AnimCategory)) {
+        return;
+    }
+    animation->SetAnimation(mapping->Animation, false, mapping->Category, true);
+}
+
 void CFlockingBehavior::UpdateInfluences(CAnimal& animal, int32_t turn) {
     const CFlockingBehaviorProps& props = *m_FlockProps;
     Influences[InfluenceCohesion] = C2DVector();
@@ -1011,8 +1195,12 @@ void CFlockingBehavior::UpdateInfluences(CAnimal& animal, int32_t turn) {
         const float length = d.GetLength();
         if (length > props.PerceptionRange) d = d * (props.PerceptionRange / length);
         Influences[InfluencePointOfInterest] = d * PointOfInterestWeight;
+        CheckLongPath(animal, turn);
     }
-    (void)turn;
+    Influences[InfluenceRepelling] = RepellingEscape(animal);
+    const bool onIce = m_Ground == GroundIce;
+    FlockingBehaviorFlags = onIce ? FlockingBehaviorFlags | kFlagOnIce : FlockingBehaviorFlags & ~kFlagOnIce;
+    Influences[InfluenceIce] = onIce ? IceEscape(animal) : C2DVector();
     Influences[InfluenceSeparation] = Separation(animal, position, animal.Orientation);
 }
 
@@ -1040,11 +1228,16 @@ C2DVector CFlockingBehavior::KeepInSector(CAnimal& animal, const C2DVector& step
 void CFlockingBehavior::OrderMove(CAnimal& animal, const C2DVector& target) {
     LastPosition = animal.GetPosition();
     if (target.IsNearlyEqual(animal.GetPosition(), 1e-10f) && !animal.IsMoving()) {
+        CBehaviorAnimation* animation = animal.GetBehavior<CBehaviorAnimation>();
+        const uint32_t idle = s_FlockIdleCategory.GetID();
+        if (animation != nullptr && idle != 0) animation->SetAnimation(0, false, idle, true);
         animal.SetTimeToWait(1000);
         return;
     }
     const CLandscape* landscape = GetLogicLandscape();
     const C2DVector inWorld = landscape != nullptr ? landscape->ClampToWorld(target, kFlockWorldMargin) : target;
+    // Its path search shuns the squares near the enemies it knows.
+    if (m_Movement != nullptr) m_Movement->SetTileCost(&PathTileCost, this);
     animal.MoveToPosition(inWorld, 0, CAnimal::kTaskStateWalking);
 }
 
@@ -1080,21 +1273,35 @@ void CFlockingBehavior::MoveStep(CAnimal& animal, int32_t turn) {
         return;
     }
     FlockingBehaviorFlags &= ~kFlagRestDone;
-    const bool noSeparation = Influences[InfluenceSeparation] == C2DVector();
-    if (noSeparation) v += Influences[InfluenceCruising];
-    const float speed = m_Movement != nullptr ? m_Movement->GetBaseSpeed() : 0.0f;
-    if (noSeparation && speed * static_cast<float>(ContinousMoveTurns) / 10.0f >= m_FlockProps->MaxMoveDistance) {
-        OrderMove(animal, position);
+    if ((FlockingBehaviorFlags & kFlagLongPath) != 0 &&
+        static_cast<int64_t>(turn) - LastTurnStartedFleeing > m_FlockProps->CruisingIntervalTurns) {
+        // A point of interest round a long way: walked to straight away.
+        FlockingBehaviorFlags &= ~kFlagLongPath;
+        OrderMove(animal, PointOfInterest);
         return;
+    }
+    v += Influences[InfluenceIce];
+    if ((FlockingBehaviorFlags & kFlagOnIce) == 0) {
+        v += Influences[InfluenceRepelling];
+        const bool noSeparation = Influences[InfluenceSeparation] == C2DVector();
+        if (noSeparation) v += Influences[InfluenceCruising];
+        const float speed = m_Movement != nullptr ? m_Movement->GetBaseSpeed() : 0.0f;
+        if (noSeparation &&
+            speed * static_cast<float>(ContinousMoveTurns) / 10.0f >= m_FlockProps->MaxMoveDistance) {
+            OrderMove(animal, position);
+            return;
+        }
     }
     if (fearful) v += AvoidKnownEnemies(animal, v);
     v = KeepInSector(animal, Shape(animal, v, turn));
+    if (IsCrowdedThere(animal, v)) v = C2DVector();
     OrderMove(animal, position + v);
 }
 
 void CFlockingBehavior::UpdateFlock(int32_t turn) {
     CAnimal* animal = Animal();
     if (animal == nullptr) return;
+    m_Ground = ClassifyGround(*animal, animal->GetPosition(), 0);
     UpdateInfluences(*animal, turn);
     MoveStep(*animal, turn);
 }
@@ -1210,8 +1417,9 @@ void CFlockingBehavior::HandleTaskStartFlocking(CTaskArgs& /*task*/) {
 void CFlockingBehavior::HandleTaskUpdatePosition(CTaskArgs& /*task*/) {
     if ((FlockingBehaviorFlags & kFlagEnabled) == 0) SetEnabled(true, GetLogicTurn());
     CAnimal* animal = Animal();
-    if (animal == nullptr || OwnSector(*animal) == 0) return;
-    UpdateFlock(GetLogicTurn());
+    if (animal == nullptr) return;
+    m_Ground = ClassifyGround(*animal, animal->GetPosition(), 0);
+    if (LeaveUnreachableSquare(*animal)) UpdateFlock(GetLogicTurn());
 }
 
 void CFlockingBehavior::HandleTaskEndFlocking(CTaskArgs& /*task*/) {
@@ -1229,5 +1437,26 @@ void CFlockingBehavior::HandleTaskFeedingDone(CTaskArgs& /*task*/) { PostToSpawn
 void CFlockingBehavior::HandleTaskStealDone(CTaskArgs& /*task*/) { PostToSpawner(0x200EC); }
 void CFlockingBehavior::HandleTaskStartFeeding(CTaskArgs& /*task*/) { PostToSpawner(0x200ED); }
 void CFlockingBehavior::HandleTaskWaitForFlock(CTaskArgs& /*task*/) {}
+
+void CFlockingBehavior::HandleTaskGoToCarcass(CTaskArgs& /*task*/) {
+    CEntity* self = GetEntity();
+    if (self == nullptr) return;
+    const CCarnivoreTerritoryBehavior* pack = CarnivoreTerritoryOf(LiveEntity(SpawnerOf(*self)));
+    C2DVector place;
+    if (pack == nullptr || !pack->GetFeedingPlaceOf(*self, place)) return;
+    CEventPosition walk(kEventFlockWalkTo, place);
+    self->HandleEvent(walk);
+}
+
+void CFlockingBehavior::HandleTaskTurnToCarcass(CTaskArgs& /*task*/) {
+    CEntity* self = GetEntity();
+    CMovingEntity* moving = self != nullptr ? self->AsMovingEntity() : nullptr;
+    if (moving == nullptr) return;
+    const CCarnivoreTerritoryBehavior* pack = CarnivoreTerritoryOf(LiveEntity(SpawnerOf(*self)));
+    if (pack == nullptr) return;
+    moving->SetTargetOrientation(pack->GetFeedingAngle(moving->GetPosition()));
+    CTaskArgs turn(TASK_TURN_TO_TARGET_ORIENTATION, false);
+    moving->HandleTask(turn);
+}
 
 }  // namespace EGL

@@ -14,7 +14,13 @@
 // Mates types: people, soldiers and, for prey, predators); a flock shares
 // one member's recent search, pushes away from the enemies found, starts
 // the type's flight list while one is near, and a cornered animal dashes
-// past the danger, ignoring fear until it is through.
+// past the danger, ignoring fear until it is through.  An animal on ice
+// makes for firm ground ahead or goes back to where it left it, one on
+// repelling ground heads for the nearest square off it, and one on a square
+// of no player sector walks to the nearest it can stand on (or vanishes
+// when there is none in sight).  A step into a crowd is dropped, a point of
+// interest round a long way is walked to straight, and the path search
+// shuns the squares near known enemies.
 //
 // EGL::CFlockingBehaviorProps are its type properties.
 
@@ -27,6 +33,10 @@
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Props/BehaviorProps.h"
 #include "EGameLogic/Search/AdaptiveSearchRange.h"
+
+namespace EPath {
+struct STile;
+}
 
 namespace Tw {
 class CEvent;
@@ -118,7 +128,19 @@ public:
     static constexpr uint32_t kFlagRetreatDone = 0x400;
     static constexpr uint32_t kFlagSearchFromSmallest = 0x800;
     static constexpr uint32_t kFlagRestDone = 0x1000;
+    static constexpr uint32_t kFlagNearDen = 0x2000;
     static constexpr uint32_t kFlagsInitial = kFlagEnabled | kFlagSearchFromSmallest;
+    // The ground under a square, for the animal.
+    enum EGround : int32_t {
+        GroundOutside = 0,
+        GroundIce = 1,          // frozen water, neither blocked nor bridged
+        GroundOtherSector = 2,  // in a player sector other than the one expected
+        GroundUnreachable = 3,  // in no player sector of the animal
+        GroundNormal = 4,
+    };
+    // The point of interest counts as far when the walk to it is longer
+    // than the perception range; looked at every so many turns.
+    static constexpr int32_t kLongPathCheckInterval = 50;
     // Influence slots.
     enum EInfluence : uint32_t {
         InfluenceEnemy = 0,
@@ -166,6 +188,14 @@ public:
     void UpdateFlock(int32_t turn);
     // The enemy search of a turn (flocking enabled).
     void SearchEnemies(int32_t turn);
+    // The ground class of the square at the position; with an expected
+    // sector (not 0) a square of another sector is GroundOtherSector.
+    int32_t ClassifyGround(const CEntity& animal, const C2DVector& position, uint32_t expectedSector) const;
+    int32_t GetGround() const { return m_Ground; }
+    // The cost of a coarse path step between two tiles for this animal:
+    // 6 straight, 8 diagonal per square, 16 times as much onto a tile near
+    // a known enemy while the animal is fearful (halved, at least 1).
+    static int32_t PathTileCost(const EPath::STile& from, const EPath::STile& to, void* flocking);
     // FleeDistance, or the animal type's shy range when negative.
     float GetFleeDistance() const { return m_FleeDistance; }
 
@@ -220,6 +250,20 @@ private:
     void UpdateCruisingInfluence(CAnimal& animal, int32_t turn);
     void UpdateSpeedFactors(float squaredDistanceToTarget);
     void UpdateInfluences(CAnimal& animal, int32_t turn);
+    // Flag 0x10: the walk to the point of interest is longer than the
+    // perception range.
+    void CheckLongPath(CAnimal& animal, int32_t turn);
+    C2DVector IceEscape(CAnimal& animal) const;
+    C2DVector RepellingEscape(CAnimal& animal) const;
+    // On a square of no player sector the animal is sent to the nearest
+    // one of its kind within its perception range (or deletes itself when
+    // there is none); true when the flock update may run.
+    bool LeaveUnreachableSquare(CAnimal& animal);
+    // The step would take the animal from a square it has alone into a
+    // crowd.
+    bool IsCrowdedThere(CAnimal& animal, const C2DVector& step) const;
+    void UpdateAnimationBySpeed(CAnimal& animal);
+    bool IsNearKnownEnemy(const C2DVector& square) const;
     void MoveStep(CAnimal& animal, int32_t turn);
     void ClearEnemyState();
     // A flock mate's recent search that covers this animal too; true when
@@ -260,11 +304,14 @@ private:
     void HandleTaskStealDone(CTaskArgs& task);
     void HandleTaskStartFeeding(CTaskArgs& task);
     void HandleTaskWaitForFlock(CTaskArgs& task);
+    void HandleTaskGoToCarcass(CTaskArgs& task);
+    void HandleTaskTurnToCarcass(CTaskArgs& task);
 
     const CFlockingBehaviorProps* m_FlockProps = nullptr;
     CAnimalMovementBehavior* m_Movement = nullptr;
     float m_MoveThresholdSquared = 0.0f;
     float m_FleeDistance = 0.0f;
+    int32_t m_Ground = GroundNormal;
 };
 
 }  // namespace EGL

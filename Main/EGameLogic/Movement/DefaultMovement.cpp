@@ -284,6 +284,7 @@ bool CBehaviorDefaultMovement::ComputeCoarsePath(const C2DVector& start, int32_t
     if (entity->GetBlockSize() != 1 || landscape == nullptr) return false;
     CCoarsePath coarse(*landscape);
     coarse.SetPlayerFromEntity(*entity);
+    if (m_TileCost != nullptr) coarse.SetTileCost(m_TileCost, m_TileCostContext);
     if (!coarse.Calculate(start, entity->TargetPos, false, 1)) return false;
     CoarseWaypointIndex = 0;
     coarse.GetWaypointPositions(CoarseWPs, coarse.GetWaypoints().GetCacheCount());

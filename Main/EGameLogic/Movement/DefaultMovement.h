@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "EGameLogic/Movement/MovementBehavior.h"
+#include "Pathfinding/Search/TileSearch.h"
 
 namespace EGL {
 
@@ -60,6 +61,15 @@ public:
     // the coarse waypoints it skipped (on at start).
     static void SetPrunedCoarseWaypointFavoring(bool enabled);
     static bool IsPrunedCoarseWaypointFavoring();
+
+    // The cost of the coarse search's steps from tile to tile (null: the
+    // default cost).  Not saved: the behaviour that steers the unit installs
+    // it again with each move it orders; the context must live as long.
+    void SetTileCost(EPath::TileCostFunction cost, void* context) {
+        m_TileCost = cost;
+        m_TileCostContext = context;
+    }
+    EPath::TileCostFunction GetTileCost() const { return m_TileCost; }
 
     CPath* GetPath() const { return m_Path.get(); }
     bool GetStraighten() const { return m_Straighten; }
@@ -110,6 +120,8 @@ private:
     std::vector<uint16_t> m_FavouredTiles;
     std::unique_ptr<CPath> m_Path;
     int32_t m_FailedFinePaths = 0;
+    EPath::TileCostFunction m_TileCost = nullptr;
+    void* m_TileCostContext = nullptr;
 };
 
 }  // namespace EGL

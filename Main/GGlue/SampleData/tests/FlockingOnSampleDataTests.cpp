@@ -4,6 +4,10 @@
 // step keeps to the type's turn limit and step length.  Deer flee a wolf
 // through their flock (their flight list brackets flock movement), and a
 // herd with wolves among it runs the same after a save and load halfway.
+// A deer steers off ice, off repelling ground and off squares it cannot
+// reach, walks straight to a point of interest that lies round a long way,
+// stays out of crowds, shuns known enemies in its path search and plays its
+// walking animation by speed.
 
 #include <gtest/gtest.h>
 
@@ -15,8 +19,20 @@
 #include "EGameLogic/Animals/AnimalProps.h"
 #include "EGameLogic/Animals/FlockingBehavior.h"
 #include "EGameLogic/Animals/FlockingSteering.h"
+#include "EGameLogic/Animals/AnimalMovementBehavior.h"
+#include "EGameLogic/Animation/BehaviorAnimation.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/Landscape/Landscape.h"
+#include "EGameLogic/Landscape/TerrainHiRes.h"
+#include "EGameLogic/Landscape/TerrainLowRes.h"
+#include "EGameLogic/Props/BlockingRect.h"
+#include "EGameLogic/Props/WaterTypeProps.h"
+#include "EGameLogic/Tasks/TaskArgs.h"
+#include "EGameLogic/Tasks/TaskTypes.h"
 #include "GGlue/SampleData/tests/ScriptFunctionsTestSupport.h"
+#include "Pathfinding/Grid/Grid.h"
+#include "Pathfinding/Tiling/Tiling.h"
 
 namespace GGlue::SampleData {
 namespace {
@@ -24,6 +40,7 @@ namespace {
 using EGL::C2DVector;
 using EGL::CFlockingBehavior;
 using EGL::CFlockingBehaviorProps;
+namespace FS = EGL::FlockingSteering;
 
 class FlockingTest : public CScriptFunctionsTest {
 protected:
@@ -36,7 +53,7 @@ protected:
         const uint32_t probe = Make("A_Deer", 500.0f, 500.0f, 0);
         auto* props = const_cast<CFlockingBehaviorProps*>(Flock(probe)->GetFlockingProps());
         Entity(probe)->Delete(false);
-        m_Saved = *props;
+        if (m_Props == nullptr) m_Saved = *props;  // as the data has them
         m_Props = props;
         return *props;
     }
@@ -62,6 +79,40 @@ protected:
         m_SavedShyRange = props->ShyRange;
         m_AnimalProps = props;
         return *props;
+    }
+    EGL::CLandscape& Land() { return *Logic().GetLandscape()->GetTerrainLandscape(); }
+    // Deep water of a freezing kind over the low-res cells [x0, x1) x
+    // [y0, y1) (four squares a side each), frozen or open.
+    void Flood(int32_t x0, int32_t y0, int32_t x1, int32_t y1, bool frozen) {
+        EGL::CLandscape& land = Land();
+        const EGL::CWaterProps* water = Logic().GetInitRecord().WaterProps;
+        ASSERT_NE(water, nullptr);
+        uint32_t freezing = 0;
+        while (freezing < 64 && !water->GetWaterTypeProps(freezing).Freezes) ++freezing;
+        ASSERT_LT(freezing, 64u);
+        for (int32_t y = y0; y < y1; ++y) {
+            for (int32_t x = x0; x < x1; ++x) {
+                const EGL::CTerrainCursorLowRes cell(x, y);
+                land.GetTerrainLowRes()->SetWaterType(cell, freezing);
+                land.GetTerrainLowRes()->SetWaterHeight(cell, land.GetTerrainHiRes()->GetHeight(4 * x, 4 * y) + 3000u);
+            }
+        }
+        land.RebuildAll();
+        land.SetWaterFrozen(frozen);
+    }
+    // A lone deer at the position, facing the angle, standing, rested,
+    // without cruising.
+    uint32_t LoneDeer(const C2DVector& at, float facing) {
+        CFlockingBehaviorProps& props = DeerProps();
+        props.Limit = 1;
+        props.CruisingDistance = 0.0f;
+        const uint32_t id = Make("A_Deer", at.X, at.Y, 0);
+        auto* deer = EntityAs<EGL::CAnimal>(id);
+        deer->SetOrientation(facing);
+        deer->MoveToPosition(deer->GetPosition(), 0, EGL::CAnimal::kTaskStateWalking);
+        Flock(id)->MoveCooldownTurns = 0;
+        Flock(id)->LastMovementTurn = EGL::GetLogicTurn();
+        return id;
     }
     // Flock sizes by leader.
     static std::map<uint32_t, uint32_t> Flocks(const std::vector<uint32_t>& animals) {
@@ -311,6 +362,215 @@ TEST_F(FlockingTest, AfterAnAttackTheCoolDownKeepsTheFlockOffAndThenStartsItAgai
         Turns(20);
         EXPECT_FALSE(flock->IsFlockActive()) << c.Seconds;
         Entity(id)->Delete(false);
+        Turns(1);
+    }
+}
+
+TEST_F(FlockingTest, ADeerOnIceMakesForFirmGroundAheadOrGoesBack) {
+    Flood(10, 10, 16, 16, true);  // squares 40 to 63 each way
+    const uint32_t id = LoneDeer(C2DVector(4500.0f, 5200.0f), 0.0f);
+    CFlockingBehavior* flock = Flock(id);
+    ASSERT_EQ(flock->ClassifyGround(*Entity(id), C2DVector(4500.0f, 5200.0f), 0), CFlockingBehavior::GroundIce);
+    ASSERT_EQ(flock->ClassifyGround(*Entity(id), C2DVector(3500.0f, 5200.0f), 0), CFlockingBehavior::GroundNormal);
+    struct SCase {
+        float Facing;
+        C2DVector Escape;
+    };
+    // Firm ground lies within sight to the west; eastwards only ice, so the
+    // deer heads back to where it last stood off the ice (south).
+    const float pi = 3.14159265f;
+    for (const SCase c : {SCase{pi, C2DVector(-1000.0f, 0.0f)}, SCase{0.0f, C2DVector(0.0f, -1000.0f)}}) {
+        Entity(id)->SetOrientation(c.Facing);
+        flock->LastIceFreePosition = C2DVector(4500.0f, 3000.0f);
+        flock->UpdateFlock(EGL::GetLogicTurn());
+        EXPECT_EQ(flock->GetGround(), CFlockingBehavior::GroundIce) << c.Facing;
+        EXPECT_NE(flock->FlockingBehaviorFlags & CFlockingBehavior::kFlagOnIce, 0u) << c.Facing;
+        const C2DVector escape = flock->Influences[CFlockingBehavior::InfluenceIce];
+        EXPECT_NEAR(escape.X, c.Escape.X, 1.0f) << c.Facing;
+        EXPECT_NEAR(escape.Y, c.Escape.Y, 1.0f) << c.Facing;
+    }
+    // On firm ground the flag and the push go.
+    Entity(id)->SetPosition(C2DVector(3500.0f, 5200.0f));
+    flock->UpdateFlock(EGL::GetLogicTurn());
+    EXPECT_EQ(flock->FlockingBehaviorFlags & CFlockingBehavior::kFlagOnIce, 0u);
+    EXPECT_EQ(flock->Influences[CFlockingBehavior::InfluenceIce], C2DVector());
+    // Its turns keep the last position off the ice.
+    Turns(1);
+    EXPECT_EQ(flock->ClassifyGround(*Entity(id), flock->LastIceFreePosition, 0), CFlockingBehavior::GroundNormal);
+    EXPECT_LT(flock->LastIceFreePosition.X, 4000.0f);
+}
+
+TEST_F(FlockingTest, ADeerOnASquareItCannotReachGoesToTheNearestItCanOrVanishes) {
+    Flood(10, 10, 16, 16, false);
+    struct SCase {
+        C2DVector At;
+        bool Stays;
+    };
+    // The shore lies 500 away from the first, 1200 (beyond its perception
+    // range) from the second.
+    for (const SCase c : {SCase{C2DVector(4500.0f, 5200.0f), true}, SCase{C2DVector(5200.0f, 5200.0f), false}}) {
+        const uint32_t id = LoneDeer(C2DVector(3000.0f, 3000.0f), 0.0f);
+        auto* deer = EntityAs<EGL::CAnimal>(id);
+        deer->SetPosition(c.At);
+        EGL::CTaskArgs update(EGL::TASK_UPDATE_POSITION_IN_FLOCK, false);
+        CFlockingBehavior* flock = Flock(id);
+        ASSERT_EQ(flock->ClassifyGround(*deer, c.At, 0), CFlockingBehavior::GroundUnreachable) << c.At.X;
+        deer->HandleTask(update);
+        if (!c.Stays) {
+            EXPECT_EQ(Entity(id), nullptr) << c.At.X;
+            continue;
+        }
+        ASSERT_NE(Entity(id), nullptr);
+        EXPECT_TRUE(deer->IsMoving());
+        EXPECT_LT(deer->TargetPos.X, 4000.0f);
+        EXPECT_LE(deer->TargetPos.GetDistance(c.At), 1000.0f);
+        EXPECT_EQ(flock->ClassifyGround(*deer, deer->TargetPos, 0), CFlockingBehavior::GroundNormal);
+        Entity(id)->Delete(false);
+        Turns(1);
+    }
+}
+
+TEST_F(FlockingTest, ADeerOnRepellingGroundIsPushedToTheNearestSquareOffIt) {
+    const EGL::CBlockingRect area[1] = {{C2DVector(-250.0f, -250.0f), C2DVector(250.0f, 250.0f)}};
+    Land().SetRepellingAreas(C2DVector(3000.0f, 3000.0f), area, 0.0f);
+    struct SCase {
+        C2DVector At;
+        bool Pushed;
+    };
+    for (const SCase c : {SCase{C2DVector(3050.0f, 3050.0f), true}, SCase{C2DVector(3550.0f, 3050.0f), false}}) {
+        const uint32_t id = LoneDeer(c.At, 0.0f);
+        Flock(id)->UpdateFlock(EGL::GetLogicTurn());
+        const C2DVector push = Flock(id)->Influences[CFlockingBehavior::InfluenceRepelling];
+        EXPECT_EQ(FS::IsZero(push), !c.Pushed) << c.At.X;
+        if (c.Pushed) {
+            const C2DVector to = c.At + push;
+            EXPECT_FALSE(Land().IsRepellingSquare(static_cast<int32_t>(std::floor(to.X / 100.0f)),
+                                                  static_cast<int32_t>(std::floor(to.Y / 100.0f))));
+            // The nearest such square: just beyond the edge, 200 away.
+            EXPECT_LE(push.GetLength(), 500.0f);
+        }
+        Entity(id)->Delete(false);
+        Turns(1);
+    }
+}
+
+TEST_F(FlockingTest, APointOfInterestRoundALongWayIsWalkedToStraight) {
+    struct SCase {
+        const char* What;
+        float Distance;
+        bool RecentFlight;
+        bool Straight;
+    };
+    const SCase cases[] = {
+        {"near", 900.0f, false, false},
+        {"far", 3000.0f, false, true},
+        {"far, just fled", 3000.0f, true, false},
+    };
+    Turns(60);  // past the first look at the way
+    for (const SCase& c : cases) {
+        const uint32_t id = LoneDeer(C2DVector(3000.0f, 3000.0f), 0.0f);
+        CFlockingBehavior* flock = Flock(id);
+        flock->SetPointOfInterest(C2DVector(3000.0f + c.Distance, 3000.0f));
+        flock->LastTurnStartedFleeing = c.RecentFlight ? EGL::GetLogicTurn() : 0;
+        flock->UpdateFlock(EGL::GetLogicTurn());
+        const C2DVector target = EntityAs<EGL::CAnimal>(id)->TargetPos;
+        EXPECT_EQ(target.IsNearlyEqual(flock->PointOfInterest, 1.0f), c.Straight) << c.What;
+        if (!c.Straight) EXPECT_LE(target.GetDistance(Entity(id)->GetPosition()), 401.0f) << c.What;
+        // The long way is noted until the walk straight there is ordered.
+        EXPECT_EQ((flock->FlockingBehaviorFlags & CFlockingBehavior::kFlagLongPath) != 0, c.RecentFlight) << c.What;
+        Entity(id)->Delete(false);
+        Turns(1);
+    }
+}
+
+TEST_F(FlockingTest, ADeerAloneOnItsSquareDoesNotStepIntoACrowd) {
+    for (const bool crowd : {false, true}) {
+        const uint32_t id = LoneDeer(C2DVector(3000.0f, 3050.0f), 0.0f);
+        std::vector<uint32_t> others;
+        if (crowd) {
+            for (const float dy : {-60.0f, 0.0f, 60.0f}) others.push_back(Make("A_Deer", 3420.0f, 3050.0f + dy, 0));
+        }
+        Turns(1);
+        auto* deer = EntityAs<EGL::CAnimal>(id);
+        deer->SetOrientation(0.0f);
+        deer->MoveToPosition(deer->GetPosition(), 0, EGL::CAnimal::kTaskStateWalking);
+        Flock(id)->MoveCooldownTurns = 0;
+        Flock(id)->SetPointOfInterest(C2DVector(3900.0f, 3050.0f));
+        ASSERT_FALSE(deer->IsMoving());
+        Flock(id)->UpdateFlock(EGL::GetLogicTurn());
+        // Without the crowd it steps its full step towards the point.
+        EXPECT_EQ(deer->IsMoving() && deer->TargetPos.GetDistance(deer->GetPosition()) > 350.0f, !crowd) << crowd;
+        for (const uint32_t other : others) Entity(other)->Delete(false);
+        Entity(id)->Delete(false);
+        Turns(1);
+    }
+}
+
+TEST_F(FlockingTest, ThePathSearchOfAFearfulDeerShunsItsKnownEnemies) {
+    DeerProps().Limit = 1;
+    const uint32_t id = Make("A_Deer", 3000.0f, 3000.0f, 0);
+    const uint32_t wolf = Make("A_Wolf", 3400.0f, 3000.0f, 0);
+    CFlockingBehavior* flock = Flock(id);
+    ASSERT_TRUE(RunUntil(20, [&] { return !flock->Enemies.empty(); }));
+    // Its moves are searched with its own cost.
+    flock->UpdateFlock(EGL::GetLogicTurn());
+    EXPECT_EQ(Entity(id)->GetBehavior<EGL::CAnimalMovementBehavior>()->GetTileCost(), &CFlockingBehavior::PathTileCost);
+    const C2DVector w = Entity(wolf)->GetPosition();
+    const auto tile = [&](int32_t dx, int32_t dy) {
+        EPath::STile t;
+        t.Anchor = EPath::PackCell(static_cast<int32_t>(w.X / 100.0f) + dx, static_cast<int32_t>(w.Y / 100.0f) + dy);
+        return t;
+    };
+    struct SCase {
+        const char* What;
+        int32_t FromDx, FromDy, ToDx, ToDy;  // squares from the wolf's
+        bool Hunting;
+        int32_t Cost;
+    };
+    const SCase cases[] = {
+        {"three straight, near the wolf", 0, -3, 0, 0, false, 3 * 6 * 16 / 2},
+        {"three across and one diagonal, near it", 0, 0, 3, 1, false, (3 * 6 + 2) * 16 / 2},
+        {"three straight, far from it", 40, 0, 40, 3, false, 3 * 6 / 2},
+        {"near it while hunting", 0, -3, 0, 0, true, 3 * 6 / 2},
+    };
+    for (const SCase& c : cases) {
+        flock->SetHunting(c.Hunting);
+        EXPECT_EQ(CFlockingBehavior::PathTileCost(tile(c.FromDx, c.FromDy), tile(c.ToDx, c.ToDy), flock), c.Cost)
+            << c.What;
+    }
+}
+
+TEST_F(FlockingTest, AMovingDeerPlaysItsWalkingAnimationBySpeedAndIdlesStandingStill) {
+    CFlockingBehaviorProps& props = DeerProps();
+    props.Limit = 1;
+    ASSERT_EQ(props.SpeedToAnimationMap.size(), 2u);
+    struct SCase {
+        float Factor;
+        uint32_t Animation;
+    };
+    // The deer walks at 300; its run needs 400.
+    const SCase cases[] = {{1.0f, props.SpeedToAnimationMap[0].Animation},
+                           {1.5f, props.SpeedToAnimationMap[1].Animation}};
+    for (const SCase& c : cases) {
+        props.HuntSpeedModifier = c.Factor;
+        const uint32_t id = Make("A_Deer", 3000.0f, 3000.0f, 0);
+        auto* deer = EntityAs<EGL::CAnimal>(id);
+        CFlockingBehavior* flock = Flock(id);
+        Turns(1);
+        EGL::CTaskArgs start(EGL::TASK_START_FLOCKING, false);
+        deer->HandleTask(start);
+        flock->SetHunting(true);
+        flock->SetPointOfInterest(C2DVector(7000.0f, 3000.0f));
+        deer->MoveToPosition(flock->PointOfInterest, 0, EGL::CAnimal::kTaskStateWalking);
+        Turns(8);
+        auto* animation = deer->GetBehavior<EGL::CBehaviorAnimation>();
+        ASSERT_TRUE(deer->IsMoving()) << c.Factor;
+        EXPECT_EQ(animation->Animation, c.Animation) << c.Factor;
+        deer->MoveToPosition(deer->GetPosition(), 0, EGL::CAnimal::kTaskStateWalking);
+        Turns(2);
+        EXPECT_NE(animation->Animation, c.Animation) << c.Factor;
+        EXPECT_NE(animation->AnimCategory, 0u) << c.Factor;
+        deer->Delete(false);
         Turns(1);
     }
 }

@@ -24,6 +24,8 @@
 #include "EGameLogic/Props/EntityCategories.h"
 #include "EGameLogic/Props/GoodAmounts.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
+#include "EGameLogic/Tasks/TaskArgs.h"
+#include "EGameLogic/Tasks/TaskTypes.h"
 #include "GGlue/SampleData/tests/ScriptFunctionsTestSupport.h"
 #include "TwLib/IDManager/IDManager.h"
 
@@ -360,6 +362,26 @@ TEST_F(HerdsAndPasturesTest, AHuntGoesFromApproachToKillCarcassFeedingAndRest) {
     const uint32_t carcass = pack.GetPrey() != nullptr ? pack.GetPrey()->GetID() : 0;
     ASSERT_NE(carcass, 0u);
     EXPECT_EQ(Entity(carcass)->EntityType, pack.CarcassType);
+    // The members' feeding lists send each to its own place at the carcass
+    // and turn it to face the carcass.
+    const std::vector<uint32_t> members = Members();
+    for (size_t i = 0; i < members.size(); ++i) {
+        auto* wolf = EntityAs<EGL::CAnimal>(members[i]);
+        EGL::CTaskArgs go(EGL::TASK_GO_TO_CARCASS, false);
+        wolf->HandleTask(go);
+        const C2DVector place =
+            pack.GetFeedingPlace(static_cast<uint32_t>(i), static_cast<uint32_t>(members.size()));
+        EXPECT_LT(wolf->TargetPos.GetDistance(place), 1.0f) << i;
+        EGL::CTaskArgs turn(EGL::TASK_TURN_TO_CARCASS, false);
+        wolf->HandleTask(turn);
+        const float towards = (Entity(carcass)->GetPosition() - wolf->GetPosition()).GetAngle();
+        float facing = 0.0f;
+        if (wolf->GetTargetOrientation(facing)) {
+            EXPECT_NEAR(facing, towards, 1e-3f) << i;
+        } else {
+            EXPECT_TRUE(wolf->IsOrientationWithin(towards, 1e-3f)) << i;
+        }
+    }
     const float hunger = pack.CurrentHunger;
     EGL::CEvent1Entity done(CCarnivoreTerritoryBehavior::kEventFeedingDone, static_cast<int32_t>(Members().front()));
     Entity(m_Wolves)->HandleEvent(done);
