@@ -444,6 +444,9 @@ void CFlockingBehavior::InitAfterLoad(CBehaviorProps* props) {
     CBehavior::InitAfterLoad(props);
     if (IsEntityInvalid() || !CheckProps(props)) return;
     if (CEntity* entity = GetEntity()) m_Movement = entity->GetBehavior<CAnimalMovementBehavior>();
+    // The cost is not saved with the movement: a walk planned on after the
+    // load must search as before it.
+    if (m_Movement != nullptr) m_Movement->SetTileCost(&PathTileCost, this);
 }
 
 void CFlockingBehavior::HandleEventInitComplete(Tw::CEvent& /*event*/) {
@@ -454,6 +457,8 @@ void CFlockingBehavior::HandleEventInitComplete(Tw::CEvent& /*event*/) {
         entity->Delete(false);
         return;
     }
+    // Every walk of the animal is searched with its own cost.
+    m_Movement->SetTileCost(&PathTileCost, this);
     Tw::CEvent done(kEventPostInitDone);
     entity->HandleEvent(done);
 }
@@ -664,7 +669,6 @@ bool CFlockingBehavior::LeaveUnreachableSquare(CAnimal& animal) {
                                                         found)) {
             // Off it without the start's sector check: it has none.
             LastPosition = animal.GetPosition();
-            if (m_Movement != nullptr) m_Movement->SetTileCost(&PathTileCost, this);
             animal.MoveToPosition(found, 1, CAnimal::kTaskStateWalking);
             return false;
         }
@@ -1236,8 +1240,6 @@ void CFlockingBehavior::OrderMove(CAnimal& animal, const C2DVector& target) {
     }
     const CLandscape* landscape = GetLogicLandscape();
     const C2DVector inWorld = landscape != nullptr ? landscape->ClampToWorld(target, kFlockWorldMargin) : target;
-    // Its path search shuns the squares near the enemies it knows.
-    if (m_Movement != nullptr) m_Movement->SetTileCost(&PathTileCost, this);
     animal.MoveToPosition(inWorld, 0, CAnimal::kTaskStateWalking);
 }
 

@@ -64,7 +64,7 @@ public:
 
     // The cost of the coarse search's steps from tile to tile (null: the
     // default cost).  Not saved: the behaviour that steers the unit installs
-    // it again with each move it orders; the context must live as long.
+    // it when it is bound, after a load too; the context must live as long.
     void SetTileCost(EPath::TileCostFunction cost, void* context) {
         m_TileCost = cost;
         m_TileCostContext = context;
