@@ -512,9 +512,13 @@ TEST_F(FlockingTest, ThePathSearchOfAFearfulDeerShunsItsKnownEnemies) {
     const uint32_t wolf = Make("A_Wolf", 3400.0f, 3000.0f, 0);
     CFlockingBehavior* flock = Flock(id);
     ASSERT_TRUE(RunUntil(20, [&] { return !flock->Enemies.empty(); }));
-    // Its moves are searched with its own cost.
-    flock->UpdateFlock(EGL::GetLogicTurn());
+    // Its walks are searched with its own cost, after a load too.
     EXPECT_EQ(Entity(id)->GetBehavior<EGL::CAnimalMovementBehavior>()->GetTileCost(), &CFlockingBehavior::PathTileCost);
+    Reload();
+    flock = Flock(id);
+    ASSERT_NE(flock, nullptr);
+    EXPECT_EQ(Entity(id)->GetBehavior<EGL::CAnimalMovementBehavior>()->GetTileCost(), &CFlockingBehavior::PathTileCost);
+    EXPECT_FALSE(flock->Enemies.empty());
     const C2DVector w = Entity(wolf)->GetPosition();
     const auto tile = [&](int32_t dx, int32_t dy) {
         EPath::STile t;
