@@ -8,6 +8,7 @@
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
@@ -75,6 +76,36 @@ void CFoundryBehavior::AttachToEntity(uint32_t entityId) {
 }
 
 void CFoundryBehavior::SetProgress(int32_t progress) { Progress = std::clamp(progress, 0, 100); }
+
+const CFoundryBehaviorProperties::SCannonInfo* CFoundryBehavior::FindCannonInfo(uint32_t machineType) const {
+    const auto* props = dynamic_cast<const CFoundryBehaviorProperties*>(m_Props);
+    if (props == nullptr || machineType == 0) return nullptr;
+    for (const CFoundryBehaviorProperties::SCannonInfo& info : props->CannonInfos) {
+        if (info.Cannon == machineType) return &info;
+    }
+    return nullptr;
+}
+
+bool CFoundryBehavior::Order(uint32_t machineType) {
+    const CBuilding* building = CEntity::CastEntityToBuilding(GetEntity());
+    const CFoundryBehaviorProperties::SCannonInfo* info = FindCannonInfo(machineType);
+    const CGameLogic* logic = CGameLogic::Get();
+    if (building == nullptr || info == nullptr || info->TaskList == 0 || OrderedType != 0 || logic == nullptr ||
+        !building->IsConstructionComplete() || building->WaitingForKnockDown) {
+        return false;
+    }
+    const C2DVector at = building->GetPosition();
+    if (!logic->CanAffordEntityType(machineType, building->PlayerID, at, 0)) return false;
+    logic->PayForEntityType(machineType, building->PlayerID, at, 0);
+    OrderedType = machineType;
+    Progress = 0;
+    return true;
+}
+
+uint32_t CFoundryBehavior::GetOrderedTaskList() const {
+    const CFoundryBehaviorProperties::SCannonInfo* info = FindCannonInfo(OrderedType);
+    return info != nullptr ? info->TaskList : 0;
+}
 
 uint32_t CFoundryBehavior::CreateOrdered() {
     CBuilding* building = CEntity::CastEntityToBuilding(GetEntity());

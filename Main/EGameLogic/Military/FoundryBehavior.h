@@ -4,6 +4,13 @@
 // both, and when told the machine is finished makes it at the door and
 // sends it out.  Its props list what may be built and with which worker
 // task list.
+//
+// The player orders a machine (`Order`): the foundry takes one order at a
+// time, of a listed type that names a worker task list, and is paid the
+// machine's costs at the foundry.  Its worker takes the order up on its way
+// to work (TASK_BUILD_CANNON switches to the machine's task list), which
+// raises the progress step by step (TASK_SET_CANNON_PROGRESS) and finally
+// makes the machine (TASK_CREATE_CANNON).
 
 #include <cstdint>
 #include <vector>
@@ -49,6 +56,12 @@ public:
     void AttachToEntity(uint32_t entityId) override;
 
     void SetProgress(int32_t progress);
+    // The player's order: refused (false) while a machine is on order, for
+    // a type not listed or listed without a task list, for a foundry not
+    // finished or being knocked down, and when the player cannot pay.
+    bool Order(uint32_t machineType);
+    // The worker task list that builds the machine on order; 0 without one.
+    uint32_t GetOrderedTaskList() const;
     // Makes the ordered machine at the door, sends it out and clears the
     // order; its ID, 0 when nothing was made.
     uint32_t CreateOrdered();
@@ -57,6 +70,7 @@ public:
     int32_t Progress = 100;
 
 private:
+    const CFoundryBehaviorProperties::SCannonInfo* FindCannonInfo(uint32_t machineType) const;
     void HandleEventCreate(Tw::CEvent& event);
     void HandleEventSetProgress(Tw::CEvent& event);
     void HandleQueryProgress(Tw::CEvent& event);

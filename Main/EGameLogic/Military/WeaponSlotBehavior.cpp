@@ -23,6 +23,9 @@
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/Walls/WallEntities.h"
+#include "EGameLogic/Walls/WallGate.h"
+#include "EGameLogic/Walls/WallManager.h"
+#include "EGameLogic/Walls/WallTurret.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Core/Downcast.h"
 #include "TwLib/Errors/Exception.h"
@@ -321,6 +324,10 @@ void CWeaponSlotBehavior::OrderWeapon(uint32_t type, int32_t slot) {
         if (CreateWeapon(type, slot) != 0) logic->PayForEntityType(type, player, at, 0);
         return;
     }
+    // A gate is reached through a turret beside it; a gate with neither
+    // turret left cannot be reached, so nobody is sent and nothing is paid.
+    const uint32_t approach = EntityToApproach(*building);
+    if (approach == 0) return;
     WeaponTypes[static_cast<size_t>(slot)] = type;
     const uint32_t constructionType = ConstructionSiteTypeOf(type);
     const uint32_t buildingId = building->GetID();
@@ -335,9 +342,21 @@ void CWeaponSlotBehavior::OrderWeapon(uint32_t type, int32_t slot) {
     behavior->ConstructionSlotIdx = slot;
     worker->SetTaskList(entry.DeliverTL, true, false);
     worker->AttachEntity(ATTACHMENT_WORKER_WEAPONSLOT, buildingId, EVENT_WORKER_LEFT, EVENT_RELEASED_BY_BUILDING);
-    worker->AttachEntity(ATTACHMENT_WORKER_BUILDING_TO_APPROACH_TO_INSTALL_WEAPON, buildingId, 0, 0);
+    worker->AttachEntity(ATTACHMENT_WORKER_BUILDING_TO_APPROACH_TO_INSTALL_WEAPON, approach, 0, 0);
     logic->PayForEntityType(type, player, at, 0);
     if (constructionType != 0) CreateSlotConstruction(constructionType, slot, worker->GetID());
+}
+
+uint32_t CWeaponSlotBehavior::EntityToApproach(CBuilding& building) {
+    auto* gate = dynamic_cast<CWallGate*>(&building);
+    if (gate == nullptr) return building.GetID();
+    // The turret the gate connects to on the storehouse's side while the
+    // gate stands finished, else the first, else the second turret.
+    if (const CWallTurret* turret = gate->GetTurretToApproachIfMountable()) return turret->GetID();
+    for (const uint32_t turret : {gate->FirstTurret, gate->SecondTurret}) {
+        if (turret != 0 && CWallManager::GetWallTurretByID(turret) != nullptr) return turret;
+    }
+    return 0;
 }
 
 // --- slot entities and workers that go -----------------------------------------------------------------
@@ -356,7 +375,15 @@ int32_t CWeaponSlotBehavior::SlotOfWorker(uint32_t workerId) const {
     // own work and a delivery that has ended are none of the slots' concern.
     // (The worker's links go smallest type first, so the way here is still
     // held when the delivery link is dissolved.)
-    if (!worker->ObservesEntity(ATTACHMENT_WORKER_BUILDING_TO_APPROACH_TO_INSTALL_WEAPON, entity->GetID())) return -1;
+    bool onTheWay = worker->ObservesEntity(ATTACHMENT_WORKER_BUILDING_TO_APPROACH_TO_INSTALL_WEAPON, entity->GetID());
+    if (const auto* gate = dynamic_cast<const CWallGate*>(entity); gate != nullptr && !onTheWay) {
+        for (const uint32_t turret : {gate->FirstTurret, gate->SecondTurret}) {
+            onTheWay = onTheWay ||
+                       (turret != 0 && worker->ObservesEntity(ATTACHMENT_WORKER_BUILDING_TO_APPROACH_TO_INSTALL_WEAPON,
+                                                              turret));
+        }
+    }
+    if (!onTheWay) return -1;
     const CWorkerBehavior* behavior = worker->GetBehavior<CWorkerBehavior>();
     if (behavior == nullptr || !IsValidSlot(behavior->ConstructionSlotIdx)) return -1;
     return behavior->ConstructionSlotIdx;

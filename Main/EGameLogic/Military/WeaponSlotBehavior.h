@@ -142,6 +142,9 @@ private:
     // entrance; null when none was made.
     CEntity* CreateSlotEntity(uint32_t type, CBuilding& building);
     void ClearSlotOfEntity(int32_t entityId);
+    // What a delivery worker walks to: the building itself, or for a wall
+    // gate one of its turrets; 0 when a gate has none.
+    static uint32_t EntityToApproach(CBuilding& building);
     // The slot the delivery worker brings a weapon for; -1 when unknown.
     int32_t SlotOfWorker(uint32_t workerId) const;
     // Every slot that names a completion weapon gets it, in slot order.

@@ -15,6 +15,7 @@
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/GameLogic/GameLogicCommands.h"
 #include "EGameLogic/Military/BaseFightBehavior.h"
+#include "EGameLogic/Military/FoundryBehavior.h"
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/ScriptFunctions/ScriptCall.h"
 #include "EGameLogic/ScriptFunctions/ScriptNeighbours.h"
@@ -158,6 +159,17 @@ int GetNumSoldiersAttachedToWarMachineScript(lua_State* L) {
     return PushIntQuery(L, "GetNumSoldiersAttachedToWarMachine", kEventCurrentCrew, false);
 }
 int GetCannonProgressScript(lua_State* L) { return PushIntQuery(L, "GetCannonProgress", kEventCannonProgress, true); }
+
+// BuyCannon(foundry, machine type): true when the foundry took the order
+// (and was paid); a second order while one is under way is refused.
+int BuyCannonScript(lua_State* L) {
+    CScriptCall call(L, "BuyCannon");
+    CEntity* entity = call.EntityByID(1);
+    uint32_t type = 0;
+    if (entity == nullptr || !call.EntityType(2, type)) return 0;
+    auto* foundry = entity->GetBehavior<CFoundryBehavior>();
+    return call.PushBool(foundry != nullptr && foundry->Order(type));
+}
 
 int GetBattalionMountedOnWarMachineScript(lua_State* L) {
     CScriptCall call(L, "GetBattalionMountedOnWarMachine");
@@ -430,6 +442,7 @@ SIEGE_BOTH("GetMinSoldiersAttachedToWarMachine", GetMinSoldiersAttachedToWarMach
 SIEGE_BOTH("GetNumSoldiersAttachedToWarMachine", GetNumSoldiersAttachedToWarMachineScript);
 SIEGE_BOTH("GetBattalionMountedOnWarMachine", GetBattalionMountedOnWarMachineScript);
 SIEGE_BOTH("GetCannonProgress", GetCannonProgressScript);
+SIEGE_GLOBAL("BuyCannon", BuyCannonScript);
 SIEGE_BOTH("GetWeaponHolder", GetWeaponHolderScript);
 SIEGE_BOTH("IsTrapInAutomaticMode", IsTrapInAutomaticModeScript);
 SIEGE_BOTH("GetRallyPoint", GetRallyPointScript);

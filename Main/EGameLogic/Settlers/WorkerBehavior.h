@@ -325,6 +325,9 @@ private:
     void SendWorkplaceEffectEvent(CTaskArgs& task, uint32_t eventId);
     void HandleTaskStartWork(CTaskArgs& task);
     void HandleTaskEnterWorkplaceIfNecessary(CTaskArgs& task);
+    void HandleTaskBuildCannon(CTaskArgs& task);
+    void HandleTaskSetCannonProgress(CTaskArgs& task);
+    void HandleTaskCreateCannon(CTaskArgs& task);
     void HandleTaskAddCarriedGoodToWorkplaceOutStock(CTaskArgs& task);
     void HandleTaskWorkerAddGoodToHQOutStock(CTaskArgs& task);
     void HandleTaskWorkerAddGoodToStoreHouseOutStock(CTaskArgs& task);

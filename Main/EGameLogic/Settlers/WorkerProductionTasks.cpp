@@ -1,7 +1,7 @@
 // The worker's tasks of the daily work cycle: entering the workplace and
 // starting its work, storing what it made, carrying goods to the storehouse
-// or the headquarters, the workplace's effects, and repairing and upgrading
-// the workplace.
+// or the headquarters, the workplace's effects, repairing and upgrading the
+// workplace, and building the machine a foundry has on order.
 
 #include <algorithm>
 #include <climits>
@@ -22,6 +22,7 @@
 #include "EGameLogic/Entities/Services/LogicForEntities.h"
 #include "EGameLogic/Events/AnimationEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/Military/FoundryBehavior.h"
 #include "EGameLogic/Predicates/EntityConditions.h"
 #include "EGameLogic/Settlers/TaskHistory.h"
 #include "EGameLogic/Settlers/Settler.h"
@@ -74,6 +75,9 @@ void CWorkerBehavior::AddProductionTaskRegistrations(std::vector<STaskRegistrati
         {TASK_RESTART_FRAMEWORK_IF_WORK_CAN_CONTINUE, &W::HandleTaskRestartFrameworkIfWorkCanContinue},
         {TASK_CARRY_OUTSTOCK, &W::HandleTaskCarryOutStock},
         {TASK_CHECK_RESERVATION, &W::HandleTaskCheckReservation},
+        {TASK_BUILD_CANNON, &W::HandleTaskBuildCannon},
+        {TASK_SET_CANNON_PROGRESS, &W::HandleTaskSetCannonProgress},
+        {TASK_CREATE_CANNON, &W::HandleTaskCreateCannon},
     };
     ReplaceTaskRegistrations(rows, built, std::size(built));
 }
@@ -303,6 +307,33 @@ void CWorkerBehavior::StartWork() {
     if (workplace->GetBuildingProps() == nullptr) return;
     const uint32_t list = workplace->GetFreeWorkTaskList();
     if (list != 0) entity->SetTaskList(list, true, true);
+}
+
+// ---- the foundry's machine -------------------------------------------------------------------
+
+// A foundry with a machine on order: the worker switches to the list that
+// builds it; otherwise his list goes on.
+void CWorkerBehavior::HandleTaskBuildCannon(CTaskArgs& /*task*/) {
+    CEntity* entity = GetEntity();
+    CBuilding* workplace = GetWorkplace();
+    const auto* foundry = workplace != nullptr ? workplace->GetBehavior<CFoundryBehavior>() : nullptr;
+    const uint32_t list = foundry != nullptr ? foundry->GetOrderedTaskList() : 0;
+    if (entity != nullptr && list != 0) entity->SetTaskList(list, true, true);
+}
+
+void CWorkerBehavior::HandleTaskSetCannonProgress(CTaskArgs& task) {
+    const auto* arguments = dynamic_cast<const CTaskArgsInteger*>(&task);
+    CBuilding* workplace = GetWorkplace();
+    if (arguments == nullptr || workplace == nullptr) return;
+    CEventValueInt progress(CFoundryBehavior::EVENT_SET_PROGRESS, arguments->Value);
+    workplace->HandleEvent(progress);
+}
+
+void CWorkerBehavior::HandleTaskCreateCannon(CTaskArgs& /*task*/) {
+    CBuilding* workplace = GetWorkplace();
+    if (workplace == nullptr) return;
+    Tw::CEvent create(CFoundryBehavior::EVENT_CREATE_ORDERED);
+    workplace->HandleEvent(create);
 }
 
 void CWorkerBehavior::HandleTaskEnterWorkplaceIfNecessary(CTaskArgs& task) {

@@ -174,6 +174,34 @@ TEST_F(MerchantsOnSampleDataTest, TheInteractionFollowsThePlayersStatesAndFreeze
     EXPECT_EQ(TakeCalls(), "''") << "a closed player is ignored";
 }
 
+// A player whose interaction waits for a hero: his knight within the
+// activation distance (1500) opens it every second, one beyond it does not,
+// and the knight gone closes it once.
+TEST_F(MerchantsOnSampleDataTest, AKnightNearTheTradePostOpensItEverySecondUntilHeGoes) {
+    ASSERT_EQ(Eval("Logic.AddEntertainerTraderOffer(" + P + ", 1, Goods.G_Gold, 0, Entities.U_EntertainerCart, 0, 0)"),
+              "131072");
+    EGL::CBuildingMerchantBehavior* merchants = Merchants();
+    for (int32_t player = 1; player <= 8; ++player) {
+        merchants->SetPlayerState(player, EGL::CBuildingMerchantBehavior::PlayerStateClosed);
+    }
+    merchants->SetPlayerState(1, EGL::CBuildingMerchantBehavior::PlayerStateByHero);
+    ASSERT_NE(Make("H_Knight_Chivalry", 6000, 7700, 1), 0u);  // 1700 away
+    Turns(10);
+    EXPECT_EQ(TakeCalls(), "'close 1'");
+    const uint32_t knight = Make("H_Knight_Chivalry", 6000, 4700, 1);  // 1300 away
+    ASSERT_NE(knight, 0u);
+    Turns(10);
+    EXPECT_EQ(TakeCalls(), "'open 1'");
+    Turns(10);
+    EXPECT_EQ(TakeCalls(), "'open 1'");
+    EXPECT_EQ(EGL::CBuildingMerchantBehavior::GetInteractionState(Post, 1), EGL::CBuildingMerchantBehavior::InteractionOpen);
+    Entity(knight)->Delete(false);
+    Turns(10);
+    EXPECT_EQ(TakeCalls(), "'close 1'");
+    Turns(10);
+    EXPECT_EQ(TakeCalls(), "''");
+}
+
 TEST_F(MerchantsOnSampleDataTest, OffersAndTheirIDsSurviveASaveAndLoad) {
     ASSERT_EQ(Eval("Logic.AddGoodTraderOffer(" + P + ", 4, Goods.G_Gold, 0, Goods.G_Wood, 5, 0, 2, 0, 0)"), "0");
     ASSERT_EQ(Eval("Logic.AddMercenaryTraderOffer(" + P + ", -1, Goods.G_Gold, 0, Entities.U_MilitarySword, 3, 0, 0)"),

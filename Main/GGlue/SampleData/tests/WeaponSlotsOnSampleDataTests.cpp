@@ -1,8 +1,9 @@
 // The sample watchtower's weapon slots on the running logic: the ballista
 // it gets when it is finished, the slot queries, weapons ordered with and
 // without a storehouse (and what they cost), the delivery worker who brings
-// one, what happens to the slots when a weapon, a worker or the tower goes,
-// and the mounted ballista shooting the enemies that come within reach.
+// one (to a gate through a turret beside it), what happens to the slots when
+// a weapon, a worker or the tower goes, and the mounted ballista shooting
+// the enemies that come within reach.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,8 @@
 #include "EGameLogic/Military/WeaponSlotBehavior.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
+#include "EGameLogic/Walls/WallGate.h"
+#include "EGameLogic/Walls/WallGatePlan.h"
 #include "GGlue/SampleData/tests/SampleLogicWorld.h"
 
 namespace GGlue::SampleData {
@@ -205,6 +208,92 @@ TEST_F(WeaponSlotsOnSampleDataTest, ADeliveryWorkerBringsTheWeaponAndOneGoneOnTh
     EXPECT_EQ(WeaponIn(tower, 1), weapon);
     EXPECT_NE(Entity(WeaponIn(tower, 0)), nullptr);
     ExpectNoDeadUnitLeft({second, secondKit});
+}
+
+// A gate is reached through a turret: the worker goes to the turret on the
+// storehouse's side, else to the first, else to the second; he installs the
+// weapon in the gate's slot, and one gone on the way frees it.  A gate
+// without turrets gets nobody and costs nothing.
+TEST_F(WeaponSlotsOnSampleDataTest, ADeliveryWorkerReachesAGateThroughATurretBesideIt) {
+    const uint32_t castle = CastleWithGold(400);
+    ASSERT_NE(castle, 0u);
+    ASSERT_NE(MakeStoreHouseWith(7000.0f, 3000.0f, {}), 0u);
+    const EGL::C2DVector pivot(4000.0f, 4000.0f);
+    EGL::C2DVector firstAt;
+    EGL::C2DVector secondAt;
+    EGL::CWallGatePlan::GetTurretPositions(TypeOf("B_PalisadeGate_ME"), pivot, 0.0f, firstAt, secondAt);
+    const uint32_t gate = Make("B_PalisadeGate_ME", pivot.X, pivot.Y, 1);
+    const uint32_t first = Make("B_PalisadeTurret_ME", firstAt.X, firstAt.Y, 1);
+    const uint32_t second = Make("B_PalisadeTurret_ME", secondAt.X, secondAt.Y, 1);
+    auto* wallGate = EntityAs<EGL::CWallGate>(gate);
+    ASSERT_NE(wallGate, nullptr);
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, 0u);
+    wallGate->FirstTurret = first;
+    wallGate->SecondTurret = second;
+    EXPECT_EQ(WeaponIn(gate, 0), 0u);  // no weapon on completion
+
+    // Sends the worker; answers him, 0 when none was sent.
+    const auto send = [&]() -> uint32_t {
+        const std::vector<uint32_t> before = AllOf("U_SiegeEngineBuilder");
+        Order(gate, "U_TowerBallista", 0);
+        const std::vector<uint32_t> after = AllOf("U_SiegeEngineBuilder");
+        return after.size() == before.size() + 1 ? after.back() : 0u;
+    };
+    const uint32_t goal = EGL::ATTACHMENT_WORKER_BUILDING_TO_APPROACH_TO_INSTALL_WEAPON;
+
+    // Both turrets: the one on the storehouse's side; the worker installs
+    // the ballista in the gate.
+    uint32_t gold = Gold(castle);
+    const uint32_t worker = send();
+    ASSERT_NE(Entity(worker), nullptr);
+    EXPECT_TRUE(Entity(worker)->ObservesEntity(goal, second));
+    EXPECT_TRUE(Entity(worker)->ObservesEntity(EGL::ATTACHMENT_WORKER_WEAPONSLOT, gate));
+    EXPECT_EQ(Gold(castle), gold - 40);
+    const uint32_t kit = WeaponIn(gate, 0);
+    ASSERT_NE(Entity(kit), nullptr);
+    EXPECT_TRUE(RunUntil(900, [&] { return Entity(kit) == nullptr; }));
+    const uint32_t weapon = WeaponIn(gate, 0);
+    ASSERT_NE(Entity(weapon), nullptr);
+    EXPECT_EQ(Entity(weapon)->EntityType, TypeOf("U_TowerBallista"));
+    EXPECT_TRUE(Entity(weapon)->ObservesEntity(EGL::ATTACHMENT_SLOT_WEAPON, gate));
+    Entity(weapon)->Delete(false);
+    Turns(1);
+    ASSERT_EQ(WeaponIn(gate, 0), 0u);
+
+    // Without the second turret the first; without either nobody.
+    struct SCase {
+        const char* Name;
+        uint32_t First;
+        uint32_t Second;
+        uint32_t Goal;
+    };
+    for (const SCase& c : {SCase{"second gone", first, 0, first}, SCase{"first gone", 0, second, second},
+                           SCase{"none", 0, 0, 0}}) {
+        SCOPED_TRACE(c.Name);
+        wallGate->FirstTurret = c.First;
+        wallGate->SecondTurret = c.Second;
+        gold = Gold(castle);
+        const uint32_t sent = send();
+        if (c.Goal == 0) {
+            EXPECT_EQ(sent, 0u);
+            EXPECT_EQ(Gold(castle), gold);
+            EXPECT_EQ(WeaponIn(gate, 0), 0u);
+            EXPECT_EQ(AskInt(gate, CWeaponSlotBehavior::EVENT_GET_SLOT_WEAPON_TYPE, 0), 0);
+            continue;
+        }
+        ASSERT_NE(Entity(sent), nullptr);
+        EXPECT_TRUE(Entity(sent)->ObservesEntity(goal, c.Goal));
+        EXPECT_EQ(Gold(castle), gold - 40);
+        // Gone on the way: his kit goes and the slot is free again.
+        const uint32_t standIn = WeaponIn(gate, 0);
+        ASSERT_NE(Entity(standIn), nullptr);
+        Entity(sent)->Delete(false);
+        Turns(1);
+        EXPECT_EQ(Entity(standIn), nullptr);
+        EXPECT_EQ(WeaponIn(gate, 0), 0u);
+        EXPECT_EQ(AskInt(gate, CWeaponSlotBehavior::EVENT_GET_SLOT_WEAPON_TYPE, 0), 0);
+    }
 }
 
 // The ballista mounted on the tower fights from it: ordered to attack an
