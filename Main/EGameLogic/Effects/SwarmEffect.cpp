@@ -101,13 +101,21 @@ void CSwarmEffectSlot::CopyArgs(SSlotArgsSwarmEffect& args) const {
 
 void CSwarmEffectSlot::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     SerializeSwarmPositions(serializer, Targets, "Targets", "Target");
+    SerializeSwarmFlags(serializer, UseSpeedModifierForTargets, "UseSpeedModifierForTargets",
+                        "UseSpeedModifierForTarget");
+    // The table's one value goes as a plain value, as swarms have always
+    // stored it: a member-table index in a binary save with member
+    // descriptions would leave the older saves unreadable.
+    const Tw::SMemberDescriptor& modifier = GetMemberTable()[1];
+    serializer->SerializeFloat(SpeedModifier, modifier.name, modifier.flags & Tw::SerializationFlagOptional);
+}
+
+Tw::SMemberDescriptor* CSwarmEffectSlot::GetMemberTable() {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CSwarmEffectSlot, SpeedModifier), "SpeedModifier",
                                 Tw::SerializationFlagOptional);
     });
-    SerializeSwarmFlags(serializer, UseSpeedModifierForTargets, "UseSpeedModifierForTargets",
-                        "UseSpeedModifierForTarget");
-    table.Serialize(serializer, this);
+    return table.GetTable();
 }
 
 void CSwarmEffectSlot::SetSpeedModifier(float modifier) {

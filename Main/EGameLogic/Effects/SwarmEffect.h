@@ -15,6 +15,10 @@
 #include "EGameLogic/Props/EffectProps.h"
 #include "TwLib/Core/Object.h"
 
+namespace Tw {
+struct SMemberDescriptor;
+}
+
 namespace EGL {
 
 class CSwarmEffectProps : public CEffectProps {
@@ -39,7 +43,7 @@ public:
 // The swarm's display slot: per sub-swarm its target and whether the
 // display flies it there with the speed modifier.  Saved inside the swarm
 // as "Slot": the collections "Targets" and "UseSpeedModifierForTargets",
-// then its member table (the speed modifier).
+// then the member of its table, the speed modifier, as a plain value.
 class CSwarmEffectSlot : public CSwarmEffectDisplaySlot, public Tw::IObject {
 public:
     static constexpr uint32_t kClassId = 0xD1E5044Eu;
@@ -49,6 +53,8 @@ public:
     uint32_t GetSerializationVersion() const override { return 1; }
     void CopyArgs(SSlotArgsSwarmEffect& args) const override;
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
+    // Its member table: the speed modifier.
+    static Tw::SMemberDescriptor* GetMemberTable();
     // Negative values are ignored.
     void SetSpeedModifier(float modifier);
     void SetTarget(uint32_t index, const C2DVector& target, bool useSpeedModifier);

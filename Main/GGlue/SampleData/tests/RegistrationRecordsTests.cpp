@@ -975,6 +975,9 @@ TEST_F(RegistrationRecordsTest, EachClassIsMadeByItsIdentifierAndKnowsItsName) {
 // The differences between the class's table and its record; empty when
 // they agree.
 std::string TableDifferences(const SRecord& record, uint32_t made) {
+    // The swarm's slot hands the value of its table to the serializer as a
+    // plain value (the layout of saved swarms): its table is compared as is.
+    if (made == EGL::CSwarmEffectSlot::kClassId) return Differences(EGL::CSwarmEffectSlot::GetMemberTable(), record);
     std::unique_ptr<Tw::IObject> object = MakeObject(made);
     if (object == nullptr) return "not made";
     const std::vector<Tw::SMemberDescriptor*> tables = TablesOf(*object);
