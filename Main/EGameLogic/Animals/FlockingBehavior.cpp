@@ -1406,6 +1406,71 @@ void CFlockingBehavior::HandleEventSpawnerCount(Tw::CEvent& event) {
     const auto* props = respawn != nullptr ? dynamic_cast<const CRespawnResourceBehaviorProps*>(respawn->GetProps())
                                            : nullptr;
     if (props != nullptr) FlockLimit = std::max(FlockLimit, props->MaxCapacity);
+    if (spawner != nullptr) JoinNotedFlock(*spawner);
+}
+
+// --- spawning into the flock -------------------------------------------------------------------
+
+bool CFlockingBehavior::CanSpawnIntoFlock() const {
+    CAnimal* animal = Animal();
+    if (animal == nullptr || animal->Health <= 0 || (FlockingBehaviorFlags & kFlagEnabled) == 0) return false;
+    return FlockLimit > 1 && GetFlockSize() < FlockLimit && OwnSector(*animal) != 0;
+}
+
+bool CFlockingBehavior::ChooseFlockSpawnPlacement(C2DVector& position, float& orientation) const {
+    CAnimal* animal = Animal();
+    if (animal == nullptr) return false;
+    C2DVector sum;
+    uint32_t count = 0;
+    for (const uint32_t id : FlockMembers()) {
+        if (const CEntity* member = LiveEntity(id)) {
+            sum = sum + member->GetPosition();
+            ++count;
+        }
+    }
+    const CEntity* leader = LiveEntity(GetFlockLeader());
+    if (count == 0 || leader == nullptr) return false;
+    const float facing = leader->Orientation;
+    const float step = m_FlockProps->SeparationDistance;
+    const C2DVector centre(sum.X / static_cast<float>(count), sum.Y / static_cast<float>(count));
+    // The newcomer comes from its spawner's side of the flock; without a
+    // spawner it falls in behind the leader.
+    C2DVector around(centre.X - step * std::cos(facing), centre.Y - step * std::sin(facing));
+    if (const CEntity* spawner = LiveEntity(SpawnerOf(*animal))) {
+        const C2DVector towards = spawner->GetPosition() - centre;
+        const float length = std::sqrt(towards.X * towards.X + towards.Y * towards.Y);
+        if (length > 1.0f) {
+            const float reach = std::min(step, length) / length;
+            around = C2DVector(centre.X + towards.X * reach, centre.Y + towards.Y * reach);
+        }
+    }
+    C2DVector found;
+    if (!FindFreeInOwnSector(*animal, around, m_FlockProps->PerceptionRange, found)) return false;
+    position = found;
+    orientation = facing;
+    return true;
+}
+
+void CFlockingBehavior::NoteFlockSpawn() { m_NotedSpawnTurn = GetLogicTurn(); }
+
+void CFlockingBehavior::JoinNotedFlock(CEntity& spawner) {
+    CEntity* self = GetEntity();
+    if (self == nullptr || self->ObserverEntities.Count(ATTACHMENT_FLOCK_MEMBER_LEADER) != 0 ||
+        self->GetAttachedEntityOfType(ATTACHMENT_FLOCK_MEMBER_LEADER) != 0) {
+        return;
+    }
+    const int32_t turn = GetLogicTurn();
+    std::vector<int32_t> spawned;
+    CEntity::CollectAttachedIDs(spawner.ObservedEntities, ATTACHMENT_SPAWNER_SPAWNED, spawned);
+    for (const int32_t id : spawned) {
+        CEntity* other = id > 0 ? LiveEntity(static_cast<uint32_t>(id)) : nullptr;
+        CFlockingBehavior* flock = other != self ? FlockingOf(other) : nullptr;
+        if (flock == nullptr || flock->m_NotedSpawnTurn != turn) continue;
+        flock->m_NotedSpawnTurn = -1;
+        if (!flock->CanSpawnIntoFlock()) return;
+        self->AttachEntity(ATTACHMENT_FLOCK_MEMBER_LEADER, flock->GetFlockLeader(), 0, kEventFlockLeaderGone);
+        return;
+    }
 }
 
 void CFlockingBehavior::HandleTaskStartFlocking(CTaskArgs& /*task*/) {

@@ -199,6 +199,19 @@ public:
     // FleeDistance, or the animal type's shy range when negative.
     float GetFleeDistance() const { return m_FleeDistance; }
 
+    // Spawning into the flock: a spawner whose spawns flock places a new
+    // animal next to the largest of their flocks that has room.
+    // The flock takes a newcomer now: flocking is on, the animal is alive on
+    // ground of its sector, and the flock is below its limit.
+    bool CanSpawnIntoFlock() const;
+    // The free place nearest to a point one separation distance from the
+    // flock's centre towards its spawner (behind the leader without one), in
+    // the animal's sector and within its perception range, with the leader's
+    // facing; false when there is none.
+    bool ChooseFlockSpawnPlacement(C2DVector& position, float& orientation) const;
+    // The animal its spawner makes next, in this turn, joins this flock.
+    void NoteFlockSpawn();
+
     CAdaptiveSearchRange EnemySearchRange;
     CAdaptiveSearchRange CarnivoreAttackSearchRange;
     C2DVector LastPosition;
@@ -286,6 +299,9 @@ private:
     void OrderMove(CAnimal& animal, const C2DVector& target);
     std::vector<uint32_t> FlockMembers() const;
     void PostToSpawner(uint32_t eventId);
+    // A newcomer from the spawner joins the flock of its spawns that noted
+    // a spawn this turn.
+    void JoinNotedFlock(CEntity& spawner);
 
     void HandleEventLeaderGone(Tw::CEvent& event);
     void HandleEventFleeSpeedOn(Tw::CEvent& event);
@@ -312,6 +328,9 @@ private:
     float m_MoveThresholdSquared = 0.0f;
     float m_FleeDistance = 0.0f;
     int32_t m_Ground = GroundNormal;
+    // The turn of the last noted spawn (-1: none); it only lives from the
+    // spawner's placement to the newcomer's arrival within one turn.
+    int32_t m_NotedSpawnTurn = -1;
 };
 
 }  // namespace EGL

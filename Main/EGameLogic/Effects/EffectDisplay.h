@@ -28,7 +28,7 @@ struct SSlotArgsSwarmEffect {
     uint32_t SubSwarmsInPersuit = 0;
     float PursuitSpeedFactor = 1.0f;
 };
-using CSwarmEffectSlot = TSlot<SSlotArgsSwarmEffect, 1944101198>;
+using CSwarmEffectDisplaySlot = TSlot<SSlotArgsSwarmEffect, 1944101198>;
 
 class IEffectDisplay {
 public:

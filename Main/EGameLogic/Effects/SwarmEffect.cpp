@@ -61,6 +61,7 @@ const CEntity* SwarmLiveEntity(uint32_t id) {
 }  // namespace
 
 TW_REGISTER_CLASS(EGL::CSwarmEffectProps, CSwarmEffectProps::kClassId);
+TW_REGISTER_CLASS(EGL::CSwarmEffectSlot, CSwarmEffectSlot::kClassId);
 TW_REGISTER_CLASS(EGL::CSwarmEffect, CSwarmEffect::kClassId);
 TW_REGISTER_CLASS(EGL::CBeeSwarmEffect, CBeeSwarmEffect::kClassId);
 
@@ -86,7 +87,7 @@ void CSwarmEffectProps::Serialize(Tw::ISerializer* serializer, uint32_t /*versio
                                          });
 }
 
-void CSwarmEffectTargets::CopyArgs(SSlotArgsSwarmEffect& args) const {
+void CSwarmEffectSlot::CopyArgs(SSlotArgsSwarmEffect& args) const {
     args.SubSwarmPositions.clear();
     args.SubSwarmsInPersuit = 0;
     for (size_t i = 0; i < Targets.size(); ++i) {
@@ -98,18 +99,30 @@ void CSwarmEffectTargets::CopyArgs(SSlotArgsSwarmEffect& args) const {
     args.PursuitSpeedFactor = SpeedModifier;
 }
 
-void CSwarmEffectTargets::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+void CSwarmEffectSlot::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     SerializeSwarmPositions(serializer, Targets, "Targets", "Target");
     SerializeSwarmFlags(serializer, UseSpeedModifierForTargets, "UseSpeedModifierForTargets",
                         "UseSpeedModifierForTarget");
-    serializer->SerializeFloat(SpeedModifier, "SpeedModifier", Tw::SerializationFlagOptional);
+    // The table's one value goes as a plain value, as swarms have always
+    // stored it: a member-table index in a binary save with member
+    // descriptions would leave the older saves unreadable.
+    const Tw::SMemberDescriptor& modifier = GetMemberTable()[1];
+    serializer->SerializeFloat(SpeedModifier, modifier.name, modifier.flags & Tw::SerializationFlagOptional);
 }
 
-void CSwarmEffectTargets::SetSpeedModifier(float modifier) {
+Tw::SMemberDescriptor* CSwarmEffectSlot::GetMemberTable() {
+    static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CSwarmEffectSlot, SpeedModifier), "SpeedModifier",
+                                Tw::SerializationFlagOptional);
+    });
+    return table.GetTable();
+}
+
+void CSwarmEffectSlot::SetSpeedModifier(float modifier) {
     if (modifier >= 0.0f) SpeedModifier = modifier;
 }
 
-void CSwarmEffectTargets::SetTarget(uint32_t index, const C2DVector& target, bool useSpeedModifier) {
+void CSwarmEffectSlot::SetTarget(uint32_t index, const C2DVector& target, bool useSpeedModifier) {
     if (index >= Targets.size() || index >= UseSpeedModifierForTargets.size()) return;
     Targets[index] = target;
     UseSpeedModifierForTargets[index] = useSpeedModifier;
@@ -120,7 +133,7 @@ void CSwarmEffect::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) 
         constexpr uint32_t o = Tw::SerializationFlagOptional;
         Tw::InitMemberDescBaseClass<CSwarmEffect, CEffect>(b.Next(), nullptr, o);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CSwarmEffect, LastUpdateTurn), "LastUpdateTurn", o);
-        Tw::InitMemberDescMemberObject<CSwarmEffectTargets>(b.Next(), TW_MEMBER_OFFSET(CSwarmEffect, Slot), "Slot", o);
+        Tw::InitMemberDescMemberObject<CSwarmEffectSlot>(b.Next(), TW_MEMBER_OFFSET(CSwarmEffect, Slot), "Slot", o);
     });
     table.Serialize(serializer, this);
     SerializeSwarmPositions(serializer, DefaultTargets, "DefaultTargets", "Target");

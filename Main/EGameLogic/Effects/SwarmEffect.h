@@ -13,6 +13,11 @@
 #include "EGameLogic/Effects/Effect.h"
 #include "EGameLogic/Effects/EffectDisplay.h"
 #include "EGameLogic/Props/EffectProps.h"
+#include "TwLib/Core/Object.h"
+
+namespace Tw {
+struct SMemberDescriptor;
+}
 
 namespace EGL {
 
@@ -35,14 +40,21 @@ public:
     std::vector<uint32_t> TargetTypes;   // entity types
 };
 
-// The display slot: per sub-swarm its target and whether the display flies
-// it there with the speed modifier.
-class CSwarmEffectTargets : public CSwarmEffectSlot {
+// The swarm's display slot: per sub-swarm its target and whether the
+// display flies it there with the speed modifier.  Saved inside the swarm
+// as "Slot": the collections "Targets" and "UseSpeedModifierForTargets",
+// then the member of its table, the speed modifier, as a plain value.
+class CSwarmEffectSlot : public CSwarmEffectDisplaySlot, public Tw::IObject {
 public:
     static constexpr uint32_t kClassId = 0xD1E5044Eu;
 
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+    // The version the swarm writes its slot block with.
+    uint32_t GetSerializationVersion() const override { return 1; }
     void CopyArgs(SSlotArgsSwarmEffect& args) const override;
-    void Serialize(Tw::ISerializer* serializer, uint32_t version);
+    void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
+    // Its member table: the speed modifier.
+    static Tw::SMemberDescriptor* GetMemberTable();
     // Negative values are ignored.
     void SetSpeedModifier(float modifier);
     void SetTarget(uint32_t index, const C2DVector& target, bool useSpeedModifier);
@@ -78,7 +90,7 @@ public:
     uint32_t GetSubSwarmCount() const;
     const CSwarmEffectProps* GetSwarmProps() const { return m_SwarmProps; }
 
-    CSwarmEffectTargets Slot;
+    CSwarmEffectSlot Slot;
     std::vector<C2DVector> DefaultTargets;
     int32_t LastUpdateTurn = 0;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "EGameLogic/Animals/FlockingBehavior.h"
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Core/RandomSource.h"
 #include "EGameLogic/Entities/Entity.h"
@@ -171,16 +172,53 @@ bool CRespawnResourceEntityBehavior::FillCreatorAroundSpawner(CEntityCreator& cr
     return CanPlaceEntityTypeAt(creator.EntityType, creator.Position, creator.Orientation, false);
 }
 
+CFlockingBehavior* CRespawnResourceEntityBehavior::GetFlockingBehavior(CEntity& entity) {
+    return entity.GetBehavior<CFlockingBehavior>();
+}
+
+bool CRespawnResourceEntityBehavior::FillCreatorFromFlock(CEntityCreator& creator) {
+    CEntity* entity = GetEntity();
+    std::vector<int32_t> spawned;
+    CEntity::CollectAttachedIDs(entity->ObservedEntities, ATTACHMENT_SPAWNER_SPAWNED, spawned);
+    // The largest flock that takes a newcomer now, the first on a tie.
+    CFlockingBehavior* chosen = nullptr;
+    uint32_t chosenSize = 0;
+    for (const int32_t id : spawned) {
+        CEntity* spawn = id > 0 ? GetEntityIfValid(static_cast<uint32_t>(id)) : nullptr;
+        if (spawn == nullptr || spawn->IsRemoved() || spawn->AsMovingEntity() == nullptr) continue;
+        CFlockingBehavior* flock = GetFlockingBehavior(*spawn);
+        if (flock == nullptr || !flock->CanSpawnIntoFlock()) continue;
+        const uint32_t size = flock->GetFlockSize();
+        if (chosen == nullptr || size > chosenSize) {
+            chosen = flock;
+            chosenSize = size;
+        }
+    }
+    if (chosen == nullptr || !chosen->ChooseFlockSpawnPlacement(creator.Position, creator.Orientation)) return false;
+    creator.PlayerID = entity->PlayerID;
+    creator.EntityType = ChooseEntityTypeToSpawn();
+    creator.Scale = ChooseScaleForSpawn();
+    if (!CanPlaceEntityTypeAt(creator.EntityType, creator.Position, creator.Orientation, false)) return false;
+    chosen->NoteFlockSpawn();
+    return true;
+}
+
 bool CRespawnResourceEntityBehavior::SpawnEntityOne() {
-    // There is no flock to spawn into: the sample's game keeps no flocks, so
-    // every spawn is placed around the spawner.
     CEntityCreator creator;
-    if (!FillCreatorAroundSpawner(creator)) return false;
+    bool filled = UseFlockingBehaviorToFillEntityCreator && FillCreatorFromFlock(creator);
+    if (!filled) {
+        creator = CEntityCreator();
+        filled = FillCreatorAroundSpawner(creator);
+    }
+    if (!filled) return false;
     if (std::fabs(creator.Position.X) <= kSpawnerNearlyZero && std::fabs(creator.Position.Y) <= kSpawnerNearlyZero) return false;
     CGameLogic* logic = CGameLogic::Get();
     const uint32_t id = logic != nullptr ? logic->CreateEntity(creator, true) : 0;
     CEntity* spawn = GetEntityIfValid(id);
     if (spawn == nullptr || spawn->IsRemoved()) return false;
+    if (spawn->AsMovingEntity() != nullptr && GetFlockingBehavior(*spawn) != nullptr) {
+        UseFlockingBehaviorToFillEntityCreator = true;
+    }
     AdoptSpawn(id);
     return true;
 }

@@ -14,7 +14,9 @@
 
 namespace EGL {
 
+class CEntity;
 class CEntityCreator;
+class CFlockingBehavior;
 
 class CRespawnResourceEntityBehaviorProps : public CRespawnResourceBehaviorProps {
 public:
@@ -60,12 +62,18 @@ public:
     uint32_t ChooseEntityTypeToSpawn();
     float ChooseScaleForSpawn();
 
+    // The entity's flocking behaviour (null without one).
+    static CFlockingBehavior* GetFlockingBehavior(CEntity& entity);
+
+    // Set once a spawn flocks: later spawns go next to the largest flock of
+    // the spawns that has room.
     bool UseFlockingBehaviorToFillEntityCreator = false;
 
 private:
     const CRespawnResourceEntityBehaviorProps* EntityProps() const;
     bool IsEntityPropsValid() const;
     bool FillCreatorAroundSpawner(CEntityCreator& creator);
+    bool FillCreatorFromFlock(CEntityCreator& creator);
     bool SpawnEntityOne();
     bool SpawnBattalionOne();
     // Links a new entity (or battalion leader) to the spawner and tells it.

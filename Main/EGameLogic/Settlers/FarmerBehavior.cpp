@@ -30,6 +30,7 @@
 #include "EGameLogic/Search/EntitySearchPredicates.h"
 #include "EGameLogic/Seasons/SeasonsHandler.h"
 #include "EGameLogic/Settlers/Settler.h"
+#include "EGameLogic/Settlers/SettlerProps.h"
 #include "EGameLogic/Settlers/TaskHistory.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
@@ -445,6 +446,13 @@ C2DVector CFarmerBehavior::GetFieldWorkingPosition(CEntity& field) const {
 
 // ---- the search ------------------------------------------------------------------------------
 
+bool CFarmerBehavior::CanHaveFields() const {
+    const CEntity* entity = GetEntity();
+    const CFarmerBuildingProperties* farm = GetFarmProps();
+    return entity != nullptr && farm != nullptr && entity->GetPlayerSectorType() == kFarmerCivilSectors &&
+           farm->MaxEffectRange > 0.0f;
+}
+
 uint32_t CFarmerBehavior::FindHarvestable() {
     m_IllAnimals.clear();
     m_DryPastures.clear();
@@ -452,10 +460,7 @@ uint32_t CFarmerBehavior::FindHarvestable() {
     CBuilding* workplace = GetWorkplace();
     const CFarmerBehaviorProps* props = GetFarmerProps();
     const CFarmerBuildingProperties* farm = GetFarmProps();
-    if (entity == nullptr || workplace == nullptr || props == nullptr || farm == nullptr ||
-        entity->GetPlayerSectorType() != kFarmerCivilSectors || farm->MaxEffectRange <= 0.0f) {
-        return 0;
-    }
+    if (entity == nullptr || workplace == nullptr || props == nullptr || !CanHaveFields()) return 0;
     const C2DVector centre = workplace->GetEntrancePosition();
     const float range = farm->MaxEffectRange;
     if (farm->PastureType == 0) {
@@ -659,6 +664,16 @@ void CFarmerBehavior::DecideWork() {
     if (CEntity* target = GetEntityIfValid(found)) PositionOfHarvestableEntity = target->GetPosition();
     // Errands first: medicine for ill animals, then water for dry pastures.
     if (TryCure() || (m_MissingGood != 2 && TryWater())) return;
+    if (found == 0 && !CanHaveFields()) {
+        // Nothing will ever grow for this farmer: it idles in its own list
+        // instead of asking the framework again and again.
+        auto* settler = dynamic_cast<CSettler*>(entity);
+        const auto* settlerProps = dynamic_cast<const CSettlerProps*>(entity->GetTypeProps());
+        if (settler != nullptr && settlerProps != nullptr && settlerProps->IdleTaskList != 0) {
+            settler->StartIdling(true);
+            return;
+        }
+    }
     if (found == 0) {
         if (m_MissingGood == 2) {
             SetHistoryState(kIdleNoMedicine);

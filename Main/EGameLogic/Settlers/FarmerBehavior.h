@@ -82,6 +82,9 @@ public:
     // range; 0 when none.  An animal search also collects the ill animals
     // and the pastures without water.
     uint32_t FindHarvestable();
+    // Whether this farmer has fields (or animals) at all: a civil settler at
+    // a farm with a search radius.
+    bool CanHaveFields() const;
     // Whether the field or animal can be harvested by this farmer now.
     bool IsHarvestable(CEntity& candidate) const;
     // The farm's props; null when the workplace is no farm.

@@ -163,7 +163,7 @@ void CSwarmEffect::Update(uint32_t, float time) {
     }
     const float dt = time - m_LastTime;
     if (!(dt >= 1e-8f) || m_Props == nullptr) return;
-    const auto* slot = m_View != nullptr ? dynamic_cast<const EGL::CSwarmEffectSlot*>(m_View->GetFlightData()) : nullptr;
+    const auto* slot = m_View != nullptr ? dynamic_cast<const EGL::CSwarmEffectDisplaySlot*>(m_View->GetFlightData()) : nullptr;
     EGL::SSlotArgsSwarmEffect swarm;
     if (slot != nullptr) slot->CopyArgs(swarm);
     const uint32_t agents = GetAgentCount();

@@ -3,7 +3,8 @@
 // load); a field that goes while he walks to it ends the walk; with nothing
 // to harvest in winter the script hears so; the sheep farmer cures an ill
 // sheep with medicine from the pharmacy, and without medicine he reports it
-// and brings no water either.
+// and brings no water either.  A farm without a search radius leaves its
+// farmer idle in his own list; his reset notes the change in his history.
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,14 @@
 
 #include "EGameLogic/Animals/FarmAnimalBehavior.h"
 #include "EGameLogic/Buildings/Building.h"
+#include "EGameLogic/Buildings/FarmerGathererBuildingProps.h"
 #include "EGameLogic/Buildings/Pasture.h"
 #include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Props/GoodAmounts.h"
 #include "EGameLogic/Seasons/SeasonsHandler.h"
 #include "EGameLogic/Settlers/FarmerBehavior.h"
+#include "EGameLogic/Settlers/SettlerProps.h"
 #include "EGameLogic/Settlers/TaskHistory.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
@@ -307,6 +310,62 @@ TEST_F(FarmersOnSampleDataTest, ASheepLeavingItsPastureTellsItsFarmer) {
 }
 
 // A farmer without what it needs to work is no farmer: the entity goes.
+// A farm without a search radius has no fields at all: its farmer idles in
+// his own idle list, reports nothing and notes nothing missing.  Given his
+// radius back, his next decision looks for fields and reports that none is
+// near.
+TEST_F(FarmersOnSampleDataTest, AFarmerWithoutFieldsAtAllIdlesInHisOwnList) {
+    Run("Reports = {} function GameCallback_Feedback_NoHarvestableEntityInFarmRange(p, b, c, w, e, f, g, h) "
+        "Reports[#Reports + 1] = p end");
+    ASSERT_NE(MakeFarm("B_GrainFarm", "U_GrainFarmer", 4000.0f, 4000.0f), 0u);
+    auto& farm = const_cast<EGL::CFarmerBuildingProperties&>(*Farmer().GetFarmProps());
+    const float range = farm.MaxEffectRange;
+    ASSERT_GT(range, 0.0f);
+    const uint32_t idleList = dynamic_cast<const EGL::CSettlerProps&>(*Entity(m_Farmer)->GetTypeProps()).IdleTaskList;
+    ASSERT_NE(idleList, 0u);
+    farm.MaxEffectRange = 0.0f;
+    Farmer().AllowWorkRelatedSearch = true;
+    Decide();
+    EXPECT_FALSE(Farmer().CanHaveFields());
+    EXPECT_EQ(CurrentList(), idleList);
+    EXPECT_EQ(Farmer().MissingGoodType, 0u);
+    Turns(1);
+    EXPECT_EQ(Eval("#Reports"), "0");
+
+    farm.MaxEffectRange = range;
+    Farmer().AllowWorkRelatedSearch = true;
+    Decide();
+    EXPECT_TRUE(Farmer().CanHaveFields());
+    EXPECT_EQ(HistoryState(), CFarmerBehavior::kIdleNothingToHarvest);
+    Turns(1);
+    EXPECT_EQ(Eval("#Reports"), "1");
+}
+
+// The farmer's reset drops his links and reserved medicine, and his history
+// notes the change of activity once: an idle entry over the last one, with
+// the pending reason back at none; a second reset adds nothing.
+TEST_F(FarmersOnSampleDataTest, TheFarmersResetNotesTheChangeInHisHistory) {
+    ASSERT_NE(MakeFarm("B_GrainFarm", "U_GrainFarmer", 4000.0f, 4000.0f), 0u);
+    const uint32_t field = Make("B_GrainField_ME", 5500.0f, 6000.0f);
+    ASSERT_NE(field, 0u);
+    Fill(field, "G_Grain", 2);
+    ASSERT_TRUE(RunUntil(300, [&] { return Linked(EGL::ATTACHMENT_FARMER_FIELD) == field; }));
+    EGL::CTaskHistory& history = *Entity(m_Farmer)->GetTaskHistory();
+    EGL::STaskHistoryEntry gather;
+    gather.TaskType = 22;
+    history.AddEntry(gather, true);
+    history.UpcomingIdleReason = 16;
+    Farmer().ReservedGoodType = FarmGood("G_Medicine");
+    Farmer().ResetActivity();
+    EXPECT_EQ(Linked(EGL::ATTACHMENT_FARMER_FIELD), 0u);
+    EXPECT_EQ(Farmer().ReservedGoodType, 0u);
+    EXPECT_EQ(history.GetEntry(0).TaskType, EGL::STaskHistoryEntry::kIdleTaskType);
+    EXPECT_EQ(history.GetEntry(1).TaskType, 22u);
+    EXPECT_EQ(history.UpcomingIdleReason, 1);
+    Farmer().ResetActivity();
+    EXPECT_EQ(history.GetEntry(1).TaskType, 22u);
+}
+
 TEST_F(FarmersOnSampleDataTest, AFarmerWithoutItsListsIsDeleted) {
     ASSERT_NE(MakeFarm("B_SheepFarm", "U_SheepFarmer", 4000.0f, 4000.0f), 0u);
     EGL::CFarmerBehaviorProps& props = FarmerProps();

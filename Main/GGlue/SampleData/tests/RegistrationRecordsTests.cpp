@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "EGameLogic/Effects/SwarmEffect.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
 #include "GGlue/SampleData/tests/SampleLogicWorld.h"
 #include "TwLib/Core/ClassFactory.h"
@@ -540,7 +541,7 @@ const std::vector<SRecord>& Records() {
           {"NumberOfTargets", K::UInt32, 1, 0},
           {"SwarmSpeedInMeterPerSecond", K::Float, 1, 0},
           {"SwarmSpeedModifier", K::Float, 1, 0}}},
-        {"EGL::CSwarmEffectSlot", 0, false, {{"SpeedModifier", K::Float, 1, 0}}},
+        {"EGL::CSwarmEffectSlot", 0xD1E5044Eu, false, {{"SpeedModifier", K::Float, 1, 0}}},
         {"EGL::CSwarmEffect", 0x8B5120CEu, true, {{"LastUpdateTurn", K::Int32, 1, 0}, {"Slot", K::Object, 1, 0}}},
         {"EGL::CBeeSwarmEffect", 0x24C5E38Au, true, {}},
         {"EGL::CEffectSet",
@@ -802,7 +803,6 @@ const std::set<std::string> kTablesToMend = {
     "EGL::CRefillResourceBehavior",
     "EGL::CFlyingEffectCreator",
     "EGL::CEffectFireProps",
-    "EGL::CSwarmEffectSlot",
     "EGL::CBeeSwarmEffect",
     "EGL::CSeasonalEffectProxy",
     "EGL::CSlotParticleEffectSwitch",
@@ -841,7 +841,6 @@ constexpr SCarrier kCarriers[] = {
     {"EGL::CMovementBehaviorBase", 0xE1D14C75u},     // the military movement
     {"EGL::CRespawnResourceBehavior", 0x8E6B388Du},  // the respawning entity
     {"EGL::CHeroAbility", 0xF622BC1Du},              // the ranged effect ability
-    {"EGL::CSwarmEffectSlot", 0x8B5120CEu},          // the swarm effect
     {"EGL::CEffectSet", 0xE7F6BFE7u},                // the seasonal proxy's props
     {"EGL::CSlotParticleEffectSwitch", 0x3EC808D7u},
     {"EGL::CSlotParticleEffectAttachment", 0xAAC20EB7u},
@@ -976,6 +975,9 @@ TEST_F(RegistrationRecordsTest, EachClassIsMadeByItsIdentifierAndKnowsItsName) {
 // The differences between the class's table and its record; empty when
 // they agree.
 std::string TableDifferences(const SRecord& record, uint32_t made) {
+    // The swarm's slot hands the value of its table to the serializer as a
+    // plain value (the layout of saved swarms): its table is compared as is.
+    if (made == EGL::CSwarmEffectSlot::kClassId) return Differences(EGL::CSwarmEffectSlot::GetMemberTable(), record);
     std::unique_ptr<Tw::IObject> object = MakeObject(made);
     if (object == nullptr) return "not made";
     const std::vector<Tw::SMemberDescriptor*> tables = TablesOf(*object);
@@ -1028,6 +1030,33 @@ TEST_F(RegistrationRecordsTest, ADefaultObjectReadsBackInXmlAndBinary) {
             ASSERT_NO_THROW(ReadInto(*third, written)) << mode;
             EXPECT_EQ(Written(*third, mode), written) << mode;
         }
+    }
+}
+
+// The swarm's slot, made by the factory, stores its targets and their flags
+// ahead of its member table, as saved swarms hold them, and reads them back
+// in both forms.
+TEST_F(RegistrationRecordsTest, TheSwarmSlotKeepsItsTargetsFlagsAndModifier) {
+    std::unique_ptr<Tw::IObject> made = MakeObject(EGL::CSwarmEffectSlot::kClassId);
+    auto* slot = dynamic_cast<EGL::CSwarmEffectSlot*>(made.get());
+    ASSERT_NE(slot, nullptr);
+    slot->Targets = {EGL::C2DVector(100.0f, 200.0f), EGL::C2DVector(-5.5f, 7.0f)};
+    slot->UseSpeedModifierForTargets = {false, true};
+    slot->SpeedModifier = 2.5f;
+    const std::string xml = Written(*slot, 0);
+    const size_t targets = xml.find("<Targets");
+    const size_t flags = xml.find("<UseSpeedModifierForTargets");
+    const size_t modifier = xml.find("<SpeedModifier>");
+    ASSERT_NE(modifier, std::string::npos) << xml;
+    EXPECT_LT(targets, flags) << xml;
+    EXPECT_LT(flags, modifier) << xml;
+    for (uint32_t mode : {0u, 1u}) {
+        std::unique_ptr<Tw::IObject> read = MakeObject(EGL::CSwarmEffectSlot::kClassId);
+        auto* back = dynamic_cast<EGL::CSwarmEffectSlot*>(read.get());
+        ReadInto(*back, Written(*slot, mode));
+        EXPECT_EQ(back->Targets, slot->Targets) << mode;
+        EXPECT_EQ(back->UseSpeedModifierForTargets, slot->UseSpeedModifierForTargets) << mode;
+        EXPECT_EQ(back->SpeedModifier, 2.5f) << mode;
     }
 }
 

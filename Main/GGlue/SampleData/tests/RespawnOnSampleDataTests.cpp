@@ -1,5 +1,6 @@
 // Entities that grow back on a running logic over the sample data: the deer
-// spawn point that keeps its game around it, and the oak sapling that turns
+// spawn point that keeps its game around it (in one flock once its deer
+// flock), and the oak sapling that turns
 // into an oak once its time has come and its place is free; the placement
 // test both use.  The beech's cycle: its wood (the doodad a woodcutter makes
 // of a standing beech) keeps the beech's footprint and model, plays the
@@ -8,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "EGameLogic/Animals/FlockingBehavior.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
@@ -105,6 +108,60 @@ TEST_F(RespawnOnSampleDataTest, TheDeerSpawnPointKeepsItsGameAroundIt) {
     EXPECT_EQ(AllOf("A_Deer").size(), 4u);
 }
 
+// The first deer is placed around the point; it flocks, so the others of
+// the first second are placed next to its flock and join it at once (the
+// deer look for no mates here).  A full flock takes no more: with room for
+// six around the point, the fifth and sixth deer stand on their own, and
+// the flock stays at its limit of four.
+TEST_F(RespawnOnSampleDataTest, TheDeerSpawnPointSpawnsIntoItsHerdsFlock) {
+    const uint32_t probe = Make("A_Deer", 500.0f, 500.0f, 0);
+    ASSERT_NE(probe, 0u);
+    auto& deerProps = const_cast<EGL::CFlockingBehaviorProps&>(
+        *Entity(probe)->GetBehavior<EGL::CFlockingBehavior>()->GetFlockingProps());
+    Entity(probe)->Delete(false);
+    Turns(1);
+    const float interval = deerProps.UpdateFlockIntervalInSeconds;
+    deerProps.UpdateFlockIntervalInSeconds = 1e7f;
+    struct SRestore {
+        float& Value;
+        float Saved;
+        ~SRestore() { Value = Saved; }
+    } restore{deerProps.UpdateFlockIntervalInSeconds, interval};
+
+    const uint32_t point = Make("R_DeerSpawnPoint", 4800.0f, 4800.0f, 0);
+    ASSERT_NE(point, 0u);
+    EGL::CRespawnResourceEntityBehavior& spawner = Spawner(point);
+    EXPECT_FALSE(spawner.UseFlockingBehaviorToFillEntityCreator);
+    Turns(kTurnsASecond + 1);
+    const std::vector<uint32_t> deer = AllOf("A_Deer");
+    ASSERT_EQ(deer.size(), 4u);
+    EXPECT_TRUE(spawner.UseFlockingBehaviorToFillEntityCreator);
+    const auto flockOf = [](uint32_t id) { return Entity(id)->GetBehavior<EGL::CFlockingBehavior>(); };
+    const uint32_t leader = flockOf(deer.front())->GetFlockLeader();
+    for (const uint32_t id : deer) {
+        EXPECT_EQ(flockOf(id)->GetFlockLeader(), leader) << id;
+        EXPECT_LE(Entity(id)->GetPosition().GetDistance(Entity(leader)->GetPosition()),
+                  flockOf(id)->GetFlockingProps()->PerceptionRange + 150.0f);
+    }
+    EXPECT_EQ(flockOf(leader)->GetFlockSize(), 4u);
+    EXPECT_FALSE(flockOf(leader)->CanSpawnIntoFlock());
+
+    spawner.MaxCapacity = 6;
+    spawner.MaxSpawnCapacity = 6;
+    spawner.CurrentSpawn = 2.5f;
+    Turns(kTurnsASecond);
+    const std::vector<uint32_t> now = AllOf("A_Deer");
+    ASSERT_EQ(now.size(), 6u);
+    EXPECT_EQ(flockOf(leader)->GetFlockSize(), 4u);
+    for (const uint32_t id : now) {
+        if (std::find(deer.begin(), deer.end(), id) != deer.end()) continue;
+        EXPECT_NE(flockOf(id)->GetFlockLeader(), leader) << id;
+    }
+    // The flag is stored with the spawner.
+    Reload();
+    EXPECT_TRUE(Spawner(point).UseFlockingBehaviorToFillEntityCreator);
+}
+
 // A new spawner's credit is what it lacks: three with nothing spawned gives
 // two in the first second without a least spawn (3, 2 and then 1 is not
 // above one) and three with 0.1.
@@ -141,8 +198,9 @@ TEST_F(RespawnOnSampleDataTest, TheSpawnsGoWithTheSpawnPoint) {
 }
 
 // A spawn place beyond the world's edge counts as none: a point in the
-// corner with a reach far past the map makes its deer inside the world or
-// not at all, and tries again until it is full.
+// corner with a reach far past the map chooses places inside the world or
+// none at all, makes its deer inside the world (the first around it, the
+// others next to its flock) and tries again until it is full.
 TEST_F(RespawnOnSampleDataTest, SpawnsThatWouldLeaveTheWorldAreNotMade) {
     const uint32_t point = Make("R_DeerSpawnPoint", 150.0f, 150.0f, 0);
     ASSERT_NE(point, 0u);
@@ -150,17 +208,28 @@ TEST_F(RespawnOnSampleDataTest, SpawnsThatWouldLeaveTheWorldAreNotMade) {
         dynamic_cast<const EGL::CRespawnResourceEntityBehaviorProps&>(*Spawner(point).GetProps()));
     const float range = props.SpawnRange;
     props.SpawnRange = 30000.0f;
-    Turns(kTurnsASecond + 1);
-    EXPECT_LT(AllOf("A_Deer").size(), 4u);
+    const float edge = static_cast<float>((kMapSide - 1) * 100);
+    const auto inside = [edge](const EGL::C2DVector& at) {
+        return at.X > 0.0f && at.Y > 0.0f && at.X <= edge && at.Y <= edge;
+    };
+    int32_t none = 0;
+    for (int32_t draw = 0; draw < 40; ++draw) {
+        const EGL::C2DVector at = Spawner(point).ChoosePositionForSpawn();
+        if (at.X == 0.0f && at.Y == 0.0f) {
+            ++none;
+        } else {
+            EXPECT_TRUE(inside(at)) << at.X << " " << at.Y;
+        }
+    }
+    EXPECT_GT(none, 0);
     Turns(120 * kTurnsASecond);
     props.SpawnRange = range;
     const std::vector<uint32_t> deer = AllOf("A_Deer");
     EXPECT_EQ(deer.size(), 4u);
     EXPECT_EQ(Spawner(point).GetCurrentAmount(), static_cast<int32_t>(deer.size()));
-    const float edge = static_cast<float>((kMapSide - 1) * 100);
     for (const uint32_t id : deer) {
         const EGL::C2DVector at = Entity(id)->GetPosition();
-        EXPECT_TRUE(at.X > 0.0f && at.Y > 0.0f && at.X <= edge && at.Y <= edge) << at.X << " " << at.Y;
+        EXPECT_TRUE(inside(at)) << at.X << " " << at.Y;
     }
 }
 

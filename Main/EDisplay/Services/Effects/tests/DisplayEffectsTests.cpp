@@ -46,7 +46,7 @@ public:
     EGL::SSlotArgsFlyingEffect Args;
 };
 
-class CSwarmSlot final : public EGL::CSwarmEffectSlot {
+class CSwarmSlot final : public EGL::CSwarmEffectDisplaySlot {
 public:
     void CopyArgs(EGL::SSlotArgsSwarmEffect& args) const override { args = Args; }
     EGL::SSlotArgsSwarmEffect Args;
