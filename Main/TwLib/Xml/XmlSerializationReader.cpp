@@ -115,6 +115,7 @@ void CXmlSerializationReader::PushLevel(const SXmlNode* element, uint32_t mode, 
     level.baseCounter = 0;
     level.useOwnElement = useOwnElement;
     level.next = element != nullptr ? element->firstChild : nullptr;
+    level.nextOrdinal = 0;
     level.seenNames = 0;
     level.indexBegin = m_IndexTop;
     level.indexMask = 0;
@@ -158,18 +159,18 @@ inline uint32_t ChildNameHash(const char* name, size_t length) {
     return static_cast<uint32_t>(hash >> 32) ^ static_cast<uint32_t>(hash);
 }
 
-// The bit of a name in a level's name filter (0 to 255), from its first
-// three bytes (fewer for a shorter name).
+// The bit of a name in a level's name filter (0 to 511), from its first
+// eight bytes (fewer for a shorter name): member names often share their
+// first few bytes ("Model", "Model2"; "Cost", "CostsCanBeModified").
 inline uint32_t ChildNameFilterBit(const char* name) {
-    const uint32_t first = static_cast<uint8_t>(name[0]);
-    const uint32_t second = first != 0 ? static_cast<uint8_t>(name[1]) : 0u;
-    const uint32_t third = second != 0 ? static_cast<uint8_t>(name[2]) : 0u;
-    return ((first | second << 8 | third << 16) * 0x9E3779B1u) >> 24;
+    uint64_t head = 0;
+    for (uint32_t i = 0; i < 8 && name[i] != '\0'; ++i) head |= uint64_t{static_cast<uint8_t>(name[i])} << (8 * i);
+    return static_cast<uint32_t>((head * 0x9E3779B97F4A7C15ull) >> 55);
 }
 
 // Whether a child of this name may be among those a name filter was built
 // from (false: none is).
-inline bool FilterMayHold(const uint64_t (&filter)[4], const char* name) {
+inline bool FilterMayHold(const uint64_t (&filter)[8], const char* name) {
     const uint32_t bit = ChildNameFilterBit(name);
     return (filter[bit >> 6] & uint64_t{1} << (bit & 63)) != 0;
 }
@@ -199,6 +200,7 @@ inline const SXmlNode* CXmlSerializationReader::FindChildInOrder(SLevel& level, 
             if ((level.seenNames & bit) == 0) {
                 level.seenNames |= bit;
                 level.next = next->nextSibling;
+                ++level.nextOrdinal;
                 return next;
             }
         }
@@ -212,18 +214,31 @@ const SXmlNode* CXmlSerializationReader::FindChildPastNext(SLevel& level, const 
     size_t length;
     if (!level.filterBuilt) BuildNameFilter(level);
     if (!FilterMayHold(level.nameFilter, name)) return nullptr;
+    uint32_t ordinal = 0;
     if (level.element->childCount <= kLinearSearchChildren) {
-        found = level.element->FindChild(name);
+        // (as SXmlNode::FindChild, counting the places)
+        const char first = name[0];
+        for (found = level.element->firstChild; found != nullptr; found = found->nextSibling, ++ordinal) {
+            if (found->name[0] == first && strcmp(found->name, name) == 0) break;
+        }
         if (found == nullptr) return nullptr;
         length = comparedLength + strlen(name + comparedLength);
     } else {
         if (level.indexMask == 0) BuildChildIndex(level);
         length = comparedLength + strlen(name + comparedLength);
-        found = FindIndexedChild(level, name, length);
+        found = FindIndexedChild(level, name, length, ordinal);
+        if (found == nullptr) return nullptr;
     }
-    if (found != nullptr && found == next) {
+    if (ordinal >= level.nextOrdinal) {
+        // The following members are looked for in order from the child
+        // after this one: the children passed over are noted as seen, so that
+        // a child further on is still known to be the first of its name.
+        for (const SXmlNode* passed = next; passed != found; passed = passed->nextSibling) {
+            level.seenNames |= NameBit(passed->name, strlen(passed->name));
+        }
         level.seenNames |= NameBit(name, length);
-        level.next = next->nextSibling;
+        level.next = found->nextSibling;
+        level.nextOrdinal = ordinal + 1;
     }
     return found;
 }
@@ -236,13 +251,14 @@ void CXmlSerializationReader::BuildChildIndex(SLevel& level) {
     m_IndexTop += slots;
     if (m_Index.size() < m_IndexTop) m_Index.resize(m_IndexTop);
     SIndexSlot* index = m_Index.data() + level.indexBegin;
-    std::fill(index, index + slots, SIndexSlot{nullptr, 0});
-    for (const SXmlNode* child = level.element->firstChild; child != nullptr; child = child->nextSibling) {
+    std::fill(index, index + slots, SIndexSlot{nullptr, 0, 0});
+    uint32_t ordinal = 0;
+    for (const SXmlNode* child = level.element->firstChild; child != nullptr; child = child->nextSibling, ++ordinal) {
         const uint32_t hash = ChildNameHash(child->name, strlen(child->name));
         // Open addressing; a name already there keeps its first child.
         for (uint32_t i = hash & level.indexMask;; i = (i + 1) & level.indexMask) {
             if (index[i].node == nullptr) {
-                index[i] = SIndexSlot{child, hash};
+                index[i] = SIndexSlot{child, hash, ordinal};
                 break;
             }
             if (index[i].hash == hash && strcmp(index[i].node->name, child->name) == 0) break;
@@ -259,12 +275,16 @@ void CXmlSerializationReader::BuildNameFilter(SLevel& level) {
     level.filterBuilt = true;
 }
 
-const SXmlNode* CXmlSerializationReader::FindIndexedChild(const SLevel& level, const char* name, size_t length) const {
+const SXmlNode* CXmlSerializationReader::FindIndexedChild(const SLevel& level, const char* name, size_t length,
+                                                          uint32_t& ordinal) const {
     const SIndexSlot* index = m_Index.data() + level.indexBegin;
     const uint32_t hash = ChildNameHash(name, length);
     for (uint32_t i = hash & level.indexMask;; i = (i + 1) & level.indexMask) {
         if (index[i].node == nullptr) return nullptr;
-        if (index[i].hash == hash && strcmp(index[i].node->name, name) == 0) return index[i].node;
+        if (index[i].hash == hash && strcmp(index[i].node->name, name) == 0) {
+            ordinal = index[i].ordinal;
+            return index[i].node;
+        }
     }
 }
 
