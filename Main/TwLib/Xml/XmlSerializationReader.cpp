@@ -159,18 +159,18 @@ inline uint32_t ChildNameHash(const char* name, size_t length) {
     return static_cast<uint32_t>(hash >> 32) ^ static_cast<uint32_t>(hash);
 }
 
-// The bit of a name in a level's name filter (0 to 511), from its first
-// eight bytes (fewer for a shorter name): member names often share their
-// first few bytes ("Model", "Model2"; "Cost", "CostsCanBeModified").
+// The bit of a name in a level's name filter (0 to 255), from its first
+// three bytes (fewer for a shorter name).
 inline uint32_t ChildNameFilterBit(const char* name) {
-    uint64_t head = 0;
-    for (uint32_t i = 0; i < 8 && name[i] != '\0'; ++i) head |= uint64_t{static_cast<uint8_t>(name[i])} << (8 * i);
-    return static_cast<uint32_t>((head * 0x9E3779B97F4A7C15ull) >> 55);
+    const uint32_t first = static_cast<uint8_t>(name[0]);
+    const uint32_t second = first != 0 ? static_cast<uint8_t>(name[1]) : 0u;
+    const uint32_t third = second != 0 ? static_cast<uint8_t>(name[2]) : 0u;
+    return ((first | second << 8 | third << 16) * 0x9E3779B1u) >> 24;
 }
 
 // Whether a child of this name may be among those a name filter was built
 // from (false: none is).
-inline bool FilterMayHold(const uint64_t (&filter)[8], const char* name) {
+inline bool FilterMayHold(const uint64_t (&filter)[4], const char* name) {
     const uint32_t bit = ChildNameFilterBit(name);
     return (filter[bit >> 6] & uint64_t{1} << (bit & 63)) != 0;
 }

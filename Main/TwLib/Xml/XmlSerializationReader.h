@@ -75,13 +75,13 @@ private:
         // next in an element of many children; indexMask 0 until then.
         uint32_t indexBegin;
         uint32_t indexMask;
-        // A bit for the first eight bytes of each child's name
+        // A bit for the first three bytes of each child's name
         // (ChildNameFilterBit), built when a name is first looked for past
         // next or a member table is read (filterBuilt), so that most names
         // no child has, which is most of the optional members, are answered
         // from the filter alone.
         bool filterBuilt;
-        uint64_t nameFilter[8];
+        uint64_t nameFilter[4];
     };
     // A slot of a children's index: the first child of a name, its place
     // among the children and the hash of its name (node null: an empty slot).
