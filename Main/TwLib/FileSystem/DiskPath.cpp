@@ -85,7 +85,8 @@ struct SLastFolder {
 struct SDiskPathState {
     std::mutex Lock;
     std::unordered_map<std::string, SFolderListing, SNameHash, std::equal_to<>> Folders;
-    // Counts the changes to Folders that may move or change a listing.
+    // Counts the changes that may move or change a listing, or what a root
+    // names (the last folder found is used while it is unchanged).
     uint64_t FoldersGeneration = 0;
     SLastFolder LastFolder;
     std::unordered_map<std::string, std::string> ResolvedFolders;  // as asked -> on the disk
@@ -329,6 +330,7 @@ void SetDriveLetterRoot(char letter, const CStr& root) {
     SDiskPathState& state = State();
     std::lock_guard<std::mutex> guard(state.Lock);
     std::string& slot = state.DriveRoots[lower - 'a'];
+    ++state.FoldersGeneration;  // (a folder found below the letter may be elsewhere now)
     slot.assign(root.View());
     std::replace(slot.begin(), slot.end(), '\\', '/');
     while (slot.size() > 1 && slot.back() == '/') slot.pop_back();

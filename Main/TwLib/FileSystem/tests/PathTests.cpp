@@ -194,6 +194,15 @@ TEST(DiskPathTest, FilesOfOneFolderInABurstResolveAsEachOnItsOwn) {
         // Listings dropped within the burst are not used any longer.
         ClearDiskPathCache();
         EXPECT_EQ(lookup(first, "config\\entities\\b_two.xml"), first / "Config/Entities/B_Two.xml");
+        // Nor is a folder below a drive letter that names another folder now.
+        std::string disk;
+        SetDriveLetterRoot('R', first.Path().c_str());
+        ASSERT_EQ(LookupBelowFolder("r:", "config/entities/a_one.xml", disk), EFolderLookup::Found);
+        EXPECT_EQ(disk, first / "Config/Entities/A_One.xml");
+        SetDriveLetterRoot('R', second.Path().c_str());
+        ASSERT_EQ(LookupBelowFolder("r:", "config/entities/a_one.xml", disk), EFolderLookup::Found);
+        EXPECT_EQ(disk, second / "config/entities/a_one.xml");
+        SetDriveLetterRoot('R', CStr());
     }
     // A file added after a burst is found in the next one.
     first.Write("Config/Entities/C_Three.xml", "5");
