@@ -5,7 +5,9 @@
 #include <cxxabi.h>
 #include <deque>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace Tw {
 namespace {
@@ -38,14 +40,79 @@ std::string DemangleTypeName(const char* mangled) {
     return result;
 }
 
+namespace {
+
+// The hash of a class name, eight bytes a step: names are looked up by the
+// text a file gives, many times each while type files are read.
+uint32_t ClassNameHash(std::string_view name) {
+    uint64_t hash = 0x9E3779B97F4A7C15ull ^ name.size();
+    size_t at = 0;
+    for (; at + 8 <= name.size(); at += 8) {
+        uint64_t chunk;
+        memcpy(&chunk, name.data() + at, 8);
+        hash = (hash ^ chunk) * 0xC2B2AE3D27D4EB4Full;
+        hash ^= hash >> 29;
+    }
+    if (at < name.size()) {
+        uint64_t chunk = 0;
+        memcpy(&chunk, name.data() + at, name.size() - at);
+        hash = (hash ^ chunk) * 0xC2B2AE3D27D4EB4Full;
+        hash ^= hash >> 29;
+    }
+    return static_cast<uint32_t>(hash >> 32) ^ static_cast<uint32_t>(hash);
+}
+
+}  // namespace
+
 struct CClassFactory::SIndex {
     std::unordered_map<uint32_t, const SEntry*> byId;  // the entries of m_Ids
-    std::unordered_map<std::string_view, uint32_t> byName;  // keys view `names`
+    // The names, by open addressing in one array (a slot's name null: empty;
+    // at most half the slots in use), each with its hash and its length.
+    struct SNameSlot {
+        const char* name = nullptr;  // the characters of a text in `names`
+        uint32_t length = 0;
+        uint32_t hash = 0;
+        uint32_t classId = 0;
+    };
+    std::vector<SNameSlot> byName = std::vector<SNameSlot>(64);
+    size_t namesUsed = 0;
     std::deque<std::string> names;
 
     const SEntry* Find(uint32_t classId) const {
         const auto it = byId.find(classId);
         return it != byId.end() ? it->second : nullptr;
+    }
+
+    // The slot of a name, or the empty slot where it would go.
+    size_t NameSlot(std::string_view name, uint32_t hash) const {
+        const size_t mask = byName.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const SNameSlot& slot = byName[i];
+            if (slot.name == nullptr) return i;
+            if (slot.hash == hash && slot.length == name.size() && memcmp(slot.name, name.data(), name.size()) == 0) {
+                return i;
+            }
+        }
+    }
+    const SNameSlot& FindName(std::string_view name) const { return byName[NameSlot(name, ClassNameHash(name))]; }
+
+    // Gives the name the identifier (a name given to two identifiers
+    // answers the later).
+    void SetName(std::string_view name, uint32_t classId) {
+        const uint32_t hash = ClassNameHash(name);
+        SNameSlot& slot = byName[NameSlot(name, hash)];
+        if (slot.name != nullptr) {
+            slot.classId = classId;
+            return;
+        }
+        const std::string& kept = names.emplace_back(name);
+        slot = SNameSlot{kept.c_str(), static_cast<uint32_t>(kept.size()), hash, classId};
+        if (++namesUsed * 2 <= byName.size()) return;
+        std::vector<SNameSlot> old(byName.size() * 2);
+        old.swap(byName);
+        for (const SNameSlot& moved : old) {
+            if (moved.name != nullptr) byName[NameSlot(std::string_view(moved.name, moved.length), moved.hash)] = moved;
+        }
     }
 };
 
@@ -70,13 +137,7 @@ void CClassFactory::Insert(uint32_t classId, const char* name, IObject* creatorO
     }
     const SEntry& entry = m_Ids[classId] = SEntry{creatorObject, owned, creator, 0};
     m_Index->byId[classId] = &entry;
-    const std::string_view key = name != nullptr ? name : "";
-    const auto named = m_Index->byName.find(key);
-    if (named != m_Index->byName.end()) {
-        named->second = classId;  // a name given to two identifiers answers the later
-    } else {
-        m_Index->byName.emplace(m_Index->names.emplace_back(key), classId);
-    }
+    m_Index->SetName(name != nullptr ? name : "", classId);
 }
 
 void CClassFactory::Register(IObject* creatorObject, uint32_t classId) {
@@ -125,8 +186,8 @@ IObject* CClassFactory::CreateObject(uint32_t classId) const {
 
 uint32_t CClassFactory::GetClassIDByName(const char* name) const {
     if (name == nullptr || name[0] == '\0') return 0;
-    const auto it = m_Index->byName.find(std::string_view(name));
-    return it != m_Index->byName.end() ? it->second : 0;
+    const SIndex::SNameSlot& slot = m_Index->FindName(name);
+    return slot.name != nullptr ? slot.classId : 0;
 }
 
 const char* CClassFactory::GetClassName(uint32_t classId) const {

@@ -71,9 +71,24 @@ struct SFolderListing {
 constexpr size_t kMaxCachedFolders = 2048;
 constexpr int64_t kSettleNanoseconds = 200'000'000;
 
+// The folder of the file LookupBelowFolder looked up last within a lookup
+// burst: the files of a type set's folder are looked up one after the other.
+struct SLastFolder {
+    std::string Root;
+    std::string Relative;  // the folder part as asked, without its closing separator
+    std::string OnDisk;    // with its closing "/"
+    const SFolderListing* Listing = nullptr;
+    uint64_t Burst = 0;
+    uint64_t Generation = 0;
+};
+
 struct SDiskPathState {
     std::mutex Lock;
     std::unordered_map<std::string, SFolderListing, SNameHash, std::equal_to<>> Folders;
+    // Counts the changes that may move or change a listing, or what a root
+    // names (the last folder found is used while it is unchanged).
+    uint64_t FoldersGeneration = 0;
+    SLastFolder LastFolder;
     std::unordered_map<std::string, std::string> ResolvedFolders;  // as asked -> on the disk
     std::string DriveRoots[26];
     uint32_t BurstDepth = 0;
@@ -131,6 +146,7 @@ const SFolderListing* GetListing(SDiskPathState& state, const std::string& folde
     // Sorted, so that of names differing only in case the same one is taken each time.
     std::sort(names.begin(), names.end());
     if (state.Folders.size() >= kMaxCachedFolders) state.Folders.clear();
+    ++state.FoldersGeneration;
     SFolderListing& listing = state.Folders[folder];
     listing = SFolderListing{};
     listing.ModifiedTime = info.st_mtim;
@@ -293,15 +309,17 @@ std::string ToDiskPath(std::string_view path) {
 }
 
 bool IsContainedRelativePath(std::string_view path) {
-    if (path.find('\0') != std::string_view::npos) return false;
     if (!path.empty() && (path[0] == '\\' || path[0] == '/')) return false;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find_first_of("\\/", start);
-        if (end == std::string_view::npos) end = path.size();
-        const std::string_view segment = path.substr(start, end - start);
-        if (segment == ".." || segment.find(':') != std::string_view::npos) return false;
-        start = end + 1;
+    // One pass over the bytes: no NUL, no colon, no segment "..".  Every
+    // file a type set reads is checked, so the path is not split.
+    size_t segmentStart = 0;
+    for (size_t i = 0; i <= path.size(); ++i) {
+        const char c = i < path.size() ? path[i] : '/';
+        if (c == '\0' || c == ':') return false;
+        if (c == '/' || c == '\\') {
+            if (i - segmentStart == 2 && path[segmentStart] == '.' && path[segmentStart + 1] == '.') return false;
+            segmentStart = i + 1;
+        }
     }
     return true;
 }
@@ -312,6 +330,7 @@ void SetDriveLetterRoot(char letter, const CStr& root) {
     SDiskPathState& state = State();
     std::lock_guard<std::mutex> guard(state.Lock);
     std::string& slot = state.DriveRoots[lower - 'a'];
+    ++state.FoldersGeneration;  // (a folder found below the letter may be elsewhere now)
     slot.assign(root.View());
     std::replace(slot.begin(), slot.end(), '\\', '/');
     while (slot.size() > 1 && slot.back() == '/') slot.pop_back();
@@ -322,6 +341,22 @@ EFolderLookup LookupBelowFolder(std::string_view root, std::string_view relative
     if (relative.empty() || relative[0] == '\\' || relative[0] == '/') return EFolderLookup::Unknown;
     SDiskPathState& state = State();
     std::lock_guard<std::mutex> guard(state.Lock);
+    const uint64_t burst = state.BurstDepth > 0 ? state.BurstId : 0;
+    SLastFolder& last = state.LastFolder;
+    // Within a burst the folder's listing is the one found for the last file.
+    const size_t separator = relative.find_last_of("\\/");
+    if (burst != 0 && separator != std::string_view::npos && last.Burst == burst &&
+        last.Generation == state.FoldersGeneration && relative.substr(0, separator) == last.Relative &&
+        root == last.Root) {
+        const std::string_view name = relative.substr(separator + 1);
+        if (name.empty() || name == "." || name == "..") return EFolderLookup::Unknown;
+        const std::string* onDisk = FindName(*last.Listing, name);
+        if (onDisk == nullptr) return EFolderLookup::Missing;
+        diskPath.reserve(last.OnDisk.size() + onDisk->size());
+        diskPath = last.OnDisk;
+        diskPath += *onDisk;
+        return EFolderLookup::Found;
+    }
     std::string folder;
     // A root with an empty segment is spelt differently once its case is looked up.
     if (!JoinLocked(state, root, folder) || folder.back() != '/' || folder.find("//", 1) != std::string::npos) {
@@ -335,6 +370,10 @@ EFolderLookup LookupBelowFolder(std::string_view root, std::string_view relative
         if (segment.empty() || segment == "." || segment == "..") return EFolderLookup::Unknown;
         const SFolderListing* listing = GetListing(state, folder);
         if (listing == nullptr) return EFolderLookup::Unknown;
+        if (end == relative.size() && start > 0 && burst != 0) {
+            last = SLastFolder{std::string(root), std::string(relative.substr(0, start - 1)), folder, listing, burst,
+                               state.FoldersGeneration};
+        }
         const std::string* onDisk = FindName(*listing, segment);
         if (onDisk == nullptr) return EFolderLookup::Missing;
         folder += *onDisk;
@@ -385,6 +424,7 @@ void ClearDiskPathCache() {
     SDiskPathState& state = State();
     std::lock_guard<std::mutex> guard(state.Lock);
     state.Folders.clear();
+    ++state.FoldersGeneration;
     state.ResolvedFolders.clear();
 }
 

@@ -115,6 +115,7 @@ void CXmlSerializationReader::PushLevel(const SXmlNode* element, uint32_t mode, 
     level.baseCounter = 0;
     level.useOwnElement = useOwnElement;
     level.next = element != nullptr ? element->firstChild : nullptr;
+    level.nextOrdinal = 0;
     level.seenNames = 0;
     level.indexBegin = m_IndexTop;
     level.indexMask = 0;
@@ -199,6 +200,7 @@ inline const SXmlNode* CXmlSerializationReader::FindChildInOrder(SLevel& level, 
             if ((level.seenNames & bit) == 0) {
                 level.seenNames |= bit;
                 level.next = next->nextSibling;
+                ++level.nextOrdinal;
                 return next;
             }
         }
@@ -212,18 +214,31 @@ const SXmlNode* CXmlSerializationReader::FindChildPastNext(SLevel& level, const 
     size_t length;
     if (!level.filterBuilt) BuildNameFilter(level);
     if (!FilterMayHold(level.nameFilter, name)) return nullptr;
+    uint32_t ordinal = 0;
     if (level.element->childCount <= kLinearSearchChildren) {
-        found = level.element->FindChild(name);
+        // (as SXmlNode::FindChild, counting the places)
+        const char first = name[0];
+        for (found = level.element->firstChild; found != nullptr; found = found->nextSibling, ++ordinal) {
+            if (found->name[0] == first && strcmp(found->name, name) == 0) break;
+        }
         if (found == nullptr) return nullptr;
         length = comparedLength + strlen(name + comparedLength);
     } else {
         if (level.indexMask == 0) BuildChildIndex(level);
         length = comparedLength + strlen(name + comparedLength);
-        found = FindIndexedChild(level, name, length);
+        found = FindIndexedChild(level, name, length, ordinal);
+        if (found == nullptr) return nullptr;
     }
-    if (found != nullptr && found == next) {
+    if (ordinal >= level.nextOrdinal) {
+        // The following members are looked for in order from the child
+        // after this one: the children passed over are noted as seen, so that
+        // a child further on is still known to be the first of its name.
+        for (const SXmlNode* passed = next; passed != found; passed = passed->nextSibling) {
+            level.seenNames |= NameBit(passed->name, strlen(passed->name));
+        }
         level.seenNames |= NameBit(name, length);
-        level.next = next->nextSibling;
+        level.next = found->nextSibling;
+        level.nextOrdinal = ordinal + 1;
     }
     return found;
 }
@@ -236,13 +251,14 @@ void CXmlSerializationReader::BuildChildIndex(SLevel& level) {
     m_IndexTop += slots;
     if (m_Index.size() < m_IndexTop) m_Index.resize(m_IndexTop);
     SIndexSlot* index = m_Index.data() + level.indexBegin;
-    std::fill(index, index + slots, SIndexSlot{nullptr, 0});
-    for (const SXmlNode* child = level.element->firstChild; child != nullptr; child = child->nextSibling) {
+    std::fill(index, index + slots, SIndexSlot{nullptr, 0, 0});
+    uint32_t ordinal = 0;
+    for (const SXmlNode* child = level.element->firstChild; child != nullptr; child = child->nextSibling, ++ordinal) {
         const uint32_t hash = ChildNameHash(child->name, strlen(child->name));
         // Open addressing; a name already there keeps its first child.
         for (uint32_t i = hash & level.indexMask;; i = (i + 1) & level.indexMask) {
             if (index[i].node == nullptr) {
-                index[i] = SIndexSlot{child, hash};
+                index[i] = SIndexSlot{child, hash, ordinal};
                 break;
             }
             if (index[i].hash == hash && strcmp(index[i].node->name, child->name) == 0) break;
@@ -259,12 +275,16 @@ void CXmlSerializationReader::BuildNameFilter(SLevel& level) {
     level.filterBuilt = true;
 }
 
-const SXmlNode* CXmlSerializationReader::FindIndexedChild(const SLevel& level, const char* name, size_t length) const {
+const SXmlNode* CXmlSerializationReader::FindIndexedChild(const SLevel& level, const char* name, size_t length,
+                                                          uint32_t& ordinal) const {
     const SIndexSlot* index = m_Index.data() + level.indexBegin;
     const uint32_t hash = ChildNameHash(name, length);
     for (uint32_t i = hash & level.indexMask;; i = (i + 1) & level.indexMask) {
         if (index[i].node == nullptr) return nullptr;
-        if (index[i].hash == hash && strcmp(index[i].node->name, name) == 0) return index[i].node;
+        if (index[i].hash == hash && strcmp(index[i].node->name, name) == 0) {
+            ordinal = index[i].ordinal;
+            return index[i].node;
+        }
     }
 }
 

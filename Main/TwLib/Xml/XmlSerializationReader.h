@@ -62,11 +62,13 @@ private:
         uint32_t baseCounter;
         bool useOwnElement;
         // Members are read in the order they are written: a name is looked
-        // for first in the child after the last one found in order (next).
+        // for first in the child after the last one found in order (next);
+        // a child found further on moves next past it.
         // seenNames holds a bit for the name of each child before next, so
         // that child is known to be the first of its name when the bit of
         // the name is clear.
         const SXmlNode* next;
+        uint32_t nextOrdinal;  // next's place among the children (0: the first)
         uint64_t seenNames;
         // The index of the children by name (indexMask + 1 slots from
         // m_Index[indexBegin]), built when a name is first looked for past
@@ -81,11 +83,12 @@ private:
         bool filterBuilt;
         uint64_t nameFilter[4];
     };
-    // A slot of a children's index: the first child of a name, and the
-    // hash of that name (node null: an empty slot).
+    // A slot of a children's index: the first child of a name, its place
+    // among the children and the hash of its name (node null: an empty slot).
     struct SIndexSlot {
         const SXmlNode* node;
         uint32_t hash;
+        uint32_t ordinal;
     };
 
     const SXmlNode* FindElement(const char* name, uint32_t flags);
@@ -97,7 +100,7 @@ private:
     // Indexes the level element's children by name, in slots above those of
     // the outer levels.
     void BuildChildIndex(SLevel& level);
-    const SXmlNode* FindIndexedChild(const SLevel& level, const char* name, size_t length) const;
+    const SXmlNode* FindIndexedChild(const SLevel& level, const char* name, size_t length, uint32_t& ordinal) const;
     // Leaves the innermost level (its index slots are free again).
     void PopLevel();
     // Asked by the member loop before each entry of a table: passes over

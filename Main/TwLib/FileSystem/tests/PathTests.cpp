@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "TwLib/FileSystem/DiskPath.h"
 #include "TwLib/FileSystem/PathUtils.h"
@@ -145,6 +147,70 @@ TEST(DiskPathTest, FoundFilesOpenRelativeToTheirFolderWhileABurstLasts) {
     EXPECT_EQ(OpenFoundPath(folder / "Data/Config/missing.xml", O_RDONLY | O_CLOEXEC), -1);
 }
 
+TEST(DiskPathTest, FilesOfOneFolderInABurstResolveAsEachOnItsOwn) {
+    // Within a burst the folder found for one file serves the next file of
+    // the same folder; other roots, other folders, missing names and names
+    // that leave the folder are told apart as they are without a burst.
+    CTempFolder first;
+    CTempFolder second;
+    first.Write("Config/Entities/A_One.xml", "1");
+    first.Write("Config/Entities/B_Two.xml", "2");
+    first.Write("Config/Other/A_One.xml", "3");
+    second.Write("config/entities/a_one.xml", "4");
+    const auto lookup = [](const CTempFolder& root, const char* relative) {
+        std::string disk;
+        const EFolderLookup result = LookupBelowFolder(root.Path() + "/", relative, disk);
+        return result == EFolderLookup::Found ? disk : result == EFolderLookup::Missing ? "missing" : "unknown";
+    };
+    const auto lookUpAll = [&] {
+        std::vector<std::string> found;
+        for (const auto& [root, relative] :
+             std::vector<std::pair<const CTempFolder*, const char*>>{{&first, "config\\entities\\a_one.xml"},
+                                                                      {&first, "config\\entities\\B_TWO.XML"},
+                                                                      {&first, "config\\entities\\none.xml"},
+                                                                      {&first, "config\\entities\\.."},
+                                                                      {&first, "config\\entities\\"},
+                                                                      {&first, "config\\other\\a_one.xml"},
+                                                                      {&first, "config\\entities\\a_one.xml"},
+                                                                      {&second, "config\\entities\\a_one.xml"},
+                                                                      {&first, "config/entities\\b_two.xml"}}) {
+            found.push_back(lookup(*root, relative));
+        }
+        return found;
+    };
+    const std::vector<std::string> expected = {first / "Config/Entities/A_One.xml",
+                                               first / "Config/Entities/B_Two.xml",
+                                               "missing",
+                                               "unknown",
+                                               "unknown",
+                                               first / "Config/Other/A_One.xml",
+                                               first / "Config/Entities/A_One.xml",
+                                               second / "config/entities/a_one.xml",
+                                               first / "Config/Entities/B_Two.xml"};
+    EXPECT_EQ(lookUpAll(), expected);
+    {
+        CFileLookupBurst burst;
+        EXPECT_EQ(lookUpAll(), expected);
+        // Listings dropped within the burst are not used any longer.
+        ClearDiskPathCache();
+        EXPECT_EQ(lookup(first, "config\\entities\\b_two.xml"), first / "Config/Entities/B_Two.xml");
+        // Nor is a folder below a drive letter that names another folder now.
+        std::string disk;
+        SetDriveLetterRoot('R', first.Path().c_str());
+        ASSERT_EQ(LookupBelowFolder("r:", "config/entities/a_one.xml", disk), EFolderLookup::Found);
+        EXPECT_EQ(disk, first / "Config/Entities/A_One.xml");
+        SetDriveLetterRoot('R', second.Path().c_str());
+        ASSERT_EQ(LookupBelowFolder("r:", "config/entities/a_one.xml", disk), EFolderLookup::Found);
+        EXPECT_EQ(disk, second / "config/entities/a_one.xml");
+        SetDriveLetterRoot('R', CStr());
+    }
+    // A file added after a burst is found in the next one.
+    first.Write("Config/Entities/C_Three.xml", "5");
+    CFileLookupBurst burst;
+    EXPECT_EQ(lookup(first, "config\\entities\\a_one.xml"), first / "Config/Entities/A_One.xml");
+    EXPECT_EQ(lookup(first, "config\\entities\\c_three.xml"), first / "Config/Entities/C_Three.xml");
+}
+
 TEST(DiskPathTest, NamesDifferingOnlyInCaseResolveToTheExactOneElseTheFirstSorted) {
     CTempFolder folder;
     for (const char* name : {"Data/logic.xml", "Data/Logic.xml", "Data/LOGIC.xml", "Data/Other.xml"}) {
@@ -171,10 +237,14 @@ TEST(DiskPathTest, DriveLettersMapThroughTheDriveTable) {
 
 TEST(DiskPathTest, ContainedRelativePaths) {
     struct SCase {
-        const char* Path;
+        std::string_view Path;
         bool Contained;
     };
     for (const SCase& c : {SCase{"config\\logic.xml", true},
+                           {"a/b/", true},
+                           {"a/../", false},
+                           {".../..", false},
+                           {std::string_view("a\0b", 3), false},
                            {"", true},
                            {"a/./b", true},
                            {"a..b\\...", true},

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 #include <cstring>
 #include <functional>
@@ -236,6 +238,45 @@ TEST(XmlReader, ManyChildrenAreFoundByNameInAnyOrder) {
     EXPECT_EQ(MessageOf([&] { reader->SerializeUInt32(value, "c31", 0); }),
               "Error while reading XML file \"f\"!\nThe error location is <r><c31> in line 1.\nElement not found: c31!");
     reader->EndOfBlock();
+}
+
+TEST(XmlReader, AnyOrderOfReadsFindsTheFirstChildOfEachName) {
+    // Reads jump forward and back over children with repeated names, in few
+    // children and in many: each name finds its first child whatever was
+    // read before, a name no child has finds nothing.
+    const std::vector<std::vector<std::string>> documents = {
+        {"a", "b", "a", "c", "b", "d"},
+        {"n0", "n1", "n2", "n0", "x", "n1", "y", "n3", "n0", "z", "n2", "n4", "w", "n3", "v", "n5", "n4", "u"}};
+    for (const std::vector<std::string>& names : documents) {
+        std::string xml = "<r>";
+        for (size_t i = 0; i < names.size(); ++i) {
+            xml += "<" + names[i] + ">" + std::to_string(i) + "</" + names[i] + ">";
+        }
+        xml += "</r>";
+        const size_t count = names.size();
+        std::vector<std::vector<size_t>> orders(4);
+        for (size_t i = 0; i < count; ++i) {
+            orders[0].push_back(i);
+            orders[1].push_back(count - 1 - i);
+            orders[2].push_back(i * 5 % count);
+            orders[3].push_back(i % 2 == 0 ? (i / 2 + 3) % count : i / 2);
+        }
+        for (const std::vector<size_t>& order : orders) {
+            auto reader = ReaderFor(xml);
+            reader->BeginOfBlock("r", 1, 1, 0);
+            for (const size_t at : order) {
+                const std::string& name = names[at];
+                const size_t first = static_cast<size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+                uint32_t value = 99;
+                reader->SerializeUInt32(value, name.c_str(), 0);
+                EXPECT_EQ(value, first) << name << " in a document of " << count;
+                value = 99;
+                reader->SerializeUInt32(value, (name + "q").c_str(), SerializationFlagOptional);
+                EXPECT_EQ(value, 99u) << name << "q";
+            }
+            reader->EndOfBlock();
+        }
+    }
 }
 
 // A class read through member tables (its own, a base part's and a member
