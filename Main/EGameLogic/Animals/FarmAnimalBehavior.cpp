@@ -69,6 +69,13 @@ float WalkDistance(const CEntity& animal, const C2DVector& target) {
                                  CDistanceCompare::kUnreachable, animal.GetBlockSize());
 }
 
+// A walk is never shorter than the straight line: a target whose straight
+// distance, less a margin for rounding, is already no nearer than the best
+// walk found needs no path search.
+bool NoNearerThan(const CEntity& animal, const C2DVector& target, float best) {
+    return best < CDistanceCompare::kUnreachable && animal.GetPosition().GetDistance(target) * 0.999f >= best;
+}
+
 uint32_t TerritoryOf(const C2DVector& position) {
     const ITerritoryForEntities* territory = GetEntityServices().Territory;
     if (territory == nullptr) return ITerritoryForEntities::kNoTerritoryID;
@@ -422,6 +429,7 @@ CBuilding* CFarmAnimalBehavior::FindPasture() {
             if (pasture == nullptr || pasture->IsRemoved()) continue;
             const C2DVector approach = pasture->GetApproachPositionForPlayer(
                 entity->PlayerID, entity->GetPlayerSectorType(), entity->GetBlockSize());
+            if (NoNearerThan(*entity, approach, bestDistance)) continue;
             const float distance = WalkDistance(*entity, approach);
             if (!(distance < bestDistance)) continue;
             // Only a pasture with a slot for the animal counts.
@@ -450,9 +458,10 @@ CBuilding* CFarmAnimalBehavior::FindPasture() {
         for (const uint32_t candidate : *farms) {
             CBuilding* building = BuildingOf(candidate);
             if (building == nullptr || building->IsRemoved()) continue;
-            const float distance = WalkDistance(*entity, building->GetApproachPositionForPlayer(
-                                                             entity->PlayerID, entity->GetPlayerSectorType(),
-                                                             entity->GetBlockSize()));
+            const C2DVector approach = building->GetApproachPositionForPlayer(
+                entity->PlayerID, entity->GetPlayerSectorType(), entity->GetBlockSize());
+            if (NoNearerThan(*entity, approach, farmDistance)) continue;
+            const float distance = WalkDistance(*entity, approach);
             if (distance < farmDistance) {
                 farm = building;
                 farmDistance = distance;

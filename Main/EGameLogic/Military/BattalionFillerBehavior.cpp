@@ -209,13 +209,15 @@ void CBattalionFillerBehavior::Search(int32_t turn) {
     std::vector<std::pair<int32_t, uint32_t>> found;
     CEntityManager* manager = GetEntityManager();
     for (int32_t slot = 1; manager != nullptr && slot <= manager->GetHighestUsedSlot(); ++slot) {
-        auto* leader = dynamic_cast<CMilitaryLeader*>(manager->GetSlot(slot).Item);
-        if (leader == nullptr || leader->IsRemoved() || leader->GetID() == self || leader->PlayerID != entity->PlayerID) {
-            continue;
-        }
-        const int32_t ring = std::max(std::abs(BuildingSupport::SquareOf(leader->Position.X) - cx),
-                                      std::abs(BuildingSupport::SquareOf(leader->Position.Y) - cy));
-        if (ring > rings || !NeedsSoldiers(*leader)) continue;
+        // The plain members first: the class is asked only of the player's
+        // entities within the rings.
+        CEntity* candidate = manager->GetSlot(slot).Item;
+        if (candidate == nullptr || candidate->PlayerID != entity->PlayerID) continue;
+        const int32_t ring = std::max(std::abs(BuildingSupport::SquareOf(candidate->Position.X) - cx),
+                                      std::abs(BuildingSupport::SquareOf(candidate->Position.Y) - cy));
+        if (ring > rings) continue;
+        auto* leader = dynamic_cast<CMilitaryLeader*>(candidate);
+        if (leader == nullptr || leader->IsRemoved() || leader->GetID() == self || !NeedsSoldiers(*leader)) continue;
         found.emplace_back(ring, leader->GetID());
     }
     std::sort(found.begin(), found.end());

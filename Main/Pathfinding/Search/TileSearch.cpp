@@ -61,6 +61,40 @@ bool AllowedClass(const STile& tile, uint32_t mode) {
     return c == STile::kClassOwnedLand && mode == 2;
 }
 
+// The widest box around the goal a best-effort search looks through before
+// it explores: beyond it the exploration costs less than the look.
+constexpr int32_t kMaxNearerBoxRadius = 32;
+
+// Whether a best-effort search from the start tile can end anywhere but at
+// it: the goal's tile or a tile whose anchor is nearer the goal than the
+// start's can be entered.  An anchor is a cell of its own tile, and an
+// anchor nearer than the start's lies within the box of the radius around
+// the goal.
+bool MayEndAwayFromStart(uint32_t startTile, int32_t startH, uint32_t goalCell, uint32_t goalTile, int32_t radius,
+                         uint32_t mode, const CGrid& grid, const ITiling& tiling, TileFilterFunction filter,
+                         void* filterContext) {
+    const auto enterable = [&](uint32_t id) {
+        const STile* tile = tiling.GetTile(id);
+        return tile != nullptr && tile->IsInUse() && AllowedClass(*tile, mode) &&
+               (filter == nullptr || filter(id, *tile, filterContext));
+    };
+    if (goalTile != 0 && enterable(goalTile)) return true;
+    const int32_t gx = CellX(goalCell);
+    const int32_t gy = CellY(goalCell);
+    for (int32_t y = gy - radius; y <= gy + radius; ++y) {
+        for (int32_t x = gx - radius; x <= gx + radius; ++x) {
+            if (!grid.IsInside(x, y)) continue;
+            const uint32_t id = tiling.GetTileAt(grid.GetIndex(x, y));
+            if (id == 0 || id == startTile) continue;
+            const STile* tile = tiling.GetTile(id);
+            if (tile != nullptr && TileHeuristic(tile->Anchor, goalCell) < startH && enterable(id)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int32_t TileHeuristic(uint32_t cellA, uint32_t cellB) {
@@ -112,6 +146,15 @@ int32_t TileSearch(uint32_t startCell, uint32_t goalCell, CWaypoints& result, ui
     const STile* start = tiling.GetTile(startTile);
     if (start == nullptr || !AllowedClass(*start, mode) ||
         (filter != nullptr && !filter(startTile, *start, filterContext))) {
+        return TileSearchFailed;
+    }
+
+    // A start already nearest the goal ends a best-effort search where it
+    // began, without exploring all that can be reached from it.
+    const int32_t startH = TileHeuristic(start->Anchor, goalCell);
+    const int32_t radius = startH > 0 ? (startH - 1) / 6 : -1;
+    if (bestEffort && radius <= kMaxNearerBoxRadius &&
+        !MayEndAwayFromStart(startTile, startH, goalCell, goalTile, radius, mode, grid, tiling, filter, filterContext)) {
         return TileSearchFailed;
     }
 

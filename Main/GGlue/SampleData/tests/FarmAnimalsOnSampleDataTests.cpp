@@ -162,6 +162,29 @@ TEST_F(FarmAnimalsTest, ASheepInThePastureGrowsWoolOnlyWhileWatered) {
     EXPECT_FALSE(Entity(sheep)->ObservesEntity(EGL::ATTACHMENT_PASTURE_ILL_FARMANIMAL, pasture));
 }
 
+// Of the player's pastures the sheep takes a slot in the one nearest by
+// walk, wherever it stands in the player's list; the others keep theirs.
+TEST_F(FarmAnimalsTest, ASheepPlansForItsNearestPastureWhateverTheOrder) {
+    const std::vector<uint32_t> pastures = {Make("B_SheepPasture", 2000.0f, 2000.0f, 1),
+                                            Make("B_SheepPasture", 8000.0f, 8000.0f, 1),
+                                            Make("B_SheepPasture", 8000.0f, 2000.0f, 1)};
+    for (const uint32_t pasture : pastures) ASSERT_NE(Entity(pasture), nullptr);
+    struct SCase {
+        C2DVector At;
+        size_t Nearest;
+    };
+    for (const SCase& c : {SCase{C2DVector(3200.0f, 3400.0f), 0}, SCase{C2DVector(6800.0f, 6700.0f), 1},
+                           SCase{C2DVector(6900.0f, 3300.0f), 2}}) {
+        const uint32_t sheep = Make("A_X_Sheep01", c.At.X, c.At.Y, 1);
+        ASSERT_NE(Behavior(sheep), nullptr) << c.Nearest;
+        EXPECT_EQ(Behavior(sheep)->FindPasture(), Entity(pastures[c.Nearest])) << c.Nearest;
+        for (size_t i = 0; i < pastures.size(); ++i) {
+            EXPECT_EQ(Reserves(sheep, pastures[i]), i == c.Nearest) << c.Nearest << " " << i;
+        }
+        Entity(sheep)->Delete(false);
+    }
+}
+
 // A fleeing sheep never plans; after its flight it waits the calm-down
 // (0: it plans within the next second) before it takes a pasture's slot.
 TEST_F(FarmAnimalsTest, AfterAFlightASheepCalmsDownBeforeItPlansAgain) {

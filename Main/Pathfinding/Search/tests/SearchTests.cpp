@@ -691,4 +691,40 @@ TEST(RingSearch, SidesInOrderFromTheTopLeftCorner) {
     EXPECT_EQ(std::make_pair(x, y), std::make_pair(10, 10));
 }
 
+// From the tile nearest an unreachable goal a best-effort search fails
+// at once; from elsewhere it still finds that tile.
+TEST(TileSearch, BestEffortFromTheNearestTileEndsWithoutExploring) {
+    // A solid block of walls with the goal at its middle.
+    std::vector<std::string> rows(64, std::string(64, '.'));
+    for (int32_t y = 36; y <= 56; ++y) {
+        for (int32_t x = 36; x <= 56; ++x) rows[static_cast<size_t>(y)][static_cast<size_t>(x)] = '#';
+    }
+    CSystem system;
+    MakeAsciiSystem(system, 64, rows);
+    const ITiling& tiling = *system.GetTiling(1);
+    const uint32_t goal = PackCell(46, 46);
+    CWaypoints w;
+    ASSERT_EQ(TileSearch(PackCell(5, 5), goal, w, TileSearchLandOnly | TileSearchBestEffort, system.GetGrid(), tiling,
+                         nullptr, nullptr, nullptr, nullptr),
+              TileSearchPartial);
+    const uint32_t nearest = static_cast<uint32_t>(w.GetGoal());
+    EXPECT_GT(GetLastTileSearchExpansions(), 1u);
+    EXPECT_EQ(TileSearch(nearest, goal, w, TileSearchLandOnly | TileSearchBestEffort, system.GetGrid(), tiling, nullptr,
+                         nullptr, nullptr, nullptr),
+              TileSearchFailed);
+    EXPECT_EQ(GetLastTileSearchExpansions(), 0u);
+    EXPECT_EQ(w.GetCacheCount(), 0);
+    // From there a goal on the far side of the block still ends at a tile
+    // nearer it, and a reachable goal is found.
+    const auto inBlock = [](int32_t v) { return std::clamp(v, 37, 55); };
+    const uint32_t farSide = PackCell(inBlock(92 - CellX(nearest)), inBlock(92 - CellY(nearest)));
+    ASSERT_EQ(TileSearch(nearest, farSide, w, TileSearchLandOnly | TileSearchBestEffort, system.GetGrid(), tiling,
+                         nullptr, nullptr, nullptr, nullptr),
+              TileSearchPartial);
+    EXPECT_LT(TileHeuristic(static_cast<uint32_t>(w.GetGoal()), farSide), TileHeuristic(nearest, farSide));
+    EXPECT_EQ(TileSearch(nearest, PackCell(46, 60), w, TileSearchLandOnly | TileSearchBestEffort, system.GetGrid(),
+                         tiling, nullptr, nullptr, nullptr, nullptr),
+              TileSearchFound);
+}
+
 }  // namespace
