@@ -3,13 +3,21 @@
 // binary) and read back into a fresh logic, in paired rounds against what
 // a save and a load must at least do with the same bytes.  Counters:
 //   save_ms, load_ms      milliseconds per save and per load;
-//   copies_ms             the floor: the saved bytes copied twice, each time
-//                         into fresh memory (the save's and the load's);
+//   copies_ms             the floor: the saved bytes copied twice (the save's
+//                         copy and the load's) into memory the process holds
+//                         already: its pages are touched before the rounds;
 //   zlib1_ms              zlib level 1 deflating and inflating the bytes,
 //                         into fresh memory;
 //   megabytes             the size of the saved set;
 //   over_copies           (save + load) / floor, median of the rounds' ratios;
 //                         the goal is at most 2.0;
+//   fresh_copies_ms       the same two copies into fresh memory, whose first
+//                         touch of every page the copies pay (reported only:
+//                         the kernel's page faults cost from about 1 ms to
+//                         1 s for these bytes from machine to machine, and
+//                         the save and the load mostly reuse memory the
+//                         allocator holds);
+//   load_over_copies      the median load / the median floor;
 //   over_zlib1            (save + load) / zlib level 1.
 
 #include <benchmark/benchmark.h>
@@ -136,9 +144,34 @@ SStateBenchWorld& StateBenchWorld() {
     return world;
 }
 
-// The floor: the saved bytes copied twice, each time into fresh memory (as
-// the save writes into fresh streams and the load builds a fresh logic).
-double TwoCopiesSeconds(const std::string& all) {
+// The floor: the saved bytes copied twice, first into the save's buffer,
+// then from there into the load's.  The buffers are the same in every round
+// and their pages were touched before the first, so the copies measure
+// moving the bytes, not the kernel mapping fresh pages.
+class CTwoCopies {
+public:
+    explicit CTwoCopies(const std::string& all)
+        : m_All(all), m_Saved(new char[all.size()]), m_Loaded(new char[all.size()]) {
+        std::memset(m_Saved.get(), 1, all.size());
+        std::memset(m_Loaded.get(), 1, all.size());
+    }
+    double Seconds() {
+        return TwBench::TimeOnce([&] {
+            std::memcpy(m_Saved.get(), m_All.data(), m_All.size());
+            benchmark::DoNotOptimize(m_Saved.get());
+            std::memcpy(m_Loaded.get(), m_Saved.get(), m_All.size());
+            benchmark::DoNotOptimize(m_Loaded.get());
+            benchmark::ClobberMemory();
+        });
+    }
+
+private:
+    const std::string& m_All;
+    std::unique_ptr<char[]> m_Saved, m_Loaded;
+};
+
+// The same copies into fresh memory each time (reported beside the floor).
+double FreshCopiesSeconds(const std::string& all) {
     return TwBench::TimeOnce([&] {
         std::unique_ptr<char[]> saved(new char[all.size()]);
         memcpy(saved.get(), all.data(), all.size());
@@ -165,7 +198,7 @@ double ZlibSeconds(const std::string& all) {
     });
 }
 
-enum ESide : size_t { SideSaveAndLoad, SideTwoCopies, SideZlib, SideCount };
+enum ESide : size_t { SideSaveAndLoad, SideTwoCopies, SideZlib, SideFreshCopies, SideCount };
 
 void BM_SaveAndLoadLogicState(benchmark::State& state) {
     SStateBenchWorld& world = StateBenchWorld();
@@ -180,6 +213,7 @@ void BM_SaveAndLoadLogicState(benchmark::State& state) {
     CStateBenchFiles files;
     std::string all;
     bool failed = false;
+    std::vector<double> loads;
 
     // Saves the logic and reads the set back into a fresh logic, which is
     // the one saved next; answers the time of the save and the load alone.
@@ -203,16 +237,24 @@ void BM_SaveAndLoadLogicState(benchmark::State& state) {
         failed |= !loaded || EGL::GetEntityManager()->GetNumberOfItems() != saved;
         saveSeconds += save;
         loadSeconds += load;
+        loads.push_back(load);
         return save + load;
     };
+    std::unique_ptr<CTwoCopies> copies;
     const auto timeSide = [&](size_t side) -> double {
-        if (side == SideSaveAndLoad) return saveAndLoad();
-        return side == SideTwoCopies ? TwoCopiesSeconds(all) : ZlibSeconds(all);
+        switch (side) {
+            case SideSaveAndLoad: return saveAndLoad();
+            case SideTwoCopies: return copies->Seconds();
+            case SideZlib: return ZlibSeconds(all);
+            default: return FreshCopiesSeconds(all);
+        }
     };
 
     saveAndLoad();  // warm-up, and the saved bytes the floors copy
     all = files.All();
+    copies = std::make_unique<CTwoCopies>(all);
     saveSeconds = loadSeconds = 0;
+    loads.clear();
     TwBench::CPairedRounds rounds(SideCount);
     for (auto _ : state) {
         state.SetIterationTime(rounds.TimedRound(timeSide));
@@ -225,11 +267,14 @@ void BM_SaveAndLoadLogicState(benchmark::State& state) {
     state.counters["save_ms"] = 1000.0 * saveSeconds / n;
     state.counters["load_ms"] = 1000.0 * loadSeconds / n;
     state.counters["copies_ms"] = 1000.0 * rounds.MedianTime(SideTwoCopies);
+    state.counters["fresh_copies_ms"] = 1000.0 * rounds.MedianTime(SideFreshCopies);
     state.counters["zlib1_ms"] = 1000.0 * rounds.MedianTime(SideZlib);
     state.counters["megabytes"] = static_cast<double>(all.size()) / (1024.0 * 1024.0);
     state.counters["over_copies"] = rounds.TimeOver(SideTwoCopies);
+    const double floor = rounds.MedianTime(SideTwoCopies);
+    state.counters["load_over_copies"] = floor > 0 ? TwBench::Median(loads) / floor : 0;
     state.counters["over_zlib1"] = rounds.TimeOver(SideZlib);
-    TwBench::NameAnchors(state, "over_copies: two plain copies into fresh memory, over_zlib1: zlib level 1 deflate + inflate");
+    TwBench::NameAnchors(state, "over_copies: two plain copies into memory held already, over_zlib1: zlib level 1 deflate + inflate");
 }
 
 }  // namespace

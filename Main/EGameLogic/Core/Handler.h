@@ -103,6 +103,11 @@ private:
 };
 
 // A vector of (id, handler) pairs sorted by id, owning its handlers.
+// Handlers added out of order wait in a list of their own and are put in
+// place all together when the table is next read: a receiver that
+// registers dozens of handlers at once (an entity and its behaviours) pays
+// one sort and one merge, not a shift of the table for every handler.
+// The logic is single-threaded; reading a table may thus settle it.
 template <class THandlerType>
 class THandlerTable {
 public:
@@ -120,35 +125,15 @@ public:
 
     // Inserts after the handlers already held for the id; a refused handler
     // is deleted at once.
-    void Add(int32_t id, THandlerType* handler) {
-        if (handler == nullptr) return;
-        if (!m_Accepting) {
-            delete handler;
-            return;
-        }
-        m_Entries.insert(UpperBound(id), Entry(id, handler));
-    }
+    void Add(int32_t id, THandlerType* handler) { Register(id, handler, false); }
 
     // One handler per id: an existing one is replaced and deleted.
-    void Replace(int32_t id, THandlerType* handler) {
-        if (handler == nullptr) return;
-        if (!m_Accepting) {
-            delete handler;
-            return;
-        }
-        auto it = LowerBound(id);
-        if (it != m_Entries.end() && it->first == id) {
-            THandlerType* old = it->second;
-            it->second = handler;
-            delete old;
-        } else {
-            m_Entries.insert(it, Entry(id, handler));
-        }
-    }
+    void Replace(int32_t id, THandlerType* handler) { Register(id, handler, true); }
 
     // The first handler of the id; none while the table does not accept.
     THandlerType* Find(int32_t id) const {
         if (!m_Accepting) return nullptr;
+        Settle();
         auto it = LowerBound(id);
         return it != m_Entries.end() && it->first == id ? it->second : nullptr;
     }
@@ -158,31 +143,93 @@ public:
     template <class TList>
     void Collect(int32_t id, TList& list) const {
         if (!m_Accepting) return;
+        Settle();
         for (auto it = LowerBound(id); it != m_Entries.end() && it->first == id; ++it) list.Add(it->second);
     }
 
-    uint32_t Size() const { return static_cast<uint32_t>(m_Entries.size()); }
-    const std::vector<Entry>& GetEntries() const { return m_Entries; }
+    uint32_t Size() const {
+        Settle();
+        return static_cast<uint32_t>(m_Entries.size());
+    }
+    const std::vector<Entry>& GetEntries() const {
+        Settle();
+        return m_Entries;
+    }
 
     void Clear() {
         for (Entry& entry : m_Entries) delete entry.second;
+        for (SPending& pending : m_Pending) delete pending.Handler;
         m_Entries.clear();
+        std::vector<SPending>().swap(m_Pending);
     }
 
 private:
-    static bool LessId(const Entry& entry, int32_t id) { return entry.first < id; }
-    static bool IdLess(int32_t id, const Entry& entry) { return id < entry.first; }
-    typename std::vector<Entry>::iterator LowerBound(int32_t id) {
-        return std::lower_bound(m_Entries.begin(), m_Entries.end(), id, LessId);
+    struct SPending {
+        int32_t Id;
+        THandlerType* Handler;
+    };
+
+    void Register(int32_t id, THandlerType* handler, bool replacing) {
+        if (handler == nullptr) return;
+        if (!m_Accepting) {
+            delete handler;
+            return;
+        }
+        if (replacing && ReplaceHeld(id, handler)) return;
+        // A handler whose id follows every one held goes in place at once.
+        if (m_Pending.empty() && (m_Entries.empty() || m_Entries.back().first < id)) {
+            m_Entries.emplace_back(id, handler);
+            return;
+        }
+        m_Pending.push_back(SPending{id, handler});
     }
+
+    // Puts the handler over the first one of its id, in place or waiting,
+    // and deletes that one at once.
+    bool ReplaceHeld(int32_t id, THandlerType* handler) {
+        THandlerType** slot = nullptr;
+        const auto it = std::lower_bound(m_Entries.begin(), m_Entries.end(), id, LessId);
+        if (it != m_Entries.end() && it->first == id) {
+            slot = &it->second;
+        } else {
+            for (SPending& pending : m_Pending) {
+                if (pending.Id != id) continue;
+                slot = &pending.Handler;
+                break;
+            }
+        }
+        if (slot == nullptr) return false;
+        THandlerType* old = *slot;
+        *slot = handler;
+        delete old;
+        return true;
+    }
+
+    // Puts the waiting handlers in place after those of their ids, in the
+    // order they came.
+    void Settle() const {
+        if (m_Pending.empty()) return;
+        std::stable_sort(m_Pending.begin(), m_Pending.end(),
+                         [](const SPending& a, const SPending& b) { return a.Id < b.Id; });
+        std::vector<Entry> merged;
+        merged.reserve(m_Entries.size() + m_Pending.size());
+        auto held = m_Entries.begin();
+        for (const SPending& pending : m_Pending) {
+            while (held != m_Entries.end() && held->first <= pending.Id) merged.push_back(*held++);
+            merged.emplace_back(pending.Id, pending.Handler);
+        }
+        merged.insert(merged.end(), held, m_Entries.end());
+        m_Entries.swap(merged);
+        std::vector<SPending>().swap(m_Pending);
+    }
+
+    static bool LessId(const Entry& entry, int32_t id) { return entry.first < id; }
     typename std::vector<Entry>::const_iterator LowerBound(int32_t id) const {
         return std::lower_bound(m_Entries.begin(), m_Entries.end(), id, LessId);
     }
-    typename std::vector<Entry>::iterator UpperBound(int32_t id) {
-        return std::upper_bound(m_Entries.begin(), m_Entries.end(), id, IdLess);
-    }
 
-    std::vector<Entry> m_Entries;
+    mutable std::vector<Entry> m_Entries;
+    mutable std::vector<SPending> m_Pending;
     bool m_Accepting = true;
 };
 

@@ -12,7 +12,7 @@ namespace ED {
 namespace {
 
 constexpr float kSquare = 100.0f;
-constexpr int32_t kSquareUnits = 100;
+constexpr uint32_t kSquareUnits = 100;
 constexpr float kLowResSquare = 400.0f;
 // Ground height a ray meets outside the map: high enough that nothing hits
 // there.
@@ -24,9 +24,11 @@ constexpr double kMaxRaySteps = 1 << 20;
 // Truncation toward zero of a clamped, non-negative position.
 int32_t Trunc(float value) { return static_cast<int32_t>(value); }
 
+// Written as the two selects the processor has (maximum, minimum): no
+// branch, and a value that is no number goes to 0.
 float ClampAxis(float value, float limit) {
-    if (!(value > 0.0f)) return 0.0f;  // also a value that is no number
-    return value > limit ? limit : value;
+    const float low = value > 0.0f ? value : 0.0f;
+    return low < limit ? low : limit;
 }
 
 }  // namespace
@@ -73,30 +75,32 @@ float CLandscape::GetHeight(float x, float y) const {
     Clamp(x, y);
     // The square and the whole units into it.  A clamped position is whole
     // below 2^24 and never negative, so the truncated units split exactly
-    // as the position would (x / 100 never rounds up to the next square).
-    const int32_t ux = Trunc(x);
-    const int32_t uy = Trunc(y);
-    const int32_t gx = ux / kSquareUnits;
-    const int32_t gy = uy / kSquareUnits;
-    const int32_t fx = ux - kSquareUnits * gx;
-    const int32_t fy = uy - kSquareUnits * gy;
+    // as the position would (x / 100 never rounds up to the next square);
+    // unsigned, the split needs no sign correction.
+    const uint32_t ux = static_cast<uint32_t>(x);
+    const uint32_t uy = static_cast<uint32_t>(y);
+    const uint32_t gx = ux / kSquareUnits;
+    const uint32_t gy = uy / kSquareUnits;
+    const int32_t fx = static_cast<int32_t>(ux - kSquareUnits * gx);
+    const int32_t fy = static_cast<int32_t>(uy - kSquareUnits * gy);
     // The square's four corners, read from one place (the grid's border
     // row and column hold the corners past the last node); on a node both
     // fractions are 0 and the first triangle gives its height.
     const size_t stride = static_cast<size_t>(m_HiRes->GetTotalSizeX());
-    const uint16_t* corner = nodes.data() + m_HiRes->GetIndex(gx, gy);
+    const uint16_t* corner = nodes.data() + (size_t{gy} + 1) * stride + gx + 1;
     const int32_t h00 = corner[0];
     const int32_t h10 = corner[1];
     const int32_t h01 = corner[stride];
     const int32_t h11 = corner[stride + 1];
     // Two triangles split along the diagonal from (gx + 1, gy) to
-    // (gx, gy + 1), each a corner and its two sides; chosen without a
-    // branch (the side of the diagonal is as good as random).
+    // (gx, gy + 1), each a corner and its two sides: the second one is the
+    // first seen from the opposite corner.  Chosen by masks, not a branch
+    // (the side of the diagonal is as good as random).
     const int32_t second = -static_cast<int32_t>(fx + fy > 100);  // all ones in the second triangle
     const auto pick = [second](int32_t first, int32_t other) { return first ^ ((first ^ other) & second); };
     const int32_t base = pick(h00, h11);
-    const int32_t alongY = pick(h01 - h00, h10 - h11) * pick(fy, 100 - fy);
-    const int32_t alongX = pick(h10 - h00, h01 - h11) * pick(fx, 100 - fx);
+    const int32_t alongX = (pick(h10, h01) - base) * pick(fx, 100 - fx);
+    const int32_t alongY = (pick(h01, h10) - base) * pick(fy, 100 - fy);
     return static_cast<float>(base) + static_cast<float>(alongY + alongX) / 100.0f;
 }
 
