@@ -113,7 +113,7 @@ constexpr SPoint kWolfDen{22000.0f, 18000.0f};
 
 // Where the west's farmstead is sought: the meadow between its town, its
 // sheep pasture and the wood in the north.
-constexpr SPoint kFarmstead{5400.0f, 14000.0f};
+constexpr SPoint kFarmstead{5400.0f, 13700.0f};
 
 // Where the east's trade post is sought: south-west of its town.
 constexpr SPoint kTradePost{18200.0f, 5900.0f};
@@ -708,7 +708,7 @@ private:
         const auto fits = [&](SPoint at, const SGroupMember& member) {
             const SPoint p{at.X + member.Offset.X, at.Y + member.Offset.Y};
             if (!IsFree(p.X, p.Y) || !IsInsideMapBorder(p.X, p.Y) || !IsClearOfEntities(p, member.Radius)) return false;
-            if (std::hypot(p.X - home.X, p.Y - home.Y) > kHomeRadius - 500.0f) return false;
+            if (std::hypot(p.X - home.X, p.Y - home.Y) > kHomeRadius - 300.0f) return false;
             for (const float dx : {-member.Radius, member.Radius}) {
                 for (const float dy : {-member.Radius, member.Radius}) {
                     if (!IsOpenGround(p.X + dx, p.Y + dy)) return false;
@@ -740,14 +740,14 @@ private:
     // other entity changes its number.
     void PlaceFarmstead() {
         PlaceGroup(1, kWestHome, kFarmstead,
-                   {{"B_GrainFarm", {0.0f, 0.0f}, 500.0f, kWestGrainFarmName},
-                    {"B_GrainField_ME", {-900.0f, 900.0f}, 500.0f, ""},
-                    {"B_GrainField_ME", {0.0f, 1100.0f}, 500.0f, ""},
-                    {"B_GrainField_ME", {900.0f, 900.0f}, 500.0f, ""}},
+                   {{"B_GrainFarm", {0.0f, 0.0f}, 400.0f, kWestGrainFarmName},
+                    {"B_GrainField_ME", {-900.0f, 200.0f}, 450.0f, ""},
+                    {"B_GrainField_ME", {900.0f, 200.0f}, 450.0f, ""},
+                    {"B_GrainField_ME", {0.0f, 1000.0f}, 450.0f, ""}},
                    "the west's grain farm", true);
         PlaceGroup(1, kWestHome, {kFarmstead.X - 1900.0f, kFarmstead.Y + 300.0f},
                    {{"B_Beekeeper", {0.0f, 0.0f}, 400.0f, kWestBeekeeperName},
-                    {"B_Beehive", {800.0f, 0.0f}, 300.0f, kWestBeeHiveName}},
+                    {"B_Beehive", {-800.0f, 0.0f}, 300.0f, kWestBeeHiveName}},
                    "the west's beekeeper");
     }
 

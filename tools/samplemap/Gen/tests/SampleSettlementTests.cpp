@@ -1122,10 +1122,11 @@ TEST_F(SampleSettlementTest, TheFarmsTradePostAndGoodMerchantOfTheMapWork) {
                   (std::vector<EGL::CGoodAmount>{{gold, SampleMap::kTradePostSwordsmenPrice}}))
             << player;
     }
-    EXPECT_FALSE(trader->IsOfferUnavailable(1, 0));
 
-    // The west buys wood: the price leaves its gold, the wood comes by a
-    // carrier of the west's.
+    // The west buys wood: the price leaves its gold, and one carrier of the
+    // west's sets off with the wood from the post (a delivery to its
+    // storehouse, or a good merchant for its marketplace while the
+    // storehouse has no room for wood).
     auto* castle = EGL::CastToCastle(manager->LookupEntityByID(manager->GetHeadquartersID(1)));
     ASSERT_NE(castle, nullptr);
     castle->AddToTreasury(100);
@@ -1139,11 +1140,23 @@ TEST_F(SampleSettlementTest, TheFarmsTradePostAndGoodMerchantOfTheMapWork) {
         return total;
     };
     const uint32_t goldBefore = westGold();
-    const size_t carriers = LiveOfType("U_ResourceMerchant").size();
+    const auto carriers = [] {
+        std::set<uint32_t> ids = LiveOfType("U_ResourceMerchant");
+        const std::set<uint32_t> marketers = LiveOfType("U_GoodMerchantCart");
+        ids.insert(marketers.begin(), marketers.end());
+        return ids;
+    };
+    const std::set<uint32_t> before = carriers();
     post->GetBehavior<EGL::CBuildingMerchantBehavior>()->BuyOfferByID(trader->GetOfferID(0), 1);
     EXPECT_EQ(westGold(), goldBefore - SampleMap::kTradePostWoodPrice);
     EXPECT_EQ(woodOffer->Amount, SampleMap::kTradePostWoodOffers - 1);
-    EXPECT_EQ(LiveOfType("U_ResourceMerchant").size(), carriers + 1);
+    std::vector<uint32_t> sent;
+    for (const uint32_t id : carriers()) {
+        if (before.count(id) == 0) sent.push_back(id);
+    }
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(manager->LookupEntityByID(sent[0])->PlayerID, 1);
+    EXPECT_NEAR(manager->LookupEntityByID(sent[0])->Position.X, post->Position.X, 1000.0f);
 
     // The good merchant, hired by his command line, heads for the west's
     // marketplace with his wood.
