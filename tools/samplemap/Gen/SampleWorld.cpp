@@ -734,10 +734,10 @@ private:
     }
 
     // North of the west town, on the meadow below the wood, a grain farm
-    // with its fields behind it (the bakeries bake of their grain) and,
-    // west of it towards the sheep pasture, a beekeeper's house with its
-    // bee hive.  Last, so that no
-    // other entity changes its number.
+    // with its fields beside and behind it (the bakeries bake of their
+    // grain) and, west of it towards the sheep pasture, a beekeeper's house
+    // with its bee hive.  Last; the few flowers the buildings clear away
+    // were made earlier, so the entities after them in the map move up.
     void PlaceFarmstead() {
         PlaceGroup(1, kWestHome, kFarmstead,
                    {{"B_GrainFarm", {0.0f, 0.0f}, 400.0f, kWestGrainFarmName},
