@@ -111,6 +111,26 @@ constexpr int kBeeches = 4;
 // Where the wolf den is sought: north-east, 7000 east of the wolf pack.
 constexpr SPoint kWolfDen{22000.0f, 18000.0f};
 
+// Where the west's farmstead is sought: the meadow between its town, its
+// sheep pasture and the wood in the north.
+constexpr SPoint kFarmstead{5400.0f, 13700.0f};
+
+// Where the east's trade post is sought: south-west of its town.
+constexpr SPoint kTradePost{18200.0f, 5900.0f};
+
+// The search round a spot for a group of entities: rings 0 .. 2000 away,
+// twelve places on each.
+template <class Try>
+bool SearchRings(SPoint centre, Try&& tryAt) {
+    for (float r = 0.0f; r <= 2000.0f; r += 250.0f) {
+        for (int k = 0; k < (r == 0.0f ? 1 : 12); ++k) {
+            const float a = 6.2831853f * static_cast<float>(k) / 12.0f;
+            if (tryAt(SPoint{centre.X + r * std::cos(a), centre.Y + r * std::sin(a)})) return true;
+        }
+    }
+    return false;
+}
+
 class CWorldBuilder {
 public:
     explicit CWorldBuilder(EGL::CGameLogic& logic) : m_Logic(logic) {}
@@ -147,6 +167,9 @@ public:
         PlaceThief();
         PlaceShallowWater();
         PlaceWatchTower();
+        PlaceFarmstead();
+        PlaceTradePost();
+        PlaceGoodMerchant();
     }
 
 private:
@@ -647,6 +670,124 @@ private:
             }
         }
         Tw::ThrowFormattedError("Sample map: no open bank for the shallow water by the river");
+    }
+
+    // Whether no entity stands within the radius of the position (the
+    // trees of the woods are not kept ground).
+    static bool IsClearOfEntities(SPoint at, float radius) {
+        const EGL::CEntityManager* manager = EGL::GetEntityManager();
+        for (int32_t slot = 1; slot <= manager->GetHighestUsedSlot(); ++slot) {
+            const EGL::CEntity* entity = manager->GetSlot(slot).Item;
+            if (entity == nullptr || entity->IsRemoved()) continue;
+            if (std::hypot(entity->Position.X - at.X, entity->Position.Y - at.Y) < radius) return false;
+        }
+        return true;
+    }
+
+    // The entity keeps the command line, which the map runs for it when it
+    // is loaded.
+    static void SetCommandLine(uint32_t id, const std::string& line) {
+        EGL::CEntity* entity = EGL::GetEntityManager()->LookupEntityByID(id);
+        if (entity == nullptr) Tw::ThrowFormattedError("Sample map: entity %u is gone", id);
+        entity->ScriptCommandLine = Tw::CStr(line.c_str());
+    }
+
+    // A group of the player's entities, each at its offset from a place on
+    // rings round `centre`: the first place at which every one stands on
+    // free, open ground clear of other entities (`radius` of each), inside
+    // the player's territory round `home`.  Their IDs in the group's order.
+    struct SGroupMember {
+        const char* Type;
+        SPoint Offset;
+        float Radius;
+        const char* Name;
+    };
+    std::vector<uint32_t> PlaceGroup(int32_t player, SPoint home, SPoint centre, const std::vector<SGroupMember>& group,
+                                     const char* what, bool fertile = false) {
+        std::vector<uint32_t> ids;
+        const auto fits = [&](SPoint at, const SGroupMember& member) {
+            const SPoint p{at.X + member.Offset.X, at.Y + member.Offset.Y};
+            if (!IsFree(p.X, p.Y) || !IsInsideMapBorder(p.X, p.Y) || !IsClearOfEntities(p, member.Radius)) return false;
+            if (std::hypot(p.X - home.X, p.Y - home.Y) > kHomeRadius - 300.0f) return false;
+            for (const float dx : {-member.Radius, member.Radius}) {
+                for (const float dy : {-member.Radius, member.Radius}) {
+                    if (!IsOpenGround(p.X + dx, p.Y + dy)) return false;
+                }
+            }
+            const char* terrain = CellTerrain(static_cast<int32_t>(p.X / (100.0f * kCellSquares)),
+                                              static_cast<int32_t>(p.Y / (100.0f * kCellSquares)));
+            return !fertile || std::string(terrain) == "Grass" || std::string(terrain) == "Meadow";
+        };
+        const bool found = SearchRings(centre, [&](SPoint at) {
+            for (const SGroupMember& member : group) {
+                if (!fits(at, member)) return false;
+            }
+            for (const SGroupMember& member : group) {
+                const SPoint p{at.X + member.Offset.X, at.Y + member.Offset.Y};
+                ids.push_back(Place(member.Type, p.X, p.Y, 0.0f, player, member.Name));
+                Keep(p, member.Radius);
+            }
+            return true;
+        });
+        if (!found) Tw::ThrowFormattedError("Sample map: no open ground for %s", what);
+        return ids;
+    }
+
+    // North of the west town, on the meadow below the wood, a grain farm
+    // with its fields beside and behind it (the bakeries bake of their
+    // grain) and, west of it towards the sheep pasture, a beekeeper's house
+    // with its bee hive.  Last; the few flowers the buildings clear away
+    // were made earlier, so the entities after them in the map move up.
+    void PlaceFarmstead() {
+        PlaceGroup(1, kWestHome, kFarmstead,
+                   {{"B_GrainFarm", {0.0f, 0.0f}, 400.0f, kWestGrainFarmName},
+                    {"B_GrainField_ME", {-900.0f, 200.0f}, 450.0f, ""},
+                    {"B_GrainField_ME", {900.0f, 200.0f}, 450.0f, ""},
+                    {"B_GrainField_ME", {0.0f, 1000.0f}, 450.0f, ""}},
+                   "the west's grain farm", true);
+        PlaceGroup(1, kWestHome, {kFarmstead.X - 1900.0f, kFarmstead.Y + 300.0f},
+                   {{"B_Beekeeper", {0.0f, 0.0f}, 400.0f, kWestBeekeeperName},
+                    {"B_Beehive", {-800.0f, 0.0f}, 300.0f, kWestBeeHiveName}},
+                   "the west's beekeeper");
+    }
+
+    // The east's trade post south-west of its town: wood and swordsmen
+    // for gold, at the same price for every other player.  The offers are
+    // the post's command line, so that the map makes them whenever it is
+    // loaded.  Last, so that no other entity changes its number.
+    void PlaceTradePost() {
+        const uint32_t post =
+            PlaceGroup(2, kEastHome, kTradePost, {{"B_TradePost", {0.0f, 0.0f}, 600.0f, kEastTradePostName}},
+                       "the east's trade post")
+                .front();
+        const std::string price = [] {
+            std::string players = "for p=0,8 do if p~=2 then ";
+            players += "Logic.ModifyTraderOffer(b,w," + std::to_string(kTradePostWoodOffers) + ",Goods.G_Gold," +
+                       std::to_string(kTradePostWoodPrice) + ",p);";
+            players += "Logic.ModifyTraderOffer(b,m,1,Goods.G_Gold," + std::to_string(kTradePostSwordsmenPrice) +
+                       ",p) end end";
+            return players;
+        }();
+        SetCommandLine(post, "local b=__LOGIC_CREATE_CURRENT_ENTITY_ID;"
+                             "local w=Logic.AddGoodTraderOffer(b," +
+                                 std::to_string(kTradePostWoodOffers) + ",Goods.G_Gold,0,Goods.G_Wood," +
+                                 std::to_string(kTradePostWoodAmount) +
+                                 ",0,30,Entities.U_GoodMerchantCart,Entities.U_ResourceMerchant);"
+                                 "local m=Logic.AddMercenaryTraderOffer(b,1,Goods.G_Gold,0,Entities.U_MilitarySword," +
+                                 std::to_string(kTradePostSwordsmen) + ",0,120);" + price);
+    }
+
+    // A good merchant of the east hired by the west, on the road up from
+    // the bridge to the east's town, with wood for the west's marketplace:
+    // when the map is loaded he sets off for it.  Last, so that no other
+    // entity changes its number.
+    void PlaceGoodMerchant() {
+        constexpr SPoint bridgeEnd{13080.0f, 9300.0f};
+        constexpr SPoint townEnd{kEastHome.X - 3200.0f, kEastHome.Y - 750.0f};
+        const SPoint at{bridgeEnd.X + (townEnd.X - bridgeEnd.X) * 0.3f, bridgeEnd.Y + (townEnd.Y - bridgeEnd.Y) * 0.3f};
+        const uint32_t cart = Place("U_GoodMerchantCart", at.X, at.Y, 180.0f, 1, kSampleGoodMerchantName);
+        SetCommandLine(cart, "Logic.HireMerchant(__LOGIC_CREATE_CURRENT_ENTITY_ID,1,Goods.G_Wood," +
+                                 std::to_string(kSampleGoodMerchantWood) + ",2,true)");
     }
 
     // A building of the town south of its street, facing the street, `at`

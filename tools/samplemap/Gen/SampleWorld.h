@@ -8,8 +8,11 @@
 // deposits, herbs and fish, rocks, flowers, fences, rock barriers under the
 // cliff, a row of the static entities with a pit cut into the ground, a
 // campfire, the east's AI markers, ambient sound points, a place to fetch
-// water on the river's bank, and herds of
-// animals in their territories.  Everything is made
+// water on the river's bank, herds of
+// animals in their territories, a grain farm with its fields and a
+// beekeeper with his hive north of the west town, a trade post of the east
+// with offers for the other players, and a good merchant on his way to the
+// west's marketplace.  Everything is made
 // through the game logic as the editor's tools make it.
 
 #include <cstdint>
@@ -78,5 +81,24 @@ constexpr const char* kSampleThiefName = "SampleThief";
 constexpr const char* kSampleWaterfallName = "SampleWaterfall";
 // The place to fetch water on the river's bank up towards its spring.
 constexpr const char* kSampleShallowWaterName = "SampleShallowWater";
+// North of the west town a grain farm with its fields and a beekeeper's
+// house with a bee hive; their workers come from the storehouse.
+constexpr const char* kWestGrainFarmName = "WestGrainFarm";
+constexpr const char* kWestBeekeeperName = "WestBeekeeper";
+constexpr const char* kWestBeeHiveName = "WestBeeHive";
+constexpr int kWestGrainFields = 3;
+// The east's trade post south of its town, and what it offers every other
+// player: wood (delivered, or sold at the buyer's marketplace by a good
+// merchant) and a troop of swordsmen, for gold.
+constexpr const char* kEastTradePostName = "EastTradePost";
+constexpr int32_t kTradePostWoodOffers = 3;
+constexpr uint32_t kTradePostWoodAmount = 5;
+constexpr uint32_t kTradePostWoodPrice = 20;
+constexpr uint32_t kTradePostSwordsmen = 3;
+constexpr uint32_t kTradePostSwordsmenPrice = 80;
+// A good merchant of the east, hired by the west, on the road from the
+// bridge with wood for the west's marketplace.
+constexpr const char* kSampleGoodMerchantName = "SampleGoodMerchant";
+constexpr uint32_t kSampleGoodMerchantWood = 6;
 
 }  // namespace SampleMap

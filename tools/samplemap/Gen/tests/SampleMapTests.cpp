@@ -264,7 +264,9 @@ TEST_F(SampleMapLoadTest, TheTownsNatureAndTerritoriesStandWhereTheyShould) {
              {"B_Bridge", 1}, {"B_WallGate_ME", 1}, {"B_Woodcutter", 2}, {"B_BroomMaker", 2}, {"B_Marketplace", 2}, {"B_Soapmaker", 1}, {"B_WaterReservoir", 1}, {"B_Cistern", 1}, {"B_Outpost_ME", 1}, {"B_WatchTower_ME", 1}, {"U_TowerBallista", 1}, {"B_RockfallTrap_ME", 1}, {"U_MilitaryTrap", 1}, {"R_StoneMine", 3}, {"R_IronMine", 3},
              {"R_Herbs", 4}, {"R_ME_DeadDeer01", 1}, {"D_Pit", 1}, {"D_Flag", 1}, {"D_Waterfall", 1}, {"D_ShallowWater", 1}, {"S_AIHomePosition", 1},
              {"S_AIAreaDefinition", 1}, {"XS_Ambient", 4}, {"XS_ForestBirds", 2}, {"XS_Stream", 1}, {"XS_MusicTavern", 1}, {"A_Deer", 6}, {"R_DeerSpawnPoint", 1}, {"A_Wolf", 3}, {"R_WolfSpawnPoint", 1}, {"A_X_Sheep01", 2}, {"B_SheepPasture", 1},
-             {"A_X_Sheep02", 1}, {"A_X_Cow01", 2}, {"U_Dairyman", 2}, {"U_Blacksmith", 2}, {"H_Knight_Wisdom", 2}, {"T_Beech", 4}, {"D_WolfDen", 1}, {"U_Thief", 1}}) {
+             {"A_X_Sheep02", 1}, {"A_X_Cow01", 2}, {"U_Dairyman", 2}, {"U_Blacksmith", 2}, {"H_Knight_Wisdom", 2}, {"T_Beech", 4}, {"D_WolfDen", 1}, {"U_Thief", 1},
+             {"B_GrainFarm", 1}, {"B_GrainField_ME", SampleMap::kWestGrainFields}, {"B_Beekeeper", 1}, {"B_Beehive", 1},
+             {"B_TradePost", 1}, {"U_GoodMerchantCart", 1}}) {
         EXPECT_EQ(count(type.c_str()), wanted) << type;
     }
     EXPECT_GE(count("B_WallTurret_ME"), 4);
@@ -286,7 +288,8 @@ TEST_F(SampleMapLoadTest, TheTownsNatureAndTerritoriesStandWhereTheyShould) {
     for (const auto& [name, player] : std::vector<std::pair<const char*, int32_t>>{
              {SampleMap::kWestBroomMakerName, 1}, {SampleMap::kEastBroomMakerName, 2},
              {SampleMap::kWestMarketplaceName, 1}, {SampleMap::kEastMarketplaceName, 2},
-             {SampleMap::kSampleThiefName, 2}}) {
+             {SampleMap::kSampleThiefName, 2}, {SampleMap::kWestGrainFarmName, 1}, {SampleMap::kWestBeekeeperName, 1},
+             {SampleMap::kWestBeeHiveName, 1}, {SampleMap::kEastTradePostName, 2}, {SampleMap::kSampleGoodMerchantName, 1}}) {
         const EGL::CEntity* building =
             EGL::CBehavior::GetEntityIfValid(EGL::GetEntityManager()->GetEntityIDByScriptName(name));
         ASSERT_NE(building, nullptr) << name;

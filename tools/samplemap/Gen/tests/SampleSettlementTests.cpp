@@ -10,7 +10,10 @@
 // storehouse's builders and the castles' tax collections; another a
 // building placed as a player places it, from its construction site to the
 // finished building, a wall planned the same way, and a festival at the
-// west's marketplace.
+// west's marketplace.  Loaded as the editor loads it, with the entities'
+// command lines run by the script, the map's farmers harvest, its bee hive
+// makes honey, its trade post sells to the west and its good merchant
+// sells wood at the west's marketplace.
 
 #include <gtest/gtest.h>
 
@@ -37,7 +40,12 @@
 #include "EGameLogic/Buildings/Marketplace.h"
 #include "EGameLogic/Buildings/StoreHouse.h"
 #include "EGameLogic/Buildings/UpgradableBuilding.h"
+#include "EGameLogic/Civil/BuildingMerchantBehavior.h"
+#include "EGameLogic/Civil/BuildingMerchants.h"
+#include "EGameLogic/Civil/GoodMerchantBehavior.h"
+#include "EGameLogic/Civil/Offer.h"
 #include "EGameLogic/Civil/StockBehavior.h"
+#include "EGameLogic/Civil/StockBehaviors.h"
 #include "EGameLogic/Core/GameLogicInit.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
@@ -50,6 +58,7 @@
 #include "EGameLogic/MovingEntities/OccupationGrid.h"
 #include "EGameLogic/Props/GoodAmounts.h"
 #include "EGameLogic/Props/LogicProperties.h"
+#include "EGameLogic/Settlers/FarmerBehavior.h"
 #include "EGameLogic/Settlers/WorkerBehavior.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Regions/EntityRegion.h"
@@ -66,6 +75,7 @@
 #include "Gen/SampleLand.h"
 #include "Gen/SampleMap.h"
 #include "Gen/SampleWorld.h"
+#include "Script/Lua/LuaState.h"
 #include "TwLib/Errors/UserNotify.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/System/CurrentDir.h"
@@ -454,6 +464,7 @@ protected:
     }
     void TearDown() override {
         if (m_Logic != nullptr) m_Logic->Destroy();
+        if (m_Lua != nullptr) EScr::CloseLuaState(m_Lua);
         std::error_code error;
         fs::remove(m_Snapshot, error);
         Tw::SetCurrentDir(m_PreviousFolder);
@@ -464,6 +475,15 @@ protected:
         if (m_Logic != nullptr) m_Logic->Destroy();
         m_Logic = EGL::CreateGameLogic(m_Init);
         ASSERT_NE(m_Logic, nullptr);
+    }
+    // The map as the editor loads it: with a script, which runs the
+    // entities' command lines.
+    void LoadSampleMapWithScripts() {
+        m_Lua = EScr::CreateLuaState(nullptr, 0);
+        ASSERT_NE(m_Lua, nullptr);
+        m_Init.GlobalScriptState = m_Lua;
+        m_Init.LocalScriptState = m_Lua;
+        LoadSampleMap();
     }
     void LoadSampleMap() {
         NewLogic();
@@ -511,6 +531,7 @@ protected:
     GGlue::CGluePropsMgr m_TypeData;
     EGL::SGameLogicInit m_Init{};
     EGL::CGameLogic* m_Logic = nullptr;
+    EScr::CLuaState* m_Lua = nullptr;
     std::string m_Snapshot;
 };
 
@@ -1050,6 +1071,160 @@ TEST_F(SampleSettlementTest, TheWolfDenMakesItsWolvesAndLetsThemOutAndIn) {
     EXPECT_TRUE(backIn);
     EXPECT_EQ(den->GetInhabitantCount(), 3u);
     ExpectCleanRun(faults);
+}
+
+// The map loaded with its script: the east's trade post offers the west
+// wood and swordsmen at its prices, and a purchase pays and sends the
+// wood; the good merchant on the road sells his wood from a slot of the
+// west's marketplace; the grain farm's farmer, come from the storehouse,
+// harvests its fields and the bee hive's honey grows for the beekeeper.
+// The run is clean, and a save half-way resumes the same.
+TEST_F(SampleSettlementTest, TheFarmsTradePostAndGoodMerchantOfTheMapWork) {
+    constexpr int32_t kTurns = 3000;
+    constexpr int32_t kSave = 1500;
+    LoadSampleMapWithScripts();
+    EGL::CEntityManager* manager = EGL::GetEntityManager();
+    const Tw::CIDManager* goods = Tw::GetIDManagerByKey(EGL::kGoodsIDManagerKey);
+    const Tw::CIDManager* types = Tw::GetIDManagerByKey(EGL::kEntityTypesIDManagerKey);
+    ASSERT_NE(goods, nullptr);
+    ASSERT_NE(types, nullptr);
+    const uint32_t gold = goods->GetIDByName("G_Gold");
+    const uint32_t wood = goods->GetIDByName("G_Wood");
+    const uint32_t honey = goods->GetIDByName("G_HoneyComb");
+    const auto named = [manager](const char* name) {
+        return manager->LookupEntityByID(manager->GetEntityIDByScriptName(name));
+    };
+
+    // The trade post's offers, made by its command line.
+    EGL::CEntity* post = named(SampleMap::kEastTradePostName);
+    ASSERT_NE(post, nullptr);
+    auto* trader = post->GetBehavior<EGL::CBuildingGoodTrader>();
+    auto* mercenaries = post->GetBehavior<EGL::CBuildingMercenaryBehavior>();
+    ASSERT_NE(trader, nullptr);
+    ASSERT_NE(mercenaries, nullptr);
+    ASSERT_EQ(trader->GetOfferCount(), 1u);
+    ASSERT_EQ(mercenaries->GetOfferCount(), 1u);
+    const auto* woodOffer = dynamic_cast<const EGL::CGoodTraderOffer*>(trader->GetOffer(0));
+    const auto* swordsmen = dynamic_cast<const EGL::CMercenaryOffer*>(mercenaries->GetOffer(0));
+    ASSERT_NE(woodOffer, nullptr);
+    ASSERT_NE(swordsmen, nullptr);
+    EXPECT_EQ(woodOffer->Good, EGL::CGoodAmount(wood, SampleMap::kTradePostWoodAmount));
+    EXPECT_EQ(woodOffer->Amount, SampleMap::kTradePostWoodOffers);
+    EXPECT_EQ(woodOffer->GoodTraderTypeMarketer, types->GetIDByName("U_GoodMerchantCart"));
+    EXPECT_EQ(woodOffer->GoodTraderTypeDelivery, types->GetIDByName("U_ResourceMerchant"));
+    EXPECT_EQ(swordsmen->LeaderType, types->GetIDByName("U_MilitarySword"));
+    EXPECT_EQ(swordsmen->SoldierCount, SampleMap::kTradePostSwordsmen);
+    for (const int32_t player : {1, 8}) {
+        EXPECT_EQ(woodOffer->GetPriceList(player)->Amounts,
+                  (std::vector<EGL::CGoodAmount>{{gold, SampleMap::kTradePostWoodPrice}}))
+            << player;
+        EXPECT_EQ(swordsmen->GetPriceList(player)->Amounts,
+                  (std::vector<EGL::CGoodAmount>{{gold, SampleMap::kTradePostSwordsmenPrice}}))
+            << player;
+    }
+
+    // The west buys wood: the price leaves its gold, and one carrier of the
+    // west's sets off with the wood from the post (a delivery to its
+    // storehouse, or a good merchant for its marketplace while the
+    // storehouse has no room for wood).
+    auto* castle = EGL::CastToCastle(manager->LookupEntityByID(manager->GetHeadquartersID(1)));
+    ASSERT_NE(castle, nullptr);
+    castle->AddToTreasury(100);
+    const auto westGold = [&] {
+        uint32_t total = 0;
+        for (const uint32_t id : {manager->GetHeadquartersID(1), manager->GetStoreHouseID(1)}) {
+            const EGL::CEntity* building = manager->LookupEntityByID(id);
+            const EGL::CStockBehavior* stock = building != nullptr ? EGL::GetOutStockBehavior(*building) : nullptr;
+            total += stock != nullptr ? stock->GetStoredAmount(gold) : 0u;
+        }
+        return total;
+    };
+    const uint32_t goldBefore = westGold();
+    const auto carriers = [] {
+        std::set<uint32_t> ids = LiveOfType("U_ResourceMerchant");
+        const std::set<uint32_t> marketers = LiveOfType("U_GoodMerchantCart");
+        ids.insert(marketers.begin(), marketers.end());
+        return ids;
+    };
+    const std::set<uint32_t> before = carriers();
+    post->GetBehavior<EGL::CBuildingMerchantBehavior>()->BuyOfferByID(trader->GetOfferID(0), 1);
+    EXPECT_EQ(westGold(), goldBefore - SampleMap::kTradePostWoodPrice);
+    EXPECT_EQ(woodOffer->Amount, SampleMap::kTradePostWoodOffers - 1);
+    std::vector<uint32_t> sent;
+    for (const uint32_t id : carriers()) {
+        if (before.count(id) == 0) sent.push_back(id);
+    }
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(manager->LookupEntityByID(sent[0])->PlayerID, 1);
+    EXPECT_NEAR(manager->LookupEntityByID(sent[0])->Position.X, post->Position.X, 1000.0f);
+
+    // The good merchant, hired by his command line, heads for the west's
+    // marketplace with his wood.
+    EGL::CEntity* cart = named(SampleMap::kSampleGoodMerchantName);
+    ASSERT_NE(cart, nullptr);
+    const uint32_t cartId = cart->GetID();
+    const auto* merchant = cart->GetBehavior<EGL::CGoodMerchantBehavior>();
+    ASSERT_NE(merchant, nullptr);
+    EXPECT_EQ(merchant->HirerPlayerID, 1);
+    EXPECT_EQ(merchant->SendingPlayerID, 2);
+    EXPECT_EQ(merchant->GoodAmount, EGL::CGoodAmount(wood, SampleMap::kSampleGoodMerchantWood));
+    const EGL::CEntity* market = named(SampleMap::kWestMarketplaceName);
+    ASSERT_NE(market, nullptr);
+    EXPECT_EQ(static_cast<uint32_t>(cart->GetAttachedEntityOfType(EGL::ATTACHMENT_MERCHANT_MARKETPLACE)), market->GetID());
+
+    const EGL::CEntity* farm = named(SampleMap::kWestGrainFarmName);
+    const EGL::CEntity* hive = named(SampleMap::kWestBeeHiveName);
+    const EGL::CEntity* beekeeper = named(SampleMap::kWestBeekeeperName);
+    ASSERT_NE(farm, nullptr);
+    ASSERT_NE(hive, nullptr);
+    ASSERT_NE(beekeeper, nullptr);
+    EXPECT_EQ(LiveOfType("B_GrainField_ME").size(), static_cast<size_t>(SampleMap::kWestGrainFields));
+    const uint32_t farmId = farm->GetID(), hiveId = hive->GetID();
+
+    // What the run shows: the turn the merchant opened his shop and the
+    // wood he put in his slot, the most grain the farm's farmer harvested
+    // at once, the most honey the hive held.
+    int32_t selling = -1;
+    uint32_t woodInSlot = 0;
+    uint32_t harvested = 0;
+    uint32_t mostHoney = 0;
+    const auto watch = [&] {
+        if (EGL::CEntity* now = manager->LookupEntityByID(cartId); now != nullptr && selling < 0) {
+            const auto* behavior = now->GetBehavior<EGL::CGoodMerchantBehavior>();
+            EGL::CEntity* slot = behavior != nullptr ? manager->LookupEntityByID(behavior->GetMarketSlot()) : nullptr;
+            const EGL::CStockBehavior* stock = slot != nullptr ? slot->GetBehavior<EGL::CMarketslotBehavior>() : nullptr;
+            if (stock != nullptr && behavior->PerformanceStartTurn > 0) {
+                selling = static_cast<int32_t>(m_Logic->GetCurrentTurn());
+                woodInSlot = stock->GetAvailableAmount(wood);
+            }
+        }
+        for (const uint32_t id : LiveOfType("U_GrainFarmer")) {
+            EGL::CEntity* farmer = manager->LookupEntityByID(id);
+            const auto* behavior = farmer->GetBehavior<EGL::CFarmerBehavior>();
+            if (behavior != nullptr &&
+                static_cast<uint32_t>(farmer->GetAttachedEntityOfType(EGL::ATTACHMENT_WORKER_WORKPLACE)) == farmId) {
+                harvested = std::max(harvested, behavior->LastHarvestedAmount);
+            }
+        }
+        if (const EGL::CEntity* now = manager->LookupEntityByID(hiveId)) {
+            if (const EGL::CStockBehavior* stock = EGL::GetOutStockBehavior(*now)) {
+                mostHoney = std::max(mostHoney, stock->GetStoredAmount(honey));
+            }
+        }
+    };
+    SRunFaults faults;
+    RunCheckedTurns(*m_Logic, 0, kSave, faults, watch);
+    ASSERT_TRUE(EGL::WriteLogicSnapshot(*m_Logic, m_Snapshot.c_str()));
+    RunCheckedTurns(*m_Logic, kSave, kTurns, faults, watch);
+    const std::map<uint32_t, std::string> straight = Digest(*m_Logic);
+    ExpectCleanRun(faults);
+
+    EXPECT_GT(selling, 0) << "the good merchant never opened his shop";
+    EXPECT_EQ(woodInSlot, SampleMap::kSampleGoodMerchantWood);
+    EXPECT_GT(harvested, 0u) << "the farm's farmer harvested no grain";
+    EXPECT_GT(mostHoney, 0u) << "no honey grew in the hive";
+
+    ExpectSameRunFromSave(kSave, kTurns, straight);
 }
 
 }  // namespace
