@@ -824,7 +824,8 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
         frame.ApplyWindowRectangle(mainWindow);
         status("Init Engine...");
         // The map shows in its first frame from quick coarse bakes of the
-        // ground; the sharp bakes follow a few a frame.
+        // ground and with the water's mirrors only cleared; the sharp bakes
+        // follow a few a frame, the mirrors from the second frame on.
         ED::CLandscapeRegions::SetFineBakesPerFrame(kFineTerrainBakesPerFrame);
         try {
             display->Start(frame.GetView(), onScreen, typeData);

@@ -97,6 +97,9 @@ public:
                                void* lists[3], bool batch) override {
         if (m_Water != nullptr) m_Water->RenderLevelRefraction(level, types, skip, set, lists, batch);
     }
+    void ClearLevelMirrors(float level, const std::set<uint32_t>& types, const CVisibleCellSet& set) override {
+        if (m_Water != nullptr) m_Water->ClearLevelMirrors(level, types, set);
+    }
     bool BeginWaterEffect(float level, uint32_t effect) override {
         (void)level;
         return m_Water != nullptr && m_Water->BeginWaterEffect(effect);

@@ -96,6 +96,12 @@ public:
                                        const CVisibleCellSet& set, void* lists[3], bool batch) {
         (void)level, (void)types, (void)skipRefraction, (void)set, (void)lists, (void)batch;
     }
+    // The level's monsoon blend with its refraction and reflection targets
+    // only cleared: the water shows its plain colours without drawing the
+    // scene into its mirrors.
+    virtual void ClearLevelMirrors(float level, const std::set<uint32_t>& types, const CVisibleCellSet& set) {
+        (void)level, (void)types, (void)set;
+    }
     virtual bool BeginWaterEffect(float level, uint32_t effect) {
         (void)level, (void)effect;
         return false;

@@ -355,6 +355,8 @@ void CLandscapeRegions::PrepareFrame(CVisibleCellSet& set, int32_t unused) {
     std::vector<SEntry> entries;
     entries.reserve(set.GetList().size());
     const bool screenshot = m_Neighbours->IsScreenshotMode();
+    m_MirrorsWait = g_LandscapeFineBakesPerFrame > 0 && !screenshot && !m_FramePrepared;
+    m_FramePrepared = true;
     for (const auto& cell : set.GetList()) {
         const float cx = R * static_cast<float>(cell.Column) + kHalf, cy = R * static_cast<float>(cell.Row) + kHalf;
         if (screenshot) h = std::fabs(position.z - GroundHeight(cx, cy));
@@ -533,7 +535,11 @@ void CLandscapeRegions::RenderWater(const CVisibleCellSet& set, void* lists[3], 
             if (types.empty()) continue;
             std::set<uint32_t> effects;
             for (uint32_t type : types) effects.insert(m_Neighbours->GetWaterEffectID(type));
-            m_Neighbours->RenderLevelRefraction(level, types, skipRefraction, set, lists, batch);
+            if (m_MirrorsWait && !skipRefraction) {
+                m_Neighbours->ClearLevelMirrors(level, types, set);
+            } else {
+                m_Neighbours->RenderLevelRefraction(level, types, skipRefraction, set, lists, batch);
+            }
             for (uint32_t effect : effects) {
                 if (!m_Neighbours->BeginWaterEffect(level, effect)) continue;
                 ForEachVisibleWater(set, [&](IWaterRegion& water) { water.RenderLevel(level, effect); });
@@ -545,7 +551,7 @@ void CLandscapeRegions::RenderWater(const CVisibleCellSet& set, void* lists[3], 
                 Kit::D3D9::SetRenderState(Gfx::RS_ZWRITEENABLE, 1);
             }
         }
-        m_Neighbours->RenderSkyReflection(2000.0f);
+        if (!m_MirrorsWait) m_Neighbours->RenderSkyReflection(2000.0f);
     }
 }
 

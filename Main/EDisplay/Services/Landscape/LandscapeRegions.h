@@ -167,7 +167,9 @@ public:
     // all it shows).  With a count, the first frame of a landscape bakes
     // every region at the coarsest level only and each later frame at most
     // the count, nearest first: the map shows sooner and sharpens over the
-    // next frames.  Screenshots always bake all at once.
+    // next frames.  Screenshots always bake all at once.  The water's
+    // mirrors (refraction and reflection) wait as well: the first frame
+    // only clears them, and they are drawn from the second frame on.
     static void SetFineBakesPerFrame(int32_t count);
 
     // The quads (squares of two triangles) the terrain layers draw with
@@ -227,6 +229,10 @@ private:
     std::vector<uint32_t> m_Bits;  // per region, of the last ComputeVisibility
     uint32_t m_TextureVersion = 0;
     bool m_FirstFrame = true;
+    // Whether a frame was prepared; the first of a spread start draws no
+    // water mirrors.
+    bool m_FramePrepared = false;
+    bool m_MirrorsWait = false;
     // With bakes spread over the frames: per region, the level it settled
     // on when its own level's entries were all taken (-1: none), kept
     // while the view's regions and levels stay as they are.

@@ -205,6 +205,15 @@ void CDisplayWater::RenderLevelRefraction(float level, const std::set<uint32_t>&
     m_Resources->RenderLevelRefraction(level, types.empty() ? 0 : *types.begin(), skip, parts);
 }
 
+void CDisplayWater::ClearLevelMirrors(float level, const std::set<uint32_t>& types, const CVisibleCellSet& cells) {
+    if (m_Resources == nullptr) return;
+    // Every part left out: the passes clear their targets and draw nothing.
+    SWaterLevelPassParts parts;
+    parts.Camera = Kit::Camera::GetCurrentCamera();
+    parts.Cells = &cells;
+    m_Resources->RenderLevelRefraction(level, types.empty() ? 0 : *types.begin(), false, parts);
+}
+
 bool CDisplayWater::BeginWaterEffect(uint32_t effect) {
     if (m_Resources == nullptr || !m_Resources->BeginWaterEffect(effect)) return false;
     m_CurrentEffect = effect;

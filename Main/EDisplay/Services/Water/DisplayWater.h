@@ -63,6 +63,8 @@ public:
     uint32_t GetWaterEffectID(uint32_t type) const;
     void RenderLevelRefraction(float level, const std::set<uint32_t>& types, bool skip, const CVisibleCellSet& cells,
                                void* lists[3], bool batch);
+    // The level's colour and its mirror targets cleared, nothing drawn into them.
+    void ClearLevelMirrors(float level, const std::set<uint32_t>& types, const CVisibleCellSet& cells);
     bool BeginWaterEffect(uint32_t effect);
     void EndWaterEffect();
     bool BeginShoreWave(uint32_t id, uint32_t layer);

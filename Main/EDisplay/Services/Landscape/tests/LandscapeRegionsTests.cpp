@@ -124,6 +124,9 @@ public:
                                bool batch) override {
         m_Log.push_back("refraction " + Str(level) + " skip " + std::to_string(skip) + " batch " + std::to_string(batch));
     }
+    void ClearLevelMirrors(float level, const std::set<uint32_t>&, const ED::CVisibleCellSet&) override {
+        m_Log.push_back("mirrors cleared " + Str(level));
+    }
     bool BeginWaterEffect(float, uint32_t effect) override {
         m_Log.push_back("water effect " + std::to_string(effect));
         return Begins;
@@ -184,6 +187,7 @@ class LandscapeRegionsTest : public Kit::Testing::KitDeviceTest {
 protected:
     void Make(int32_t nodes, int64_t videoMemory = 256LL << 20) {
         m_Regions.reset();
+        m_Water.clear();
         m_Cache.reset();
         m_HiRes = std::make_unique<EGL::CTerrainHiRes>(nodes, nodes);
         m_LowRes = std::make_unique<EGL::CTerrainLowRes>((nodes - 1) / 4 + 1, (nodes - 1) / 4 + 1);
@@ -526,6 +530,51 @@ TEST_F(LandscapeRegionsTest, WaterPassesCallTheirNeighboursInOrder) {
     m_Neighbours.Ice = 0.5f;
     m_Regions->CollectFreezingWaterLevels(m_Set, levels);
     EXPECT_EQ(levels.size(), 2u);
+}
+
+// A spread start draws no water mirrors in its first frame (the targets are
+// only cleared), and every mirror from the second frame on; a screenshot and
+// simple water draw their first frame as any other.
+TEST_F(LandscapeRegionsTest, SpreadStartDrawsTheWaterMirrorsFromTheSecondFrame) {
+    void* lists[3] = {nullptr, nullptr, nullptr};
+    const auto waterFrame = [&] {
+        Frame();
+        m_Water[0]->Water = true;
+        m_Water[0]->Types = {1};
+        m_Log.clear();
+        m_Regions->RenderWater(m_Set, lists, true, 0);
+        Log mirrors;
+        for (const std::string& line : m_Log) {
+            if (line.find("refraction") == 0 || line.find("mirrors") == 0 || line.find("sky") == 0 ||
+                line.find("level") == 0) {
+                mirrors.push_back(line);
+            }
+        }
+        return mirrors;
+    };
+    const Log cleared = {"mirrors cleared 500", "level 0,0 500 effect 101"};
+    const Log drawn = {"refraction 500 skip 0 batch 1", "level 0,0 500 effect 101", "sky reflection 2000"};
+    ED::CLandscapeRegions::SetFineBakesPerFrame(2);
+    Make(65);
+    EXPECT_EQ(waterFrame(), cleared);
+    EXPECT_EQ(waterFrame(), drawn);
+    EXPECT_EQ(waterFrame(), drawn);
+    // A new landscape starts again.
+    Make(65);
+    EXPECT_EQ(waterFrame(), cleared);
+
+    m_Neighbours.Screenshot = true;
+    Make(65);
+    EXPECT_EQ(waterFrame(), drawn);
+    m_Neighbours.Screenshot = false;
+    m_Neighbours.SimpleWater = true;
+    Make(65);
+    EXPECT_EQ(waterFrame().front(), "refraction 500 skip 1 batch 1");
+
+    m_Neighbours.SimpleWater = false;
+    ED::CLandscapeRegions::SetFineBakesPerFrame(0);
+    Make(65);
+    EXPECT_EQ(waterFrame(), drawn);
 }
 
 TEST_F(LandscapeRegionsTest, DecalShadowAndFogPassesWrapTheirDraws) {
