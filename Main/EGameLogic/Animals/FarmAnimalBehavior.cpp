@@ -206,9 +206,15 @@ bool CFarmAnimalBehavior::CheckFarmAnimalProps() {
     return true;
 }
 
+void CFarmAnimalBehavior::SetRoaming(bool roaming) {
+    CEntity* entity = GetEntity();
+    if (auto* moving = entity != nullptr ? entity->AsMovingEntity() : nullptr) moving->SetRoaming(roaming);
+}
+
 void CFarmAnimalBehavior::InitFromProperties(CBehaviorProps* props) {
     CGrowFoodBehavior::InitFromProperties(props);
-    CheckFarmAnimalProps();
+    // An animal of a farm with a range keeps to it.
+    if (CheckFarmAnimalProps() && m_WanderRadius > 0.0f) SetRoaming(false);
 }
 
 void CFarmAnimalBehavior::InitAfterLoad(CBehaviorProps* props) {
@@ -363,6 +369,7 @@ void CFarmAnimalBehavior::DissolveDestination() {
 void CFarmAnimalBehavior::LeavePasture() {
     CEntity* entity = GetEntity();
     if (entity == nullptr) return;
+    SetRoaming(true);
     if (auto* moving = entity->AsMovingEntity()) moving->EndMovement(CMovingEntity::StateReached, 0);
     PastureSlot = 0;
     ResetGrowth();
@@ -405,7 +412,9 @@ void CFarmAnimalBehavior::EverySecond() {
     DissolveDestination();
     SkipDestinationClearing = true;
     CBuilding* found = FindPasture();
-    if (auto* pasture = dynamic_cast<CPasture*>(found)) {
+    auto* pasture = dynamic_cast<CPasture*>(found);
+    SetRoaming(pasture == nullptr);
+    if (pasture != nullptr) {
         GoToPasture(*pasture);
     } else if (found != nullptr) {
         GoToFarm(*found);

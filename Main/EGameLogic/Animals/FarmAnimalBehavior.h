@@ -120,6 +120,7 @@ public:
 
 private:
     bool CheckFarmAnimalProps();
+    void SetRoaming(bool roaming);
     uint32_t FarmPastureType() const;
     CPasture* ReservedPasture() const;
     CPasture* EnteredPasture() const;

@@ -41,6 +41,7 @@ public:
     static constexpr uint32_t kFlagStartOutsideSectors = 0x800;
     static constexpr uint32_t kFlagTargetSetFromOutside = 0x1000;
     static constexpr uint32_t kFlagHealingSuspended = 0x2000;
+    static constexpr uint32_t kFlagRoaming = 0x4000;
     static constexpr int32_t kTaskStateWaiting = 6;
     // How far a unit on repelling ground looks for a way off it.
     static constexpr float kRepellingSearchRadius = 100.0f;
@@ -134,6 +135,14 @@ public:
     // square is blocked (deleted when that is blocked too), else it plays
     // the animation (when one is given) and walks there.
     void LeaveRepellingGround(uint32_t animation, uint32_t category);
+
+    // Roaming: the unit has no fixed place to keep to (a farm animal out of
+    // its pasture, on its way to the farm or home).
+    // Kept in the flags, so it is saved with them.
+    bool IsRoaming() const { return (MovingEntityFlags & kFlagRoaming) != 0; }
+    void SetRoaming(bool roaming) {
+        MovingEntityFlags = roaming ? (MovingEntityFlags | kFlagRoaming) : (MovingEntityFlags & ~kFlagRoaming);
+    }
 
     // Waiting: the task state 6 for that many milliseconds.
     void SetTimeToWait(int32_t milliseconds);

@@ -252,6 +252,24 @@ TEST_F(FarmAnimalsTest, WithNowhereToGoASheepOnItsOwnLandStays) {
     }
 }
 
+// A sheep keeps to the range its farm gives it; sent off with no pasture to
+// go to it roams (kept through a save and load), and a plan for a pasture
+// of its player keeps it to that.
+TEST_F(FarmAnimalsTest, ASheepRoamsWhileItHasNoPastureToKeepTo) {
+    const uint32_t sheep = Make("A_X_Sheep01", 1500.0f, 1500.0f, 1);
+    ASSERT_NE(Behavior(sheep), nullptr);
+    const auto roaming = [&] { return Entity(sheep)->AsMovingEntity()->IsRoaming(); };
+    EXPECT_FALSE(roaming());
+    Turns(70);
+    EXPECT_TRUE(roaming());
+    Reload();
+    EXPECT_TRUE(roaming());
+    const uint32_t pasture = Make("B_SheepPasture", 3000.0f, 3000.0f, 1);
+    for (int32_t turn = 0; turn < 120 && !Reserves(sheep, pasture); ++turn) Turns(1);
+    ASSERT_TRUE(Reserves(sheep, pasture));
+    EXPECT_FALSE(roaming());
+}
+
 // Alarmed, a sheep holding a slot flees, and once its flight is under way
 // its slot is free; one without a slot is not alarmed.
 TEST_F(FarmAnimalsTest, AnAlarmedSheepInAPastureFleesAndGivesItsSlotUp) {
