@@ -32,6 +32,16 @@ using UndoMapTest::SSavedMap;
 
 class CWallUndoTest : public UndoMapTest::CUndoMapTest {
 protected:
+    // The walls below go south of the east's town, where the east's trade
+    // post stands: it is taken away first.
+    void SetUp() override {
+        UndoMapTest::CUndoMapTest::SetUp();
+        EGL::CEntityManager* manager = EGL::GetEntityManager();
+        EGL::CEntity* post = manager->LookupEntityByID(manager->GetEntityIDByScriptName("EastTradePost"));
+        ASSERT_NE(post, nullptr);
+        post->Delete(false);
+        Idle();
+    }
     // The sample map's pieces of the kind.
     static std::vector<uint32_t> Pieces(bool (*is)(uint32_t)) {
         std::vector<uint32_t> found;

@@ -244,6 +244,17 @@ std::set<uint32_t> LiveOfType(const char* type) {
     return ids;
 }
 
+// The gold in a player's headquarters and storehouse.
+uint32_t PlayersGold(const EGL::CEntityManager& manager, int32_t player, uint32_t gold) {
+    uint32_t total = 0;
+    for (const uint32_t id : {manager.GetHeadquartersID(player), manager.GetStoreHouseID(player)}) {
+        const EGL::CEntity* building = manager.LookupEntityByID(id);
+        const EGL::CStockBehavior* stock = building != nullptr ? EGL::GetOutStockBehavior(*building) : nullptr;
+        total += stock != nullptr ? stock->GetStoredAmount(gold) : 0u;
+    }
+    return total;
+}
+
 // Turns [from, to) of a run with their checks; `afterTurn` (when given)
 // looks at the world after each of them.
 void RunCheckedTurns(EGL::CGameLogic& logic, int32_t from, int32_t to, SRunFaults& faults,
@@ -808,15 +819,7 @@ TEST_F(SampleSettlementTest, AFestivalRunsItsSecondsAndClearsUpAndASaveDuringItC
     ASSERT_GT(costs.GetAmount(gold), 0u);
     // The player earns the festival's gold.
     castle->AddToTreasury(costs.GetAmount(gold));
-    const auto playersGold = [&] {
-        uint32_t total = 0;
-        for (const uint32_t id : {manager->GetHeadquartersID(1), manager->GetStoreHouseID(1)}) {
-            const EGL::CEntity* building = manager->LookupEntityByID(id);
-            const EGL::CStockBehavior* stock = building != nullptr ? EGL::GetOutStockBehavior(*building) : nullptr;
-            total += stock != nullptr ? stock->GetStoredAmount(gold) : 0u;
-        }
-        return total;
-    };
+    const auto playersGold = [&] { return PlayersGold(*manager, 1, gold); };
     const uint32_t goldBefore = playersGold();
     ASSERT_TRUE(market->CanStartFestival(0, true));
     const int32_t start = static_cast<int32_t>(m_Logic->GetCurrentTurn());
@@ -1130,15 +1133,7 @@ TEST_F(SampleSettlementTest, TheFarmsTradePostAndGoodMerchantOfTheMapWork) {
     auto* castle = EGL::CastToCastle(manager->LookupEntityByID(manager->GetHeadquartersID(1)));
     ASSERT_NE(castle, nullptr);
     castle->AddToTreasury(100);
-    const auto westGold = [&] {
-        uint32_t total = 0;
-        for (const uint32_t id : {manager->GetHeadquartersID(1), manager->GetStoreHouseID(1)}) {
-            const EGL::CEntity* building = manager->LookupEntityByID(id);
-            const EGL::CStockBehavior* stock = building != nullptr ? EGL::GetOutStockBehavior(*building) : nullptr;
-            total += stock != nullptr ? stock->GetStoredAmount(gold) : 0u;
-        }
-        return total;
-    };
+    const auto westGold = [&] { return PlayersGold(*manager, 1, gold); };
     const uint32_t goldBefore = westGold();
     const auto carriers = [] {
         std::set<uint32_t> ids = LiveOfType("U_ResourceMerchant");
