@@ -52,18 +52,19 @@ constexpr const char* kWanderTryFormat = "CAnimal::HandleTaskWander entity %d of
 Tw::CMemberTable& AnimalMemberTable() {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         using A = CAnimal;
+        constexpr uint32_t o = Tw::SerializationFlagOptional;
         Tw::InitMemberDescBaseClass<A, CMovingEntity>(b.Next(), nullptr, 0);
         Tw::InitMemberDescMemberObject<CAdaptiveSearchRange>(b.Next(), TW_MEMBER_OFFSET(A, FleeSearchRange),
-                                                             "FleeSearchRange", 0);
+                                                             "FleeSearchRange", o);
         Tw::InitMemberDescMemberObject<C2DVector>(b.Next(), TW_MEMBER_OFFSET(A, TerritoryCenter), "TerritoryCenter",
-                                                  0);
-        Tw::InitMemberDescMemberObject<C2DVector>(b.Next(), TW_MEMBER_OFFSET(A, FleeToPosition), "FleeToPosition", 0);
-        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(A, TerritoryRadius), "TerritoryRadius", 0);
-        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(A, NextSeasonCheckTurn), "NextSeasonCheckTurn", 0);
-        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(A, NextWanderTurn), "NextWanderTurn", 0);
-        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(A, FleeingEnabled), "FleeingEnabled", 0);
-        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(A, SeasonHandlingEnabled), "SeasonHandlingEnabled", 0);
-        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(A, UseDefaultTLIfNoTLSet), "UseDefaultTLIfNoTLSet", 0);
+                                                  o);
+        Tw::InitMemberDescMemberObject<C2DVector>(b.Next(), TW_MEMBER_OFFSET(A, FleeToPosition), "FleeToPosition", o);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(A, TerritoryRadius), "TerritoryRadius", o);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(A, NextSeasonCheckTurn), "NextSeasonCheckTurn", o);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(A, NextWanderTurn), "NextWanderTurn", o);
+        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(A, FleeingEnabled), "FleeingEnabled", o);
+        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(A, SeasonHandlingEnabled), "SeasonHandlingEnabled", o);
+        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(A, UseDefaultTLIfNoTLSet), "UseDefaultTLIfNoTLSet", o);
     });
     return table;
 }

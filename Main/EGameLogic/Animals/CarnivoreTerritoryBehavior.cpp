@@ -85,23 +85,24 @@ void TellMember(CEntity& member, const C2DVector& point) {
 }  // namespace
 
 void CCarnivoreTerritoryBehaviorProps::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    // Every member is required in a type file but the secondary prey.
     constexpr uint32_t kOptional = Tw::SerializationFlagOptional;
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         using P = CCarnivoreTerritoryBehaviorProps;
-        const auto id = [&b](size_t offset, uint32_t key, const char* name) {
-            Tw::InitIDMemberDescriptor(b.Next(), offset, key, name, kOptional);
+        const auto id = [&b](size_t offset, uint32_t key, const char* name, uint32_t flags = 0) {
+            Tw::InitIDMemberDescriptor(b.Next(), offset, key, name, flags);
         };
-        const auto real = [&b](size_t offset, const char* name) {
-            Tw::InitMemberDescFloat(b.Next(), offset, name, kOptional);
+        const auto real = [&b](size_t offset, const char* name, uint32_t flags = 0) {
+            Tw::InitMemberDescFloat(b.Next(), offset, name, flags);
         };
         Tw::InitMemberDescBaseClass<P, CBehaviorProps>(b.Next(), nullptr, 0);
         id(TW_MEMBER_OFFSET(P, PrimaryHuntableCategory), kEntityCategoriesIDManagerKey, "PrimaryHuntableCategory");
         real(TW_MEMBER_OFFSET(P, PrimaryHuntableValue), "PrimaryHuntableValue");
         id(TW_MEMBER_OFFSET(P, SecondaryHuntableCategory1), kEntityCategoriesIDManagerKey,
-           "SecondaryHuntableCategory1");
+           "SecondaryHuntableCategory1", kOptional);
         id(TW_MEMBER_OFFSET(P, SecondaryHuntableCategory2), kEntityCategoriesIDManagerKey,
-           "SecondaryHuntableCategory2");
-        real(TW_MEMBER_OFFSET(P, SecondaryHuntableValue), "SecondaryHuntableValue");
+           "SecondaryHuntableCategory2", kOptional);
+        real(TW_MEMBER_OFFSET(P, SecondaryHuntableValue), "SecondaryHuntableValue", kOptional);
         id(TW_MEMBER_OFFSET(P, FoodProviderCategory), kEntityCategoriesIDManagerKey, "FoodProviderCategory");
         real(TW_MEMBER_OFFSET(P, FoodProviderValue), "FoodProviderValue");
         id(TW_MEMBER_OFFSET(P, FoodGoodCategory), kGoodCategoriesIDManagerKey, "FoodGoodCategory");
@@ -126,19 +127,20 @@ void CCarnivoreTerritoryBehaviorProps::Serialize(Tw::ISerializer* serializer, ui
 // --- the behaviour --------------------------------------------------------------------------
 
 void CCarnivoreTerritoryBehavior::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    constexpr uint32_t kOptional = Tw::SerializationFlagOptional;
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         using B = CCarnivoreTerritoryBehavior;
         Tw::InitMemberDescBaseClass<B, CBehavior>(b.Next(), nullptr, 0);
-        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(B, CurrentHunger), "CurrentHunger", 0);
-        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(B, Hunting), "Hunting", 0);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(B, CurrentHunger), "CurrentHunger", kOptional);
+        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(B, Hunting), "Hunting", kOptional);
         Tw::InitMemberDescMemberObject<C2DVector>(b.Next(), TW_MEMBER_OFFSET(B, OldPointOfInterest),
-                                                  "OldPointOfInterest", 0);
-        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(B, OldMinWalkDistance), "OldMinWalkDistance", 0);
-        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(B, OldMaxWalkDistance), "OldMaxWalkDistance", 0);
-        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(B, ClosestEntity), "ClosestEntity", 0);
-        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(B, PreyStatus), "PreyStatus", 0);
+                                                  "OldPointOfInterest", kOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(B, OldMinWalkDistance), "OldMinWalkDistance", kOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(B, OldMaxWalkDistance), "OldMaxWalkDistance", kOptional);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(B, ClosestEntity), "ClosestEntity", kOptional);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(B, PreyStatus), "PreyStatus", kOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(B, CarcassType), kEntityTypesIDManagerKey,
-                                   "CarcassType", 0);
+                                   "CarcassType", kOptional);
     });
     table.Serialize(serializer, this);
     // A stored state outside the hunt's steps starts the hunt afresh.

@@ -39,21 +39,21 @@ void CHerbivoreTerritoryBehaviorProps::Serialize(Tw::ISerializer* serializer, ui
         using P = CHerbivoreTerritoryBehaviorProps;
         Tw::InitMemberDescBaseClass<P, CBehaviorProps>(b.Next(), nullptr, 0);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(P, RequiredResourceType), kGoodsIDManagerKey,
-                                   "RequiredResourceType", kOptional);
+                                   "RequiredResourceType", 0);
         Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(P, Migrates), "Migrates", kOptional);
-        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(P, DefaultTerritorySize), "DefaultTerritorySize",
-                                kOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(P, DefaultTerritorySize), "DefaultTerritorySize", 0);
     });
     table.Serialize(serializer, this);
 }
 
 void CHerbivoreTerritoryBehavior::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    constexpr uint32_t kOptional = Tw::SerializationFlagOptional;
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         using B = CHerbivoreTerritoryBehavior;
         Tw::InitMemberDescBaseClass<B, CBehavior>(b.Next(), nullptr, 0);
-        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(B, Migrates), "Migrates", 0);
+        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(B, Migrates), "Migrates", kOptional);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(B, SecondsToNextMigrationCheck),
-                                "SecondsToNextMigrationCheck", 0);
+                                "SecondsToNextMigrationCheck", kOptional);
     });
     table.Serialize(serializer, this);
 }

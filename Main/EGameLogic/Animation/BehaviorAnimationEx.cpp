@@ -26,6 +26,19 @@ const char* AnimationExName(uint32_t key, uint32_t id) {
     return names != nullptr && names->IsValidID(id) ? names->GetName(id).c_str() : "";
 }
 
+// The animation to restore: a block whose task args are read only when the
+// block is there (a saved state without it keeps none).
+class CAnimToRestoreMember final : public Tw::ISerializationSerialize {
+public:
+    void Serialize(Tw::ISerializer* serializer, void* pointer, const char* name, uint32_t flags) override {
+        const uint32_t version = serializer->BeginOfBlock(name, 1, 1, flags);
+        if (version != 0 || !serializer->IsReading()) {
+            static_cast<CTaskArgsAnimation*>(pointer)->CTaskArgsAnimation::Serialize(serializer, version);
+        }
+        serializer->EndOfBlock();
+    }
+};
+
 }  // namespace
 
 uint32_t ChooseCategoryAnimation(const char* caller, const CAnimCategory& category, const CEntity& entity) {
@@ -41,13 +54,16 @@ uint32_t ChooseCategoryAnimation(const char* caller, const CAnimCategory& catego
     return category.HasRandomAnims ? category.GetRandomAnim(entity.PlayerID) : category.Animation;
 }
 
-void CBehaviorAnimationEx::Serialize(Tw::ISerializer* serializer, uint32_t version) {
-    CBehaviorAnimation::Serialize(serializer, version);
-    serializer->SerializeID(AnimSet, Tw::GetIDManagerByKey(CAnimationSets::kAnimSetsKey), "AnimSet",
-                            Tw::SerializationFlagOptional);
-    const uint32_t restoreVersion = serializer->BeginOfBlock("AnimToRestore", 1, 1, Tw::SerializationFlagOptional);
-    if (restoreVersion != 0 || !serializer->IsReading()) AnimToRestore.Serialize(serializer, restoreVersion);
-    serializer->EndOfBlock();
+void CBehaviorAnimationEx::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        using B = CBehaviorAnimationEx;
+        constexpr uint32_t o = Tw::SerializationFlagOptional;
+        Tw::InitMemberDescBaseClass<B, CBehaviorAnimation>(b.Next(), nullptr, 0);
+        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(B, AnimSet), CAnimationSets::kAnimSetsKey, "AnimSet", o);
+        Tw::InitMemberDescriptor(b.Next(), Tw::MemberKindMemberObject, "AnimToRestore",
+                                 TW_MEMBER_OFFSET(B, AnimToRestore), 0, o, 0, new CAnimToRestoreMember());
+    });
+    table.Serialize(serializer, this);
 }
 
 void CBehaviorAnimationEx::AttachToEntity(uint32_t entityId) {

@@ -23,15 +23,15 @@ Tw::CMemberTable& FlyingEffectCreatorMemberTable() {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         constexpr uint32_t o = Tw::SerializationFlagOptional;
         Tw::InitMemberDescBaseClass<CFlyingEffectCreator, CEffectCreator>(b.Next(), nullptr, o);
-        Tw::InitMemberDescMemberObject<C2DVector>(b.Next(), TW_MEMBER_OFFSET(CFlyingEffectCreator, StartPos),
-                                                  "StartPos", o);
-        Tw::InitMemberDescMemberObject<C2DVector>(b.Next(), TW_MEMBER_OFFSET(CFlyingEffectCreator, TargetPos),
-                                                  "TargetPos", o);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CFlyingEffectCreator, StartHeight), "StartHeight", o);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CFlyingEffectCreator, StartHeightOffset),
                                 "StartHeightOffset", o);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CFlyingEffectCreator, EndHeightOffset), "EndHeightOffset",
                                 o);
+        Tw::InitMemberDescMemberObject<C2DVector>(b.Next(), TW_MEMBER_OFFSET(CFlyingEffectCreator, StartPos),
+                                                  "StartPos", o);
+        Tw::InitMemberDescMemberObject<C2DVector>(b.Next(), TW_MEMBER_OFFSET(CFlyingEffectCreator, TargetPos),
+                                                  "TargetPos", o);
     });
     return table;
 }

@@ -21,6 +21,8 @@ void CEffectFireProps::Serialize(Tw::ISerializer* serializer, uint32_t /*version
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CEffectFireProps, SpreadTime), "SpreadTime", o);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CEffectFireProps, SpreadDelay), "SpreadDelay", o);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(CEffectFireProps, SpreadRadius), "SpreadRadius", o);
+        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(CEffectFireProps, SoundID), kLogicSoundsIDManagerKey,
+                                   "SoundID", o);
     });
     table.Serialize(serializer, this);
 }

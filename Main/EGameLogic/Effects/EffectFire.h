@@ -16,14 +16,17 @@ public:
     static constexpr uint32_t kClassId = 0x08BA99D0u;
 
     uint32_t GetClassIdentifier() const override { return kClassId; }
-    // The effect props, then SpreadTime, SpreadDelay and SpreadRadius.  The
-    // fire's looping sound is the type's "SoundID" (a type file holds one
-    // element of that name).
+    // The effect props, then SpreadTime, SpreadDelay, SpreadRadius and the
+    // fire's looping sound.  A type file holds one "SoundID" element: the
+    // effect's sound and the fire's are read from it alike.
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
 
     int32_t SpreadTime = 300;
     int32_t SpreadDelay = 300;
     float SpreadRadius = 12.5f;
+    // The fire's own looping sound (hides the effect's, read from the same
+    // element).
+    uint32_t SoundID = 0;
 };
 
 class CEffectFire : public CEffect {

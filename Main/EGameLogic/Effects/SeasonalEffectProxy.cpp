@@ -34,6 +34,13 @@ void CSeasonalEffectProxyProps::Serialize(Tw::ISerializer* serializer, uint32_t 
     table.Serialize(serializer, this);
 }
 
+void CSeasonalEffectProxy::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        Tw::InitMemberDescBaseClass<CSeasonalEffectProxy, CEffect>(b.Next(), nullptr, 0);
+    });
+    table.Serialize(serializer, this);
+}
+
 void CSeasonalEffectProxyProps::CollectResourceIDs(SPreloadResourceIDs& lists) {
     CEffectProps::CollectResourceIDs(lists);
     for (const uint32_t type : {Effects.Default, Effects.Rain, Effects.Snow}) {

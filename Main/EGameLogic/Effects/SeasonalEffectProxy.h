@@ -38,6 +38,8 @@ class CSeasonalEffectProxy : public CEffect {
 public:
     static constexpr uint32_t kClassId = 0xA9F47397u;
     uint32_t GetClassIdentifier() const override { return kClassId; }
+    // The effect part; nothing of its own.
+    void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
 };
 
 // For a proxy type the member of its set that the logic's precipitation

@@ -202,10 +202,12 @@ void CSwarmEffect::UpdateTarget(uint32_t index) {
     DefaultTargets[index] = chosen->GetPosition();
 }
 
-void CBeeSwarmEffect::Serialize(Tw::ISerializer* serializer, uint32_t version) {
-    serializer->BeginOfBlock(nullptr, CSwarmEffect::GetSerializationVersion(), 1, Tw::SerializationFlagBaseClass);
-    CSwarmEffect::Serialize(serializer, version);
-    serializer->EndOfBlock();
+void CBeeSwarmEffect::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    // The table holds the swarm part only; the pursuit lists follow it.
+    static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        Tw::InitMemberDescBaseClass<CBeeSwarmEffect, CSwarmEffect>(b.Next(), nullptr, 0);
+    });
+    table.Serialize(serializer, this);
     BuildingSupport::SerializeStoredList(serializer, TargetEntities, "TargetEntities", kSwarmMaxStored * 64,
                                          Tw::SerializationFlagOptional,
                                          [&](int32_t& id) { serializer->SerializeInt32(id, "ID", 0); });

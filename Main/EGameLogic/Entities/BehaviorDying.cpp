@@ -88,6 +88,13 @@ uint32_t CBehaviorPropsDying::GetCorpseModel(uint32_t model) const {
 
 // ---- the behavior --------------------------------------------------------
 
+void CBehaviorDying::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        Tw::InitMemberDescBaseClass<CBehaviorDying, CBehavior>(b.Next(), nullptr, 0);
+    });
+    table.Serialize(serializer, this);
+}
+
 void CBehaviorDying::AttachToEntity(uint32_t entityId) {
     EntityID = static_cast<int32_t>(entityId);
     CEntity* entity = GetEntity();

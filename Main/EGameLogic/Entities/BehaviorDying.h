@@ -52,6 +52,8 @@ public:
     static constexpr uint32_t kNetEventDied = 0x23010;
 
     uint32_t GetClassIdentifier() const override { return kClassId; }
+    // The behavior part; nothing of its own.
+    void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
     void AttachToEntity(uint32_t entityId) override;
     void InitFromProperties(CBehaviorProps* props) override;
     void InitAfterLoad(CBehaviorProps* props) override;

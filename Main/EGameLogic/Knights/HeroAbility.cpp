@@ -49,7 +49,8 @@ EGL_HERO_ABILITY_ID(AbilityTribute);
 void CHeroAbility::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         Tw::InitMemberDescBaseClass<CHeroAbility, CBehavior>(b.Next(), nullptr, 0);
-        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CHeroAbility, SecondsCharged), "SecondsCharged", 0);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CHeroAbility, SecondsCharged), "SecondsCharged",
+                                Tw::SerializationFlagOptional);
     });
     table.Serialize(serializer, this);
 }

@@ -64,11 +64,12 @@ bool IsPositionBlocked(const C2DVector& position) {
 void CHeroBehavior::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         using C = CHeroBehavior;
+        constexpr uint32_t o = Tw::SerializationFlagOptional;
         Tw::InitMemberDescBaseClass<C, CBehavior>(b.Next(), nullptr, 0);
-        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(C, ResurrectionTimePassed), "ResurrectionTimePassed", 0);
-        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(C, SpawnTurn), "SpawnTurn", 0);
-        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(C, FriendNear), "FriendNear", 0);
-        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(C, EnemyNear), "EnemyNear", 0);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(C, ResurrectionTimePassed), "ResurrectionTimePassed", o);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(C, SpawnTurn), "SpawnTurn", o);
+        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(C, FriendNear), "FriendNear", o);
+        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(C, EnemyNear), "EnemyNear", o);
     });
     table.Serialize(serializer, this);
 }

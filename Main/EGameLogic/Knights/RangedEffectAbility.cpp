@@ -58,7 +58,8 @@ void CRangedEffectAbilityProps::Serialize(Tw::ISerializer* serializer, uint32_t 
 void CRangedEffectAbility::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         Tw::InitMemberDescBaseClass<CRangedEffectAbility, CHeroAbility>(b.Next(), nullptr, 0);
-        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CRangedEffectAbility, SecondsLeft), "SecondsLeft", 0);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CRangedEffectAbility, SecondsLeft), "SecondsLeft",
+                                Tw::SerializationFlagOptional);
     });
     table.Serialize(serializer, this);
 }

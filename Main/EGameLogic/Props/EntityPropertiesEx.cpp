@@ -8,11 +8,11 @@
 
 namespace EGL {
 
-void CEntityProperties::Serialize(Tw::ISerializer* serializer, uint32_t version) {
-    CEntityProps::Serialize(serializer, version);
+void CEntityProperties::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         using P = CEntityProperties;
         constexpr uint32_t optional = Tw::SerializationFlagOptional;
+        Tw::InitMemberDescBaseClass<P, CEntityProps>(b.Next(), nullptr, 0);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(P, DoodadEntity), kEntityTypesIDManagerKey, "DoodadEntity",
                                    optional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(P, SummerEffect), kEffectTypesIDManagerKey, "SummerEffect",

@@ -40,10 +40,17 @@ CStaticGoodTypeID s_DoodadRawFish("G_RawFish");
 // World units of a square of the territory grid.
 constexpr float kDoodadSquare = 100.0f;
 
+Tw::CMemberTable& DiscoverableResourceTable() {
+    static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        Tw::InitMemberDescBaseClass<CDiscoverableResource, CEntity>(b.Next(), nullptr, 0);
+    });
+    return table;
+}
+
 Tw::CMemberTable& ResourceDoodadTable() {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         using D = CResourceDoodad;
-        Tw::InitMemberDescBaseClass<D, CEntity>(b.Next(), nullptr, 0);
+        Tw::InitMemberDescBaseClass<D, CDiscoverableResource>(b.Next(), nullptr, 0);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(D, GoodType), kGoodsIDManagerKey, "GoodType",
                                    Tw::SerializationFlagOptional);
         Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(D, Capacity), "Capacity", Tw::SerializationFlagOptional);
@@ -94,6 +101,10 @@ void CDiscoverableResource::HandleEventDiscovered(Tw::CEvent& event) {
     const auto good = static_cast<int32_t>(GetResourceGoodType());
     logic->CallScriptCallback("GameCallback_ResourceDiscovered", 3, discovered->PlayerID, id, good, false);
     logic->CallScriptCallback("GameCallback_Feedback_ResourceDiscovered", 3, discovered->PlayerID, id, good, true);
+}
+
+void CDiscoverableResource::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    DiscoverableResourceTable().Serialize(serializer, this);
 }
 
 uint32_t CDiscoverableResource::GetResourceGoodType() const {

@@ -41,6 +41,8 @@ public:
 
     CDiscoverableResource();
     uint32_t GetClassIdentifier() const override { return kClassId; }
+    // The entity part; it keeps nothing of its own.
+    void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
 
     // The good of the type props (0 without resource props).
     virtual uint32_t GetResourceGoodType() const;

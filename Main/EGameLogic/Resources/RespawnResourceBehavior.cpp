@@ -20,7 +20,8 @@ namespace EGL {
 
 namespace {
 
-constexpr uint32_t kRespawnOptional = Tw::SerializationFlagOptional;
+// The rate members are required in type files and saved states alike.
+constexpr uint32_t kRespawnRequired = 0;
 
 bool IsSpawnValid(float spawn) { return std::isfinite(spawn) && spawn >= 0.0f; }
 
@@ -30,11 +31,11 @@ void CRespawnResourceBehaviorProps::Serialize(Tw::ISerializer* serializer, uint3
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         using P = CRespawnResourceBehaviorProps;
         Tw::InitMemberDescBaseClass<P, CBehaviorProps>(b.Next(), nullptr, 0);
-        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(P, MaxCapacity), "MaxCapacity", kRespawnOptional);
-        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(P, MinSpawn), "MinSpawn", kRespawnOptional);
-        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(P, MaxSpawn), "MaxSpawn", kRespawnOptional);
+        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(P, MaxCapacity), "MaxCapacity", kRespawnRequired);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(P, MinSpawn), "MinSpawn", kRespawnRequired);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(P, MaxSpawn), "MaxSpawn", kRespawnRequired);
         Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(P, MaxSpawnCapacity), "MaxSpawnCapacity",
-                                 kRespawnOptional);
+                                 kRespawnRequired);
     });
     table.Serialize(serializer, this);
 }
@@ -45,12 +46,12 @@ void CRespawnResourceBehavior::Serialize(Tw::ISerializer* serializer, uint32_t /
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         using B = CRespawnResourceBehavior;
         Tw::InitMemberDescBaseClass<B, CBehavior>(b.Next(), nullptr, 0);
-        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(B, CurrentSpawn), "CurrentSpawn", kRespawnOptional);
-        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(B, MaxCapacity), "MaxCapacity", kRespawnOptional);
-        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(B, MinSpawn), "MinSpawn", kRespawnOptional);
-        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(B, MaxSpawn), "MaxSpawn", kRespawnOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(B, CurrentSpawn), "CurrentSpawn", kRespawnRequired);
+        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(B, MaxCapacity), "MaxCapacity", kRespawnRequired);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(B, MinSpawn), "MinSpawn", kRespawnRequired);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(B, MaxSpawn), "MaxSpawn", kRespawnRequired);
         Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(B, MaxSpawnCapacity), "MaxSpawnCapacity",
-                                 kRespawnOptional);
+                                 kRespawnRequired);
     });
     table.Serialize(serializer, this);
 }
@@ -156,6 +157,13 @@ void CRespawnResourceBehavior::HandleEventCurrentAmount(Tw::CEvent& event) {
 }
 
 // ---- refilling a resource doodad ------------------------------------------------
+
+void CRefillResourceBehavior::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        Tw::InitMemberDescBaseClass<CRefillResourceBehavior, CRespawnResourceBehavior>(b.Next(), nullptr, 0);
+    });
+    table.Serialize(serializer, this);
+}
 
 void CRefillResourceBehavior::AttachToEntity(uint32_t entityId) {
     CRespawnResourceBehavior::AttachToEntity(entityId);

@@ -104,6 +104,8 @@ public:
     static constexpr uint32_t kClassId = 0x074234EDu;
 
     uint32_t GetClassIdentifier() const override { return kClassId; }
+    // The rate engine's part; nothing of its own.
+    void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
     void AttachToEntity(uint32_t entityId) override;
     int32_t GetCurrentAmount() const override;
     bool SpawnOne() override;

@@ -69,8 +69,9 @@ void CRespawnResourceBlockingEntityBehavior::Serialize(Tw::ISerializer* serializ
         Tw::InitMemberDescBaseClass<B, CBehavior>(b.Next(), nullptr, 0);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(B, SecondsCounter), "SecondsCounter", kBlockingOptional);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(B, TargetSeconds), "TargetSeconds", kBlockingOptional);
-        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(B, OriginalEntityType), kEntityTypesIDManagerKey,
-                                   "OriginalEntityType", kBlockingOptional);
+        // Saved as the number, as the replaceable entity keeps it.
+        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(B, OriginalEntityType), "OriginalEntityType",
+                                 kBlockingOptional);
     });
     table.Serialize(serializer, this);
 }

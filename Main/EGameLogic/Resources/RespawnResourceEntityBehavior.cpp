@@ -48,7 +48,7 @@ void CRespawnResourceEntityBehaviorProps::Serialize(Tw::ISerializer* serializer,
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         using P = CRespawnResourceEntityBehaviorProps;
         Tw::InitMemberDescBaseClass<P, CRespawnResourceBehaviorProps>(b.Next(), nullptr, 0);
-        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(P, SpawnRange), "SpawnRange", kSpawnerOptional);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(P, SpawnRange), "SpawnRange", 0);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(P, MinScale), "MinScale", kSpawnerOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(P, MaxScale), "MaxScale", kSpawnerOptional);
         Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(P, SpawnBattalion), "SpawnBattalion", kSpawnerOptional);

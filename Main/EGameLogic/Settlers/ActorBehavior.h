@@ -16,6 +16,8 @@ public:
     static constexpr uint32_t kClassId = 0x1A7D55F5u;
 
     uint32_t GetClassIdentifier() const override { return kClassId; }
+    // The civil-unit part; nothing of its own.
+    void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
     int32_t GetWorkplaceAttachmentType() const override { return ATTACHMENT_ACTOR_WORKPLACE; }
 };
 

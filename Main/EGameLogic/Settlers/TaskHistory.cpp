@@ -89,6 +89,7 @@ void CTaskHistory::HandleTaskPushEntry(CTaskArgsTaskHistoryEntry& task) {
 
 void CTaskHistory::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        Tw::InitMemberDescBaseClass<CTaskHistory, CBehavior>(b.Next(), nullptr, 0);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CTaskHistory, UpcomingIdleReason), "UpcomingIdleReason",
                                 kHistoryOptional);
     });

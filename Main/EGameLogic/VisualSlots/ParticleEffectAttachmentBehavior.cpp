@@ -23,32 +23,12 @@ namespace EGL {
 
 void CParticleEffectAttachmentBehavior::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
-        Tw::InitMemberDescBaseClass<CParticleEffectAttachmentBehavior, CBehavior>(b.Next(), nullptr, 0);
+        using B = CParticleEffectAttachmentBehavior;
+        Tw::InitMemberDescBaseClass<B, CBehavior>(b.Next(), nullptr, 0);
+        Tw::InitMemberDescMemberObject<CSlotParticleEffectAttachment>(b.Next(), TW_MEMBER_OFFSET(B, Args), "Slot",
+                                                                      Tw::SerializationFlagOptional);
     });
     table.Serialize(serializer, this);
-    constexpr uint32_t o = Tw::SerializationFlagOptional;
-    serializer->BeginOfBlock("Slot", 1, 1, o);
-    serializer->BeginOfBlock("ParticleEffectAttachmentArgs", 1, 1, o);
-    // All five places are written; a stored list is read as far as it
-    // goes (the places it lacks stay empty) and what lies beyond five is
-    // read past.
-    const uint32_t count = serializer->BeginOfCollection("AttachedEffects", kPlaces, o);
-    const uint32_t stored = serializer->IsReading() ? count : kPlaces;
-    if (stored > serializer->GetInputBytesLeft()) {
-        Tw::ThrowFormattedError("%u entries in AttachedEffects, more than the data holds", stored);
-    }
-    for (uint32_t i = 0; i < stored; ++i) {
-        SSlotArgsParticleEffectAttachment::SEntry surplus;
-        SSlotArgsParticleEffectAttachment::SEntry& entry = i < kPlaces ? Args.Entries[i] : surplus;
-        serializer->BeginOfBlock("AttachedEffect", 1, 1, o);
-        serializer->SerializeInt32(entry.StartTurn, "StartTurn", o);
-        serializer->SerializeInt32(entry.EffectType, "EffectType", o);
-        serializer->SerializeInt32(entry.Duration, "Duration", o);
-        serializer->EndOfBlock();
-    }
-    serializer->EndOfCollection();
-    serializer->EndOfBlock();
-    serializer->EndOfBlock();
 }
 
 void CParticleEffectAttachmentBehavior::AttachToEntity(uint32_t entityId) {

@@ -8,6 +8,7 @@
 
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/DisplaySlots.h"
+#include "EGameLogic/VisualSlots/SlotRecords.h"
 
 namespace Tw {
 class CEvent;
@@ -21,15 +22,13 @@ class CParticleEffectAttachmentBehavior : public CBehavior, public CParticleEffe
 public:
     static constexpr uint32_t kClassId = 0xAAC20EB7u;
     static constexpr uint32_t kEventAttach = 0x20020;
-    static constexpr uint32_t kPlaces = 5;
+    static constexpr uint32_t kPlaces = CSlotParticleEffectAttachment::kPlaces;
     // What the attachment slot answers to the display's question for its
     // kind.
     static constexpr uint32_t kSlotKind = 0x74C50BC7u;
 
     uint32_t GetClassIdentifier() const override { return kClassId; }
-    // The behavior, then the block "Slot" with the block
-    // "ParticleEffectAttachmentArgs", whose collection "AttachedEffects"
-    // holds exactly five "AttachedEffect" blocks.
+    // The behavior and its slot record "Slot".
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
     void AttachToEntity(uint32_t entityId) override;
     void CopyArgs(SSlotArgsParticleEffectAttachment& args) const override { args = Args; }
@@ -40,7 +39,7 @@ public:
     // own duration for 0; places beyond the fifth are ignored.
     void AttachEffect(uint32_t place, uint32_t effectType, int32_t duration);
 
-    SSlotArgsParticleEffectAttachment Args;
+    CSlotParticleEffectAttachment Args;
 
 private:
     void HandleAttach(Tw::CEvent& event);

@@ -15,15 +15,12 @@ namespace EGL {
 
 void CParticleEffectSwitchBehavior::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
-        Tw::InitMemberDescBaseClass<CParticleEffectSwitchBehavior, CBehavior>(b.Next(), nullptr, 0);
+        using B = CParticleEffectSwitchBehavior;
+        Tw::InitMemberDescBaseClass<B, CBehavior>(b.Next(), nullptr, 0);
+        Tw::InitMemberDescMemberObject<CSlotParticleEffectSwitch>(b.Next(), TW_MEMBER_OFFSET(B, Args), "Slot",
+                                                                  Tw::SerializationFlagOptional);
     });
     table.Serialize(serializer, this);
-    constexpr uint32_t o = Tw::SerializationFlagOptional;
-    serializer->BeginOfBlock("Slot", 1, 1, o);
-    serializer->BeginOfBlock("ParticleEffectSwitchArgs", 1, 1, o);
-    serializer->SerializeUInt32(Args.Mask, "OnOffBits", o);
-    serializer->EndOfBlock();
-    serializer->EndOfBlock();
 }
 
 void CParticleEffectSwitchBehavior::AttachToEntity(uint32_t entityId) {

@@ -6,6 +6,7 @@
 
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/DisplaySlots.h"
+#include "EGameLogic/VisualSlots/SlotRecords.h"
 
 namespace Tw {
 class CEvent;
@@ -24,14 +25,13 @@ public:
     static constexpr uint32_t kSlotKind = 0x50DC5577u;
 
     uint32_t GetClassIdentifier() const override { return kClassId; }
-    // The behavior, then the block "Slot" with the block
-    // "ParticleEffectSwitchArgs" (OnOffBits).
+    // The behavior and its slot record "Slot".
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
     void AttachToEntity(uint32_t entityId) override;
     void CopyArgs(SSlotArgsParticleEffectSwitch& args) const override { args = Args; }
     uint32_t GetSlotKind() const { return kSlotKind; }
 
-    SSlotArgsParticleEffectSwitch Args;
+    CSlotParticleEffectSwitch Args;
 
 private:
     void HandleTaskOn(CTaskArgs& task);

@@ -13,20 +13,12 @@ namespace EGL {
 
 void CUVAnimBehavior::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
-        Tw::InitMemberDescBaseClass<CUVAnimBehavior, CBehavior>(b.Next(), nullptr, 0);
+        using B = CUVAnimBehavior;
+        Tw::InitMemberDescBaseClass<B, CBehavior>(b.Next(), nullptr, 0);
+        Tw::InitMemberDescMemberObject<CSlotUVAnims>(b.Next(), TW_MEMBER_OFFSET(B, Args), "SlotUVAnims",
+                                                     Tw::SerializationFlagOptional);
     });
     table.Serialize(serializer, this);
-    constexpr uint32_t o = Tw::SerializationFlagOptional;
-    static const char* const kNames[4] = {"Active0", "Active1", "Active2", "Active3"};
-    serializer->BeginOfBlock("SlotUVAnims", 1, 1, o);
-    serializer->BeginOfBlock("SlotArgsUVAnims", 1, 1, o);
-    for (int i = 0; i < 4; ++i) {
-        bool active = Args.Layers[i] != 0;
-        serializer->SerializeBool(active, kNames[i], o);
-        Args.Layers[i] = active ? 1 : 0;
-    }
-    serializer->EndOfBlock();
-    serializer->EndOfBlock();
 }
 
 void CUVAnimBehavior::AttachToEntity(uint32_t entityId) {
@@ -45,6 +37,6 @@ void CUVAnimBehavior::HandleSetUVAnim(Tw::CEvent& event) {
     Args.Layers[anim->SlotIndex] = anim->Activate ? 1 : 0;
 }
 
-void CUVAnimBehavior::HandleAllOff(Tw::CEvent& /*event*/) { Args = SSlotArgsUVAnims{}; }
+void CUVAnimBehavior::HandleAllOff(Tw::CEvent& /*event*/) { Args = CSlotUVAnims{}; }
 
 }  // namespace EGL

@@ -6,6 +6,7 @@
 
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/DisplaySlots.h"
+#include "EGameLogic/VisualSlots/SlotRecords.h"
 
 namespace Tw {
 class CEvent;
@@ -20,13 +21,12 @@ public:
     static constexpr uint32_t kEventAllUVAnimsOff = 0x20026;
 
     uint32_t GetClassIdentifier() const override { return kClassId; }
-    // The behavior, then the block "SlotUVAnims" with the block
-    // "SlotArgsUVAnims" (Active0 .. Active3).
+    // The behavior and its slot record "SlotUVAnims".
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
     void AttachToEntity(uint32_t entityId) override;
     void CopyArgs(SSlotArgsUVAnims& args) const override { args = Args; }
 
-    SSlotArgsUVAnims Args;
+    CSlotUVAnims Args;
 
 private:
     void HandleSetUVAnim(Tw::CEvent& event);
