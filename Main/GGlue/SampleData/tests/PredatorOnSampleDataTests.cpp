@@ -121,6 +121,7 @@ TEST_F(PredatorTest, ThePredatorLooksForPreyOnlyNearItsDen) {
         C2DVector At;
         float HuntingRadius;
         bool Looks;
+        bool Blocked = false;  // the predator's square and those around it
     };
     const uint32_t predator = MakeDen(3000.0f, 3000.0f);
     ASSERT_NE(predator, 0u);
@@ -132,12 +133,20 @@ TEST_F(PredatorTest, ThePredatorLooksForPreyOnlyNearItsDen) {
         {"inside the radius", C2DVector(3000.0f + radius - 200.0f, 3000.0f), radius, true},
         {"outside the radius", C2DVector(3000.0f + radius + 200.0f, 3000.0f), radius, false},
         {"a den without a radius", C2DVector(3500.0f, 3000.0f), 0.0f, false},
+        {"a square of no player sector", C2DVector(3550.0f, 3050.0f), radius, false, true},
     };
     CFlockingBehavior* flock = Flock(predator);
     auto* heard = new CEventRecorder({CFlockingBehavior::kEventAttackRequest});
     Entity(predator)->AddBehavior(heard);
     for (const SCase& c : cases) {
         props->DefaultTerritorySize = c.HuntingRadius;
+        if (c.Blocked) {
+            EPath::CGridManipulator blocked =
+                EGL::GetLogicLandscape()->GetPathfindingSystem().MakeManipulator(EPath::CellBlocked);
+            for (int32_t y = 29; y < 32; ++y) {
+                for (int32_t x = 34; x < 37; ++x) blocked.Set(x, y);
+            }
+        }
         const uint32_t soldier = Make("U_MilitarySword", c.At.X, c.At.Y + 400.0f, 1);
         heard->Events.clear();
         HoldThroughALook(predator, c.At, heard);
