@@ -226,14 +226,20 @@ TEST_F(PredatorTest, APredatorAmongSoldiersRunsTheSameAfterASaveAndLoadHalfway) 
     Turns(2);
     const std::string start = WriteSnapshot("predator-start");
     ASSERT_FALSE(start.empty());
-    // The run sees the predator attack.
-    int32_t attackTurns = 0;
+    // The run sees the predator attack and, after the cool-down, flock
+    // again.
+    int32_t attacks = 0;
+    int32_t flocksAgain = 0;
+    bool active = true;
     for (int32_t turn = 0; turn < 3000; ++turn) {
         Turns(1);
         const CFlockingBehavior* flock = Flock(predator);
-        if (flock != nullptr && !flock->IsFlockActive()) ++attackTurns;
+        if (flock == nullptr || flock->IsFlockActive() == active) continue;
+        active = !active;
+        ++(active ? flocksAgain : attacks);
     }
-    EXPECT_GT(attackTurns, 0);
+    EXPECT_GT(attacks, 0);
+    EXPECT_GT(flocksAgain, 0);
     const std::string straight = WriteSnapshot("predator-straight");
     Restore(start);
     Turns(1500);
