@@ -103,6 +103,11 @@ public:
     void SetHunger(float hunger) override;
 
     const CCarnivoreTerritoryBehaviorProps* GetCarnivoreProps() const { return m_CarnivoreProps; }
+    // The radius around the den in which its predators look for prey of
+    // their own: the territory size (0 without props).
+    float GetHuntingRadius() const {
+        return m_CarnivoreProps != nullptr ? m_CarnivoreProps->DefaultTerritorySize : 0.0f;
+    }
     // The linked prey (or carcass) and raided building; null when none.
     CEntity* GetPrey() const;
     CEntity* GetProvider() const;

@@ -19,9 +19,13 @@
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Landscape/LogicLandscape.h"
 #include "EGameLogic/Landscape/PlayerSectorPredicates.h"
+#include "EGameLogic/Military/StationaryFightBehavior.h"
+#include "EGameLogic/Military/StationaryFightBehaviorProps.h"
 #include "EGameLogic/MovingEntities/OccupationGrid.h"
 #include "EGameLogic/Paths/WalkDistance.h"
+#include "EGameLogic/Predicates/CompositePredicates.h"
 #include "EGameLogic/Predicates/StatePredicates.h"
+#include "EGameLogic/Predicates/TypePredicates.h"
 #include "EGameLogic/Props/LogicProperties.h"
 #include "EGameLogic/Resources/RespawnResourceBehavior.h"
 #include "EGameLogic/Resources/RespawnResourceEntityBehavior.h"
@@ -63,7 +67,11 @@ constexpr uint32_t kFlockMateMask = (1u << 4) | (1u << 5) | (1u << 6);
 constexpr uint32_t kFlockSeparationMask = 0x7Eu;
 constexpr float kFlockWorldMargin = 100.0f;
 constexpr int32_t kFlockPointOfInterestInterval = 20;
-constexpr uint32_t kEventPostInitDone = 0x2008E;
+constexpr uint32_t kEventPostInitDone = CFlockingBehavior::kEventFightStop;
+// Military units walk as soldiers and settlers.
+constexpr uint32_t kFlockPreyMask = (1u << 1) | (1u << 2) | (1u << 3);
+// A predator looks whether it is near its den on one turn in this many.
+constexpr uint32_t kFlockNearDenPeriod = 10;
 // The enemy search looks again every so many turns at its smallest radius,
 // and has two radii up to the flee distance.
 constexpr int32_t kFlockEnemySearchFrequency = 5;
@@ -384,6 +392,7 @@ void CFlockingBehavior::AttachToEntity(uint32_t entityId) {
     entity->AddEventHandler(EVENT_INITIALIZATION_COMPLETE, NewHandler<Tw::CEvent>(this, &F::HandleEventInitComplete));
     entity->AddEventHandler(EVENT_ENTITY_DYING, NewHandler<Tw::CEvent>(this, &F::HandleEventDying));
     entity->AddEventHandler(kEventSpawnerCount, NewHandler<Tw::CEvent>(this, &F::HandleEventSpawnerCount));
+    entity->AddEventHandler(kEventAttackRequest, NewHandler<Tw::CEvent>(this, &F::HandleEventAttackRequest));
     entity->AddTaskHandler(TASK_START_FLOCKING, NewHandler<CTaskArgs>(this, &F::HandleTaskStartFlocking));
     entity->AddTaskHandler(TASK_UPDATE_POSITION_IN_FLOCK, NewHandler<CTaskArgs>(this, &F::HandleTaskUpdatePosition));
     entity->AddTaskHandler(TASK_END_FLOCKING, NewHandler<CTaskArgs>(this, &F::HandleTaskEndFlocking));
@@ -449,7 +458,7 @@ void CFlockingBehavior::InitAfterLoad(CBehaviorProps* props) {
     if (m_Movement != nullptr) m_Movement->SetTileCost(&PathTileCost, this);
 }
 
-void CFlockingBehavior::HandleEventInitComplete(Tw::CEvent& /*event*/) {
+void CFlockingBehavior::HandleEventInitComplete(Tw::CEvent& event) {
     CEntity* entity = GetEntity();
     if (entity == nullptr || m_FlockProps == nullptr) return;
     m_Movement = entity->GetBehavior<CAnimalMovementBehavior>();
@@ -459,8 +468,30 @@ void CFlockingBehavior::HandleEventInitComplete(Tw::CEvent& /*event*/) {
     }
     // Every walk of the animal is searched with its own cost.
     m_Movement->SetTileCost(&PathTileCost, this);
+    const auto* complete = dynamic_cast<const CEventInitializationComplete*>(&event);
+    const bool loading = complete != nullptr && complete->IsAfterDeserialization;
+    if (IsPredator()) {
+        const auto* fight = entity->GetBehavior<CStationaryFightBehavior>();
+        const auto* fightProps =
+            fight != nullptr ? dynamic_cast<const CStationaryFightBehaviorProps*>(fight->GetProps()) : nullptr;
+        m_AttackDistance = fightProps != nullptr ? fightProps->GetLargestMaxRange() : 0.0f;
+        if (!std::isfinite(m_AttackDistance) || m_AttackDistance < 0.0f) m_AttackDistance = 0.0f;
+        if (!loading) {
+            CarnivoreAttackSearchRange.SetMinSearchFrequency(1);
+            CarnivoreAttackSearchRange.SetMinRange(m_AttackDistance / kPreySearchSteps);
+        }
+        // The end of the steps is not saved with them.
+        CarnivoreAttackSearchRange.SetMaxRange(m_AttackDistance);
+    }
+    // A loaded animal keeps the fight it was in.
+    if (loading) return;
     Tw::CEvent done(kEventPostInitDone);
     entity->HandleEvent(done);
+}
+
+bool CFlockingBehavior::IsPredator() const {
+    const CEntity* entity = GetEntity();
+    return entity != nullptr && entity->GetAccessCategory() == CAnimal::kAccessCategoryCarnivore;
 }
 
 CAnimal* CFlockingBehavior::Animal() const {
@@ -704,6 +735,11 @@ void CFlockingBehavior::ExecuteTurn(int32_t turn) {
     m_Ground = ClassifyGround(*animal, animal->GetPosition(), 0);
     if (m_Ground != GroundIce && m_Ground != GroundUnreachable) LastIceFreePosition = animal->GetPosition();
     const float toTarget = animal->GetPosition().GetSquaredDistance(animal->TargetPos);
+    if (IsPredator()) {
+        UpdateNearDen(*animal, turn);
+        SearchPrey(*animal, turn);
+        if (animal->IsRemoved() || (FlockingBehaviorFlags & kFlagEnabled) == 0) return;
+    }
     if (IgnoreFearTurns > 0) --IgnoreFearTurns;
     SearchEnemies(turn);
     if (animal->IsRemoved()) return;
@@ -784,6 +820,86 @@ void CFlockingBehavior::UpdateSpeedFactors(float squaredDistanceToTarget) {
         SpeedModifier = std::max(SpeedModifier - step, WantedSpeedModifier);
     }
     if (m_Movement != nullptr) m_Movement->FlockingSpeedModifier = SpeedModifier;
+}
+
+// --- prey and attacks ------------------------------------------------------------------------
+
+void CFlockingBehavior::UpdateNearDen(CAnimal& animal, int32_t turn) {
+    if (static_cast<uint32_t>(turn) % kFlockNearDenPeriod != animal.GetID() % kFlockNearDenPeriod) return;
+    CEntity* spawner = LiveEntity(SpawnerOf(animal));
+    const CCarnivoreTerritoryBehavior* den = CarnivoreTerritoryOf(spawner);
+    const float radius = den != nullptr ? den->GetHuntingRadius() : 0.0f;
+    const bool near = radius > 0.0f && OwnSector(animal) != 0 &&
+                      animal.GetPosition().GetSquaredDistance(spawner->GetPosition()) <= radius * radius;
+    FlockingBehaviorFlags = near ? FlockingBehaviorFlags | kFlagNearDen : FlockingBehaviorFlags & ~kFlagNearDen;
+}
+
+void CFlockingBehavior::SearchPrey(CAnimal& animal, int32_t turn) {
+    if ((FlockingBehaviorFlags & kFlagNearDen) == 0 || !CarnivoreAttackSearchRange.BeginSearch(turn)) return;
+    if (OwnSector(animal) == 0) {
+        CarnivoreAttackSearchRange.Adapt();
+        return;
+    }
+    const CAlivePredicate alive;
+    const CVisiblePredicate visible;
+    const CEntityCategoryPredicate military(kPreyCategory);
+    const CAttackablePredicate attackable;
+    TStaticEntityPredicateConjunction<4> prey;
+    prey.Add(&alive);
+    prey.Add(&visible);
+    prey.Add(&military);
+    prey.Add(&attackable);
+    CWalkDistanceLess nearest(animal.PlayerID, animal.GetPlayerSectorType(), animal.GetPosition(),
+                              CDistanceCompare::kUnreachable, animal.GetBlockSize());
+    FindNearestEntity(nearest, animal.GetPosition(), CarnivoreAttackSearchRange.GetRange(), kFlockPreyMask, &prey);
+    const CEntity* found = nearest.GetBest();
+    if (found != nullptr) CarnivoreAttackSearchRange.NoteFoundDistance(nearest.GetBestDistance());
+    CarnivoreAttackSearchRange.Adapt();
+    if (found == nullptr || !(nearest.GetBestDistance() <= m_AttackDistance)) return;
+    CEvent1Entity request(kEventAttackRequest, static_cast<int32_t>(found->GetID()));
+    animal.HandleEvent(request);
+}
+
+bool CFlockingBehavior::RequestAttack(uint32_t prey) {
+    CAnimal* animal = Animal();
+    if (animal == nullptr || (animal->EntityFlags & CEntity::kFlagAttackable) == 0 || !IsPredator()) return false;
+    CEntity* target = LiveEntity(prey);
+    if (target == nullptr || target->CastToBuilding() != nullptr || !IsInsideEntityWorld(target->GetPosition()) ||
+        SectorAt(*animal, target->GetPosition()) == 0) {
+        return false;
+    }
+    FlockingBehaviorFlags &= ~kFlagCoolDown;
+    if ((FlockingBehaviorFlags & kFlagEnabled) != 0) StartAttack(*animal);
+    return true;
+}
+
+void CFlockingBehavior::StartAttack(CAnimal& animal) {
+    FlockingBehaviorFlags &= ~kFlagCoolDown;
+    const bool enabled = (FlockingBehaviorFlags & kFlagEnabled) != 0;
+    Tw::CEvent takeOver(kEventFightTakeOver);
+    if (animal.CurrentTaskState == kTaskStateFight) {
+        if (!enabled) return;
+        SetEnabled(false, GetLogicTurn());
+        animal.HandleEvent(takeOver);
+        return;
+    }
+    animal.HandleEvent(takeOver);
+    if (animal.CurrentTaskState != kTaskStateFight) return;
+    if (enabled) {
+        SetEnabled(false, GetLogicTurn());
+        PostToSpawner(kEventSpawnerStopHunting);
+    }
+    // Stopping the flock's walk may have left the fight state: the fight
+    // takes over again and defends from where the animal stands.
+    Tw::CEvent again(kEventFightTakeOver);
+    animal.HandleEvent(again);
+    CQueuedEvent order(kOrderStationaryFight);
+    animal.HandleEvent(order);
+}
+
+void CFlockingBehavior::HandleEventAttackRequest(Tw::CEvent& event) {
+    const auto* request = dynamic_cast<const CEvent1Entity*>(&event);
+    if (request != nullptr && request->EntityID > 0) RequestAttack(static_cast<uint32_t>(request->EntityID));
 }
 
 // --- the attack cool-down ---------------------------------------------------------------------

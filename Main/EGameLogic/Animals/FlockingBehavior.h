@@ -21,6 +21,11 @@
 // when there is none in sight).  A step into a crowd is dropped, a point of
 // interest round a long way is walked to straight, and the path search
 // shuns the squares near known enemies.
+// A predator (an animal of the carnivore access category with a stationary
+// fight behaviour) near its den looks, within the attack range of its
+// fight behaviour, for the nearest military unit on foot and attacks it:
+// flocking goes off and the fight behaviour takes over until the attack's
+// cool-down has passed.
 //
 // EGL::CFlockingBehaviorProps are its type properties.
 
@@ -114,6 +119,19 @@ public:
     static constexpr uint32_t kEventFlockLeaderGone = 0x200CB;
     static constexpr uint32_t kEventAttackCoolDown = 0x200F4;
     static constexpr uint32_t kEventSpawnerCount = 0x2011C;
+    // The attack request (EGL::CEvent1Entity with the prey), the fight
+    // behaviour's stop and take-over, and the spawner's hunt stop.
+    static constexpr uint32_t kEventAttackRequest = 0x14005;
+    static constexpr uint32_t kEventFightStop = 0x2008E;
+    static constexpr uint32_t kEventFightTakeOver = 0x2008F;
+    static constexpr uint32_t kEventSpawnerStopHunting = 0x200F5;
+    static constexpr uint32_t kOrderStationaryFight = 0x30004;
+    // A predator attacks military units; its prey search has this many
+    // radius steps up to its attack range.
+    static constexpr uint32_t kPreyCategory = 18;
+    static constexpr float kPreySearchSteps = 20.0f;
+    // The task state of a unit the fight behaviour controls.
+    static constexpr int32_t kTaskStateFight = 9;
     // Flag bits.
     static constexpr uint32_t kFlagPointOfInterestSet = 0x1;
     static constexpr uint32_t kFlagUpdatesRunning = 0x2;
@@ -198,6 +216,16 @@ public:
     static int32_t PathTileCost(const EPath::STile& from, const EPath::STile& to, void* flocking);
     // FleeDistance, or the animal type's shy range when negative.
     float GetFleeDistance() const { return m_FleeDistance; }
+
+    // Predators: animals of the carnivore access category.
+    bool IsPredator() const;
+    // The attack range of the predator's stationary fight behaviour (0
+    // without one), known from the initialisation's end on.
+    float GetAttackDistance() const { return m_AttackDistance; }
+    // The attack request: an attack-capable predator attacks a prey that
+    // exists, is no building and stands in the world on a square of its
+    // player sectors; false when refused.
+    bool RequestAttack(uint32_t prey);
 
     // Spawning into the flock: a spawner whose spawns flock places a new
     // animal next to the largest of their flocks that has room.
@@ -310,6 +338,14 @@ private:
     void HandleEventInitComplete(Tw::CEvent& event);
     void HandleEventDying(Tw::CEvent& event);
     void HandleEventSpawnerCount(Tw::CEvent& event);
+    void HandleEventAttackRequest(Tw::CEvent& event);
+    // Flag 0x2000: the predator stands in a player sector within its den's
+    // hunting radius (looked at on the animal's turns in ten).
+    void UpdateNearDen(CAnimal& animal, int32_t turn);
+    // The search for the nearest prey on foot within the current radius;
+    // one in attack range is attacked.
+    void SearchPrey(CAnimal& animal, int32_t turn);
+    void StartAttack(CAnimal& animal);
     void HandleTaskStartFlocking(CTaskArgs& task);
     void HandleTaskUpdatePosition(CTaskArgs& task);
     void HandleTaskEndFlocking(CTaskArgs& task);
@@ -328,6 +364,7 @@ private:
     float m_MoveThresholdSquared = 0.0f;
     float m_FleeDistance = 0.0f;
     int32_t m_Ground = GroundNormal;
+    float m_AttackDistance = 0.0f;
     // The turn of the last noted spawn (-1: none); it only lives from the
     // spawner's placement to the newcomer's arrival within one turn.
     int32_t m_NotedSpawnTurn = -1;

@@ -28,6 +28,8 @@ bool CAlivePredicate::Test(CEntity* entity) const {
 
 bool CVisiblePredicate::Test(CEntity* entity) const { return entity->IsVisible(); }
 
+bool CAttackablePredicate::Test(CEntity* entity) const { return (entity->EntityFlags & CEntity::kFlagAttackable) != 0; }
+
 bool CDisplayInterfaceFlagsPredicate::Test(CEntity* entity) const {
     return entity->IsVisible() ? (m_Flags & kHideVisible) == 0 : (m_Flags & kShowInvisible) != 0;
 }

@@ -26,6 +26,12 @@ public:
     bool Test(CEntity* entity) const override;
 };
 
+// The entity can be attacked (flag 0x40000, from its type's IsAttackable).
+class CAttackablePredicate : public IEntityPredicate {
+public:
+    bool Test(CEntity* entity) const override;
+};
+
 // Visible entities when bit 1 of the flags is clear, invisible ones when
 // bit 0 is set.
 class CDisplayInterfaceFlagsPredicate : public IEntityPredicate {
