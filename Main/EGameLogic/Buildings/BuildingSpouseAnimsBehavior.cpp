@@ -1,6 +1,7 @@
 #include "EGameLogic/Buildings/BuildingSpouseAnimsBehavior.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "EGameLogic/Animation/BehaviorAnimationEx.h"
 #include "EGameLogic/AnimSets/AnimationSets.h"
@@ -63,22 +64,35 @@ void CBuildingSpouseAnimsProps::CollectSpouseAnimNodes(std::vector<uint32_t>& no
 
 // ---- behavior --------------------------------------------------------------
 
-void CBuildingSpouseAnimsBehavior::Serialize(Tw::ISerializer* serializer, uint32_t version) {
+void SBuildingSpouseAnimArgs::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    serializer->SerializeUInt32(Animation, "BuildingAnimation", kSpouseAnimsOptional);
+    serializer->SerializeInt32(NodeID, "NodeId", kSpouseAnimsOptional);
+    serializer->SerializeInt32(PlaceIndex, "FloorIndex", kSpouseAnimsOptional);
+    serializer->SerializeUInt32(SpouseID, "SpouseId", kSpouseAnimsOptional);
+    serializer->SerializeInt32(StartTurn, "StartTurn", kSpouseAnimsOptional);
+    serializer->SerializeInt32(Duration, "BuildingAnimDuration", kSpouseAnimsOptional);
+}
+
+void CSlotBuildingSpouseAnims::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    // The arguments are the slot's only base and it adds no data: they start
+    // where the slot starts.
+    static_assert(std::is_standard_layout_v<CSlotBuildingSpouseAnims>);
+    static_assert(sizeof(CSlotBuildingSpouseAnims) == sizeof(SBuildingSpouseAnimArgs));
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
-        Tw::InitMemberDescBaseClass<CBuildingSpouseAnimsBehavior, CBehavior>(b.Next(), nullptr, 0);
+        Tw::InitMemberDescMemberObject<SBuildingSpouseAnimArgs>(b.Next(), 0, "BuildingSpouseAnimArgs",
+                                                                kSpouseAnimsOptional);
+    });
+    table.Serialize(serializer, static_cast<SBuildingSpouseAnimArgs*>(this));
+}
+
+void CBuildingSpouseAnimsBehavior::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        using B = CBuildingSpouseAnimsBehavior;
+        Tw::InitMemberDescBaseClass<B, CBehavior>(b.Next(), nullptr, 0);
+        Tw::InitMemberDescMemberObject<CSlotBuildingSpouseAnims>(b.Next(), TW_MEMBER_OFFSET(B, SlotArgs), "SlotArgs",
+                                                                 kSpouseAnimsOptional);
     });
     table.Serialize(serializer, this);
-    (void)version;
-    serializer->BeginOfBlock("SlotArgs", 0, 1, kSpouseAnimsOptional);
-    serializer->BeginOfBlock("BuildingSpouseAnimArgs", 0, 1, kSpouseAnimsOptional);
-    serializer->SerializeUInt32(SlotArgs.Animation, "BuildingAnimation", kSpouseAnimsOptional);
-    serializer->SerializeInt32(SlotArgs.NodeID, "NodeId", kSpouseAnimsOptional);
-    serializer->SerializeInt32(SlotArgs.PlaceIndex, "FloorIndex", kSpouseAnimsOptional);
-    serializer->SerializeUInt32(SlotArgs.SpouseID, "SpouseId", kSpouseAnimsOptional);
-    serializer->SerializeInt32(SlotArgs.StartTurn, "StartTurn", kSpouseAnimsOptional);
-    serializer->SerializeInt32(SlotArgs.Duration, "BuildingAnimDuration", kSpouseAnimsOptional);
-    serializer->EndOfBlock();
-    serializer->EndOfBlock();
     BuildingSupport::SerializeStoredList(serializer, Vacant, "Vacant", kMaxFloors, kSpouseAnimsOptional,
                                          [&](uint32_t& id) { serializer->SerializeUInt32(id, "SpouseID", 0); });
     if (serializer->IsReading() && Vacant.size() < CBuildingSpouseAnimsProps::kFloors) {

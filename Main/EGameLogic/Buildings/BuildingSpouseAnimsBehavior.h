@@ -40,6 +40,16 @@ public:
     std::vector<uint32_t> Nodes[kFloors];
 };
 
+// The slot's arguments as one saved block.
+struct SBuildingSpouseAnimArgs : SSlotArgsBuildingSpouseAnims {
+    void Serialize(Tw::ISerializer* serializer, uint32_t version);
+};
+
+// The saved part of the slot: its arguments (at the start of the object).
+struct CSlotBuildingSpouseAnims : SBuildingSpouseAnimArgs {
+    void Serialize(Tw::ISerializer* serializer, uint32_t version);
+};
+
 class CBuildingSpouseAnimsBehavior : public CBehavior, public CBuildingSpouseAnimsSlot {
 public:
     static constexpr uint32_t kClassId = 0x8699ED05u;
@@ -66,7 +76,7 @@ public:
     uint32_t GetFloorCount() const;
     void HandleEventSetSpouseAnim(CEventSpouseAnim& event);
 
-    SSlotArgsBuildingSpouseAnims SlotArgs;
+    CSlotBuildingSpouseAnims SlotArgs;
     // The spouse on each floor (0: free).
     std::vector<uint32_t> Vacant;
     // The task lists a spouse working here may choose at random (may be

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "EGameLogic/Civil/BuildingMerchantType.h"
+#include "TwLib/Reflection/MemberTable.h"
 
 namespace EGL {
 
@@ -19,6 +20,9 @@ public:
     static constexpr uint32_t kClassId = 0x2B61C163u;
 
     uint32_t GetClassIdentifier() const override { return kClassId; }
+    void Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) override {
+        Tw::SerializeBaseClassOnly<CBuildingMercenaryBehavior, CBuildingMerchantType>(serializer, this);
+    }
     EKind GetMerchantKind() const override { return KindMercenaryTrader; }
     // Refused for an offer without a valid soldier count and when the
     // headquarters' soldier limit has no room for the battalion.
@@ -30,6 +34,9 @@ public:
     static constexpr uint32_t kClassId = 0x494ACD03u;
 
     uint32_t GetClassIdentifier() const override { return kClassId; }
+    void Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) override {
+        Tw::SerializeBaseClassOnly<CBuildingGoodTrader, CBuildingMerchantType>(serializer, this);
+    }
     EKind GetMerchantKind() const override { return KindGoodTrader; }
     bool BuyOffer(uint32_t index, int32_t player) override;
     // Also unavailable while the buyer's stock for the good has no entry
@@ -42,6 +49,9 @@ public:
     static constexpr uint32_t kClassId = 0x2E59FBE5u;
 
     uint32_t GetClassIdentifier() const override { return kClassId; }
+    void Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) override {
+        Tw::SerializeBaseClassOnly<CBuildingEntertainerBehavior, CBuildingMerchantType>(serializer, this);
+    }
     EKind GetMerchantKind() const override { return KindEntertainerTrader; }
     // Entertainers never run out: no Amount check and no consumption.
     bool BuyOffer(uint32_t index, int32_t player) override;

@@ -32,8 +32,8 @@ void CNeedProviderBehaviorProps::Serialize(Tw::ISerializer* serializer, uint32_t
     table.Serialize(serializer, this);
 }
 
-void CNeedProviderBehavior::Serialize(Tw::ISerializer* serializer, uint32_t version) {
-    CBehavior::Serialize(serializer, version);
+void CNeedProviderBehavior::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    Tw::SerializeBaseClassOnly<CNeedProviderBehavior, CBehavior>(serializer, this);
 }
 
 void CNeedProviderBehavior::AttachToEntity(uint32_t entityId) {

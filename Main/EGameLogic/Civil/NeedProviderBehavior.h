@@ -9,6 +9,7 @@
 
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Props/BehaviorProps.h"
+#include "TwLib/Reflection/MemberTable.h"
 
 namespace Tw {
 class CEvent;
@@ -52,6 +53,9 @@ public:
     static constexpr uint32_t kClassId = ClassId;
     static constexpr uint32_t kQueryEvent = QueryEvent;
     uint32_t GetClassIdentifier() const override { return kClassId; }
+    void Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) override {
+        Tw::SerializeBaseClassOnly<TNeedProvider, CNeedProviderBehavior>(serializer, this);
+    }
 
 protected:
     uint32_t GetQueryEvent() const override { return kQueryEvent; }

@@ -93,7 +93,7 @@ void CResourceMerchantBehaviorProps::Serialize(Tw::ISerializer* serializer, uint
             {TW_MEMBER_OFFSET(P, FetchFromObjectTaskList), "FetchFromObjectTaskList"},
         };
         for (const auto& [offset, name] : lists) {
-            Tw::InitIDMemberDescriptor(b.Next(), offset, kTaskListsIDManagerKey, name, kCartOptional);
+            Tw::InitIDMemberDescriptor(b.Next(), offset, kTaskListsIDManagerKey, name, 0);
         }
     });
     table.Serialize(serializer, this);
@@ -109,11 +109,10 @@ void CResourceMerchantBehavior::Serialize(Tw::ISerializer* serializer, uint32_t 
                                                   kCartOptional);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(C, HirerPlayerId), "HirerPlayerId", kCartOptional);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(C, SendingPlayerID), "SendingPlayerID", kCartOptional);
-        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(C, OwnerPlayerID), "OwnerPlayerID", kCartOptional);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(C, OwnerPlayerID), "OwnerPlayerID", 0);
         Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(C, IsDefended), "IsDefended", kCartOptional);
-        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(C, AdditionalGoldAmount), "AdditionalGoldAmount",
-                                kCartOptional);
-        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(C, CurrentTaskList), "CurrentTaskList", kCartOptional);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(C, AdditionalGoldAmount), "AdditionalGoldAmount", 0);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(C, CurrentTaskList), "CurrentTaskList", 0);
     });
     table.Serialize(serializer, this);
     // Data of the first version ends here; the override and the initial

@@ -74,12 +74,6 @@ CPlayerStatus* ObjectPlayerStatusOf(int32_t player) {
     return players != nullptr && IsObjectPlayerIndex(player) ? players->GetStatusOfPlayer(player) : nullptr;
 }
 
-void SerializeObjectGoods(Tw::ISerializer* serializer, CGoodAmounts& goods, const char* name) {
-    const uint32_t version = serializer->BeginOfBlock(name, 1, 1, kObjectOptional);
-    if (version != 0 || !serializer->IsReading()) goods.Serialize(serializer, version);
-    serializer->EndOfBlock();
-}
-
 // One entry per player 0 to 8; a stored list of another length is no
 // state of an object.
 template <class T>
@@ -168,19 +162,19 @@ CInteractiveObjectBehavior* GetInteractiveObjectBehavior(CEntity* entity) {
 
 void CInteractiveObjectBehavior::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
-        Tw::InitMemberDescBaseClass<CInteractiveObjectBehavior, CBehavior>(b.Next(), nullptr, 0);
+        using C = CInteractiveObjectBehavior;
+        const uint32_t o = kObjectOptional;
+        Tw::InitMemberDescBaseClass<C, CBehavior>(b.Next(), nullptr, 0);
+        // The settings keep their own version: a saved name or deactivation
+        // must survive the load.
+        Tw::InitMemberDescVersionedMemberObject<CInteractiveObjectBehaviorProps>(b.Next(), TW_MEMBER_OFFSET(C, Props),
+                                                                                 "Props", o);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(C, CurrentPlayer), "CurrentPlayer", o);
+        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(C, Available), "Available", o);
+        Tw::InitMemberDescMemberObject<CGoodAmounts>(b.Next(), TW_MEMBER_OFFSET(C, ArrivedCosts), "ArrivedCosts", o);
+        Tw::InitMemberDescMemberObject<CGoodAmounts>(b.Next(), TW_MEMBER_OFFSET(C, RewardsLeft), "RewardsLeft", o);
     });
     table.Serialize(serializer, this);
-    // The settings keep their own version: a saved name or deactivation
-    // must survive the load.
-    const uint32_t propsVersion =
-        serializer->BeginOfBlock("Props", 1, Props.GetSerializationVersion(), 0);
-    Props.Serialize(serializer, propsVersion);
-    serializer->EndOfBlock();
-    serializer->SerializeInt32(CurrentPlayer, "CurrentPlayer", 0);
-    serializer->SerializeBool(Available, "Available", 0);
-    SerializeObjectGoods(serializer, ArrivedCosts, "ArrivedCosts");
-    SerializeObjectGoods(serializer, RewardsLeft, "RewardsLeft");
     SerializeObjectPerPlayer(serializer, PlayerStates, "PlayerStates", "State");
     SerializeObjectPerPlayer(serializer, InteractionStates, "InteractionStates", "State");
     SerializeObjectPerPlayer(serializer, TimeOpened, "TimeOpened", "Seconds");

@@ -106,29 +106,33 @@ void CCivilUnitBehaviorProps::Serialize(Tw::ISerializer* serializer, uint32_t /*
         using P = CCivilUnitBehaviorProps;
         Tw::InitMemberDescBaseClass<P, CBehaviorProps>(b.Next(), nullptr, 0);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(P, FrameworkTaskList), kTaskListsIDManagerKey,
-                                   "FrameworkTaskList", kCivilOptional);
+                                   "FrameworkTaskList", 0);
     });
     table.Serialize(serializer, this);
 }
 
 // ---- the behavior --------------------------------------------------------
 
-void CCivilUnitBehavior::Serialize(Tw::ISerializer* serializer, uint32_t version) {
+void CCivilUnitBehavior::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         using B = CCivilUnitBehavior;
         Tw::InitMemberDescBaseClass<B, CBehavior>(b.Next(), nullptr, 0);
-        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(B, WaitForAttachment), "WaitForAttachment", kCivilOptional);
+        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(B, WaitForAttachment),
+                                   CStaticAttachmentTypeID::kIDManagerKey, "WaitForAttachment", kCivilOptional);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(B, WaitForDistance), "WaitForDistance", kCivilOptional);
-        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(B, IsDancing), "IsDancing", kCivilOptional);
-        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(B, ResourceProviderEntityID), "ResourceProviderEntityID",
-                                 kCivilOptional);
+        // Entity IDs are stored signed, as the other entity members are.
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(B, ResourceProviderEntityID), "ResourceProviderEntityID",
+                                kCivilOptional);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(B, ReservationPriority), "ReservationPriority", kCivilOptional);
+        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(B, IsDancing), "IsDancing", kCivilOptional);
+        Tw::InitMemberDescMemberObject<CSettlerGoodCarrying>(b.Next(), TW_MEMBER_OFFSET(B, CarriedGoods),
+                                                             "CarriedGoods", kCivilOptional);
         Tw::InitMemberDescMemberObject<CGoodAmount>(b.Next(), TW_MEMBER_OFFSET(B, SearchingResource),
                                                     "SearchingResource", kCivilOptional);
         Tw::InitMemberDescMemberObject<C2DVector>(b.Next(), TW_MEMBER_OFFSET(B, IdleConversationPosition),
                                                   "IdleConversationPosition", kCivilOptional);
-        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(B, LastIdleConversationPartner),
-                                 "LastIdleConversationPartner", kCivilOptional);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(B, LastIdleConversationPartner),
+                                "LastIdleConversationPartner", kCivilOptional);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(B, LastTurnSearchedForIdleConversationPartner),
                                 "LastTurnSearchedForIdleConversationPartner", kCivilOptional);
         Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(B, SkipConversationCleanup), "SkipConversationCleanup",
@@ -141,9 +145,6 @@ void CCivilUnitBehavior::Serialize(Tw::ISerializer* serializer, uint32_t version
                                 "RepairAlarmRemainingProgress", kCivilOptional);
     });
     table.Serialize(serializer, this);
-    serializer->BeginOfBlock("CarriedGoods", 1, 1, kCivilOptional);
-    CarriedGoods.Serialize(serializer, version);
-    serializer->EndOfBlock();
 }
 
 template <class TArgs>

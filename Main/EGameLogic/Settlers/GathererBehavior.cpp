@@ -196,11 +196,11 @@ float CDistanceToResourceSlotLessCollectSeasonInfo::GetDistance(CEntity* entity)
 
 // ---- life cycle --------------------------------------------------------------------------------
 
-void CGathererBehavior::Serialize(Tw::ISerializer* serializer, uint32_t version) {
-    COuterRimBaseBehavior::Serialize(serializer, version);
+void CGathererBehavior::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         using G = CGathererBehavior;
         const uint32_t o = kGathererOptional;
+        Tw::InitMemberDescBaseClass<G, COuterRimBaseBehavior>(b.Next(), nullptr, 0);
         Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(G, NrTimesGatheredAtResource), "NrTimesGatheredAtResource",
                                  o);
         Tw::InitMemberDescMemberObject<C2DVector>(b.Next(), TW_MEMBER_OFFSET(G, ResourceSlotPosition),

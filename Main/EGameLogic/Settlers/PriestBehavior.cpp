@@ -67,8 +67,10 @@ void CPriestBehavior::Serialize(Tw::ISerializer* serializer, uint32_t /*version*
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         using C = CPriestBehavior;
         Tw::InitMemberDescBaseClass<C, CWorkerBehavior>(b.Next(), nullptr, 0);
-        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(C, SermonWaitTimeStarted), "SermonWaitTimeStarted", 0);
-        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(C, CollectWaitStarted), "CollectWaitStarted", 0);
+        Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(C, SermonWaitTimeStarted), "SermonWaitTimeStarted",
+                               Tw::SerializationFlagOptional);
+        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(C, CollectWaitStarted), "CollectWaitStarted",
+                                 Tw::SerializationFlagOptional);
     });
     table.Serialize(serializer, this);
 }

@@ -93,9 +93,9 @@ void CProcessorBehaviorProps::Serialize(Tw::ISerializer* serializer, uint32_t /*
 
 // ---- life cycle ----------------------------------------------------------
 
-void CProcessorBehavior::Serialize(Tw::ISerializer* serializer, uint32_t version) {
-    CWorkerBehavior::Serialize(serializer, version);
+void CProcessorBehavior::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        Tw::InitMemberDescBaseClass<CProcessorBehavior, CWorkerBehavior>(b.Next(), nullptr, 0);
         Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(CProcessorBehavior, ProducedGoods), "ProducedGoods",
                                  kProcessorOptional);
     });

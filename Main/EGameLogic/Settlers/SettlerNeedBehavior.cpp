@@ -138,10 +138,10 @@ void CSettlerNeedBehaviorProps::Serialize(Tw::ISerializer* serializer, uint32_t 
 
 // ---- life cycle ------------------------------------------------------------------------------
 
-void CSettlerNeedBehavior::Serialize(Tw::ISerializer* serializer, uint32_t version) {
-    CBehavior::Serialize(serializer, version);
+void CSettlerNeedBehavior::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         using N = CSettlerNeedBehavior;
+        Tw::InitMemberDescBaseClass<N, CBehavior>(b.Next(), nullptr, 0);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(N, MilliSecondsToFulfill), "MilliSecondsToFulfill",
                                 kNeedOptional);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(N, TimesDisappointed), "TimesDisappointed", kNeedOptional);
@@ -159,8 +159,9 @@ void CSettlerNeedBehavior::Serialize(Tw::ISerializer* serializer, uint32_t versi
                                    "ReservedGoodType", kNeedOptional);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(N, ReservationPriority), "ReservationPriority",
                                 kNeedOptional);
-        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(N, ReservationEntity), "ReservationEntity",
-                                 kNeedOptional);
+        // An entity ID, stored signed as the other entity members are.
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(N, ReservationEntity), "ReservationEntity",
+                                kNeedOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(N, MissingGoodCategory), kGoodCategoriesIDManagerKey,
                                    "MissingGoodCategory", kNeedOptional);
     });

@@ -19,6 +19,7 @@
 #include "EGameLogic/Props/BehaviorProps.h"
 #include "EGameLogic/Props/GoodAmounts.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
+#include "TwLib/Reflection/MemberTable.h"
 
 namespace Tw {
 class CEvent;
@@ -303,6 +304,9 @@ public:
     static constexpr uint32_t kClassId = ClassId;
     uint32_t GetClassIdentifier() const override { return kClassId; }
     const SNeedConstants& GetNeedConstants() const override { return Constants; }
+    void Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) override {
+        Tw::SerializeBaseClassOnly<TSettlerNeed, CSettlerNeedBehavior>(serializer, this);
+    }
     void AttachToEntity(uint32_t entityId) override {
         CSettlerNeedBehavior::AttachToEntity(entityId);
         RegisterNeedTasks();

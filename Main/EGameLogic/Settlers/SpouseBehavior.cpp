@@ -57,34 +57,33 @@ void CSpouseBehaviorProps::Serialize(Tw::ISerializer* serializer, uint32_t /*ver
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         using P = CSpouseBehaviorProps;
         Tw::InitMemberDescBaseClass<P, CCivilUnitBehaviorProps>(b.Next(), nullptr, 0);
-        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(P, InitTL), kTaskListsIDManagerKey, "InitTL",
-                                   kSpouseOptional);
-        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(P, LeaveTL), kTaskListsIDManagerKey, "LeaveTL",
-                                   kSpouseOptional);
+        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(P, InitTL), kTaskListsIDManagerKey, "InitTL", 0);
+        Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(P, LeaveTL), kTaskListsIDManagerKey, "LeaveTL", 0);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(P, BachloretteLeaveKeepTL), kTaskListsIDManagerKey,
                                    "BachloretteLeaveKeepTL", kSpouseOptional);
         Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(P, LeaveKeepQueueDelayMS), "LeaveKeepQueueDelayMS",
                                  kSpouseOptional);
         Tw::InitMemberDescBool(b.Next(), TW_MEMBER_OFFSET(P, IsFat), "IsFat", kSpouseOptional);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(P, KidnappedModelID), kSpouseModelsKey,
-                                   "KidnappedModelID", kSpouseOptional);
+                                   "KidnappedModelID", 0);
     });
     table.Serialize(serializer, this);
 }
 
 // ---- life cycle --------------------------------------------------------
 
-void CSpouseBehavior::Serialize(Tw::ISerializer* serializer, uint32_t version) {
-    CCivilUnitBehavior::Serialize(serializer, version);
+void CSpouseBehavior::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         using S = CSpouseBehavior;
+        Tw::InitMemberDescBaseClass<S, CCivilUnitBehavior>(b.Next(), nullptr, 0);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(S, FestivalEquipmentToBuilt), "FestivalEquipmentToBuilt",
+                                0);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(S, KeepLeaveTurn), "KeepLeaveTurn", kSpouseOptional);
         Tw::InitMemberDescMemberObject<C2DVector>(b.Next(), TW_MEMBER_OFFSET(S, FestivalDancePosition),
                                                   "FestivalDancePosition", kSpouseOptional);
-        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(S, FestivalEquipmentToBuilt), "FestivalEquipmentToBuilt",
-                                kSpouseOptional);
-        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(S, KeepLeaveTurn), "KeepLeaveTurn", kSpouseOptional);
-        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(S, DuringKidnappingHusbandID),
-                                 "DuringKidnappingHusbandID", kSpouseOptional);
+        // An entity ID, stored signed as the other entity members are.
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(S, DuringKidnappingHusbandID),
+                                "DuringKidnappingHusbandID", kSpouseOptional);
     });
     table.Serialize(serializer, this);
 }

@@ -204,11 +204,11 @@ void CTaxCollectorBehaviorProperties::Serialize(Tw::ISerializer* serializer, uin
         constexpr uint32_t o = Tw::SerializationFlagOptional;
         Tw::InitMemberDescBaseClass<P, CBehaviorProps>(b.Next(), nullptr, 0);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(P, LeaveTreasuryTL), kTaskListsIDManagerKey,
-                                   "LeaveTreasuryTL", o);
+                                   "LeaveTreasuryTL", 0);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(P, ReturnToTreasuryTL), kTaskListsIDManagerKey,
-                                   "ReturnToTreasuryTL", o);
+                                   "ReturnToTreasuryTL", 0);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(P, CollectTaxTL), kTaskListsIDManagerKey,
-                                   "CollectTaxTL", o);
+                                   "CollectTaxTL", 0);
         Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(P, LeaveTreasuryQueueDelayMS),
                                  "LeaveTreasuryQueueDelayMS", o);
         Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(P, FleeSpeedModifier), "FleeSpeedModifier", o);

@@ -51,9 +51,11 @@ void CWaitForStorageCapacityBehavior::Serialize(Tw::ISerializer* serializer, uin
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         using W = CWaitForStorageCapacityBehavior;
         Tw::InitMemberDescBaseClass<W, CBehavior>(b.Next(), nullptr, 0);
+        // Stored unsigned; kept at most INT32_MAX, a larger stored amount
+        // reads as none.
+        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(W, GoldAmount), "GoldAmount", kWaitOptional);
         Tw::InitMemberDescMemberObject<CGoodAmounts>(b.Next(), TW_MEMBER_OFFSET(W, GoodAmounts), "GoodAmounts",
                                                      kWaitOptional);
-        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(W, GoldAmount), "GoldAmount", kWaitOptional);
     });
     table.Serialize(serializer, this);
     // Version 1 stores no target player; the XML form always has it.

@@ -86,10 +86,10 @@ void CWealthGoodMakerBehaviorProperties::Serialize(Tw::ISerializer* serializer, 
 
 // ---- life cycle ------------------------------------------------------------------------------------
 
-void CWealthGoodMakerBehavior::Serialize(Tw::ISerializer* serializer, uint32_t version) {
-    CProcessorBehavior::Serialize(serializer, version);
+void CWealthGoodMakerBehavior::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         using M = CWealthGoodMakerBehavior;
+        Tw::InitMemberDescBaseClass<M, CProcessorBehavior>(b.Next(), nullptr, 0);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(M, LastTurnSearchedForEligableBuilding),
                                 "LastTurnSearchedForEligableBuilding", kMakerOptional);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(M, InstallationCompleteTurn), "InstallationCompleteTurn",

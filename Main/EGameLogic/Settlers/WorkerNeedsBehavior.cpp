@@ -99,10 +99,14 @@ bool AnswersTrue(CEntity& entity, uint32_t query) {
 
 // ---- life cycle ------------------------------------------------------------------------------
 
-void CWorkerNeedsBehavior::Serialize(Tw::ISerializer* serializer, uint32_t version) {
-    CBehavior::Serialize(serializer, version);
+void CWorkerNeedsBehaviorProps::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    Tw::SerializeBaseClassOnly<CWorkerNeedsBehaviorProps, CBehaviorProps>(serializer, this);
+}
+
+void CWorkerNeedsBehavior::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         using W = CWorkerNeedsBehavior;
+        Tw::InitMemberDescBaseClass<W, CBehavior>(b.Next(), nullptr, 0);
         const std::pair<uint32_t, const char*> ints[] = {
             {TW_MEMBER_OFFSET(W, NeedCausingIdleState), "NeedCausingIdleState"},
             {TW_MEMBER_OFFSET(W, FulfilledNeeds), "FulfilledNeeds"},

@@ -32,6 +32,7 @@ class CWorkerNeedsBehaviorProps : public CBehaviorProps {
 public:
     static constexpr uint32_t kClassId = 0xA1F3603Du;
     uint32_t GetClassIdentifier() const override { return kClassId; }
+    void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
 };
 
 class CWorkerNeedsBehavior : public CBehavior, public IWorkerNeedsConditions, public IWorkerNeedsQueries {

@@ -106,6 +106,14 @@ public:
     void Serialize(ISerializer* serializer, void* pointer, const char* name, uint32_t flags) override;
 };
 
+// Member objects that keep their own version: the block holds T's
+// GetSerializationVersion and T reads with the version stored there.
+template <class T>
+class TSerializationSerializeVersionedMemberClass final : public ISerializationSerialize {
+public:
+    void Serialize(ISerializer* serializer, void* pointer, const char* name, uint32_t flags) override;
+};
+
 // Base-class parts: a block flagged SerializationFlagBaseClass with Base's
 // version, holding what Base's own Serialize writes.
 template <class Derived, class Base>
@@ -117,6 +125,13 @@ public:
 template <class T>
 void InitMemberDescMemberObject(SMemberDescriptor* entry, uint32_t offset, const char* name, uint32_t flags) {
     auto* helper = new TSerializationSerializeMemberClass<T>();
+    InitMemberDescriptor(entry, MemberKindMemberObject, name, offset, 0, flags, 0, helper);
+}
+
+template <class T>
+void InitMemberDescVersionedMemberObject(SMemberDescriptor* entry, uint32_t offset, const char* name,
+                                        uint32_t flags) {
+    auto* helper = new TSerializationSerializeVersionedMemberClass<T>();
     InitMemberDescriptor(entry, MemberKindMemberObject, name, offset, 0, flags, 0, helper);
 }
 
@@ -171,6 +186,15 @@ private:
     int32_t m_EpochStamp = 0;
     int32_t m_TableIndex = 0;
 };
+
+// The serialization of a class that adds no saved members of its own: its
+// table holds the base-class entry only, one table per class.
+template <class Derived, class Base>
+void SerializeBaseClassOnly(ISerializer* serializer, Derived* object) {
+    static CMemberTable table(
+        [](CMemberTable::CBuilder& b) { InitMemberDescBaseClass<Derived, Base>(b.Next(), nullptr, 0); });
+    table.Serialize(serializer, object);
+}
 
 }  // namespace Tw
 

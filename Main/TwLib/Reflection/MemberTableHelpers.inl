@@ -13,6 +13,16 @@ void TSerializationSerializeMemberClass<T>::Serialize(ISerializer* serializer, v
     serializer->EndOfBlock();
 }
 
+template <class T>
+void TSerializationSerializeVersionedMemberClass<T>::Serialize(ISerializer* serializer, void* pointer,
+                                                               const char* name, uint32_t flags) {
+    T* object = static_cast<T*>(pointer);
+    const uint32_t own = WrittenSerializationVersion(object->T::GetSerializationVersion());
+    const uint32_t version = serializer->BeginOfBlock(name, 1, own, flags);
+    object->T::Serialize(serializer, version);
+    serializer->EndOfBlock();
+}
+
 template <class Derived, class Base>
 void TSerializationSerializeBaseClass<Derived, Base>::Serialize(ISerializer* serializer, void* pointer,
                                                                const char* /*name*/, uint32_t /*flags*/) {

@@ -244,8 +244,10 @@ TEST_F(WorkerBehavior, PropsThatDoNotFitDeleteTheWorker) {
         bool Lives;
     } cases[] = {
         {"fits", StandardProps(), false, true},
-        {"props of the civil unit", "", true, false},
-        {"no framework", "<WorkBuilding>B_Workshop</WorkBuilding><WorkWaitTime>10</WorkWaitTime>", false, false},
+        {"props of the civil unit", "<FrameworkTaskList>TL_WORKER_FRAMEWORK</FrameworkTaskList>", true, false},
+        {"no framework",
+         "<FrameworkTaskList></FrameworkTaskList><WorkBuilding>B_Workshop</WorkBuilding><WorkWaitTime>10</WorkWaitTime>",
+         false, false},
         {"negative wait", "<FrameworkTaskList>TL_WORKER_FRAMEWORK</FrameworkTaskList><WorkBuilding>B_Workshop"
                           "</WorkBuilding><WorkWaitTime>-1</WorkWaitTime>", false, false},
         {"negative wait, no workers", "<FrameworkTaskList>TL_WORKER_FRAMEWORK</FrameworkTaskList><WorkBuilding>"

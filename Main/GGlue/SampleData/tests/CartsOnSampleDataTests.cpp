@@ -123,7 +123,8 @@ TEST_F(CartsOnSampleDataTest, ARecordOfTheFirstVersionKeepsTheDefaults) {
     auto* document = new Tw::CXmlDocument();
     const std::string xml =
         "<Cart><SlotIndex>0</SlotIndex><EntityID>0</EntityID><GoodAmount><GoodType>G_Wood</GoodType><Amount>7</Amount></GoodAmount>"
-        "<HirerPlayerId>2</HirerPlayerId><OwnerPlayerID>2</OwnerPlayerID></Cart>";
+        "<HirerPlayerId>2</HirerPlayerId><OwnerPlayerID>2</OwnerPlayerID>"
+        "<AdditionalGoldAmount>0</AdditionalGoldAmount><CurrentTaskList>0</CurrentTaskList></Cart>";
     document->Parse(xml.data(), static_cast<uint32_t>(xml.size()), "cart");
     Tw::CXmlSerializationReader reader(document, true);
     EGL::CResourceMerchantBehavior cart;

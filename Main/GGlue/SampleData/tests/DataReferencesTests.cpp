@@ -229,6 +229,7 @@ const SReferenceRule kReferenceRules[] = {
     {"PrimaryModel", "free"},
     {"SlaveModel", "free"},
     {"SlaveModel2", "free"},
+    {"KidnappedModelID", "free"},
     {"EntertainerCartAtMarketSlot", "free"},
     {"EntertainerCartNotAtMarketSlot", "free"},
     {"MarketShopIsOpenedModel", "free"},

@@ -762,39 +762,6 @@ const std::set<std::string> kNotBuilt = {};
 // Each is mended by the class's owner; a mended class leaves this list (the
 // test says so).
 const std::set<std::string> kTablesToMend = {
-    // Its settings are saved in a versioned block of their own.
-    "EGL::CInteractiveObjectBehavior",
-    "EGL::CSettlerNeedBehavior",
-    "EGL::CSlotBuildingSpouseAnims",
-    "EGL::CBuildingSpouseAnimsBehavior",
-    "EGL::CCivilUnitBehaviorProps",
-    "EGL::CCivilUnitBehavior",
-    "EGL::CSpouseBehaviorProps",
-    "EGL::CSpouseBehavior",
-    "EGL::CWorkerNeedsBehaviorProps",
-    "EGL::CWorkerNeedsBehavior",
-    "EGL::CTaxCollectorBehaviorProperties",
-    "EGL::CProcessorBehavior",
-    "EGL::CGathererBehavior",
-    "EGL::CBuildingMercenaryBehavior",
-    "EGL::CBuildingGoodTrader",
-    "EGL::CBuildingEntertainerBehavior",
-    "EGL::CWealthGoodMakerBehavior",
-    "EGL::CWaitForStorageCapacityBehavior",
-    "EGL::CSettlerNeedWealth",
-    "EGL::CSettlerNeedNutrition",
-    "EGL::CSettlerNeedHygiene",
-    "EGL::CSettlerNeedClothing",
-    "EGL::CNeedProviderBehavior",
-    "EGL::CNeedProviderEntertainment",
-    "EGL::CNeedProviderNutrition",
-    "EGL::CNeedProviderWealth",
-    "EGL::CNeedProviderHygiene",
-    "EGL::CNeedProviderMedicine",
-    "EGL::CResourceMerchantBehaviorProps",
-    "EGL::CResourceMerchantBehavior",
-    "EGL::CPriestBehavior",
-    "EGL::CMovementBehaviorBase",
     // Nature, knights, effects and generic behaviors.
 };
 
@@ -810,7 +777,7 @@ constexpr SCarrier kCarriers[] = {
     {"EGL::CSettlerNeedBehavior", 0x6B4C470Du},      // the nutrition need
     {"EGL::CSlotBuildingSpouseAnims", 0x8699ED05u},  // the spouse-animation behavior
     {"EGL::CKnightGoodAbility", 0x05274F85u},        // the heal ability
-    {"EGL::CMovementBehaviorBase", 0xE1D14C75u},     // the military movement
+    {"EGL::CMovementBehaviorBase", 0x0B44F7F5u},     // the military movement
     {"EGL::CRespawnResourceBehavior", 0x8E6B388Du},  // the respawning entity
     {"EGL::CHeroAbility", 0xF622BC1Du},              // the ranged effect ability
     {"EGL::CEffectSet", 0xE7F6BFE7u},                // the seasonal proxy's props

@@ -118,7 +118,8 @@ TEST_F(WealthGoodsOnSampleDataTest, TheInstallationTimeReadsAsTurnsAndReadsBackT
     EXPECT_NE(sample->InstallWealthGoodTL, 0u);
     EXPECT_NE(sample->ReturnWealthGoodTL, 0u);
 
-    const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n";
+    const std::string head = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root>\n"
+                             "<FrameworkTaskList>TL_WORKER_FRAMEWORK</FrameworkTaskList>\n";
     const std::pair<const char*, int32_t> stored[] = {
         {"<InstallationWaitTime>2500</InstallationWaitTime>", 25},
         {"<InstallationWaitTime>5</InstallationWaitTime>", 0},

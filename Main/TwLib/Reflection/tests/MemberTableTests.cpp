@@ -302,6 +302,59 @@ TEST(MemberTable, XmlRoundTripOfEveryKindWithBasePartInsideTheDerivedElement) {
     EXPECT_STREQ(copy->m_Inner.m_Label.c_str(), "inner");
 }
 
+// A member object with a version of its own, as settings objects keep one:
+// "Late" came with version 3 and is read only from version 3 on.
+struct SVersionedPart {
+    uint32_t m_Old = 0;
+    uint32_t m_Late = 0;
+    uint32_t m_ReadVersion = 0;
+
+    uint32_t GetSerializationVersion() const { return 3; }
+    void Serialize(ISerializer* serializer, uint32_t version) {
+        if (serializer->IsReading()) m_ReadVersion = version;
+        serializer->SerializeUInt32(m_Old, "Old", 0);
+        if (version > 2 || !serializer->IsReading()) serializer->SerializeUInt32(m_Late, "Late", 0);
+    }
+};
+
+struct SVersionedHolder {
+    SVersionedPart m_Part;
+
+    void Serialize(ISerializer* serializer) {
+        static CMemberTable table([](CMemberTable::CBuilder& b) {
+            InitMemberDescVersionedMemberObject<SVersionedPart>(b.Next(), TW_MEMBER_OFFSET(SVersionedHolder, m_Part),
+                                                                "Part", 0);
+        });
+        table.Serialize(serializer, this);
+    }
+};
+
+TEST(MemberTable, AVersionedMemberObjectReadsWithTheVersionItStored) {
+    for (const uint32_t mode : {uint32_t{SerializationModeXml}, uint32_t{SerializationModeBinary}}) {
+        SCOPED_TRACE(mode);
+        SVersionedHolder source;
+        source.m_Part.m_Old = 5;
+        source.m_Part.m_Late = 9;
+        auto stream = std::make_unique<CMemoryStream>();
+        {
+            std::unique_ptr<ISerializationWriter> writer(CreateSerializationWriter(mode, stream.get(), false));
+            writer->BeginOfBlock("Holder", 1, 1, 0);
+            source.Serialize(writer.get());
+            writer->EndOfBlock();
+            writer->Finish();
+        }
+        stream->SetPosition(0);
+        std::unique_ptr<ISerializationReader> reader(CreateSerializationReader(stream.release(), true, false));
+        SVersionedHolder copy;
+        reader->BeginOfBlock("Holder", 1, 1, 0);
+        copy.Serialize(reader.get());
+        reader->EndOfBlock();
+        EXPECT_EQ(copy.m_Part.m_ReadVersion, 3u);
+        EXPECT_EQ(copy.m_Part.m_Old, 5u);
+        EXPECT_EQ(copy.m_Part.m_Late, 9u);
+    }
+}
+
 TEST(MemberTable, RegistrationStepRunsOncePerEpoch) {
     static CMemberTable table([](CMemberTable::CBuilder& b) { InitMemberDescUInt32(b.Next(), 0, "V", 0); });
     uint32_t value = 0;
