@@ -757,14 +757,6 @@ const std::vector<SRecord>& Records() {
 // A class that is built must leave this list (the tests say so).
 const std::set<std::string> kNotBuilt = {};
 
-// Member tables that still differ from their records (wrong flags, members
-// in another order or missing, no table of their own under the base part).
-// Each is mended by the class's owner; a mended class leaves this list (the
-// test says so).
-const std::set<std::string> kTablesToMend = {
-    // Nature, knights, effects and generic behaviors.
-};
-
 // Classes the factory does not make, checked inside a class that writes
 // them: as its base part or as a member object.
 struct SCarrier {
@@ -942,12 +934,8 @@ TEST_F(RegistrationRecordsTest, EachMemberTableNamesItsMembersInOrder) {
         }
         if (made == 0 || kNotBuilt.count(record.Class) != 0) continue;
         const std::string differences = TableDifferences(record, made);
-        if (kTablesToMend.count(record.Class) != 0) {
-            EXPECT_NE(differences, "") << "agrees now: take it off the list of tables to mend";
-        } else {
-            EXPECT_EQ(differences, "");
-            ++checked;
-        }
+        EXPECT_EQ(differences, "");
+        ++checked;
     }
     EXPECT_GT(checked, 40u) << "too few tables compared";
 }
