@@ -167,6 +167,7 @@ private:
     struct SPending {
         int32_t Id;
         THandlerType* Handler;
+        bool Replacing;
     };
 
     void Register(int32_t id, THandlerType* handler, bool replacing) {
@@ -181,32 +182,25 @@ private:
             m_Entries.emplace_back(id, handler);
             return;
         }
-        m_Pending.push_back(SPending{id, handler});
+        // A replacing handler whose id is only waiting finds the one it
+        // replaces when the waiting handlers are put in place.
+        m_Pending.push_back(SPending{id, handler, replacing});
     }
 
-    // Puts the handler over the first one of its id, in place or waiting,
-    // and deletes that one at once.
+    // Puts the handler over the first one of its id held in place and
+    // deletes that one at once.
     bool ReplaceHeld(int32_t id, THandlerType* handler) {
-        THandlerType** slot = nullptr;
         const auto it = std::lower_bound(m_Entries.begin(), m_Entries.end(), id, LessId);
-        if (it != m_Entries.end() && it->first == id) {
-            slot = &it->second;
-        } else {
-            for (SPending& pending : m_Pending) {
-                if (pending.Id != id) continue;
-                slot = &pending.Handler;
-                break;
-            }
-        }
-        if (slot == nullptr) return false;
-        THandlerType* old = *slot;
-        *slot = handler;
+        if (it == m_Entries.end() || it->first != id) return false;
+        THandlerType* old = it->second;
+        it->second = handler;
         delete old;
         return true;
     }
 
     // Puts the waiting handlers in place after those of their ids, in the
-    // order they came.
+    // order they came; a replacing one takes the place of the first handler
+    // of its id (held or come before it) and deletes it.
     void Settle() const {
         if (m_Pending.empty()) return;
         std::stable_sort(m_Pending.begin(), m_Pending.end(),
@@ -214,9 +208,22 @@ private:
         std::vector<Entry> merged;
         merged.reserve(m_Entries.size() + m_Pending.size());
         auto held = m_Entries.begin();
-        for (const SPending& pending : m_Pending) {
-            while (held != m_Entries.end() && held->first <= pending.Id) merged.push_back(*held++);
-            merged.emplace_back(pending.Id, pending.Handler);
+        size_t idStart = 0;
+        int32_t lastId = 0;
+        for (size_t i = 0; i < m_Pending.size(); ++i) {
+            const SPending& pending = m_Pending[i];
+            if (i == 0 || pending.Id != lastId) {
+                while (held != m_Entries.end() && held->first < pending.Id) merged.push_back(*held++);
+                idStart = merged.size();
+                while (held != m_Entries.end() && held->first == pending.Id) merged.push_back(*held++);
+                lastId = pending.Id;
+            }
+            if (pending.Replacing && merged.size() > idStart) {
+                delete merged[idStart].second;
+                merged[idStart].second = pending.Handler;
+            } else {
+                merged.emplace_back(pending.Id, pending.Handler);
+            }
         }
         merged.insert(merged.end(), held, m_Entries.end());
         m_Entries.swap(merged);

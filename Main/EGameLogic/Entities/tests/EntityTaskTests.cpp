@@ -117,6 +117,9 @@ TEST_F(Tasks, TaskHandlersAreReplacedWhileEventHandlersAccumulate) {
     int deleted = 0;
     m_Entity->AddTaskHandler(200, new CCountedHandler(&deleted));
     m_Entity->AddTaskHandler(200, new CCountedHandler(&deleted));
+    // A replaced handler that was still waiting for its place is released
+    // when the table is next read.
+    EXPECT_TRUE(m_Entity->HasTaskHandler(200));
     EXPECT_EQ(deleted, 1);
 
     CTaskRecorder other;
