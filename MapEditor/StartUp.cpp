@@ -16,6 +16,7 @@
 #include "Camera/Display/DisplayCameraManager.h"
 #include "Camera/Manager/CameraManager.h"
 #include "EDisplay/Services/DisplayEntities/EntityDisplaySetup.h"
+#include "EDisplay/Services/Display/DisplayLogic.h"
 #include "EDisplay/Services/Display/DisplayOptions.h"
 #include "EDisplay/Services/Landscape/DisplayLandscape.h"
 #include "EDisplay/Services/Landscape/Landscape.h"
@@ -825,8 +826,10 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
         status("Init Engine...");
         // The map shows in its first frame from quick coarse bakes of the
         // ground and with the water's mirrors only cleared; the sharp bakes
-        // follow a few a frame, the mirrors from the second frame on.
+        // follow a few a frame, the mirrors, grass, roads, border pins,
+        // particles and effects from the second frame on.
         ED::CLandscapeRegions::SetFineBakesPerFrame(kFineTerrainBakesPerFrame);
+        ED::CDisplayLogic::SetSpreadStart(true);
         try {
             display->Start(frame.GetView(), onScreen, typeData);
             document->SetLandscapeSource(&display->Landscape);

@@ -24,6 +24,12 @@
 // rounds' ratios start-up time / (reading floor + canvas floor) time (the
 // goal is at most 2); "editor_ms", "reading_ms" and "canvas_ms" the median
 // times.
+// Two benchmarks: BM_EditorStartUp without the GL driver's on-disk shader
+// cache (a first start, or a driver without one: every shader program is
+// built), BM_EditorStartUpWarmShaderCache with a cache of its own in the
+// temporary home that the warm-up run fills (as every later start finds the
+// cache the driver keeps in the user's folder).  Each sets its environment
+// itself, whatever the caller's.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -218,13 +224,31 @@ SFilesRead FilesReadInTrace(const fs::path& trace, fs::path cwd, const fs::path&
     return files;
 }
 
+// The environment with LeakSanitizer off for a sanitized editor: it cannot
+// work under strace, and a warm shader cache sometimes crashes its tracer at
+// the exit of a GL program.
+std::vector<std::string> WithoutLeakChecks(std::vector<std::string> environment) {
+    const auto asan = std::find_if(environment.begin(), environment.end(),
+                                   [](const std::string& entry) { return entry.rfind("ASAN_OPTIONS=", 0) == 0; });
+    if (asan != environment.end()) {
+        *asan += ":detect_leaks=0";
+    } else {
+        environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    }
+    return environment;
+}
+
 struct SStartUp {
     fs::path home;
     fs::path list;
     std::vector<std::string> editor;
     std::vector<std::string> floor;
     std::vector<std::string> canvas;
+    // Without the GL driver's on-disk shader cache (a first start), and with
+    // one of its own that the warm-up fills (every later start: the driver
+    // keeps its cache in the user's folder by default).
     std::vector<std::string> environment;
+    std::vector<std::string> warmEnvironment;
     std::vector<std::string> files;
     size_t editorFiles = 0;
     uint64_t bytes = 0;
@@ -235,13 +259,17 @@ struct SStartUp {
         home = mkdtemp(pattern);
         for (char** entry = environ; *entry != nullptr; ++entry) {
             if (strncmp(*entry, "XDG_", 4) != 0 && strncmp(*entry, "TW_DATA_ROOT=", 13) != 0 &&
-                strncmp(*entry, "DISPLAY=", 8) != 0 && strncmp(*entry, "WAYLAND_DISPLAY=", 16) != 0) {
+                strncmp(*entry, "DISPLAY=", 8) != 0 && strncmp(*entry, "WAYLAND_DISPLAY=", 16) != 0 &&
+                strncmp(*entry, "MESA_SHADER_CACHE", 17) != 0 && strncmp(*entry, "MESA_GLSL_CACHE", 15) != 0) {
                 environment.emplace_back(*entry);
             }
         }
         environment.push_back("XDG_DOCUMENTS_DIR=" + (home / "Documents").string());
         environment.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
         environment.push_back("XDG_CONFIG_DIRS=" + (home / "machine").string());
+        warmEnvironment = WithoutLeakChecks(environment);
+        warmEnvironment.push_back("MESA_SHADER_CACHE_DIR=" + (home / "shader-cache").string());
+        environment.push_back("MESA_SHADER_CACHE_DISABLE=true");
         editor = {TW_MAPEDITOR, "-data", TW_DATA_DIR, "-nosplash"};
         canvas = {TW_STARTUP_CANVAS};
         list = home / "files.txt";
@@ -255,17 +283,7 @@ struct SStartUp {
         const fs::path trace = home / "trace.txt";
         std::vector<std::string> traced = {"strace", "-f", "-qq", "-y", "-e", "trace=open,openat,chdir,fchdir", "-o", trace.string()};
         traced.insert(traced.end(), editor.begin(), editor.end());
-        // LeakSanitizer cannot work under strace: a sanitized editor checks
-        // no leaks in the traced run.
-        std::vector<std::string> tracedEnvironment = environment;
-        const auto asan = std::find_if(tracedEnvironment.begin(), tracedEnvironment.end(),
-                                       [](const std::string& entry) { return entry.rfind("ASAN_OPTIONS=", 0) == 0; });
-        if (asan != tracedEnvironment.end()) {
-            *asan += ":detect_leaks=0";
-        } else {
-            tracedEnvironment.push_back("ASAN_OPTIONS=detect_leaks=0");
-        }
-        if (RunProcess(traced, tracedEnvironment) != 0) {
+        if (RunProcess(traced, WithoutLeakChecks(environment)) != 0) {
             error = "the start-up could not be recorded (is strace installed?)";
             return;
         }
@@ -304,19 +322,21 @@ struct SStartUp {
 
 enum EStartUpSide : size_t { SideEditor, SideReading, SideCanvas, StartUpSides };
 
-void BM_EditorStartUp(benchmark::State& state) {
+void StartUpRounds(benchmark::State& state, bool warmShaderCache) {
     static SStartUp startUp;
     if (!startUp.error.empty()) {
         state.SkipWithError(startUp.error.c_str());
         return;
     }
+    const std::vector<std::string>& environment = warmShaderCache ? startUp.warmEnvironment : startUp.environment;
     bool failed = false;
     const auto run = [&](size_t side) {
         const std::vector<std::string>& arguments =
             side == SideEditor ? startUp.editor : side == SideReading ? startUp.floor : startUp.canvas;
-        if (RunProcess(arguments, startUp.environment) != 0) failed = true;
+        if (RunProcess(arguments, environment) != 0) failed = true;
     };
-    for (size_t side = 0; side < StartUpSides; ++side) run(side);  // warm-up: the page cache, the user folders
+    // Warm-up: the page cache, the user folders (and the shader cache).
+    for (size_t side = 0; side < StartUpSides; ++side) run(side);
     TwBench::CPairedRounds rounds(StartUpSides);
     for (auto _ : state) state.SetIterationTime(rounds.Round(run));
     if (failed) {
@@ -330,10 +350,22 @@ void BM_EditorStartUp(benchmark::State& state) {
     state.counters["editor_ms"] = rounds.MedianTime(SideEditor) * 1e3;
     state.counters["reading_ms"] = rounds.MedianTime(SideReading) * 1e3;
     state.counters["canvas_ms"] = rounds.MedianTime(SideCanvas) * 1e3;
-    TwBench::NameAnchors(state, "over_floor: reading the editor's files + pugixml on the XML ones, plus a frame with a "
-                                "GL canvas drawing one frame (goal at most 2)");
+    TwBench::NameAnchors(state, std::string("over_floor: reading the editor's files + pugixml on the XML ones, plus a "
+                                            "frame with a GL canvas drawing one frame (goal at most 2); ") +
+                                    (warmShaderCache ? "the GL driver's shader cache filled by an earlier start"
+                                                     : "no shader cache (a first start)"));
 }
 
+// A first start: every shader program built by the driver.
+void BM_EditorStartUp(benchmark::State& state) { StartUpRounds(state, false); }
+// Every later start, with the driver's on-disk shader cache as the earlier
+// start left it.
+void BM_EditorStartUpWarmShaderCache(benchmark::State& state) { StartUpRounds(state, true); }
+
 BENCHMARK(BM_EditorStartUp)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(TwBench::Rounds(21));
+BENCHMARK(BM_EditorStartUpWarmShaderCache)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(TwBench::Rounds(21));
 
 }  // namespace

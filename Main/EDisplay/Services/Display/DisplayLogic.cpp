@@ -746,8 +746,21 @@ void CDisplayLogic::AlphaObjects(bool ornamentalUsable, bool batchingUsable) {
     SetState(Gfx::RS_ZWRITEENABLE, 1);
 }
 
+namespace {
+bool g_DisplaySpreadStart = false;
+}  // namespace
+
+void CDisplayLogic::SetSpreadStart(bool on) { g_DisplaySpreadStart = on; }
+
+bool CDisplayLogic::DrawsLighterFirstFrame(const Kit::Camera* camera) const {
+    return g_DisplaySpreadStart && m_FramesRendered == 0 && m_PassMode == 0 && !m_Base.GetOptions().ScreenshotMode &&
+           m_Base.MainCamera != nullptr && camera == m_Base.MainCamera->GetKitCamera();
+}
+
 void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderCallbacks* callbacks) {
     if (camera == nullptr) return;
+    // What a spread start's first frame leaves to the next.
+    const bool later = DrawsLighterFirstFrame(camera);
     // 1
     m_Statistics.CountFrame();
     m_Profiling.Start();
@@ -933,7 +946,7 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
     }
     // 28
     m_FrameCamera = camera;
-    if (option(QualityClutter) > 0 && !Flag(RenderFlagClutter)) {
+    if (option(QualityClutter) > 0 && !Flag(RenderFlagClutter) && !later) {
         Trace("Clutter");
         if (m_Globals->ClutterRegions != nullptr && m_Base.MainVisibleCells != nullptr)
             m_Globals->ClutterRegions->Render(*m_Base.MainVisibleCells, camera, time);
@@ -943,7 +956,7 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
         SetState(Gfx::RS_ALPHABLENDENABLE, 1);
         SetState(Gfx::RS_ZWRITEENABLE, 0);
         const bool installed = InstallDecalProjection(camera);
-        if (!Flag(RenderFlagRoads)) {
+        if (!Flag(RenderFlagRoads) && !later) {
             Trace("Roads");
             // The trails first, the roads over them.
             for (int kind : {1, 0}) {
@@ -993,7 +1006,7 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
         RestoreDecalProjection(installed);
     }
     // 32
-    if (!Flag(RenderFlagBorderPins)) {
+    if (!Flag(RenderFlagBorderPins) && !later) {
         Trace("BorderPins");
         if (m_Globals->Territories != nullptr) m_Globals->Territories->Render();
     }
@@ -1040,7 +1053,7 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
         if (m_Base.DiagnosticGrid != nullptr) m_Base.DiagnosticGrid->Render(camera);
         if (m_Globals->PathVisualizer != nullptr) m_Globals->PathVisualizer->Render();
         Trace("PathVisualizer");
-        if (!Flag(RenderFlagParticles)) {
+        if (!Flag(RenderFlagParticles) && !later) {
             SetState(Gfx::RS_ALPHAFUNC, Gfx::CMP_GREATER);
             SetState(Gfx::RS_ALPHABLENDENABLE, 1);
             SetState(Gfx::RS_ALPHATESTENABLE, 1);
@@ -1051,7 +1064,7 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
             RenderList(RenderListParticlesA, kStencilMarksIgnored);
             SetState(Gfx::RS_ZWRITEENABLE, 1);
         }
-        if (!Flag(RenderFlagEffects)) {
+        if (!Flag(RenderFlagEffects) && !later) {
             Trace("Effects");
             if (CVisibleEffectManager* effects = GetVisibleEffectManager()) effects->Render();
             if (callbacks != nullptr) callbacks->RenderGlobalEffects(time);

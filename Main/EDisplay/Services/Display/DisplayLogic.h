@@ -100,6 +100,14 @@ public:
     CDisplayLogic& operator=(const CDisplayLogic&) = delete;
 
     void RenderFrame(Platform::Kit::Camera* camera, float time, IDisplayRenderCallbacks* callbacks);
+    // With a spread start (the editor's) the first frame of a display
+    // logic's main view draws the ground, the objects and the water only:
+    // the grass, the roads and trails, the territories' border pins, the
+    // particles and the effects follow from its second frame on, so that the
+    // first frame has far fewer of the driver's programs to build.  Other
+    // cameras (screenshots), extra passes and the screenshot mode always
+    // draw everything.  Off by default.
+    static void SetSpreadStart(bool on);
     void RenderMainCamera(float time, IDisplayRenderCallbacks* callbacks);
     void UpdateGUI(float time);
     void Update(uint32_t turn, float time, float realTime);
@@ -150,6 +158,8 @@ private:
     // not valid or cannot be begun.
     bool ShadowPass(bool batching);
     bool Flag(uint32_t bit) const;
+    // True while drawing a spread start's first frame (SetSpreadStart).
+    bool DrawsLighterFirstFrame(const Platform::Kit::Camera* camera) const;
     uint32_t FogColour() const;
 
     CGlobalsBaseEx& m_Base;

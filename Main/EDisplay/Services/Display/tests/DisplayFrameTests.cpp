@@ -175,6 +175,42 @@ TEST_F(DisplayFrameTest, PassesRunInTheFrameOrder) {
     EXPECT_EQ(Display->GetDisplayLogic()->GetStatistics().GetFrameCount(), 1u);
 }
 
+TEST_F(DisplayFrameTest, ASpreadStartDrawsGrassRoadsPinsParticlesAndEffectsFromTheSecondFrame) {
+    struct SSpreadStart {
+        explicit SSpreadStart(bool on) { ED::CDisplayLogic::SetSpreadStart(on); }
+        ~SSpreadStart() { ED::CDisplayLogic::SetSpreadStart(false); }
+    };
+    struct SCase {
+        bool Spread;
+        bool ScreenshotMode;
+    };
+    const std::vector<std::string> later = {"Clutter", "Roads", "BorderPins", "Particles", "Effects"};
+    for (const SCase c : {SCase{true, false}, SCase{true, true}, SCase{false, false}}) {
+        SCOPED_TRACE(testing::Message() << "spread " << c.Spread << ", screenshot mode " << c.ScreenshotMode);
+        Options.ScreenshotMode = c.ScreenshotMode;
+        Display.reset();
+        MakeDisplay();
+        Display->AttachLogic(&Logic);
+        ED::GetGlobalsLogic()->Landscape = &Landscape;
+        ED::GetGlobalsLogic()->LandscapeRegions = &Regions;
+        Base().QualityOptions->SetUserOption(ED::QualityClutter, 1);
+        const SSpreadStart spread(c.Spread);
+        const std::vector<std::string> first = Frame(1.0f);
+        const std::vector<std::string> second = Frame(2.0f);
+        // The ground, the objects and the water are in the first frame.
+        for (const char* step : {"Landscape", "Opaque mode 192", "Water"}) EXPECT_TRUE(Has(first, step)) << step;
+        for (const std::string& step : later) {
+            EXPECT_EQ(Has(first, step), !c.Spread || c.ScreenshotMode) << step;
+            EXPECT_TRUE(Has(second, step)) << step;
+        }
+        // A new map's display logic starts again.
+        Display->AttachLogic(&Logic);
+        ED::GetGlobalsLogic()->Landscape = &Landscape;
+        ED::GetGlobalsLogic()->LandscapeRegions = &Regions;
+        EXPECT_EQ(Has(Frame(3.0f), "Roads"), !c.Spread || c.ScreenshotMode);
+    }
+}
+
 TEST_F(DisplayFrameTest, RenderFlagsGateTheirPasses) {
     struct SCase {
         ED::ERenderFlag Flag;
