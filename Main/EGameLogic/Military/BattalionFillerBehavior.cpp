@@ -207,11 +207,12 @@ void CBattalionFillerBehavior::Search(int32_t turn) {
     const int32_t cy = BuildingSupport::SquareOf(entity->Position.Y);
     // Nearest ring first; within a ring by ID.
     std::vector<std::pair<int32_t, uint32_t>> found;
-    // Only the leaders are visited, not every entity of the world; one that
-    // is not in the entity table under its own identifier is passed over.
-    const std::vector<CMilitaryLeader*>& leaders = CMilitaryLeader::GetLiveLeaders();
-    for (size_t i = 0; GetEntityManager() != nullptr && i < leaders.size(); ++i) {
-        CMilitaryLeader* leader = leaders[i];
+    // Only this logic's leaders are visited, not every entity of the world;
+    // by index, since a query below may make a leader.  A leader removed from
+    // the world stays listed until it is destroyed, out of the table.
+    CEntityManager* manager = GetEntityManager();
+    for (size_t i = 0; manager != nullptr && i < manager->GetLeaders().size(); ++i) {
+        CMilitaryLeader* leader = manager->GetLeaders()[i];
         if (leader->PlayerID != entity->PlayerID || GetEntityIfValid(leader->GetID()) != leader) continue;
         const int32_t ring = std::max(std::abs(BuildingSupport::SquareOf(leader->Position.X) - cx),
                                       std::abs(BuildingSupport::SquareOf(leader->Position.Y) - cy));

@@ -93,28 +93,14 @@ void SSoldierSlot::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) 
 
 // --- leader ----------------------------------------------------------------------------------
 
-namespace {
-
-std::vector<CMilitaryLeader*>& LiveLeaderList() {
-    static std::vector<CMilitaryLeader*> leaders;
-    return leaders;
-}
-
-}  // namespace
-
-const std::vector<CMilitaryLeader*>& CMilitaryLeader::GetLiveLeaders() { return LiveLeaderList(); }
-
 CMilitaryLeader::~CMilitaryLeader() {
-    std::vector<CMilitaryLeader*>& leaders = LiveLeaderList();
-    const auto it = std::find(leaders.begin(), leaders.end(), this);
-    if (it != leaders.end()) {
-        *it = leaders.back();
-        leaders.pop_back();
-    }
+    // Removed from the world it left the table already, but not the list.
+    if (CEntityManager* manager = GetEntityManager()) manager->RemoveLeader(this);
 }
 
 CMilitaryLeader::CMilitaryLeader() {
-    LiveLeaderList().push_back(this);
+    // Only a leader that took a slot of the manager is listed there.
+    if (IsRegistered()) GetEntityManager()->AddLeader(this);
     AddEventHandler(kEventAddSoldier, NewHandler<Tw::CEvent>(this, &CMilitaryLeader::HandleEventAddSoldier));
     AddEventHandler(kEventSoldierLeaves,
                     NewHandler<Tw::CEvent>(this, &CMilitaryLeader::HandleEventSoldierLeaves));

@@ -62,11 +62,6 @@ public:
     CMilitaryLeader(const CMilitaryLeader&) = delete;
     CMilitaryLeader& operator=(const CMilitaryLeader&) = delete;
 
-    // Every leader object alive, in no particular order (those not in the
-    // entity manager's table included): searches for leaders visit these
-    // instead of every entity of the world.
-    static const std::vector<CMilitaryLeader*>& GetLiveLeaders();
-
     // Tw::IObject
     uint32_t GetClassIdentifier() const override { return kClassId; }
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <vector>
 
 #include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Military/BattalionFillerBehavior.h"
@@ -127,6 +129,43 @@ TEST_F(BattalionFillingOnSampleDataTest, TheSearchLinksLeadersByRingThenID) {
         EXPECT_TRUE(Entity(id)->ObservesEntity(EGL::ATTACHMENT_REFILLER_LEADER, barracks)) << id;
     }
     EXPECT_FALSE(Entity(enemy)->ObservesEntity(EGL::ATTACHMENT_REFILLER_LEADER, barracks));
+}
+
+// Each logic lists its own leaders: a restored logic lists those read back
+// and no leader of the logic before it nor one made while no logic existed,
+// and its barracks link only its own.
+TEST_F(BattalionFillingOnSampleDataTest, EachLogicListsOnlyItsOwnLeaders) {
+    const auto listed = [] {
+        std::set<uint32_t> ids;
+        for (const EGL::CMilitaryLeader* leader : EGL::GetEntityManager()->GetLeaders()) ids.insert(leader->GetID());
+        return ids;
+    };
+    const uint32_t barracks = Make("B_Barracks", 4000.0f, 4000.0f, 1);
+    const uint32_t near = Battalion(4300.0f, 4000.0f, 3);
+    const uint32_t other = Battalion(4000.0f, 4300.0f, 3, 2);
+    ASSERT_NE(Entity(barracks), nullptr);
+    ASSERT_NE(Entity(near), nullptr);
+    ASSERT_NE(Entity(other), nullptr);
+    EXPECT_EQ(listed(), (std::set<uint32_t>{near, other}));
+    // Destroyed with its logic, the other player's leader is not read back.
+    Entity(other)->Delete(false);
+
+    const std::string snapshot = WriteSnapshot("leaders");
+    ASSERT_FALSE(snapshot.empty());
+    std::unique_ptr<EGL::CMilitaryLeader> stray;
+    Restore(snapshot, [&stray] {
+        EXPECT_EQ(EGL::GetEntityManager(), nullptr);
+        stray = std::make_unique<EGL::CMilitaryLeader>();
+    });
+    RemoveSnapshots({snapshot});
+    ASSERT_NE(stray, nullptr);
+    EXPECT_EQ(listed(), (std::set<uint32_t>{near}));
+    for (const EGL::CMilitaryLeader* leader : EGL::GetEntityManager()->GetLeaders()) EXPECT_NE(leader, stray.get());
+
+    CBattalionFillerBehavior* filler = FillerOf(barracks);
+    ASSERT_NE(filler, nullptr);
+    filler->Search(static_cast<int32_t>(Logic().GetCurrentTurn()));
+    EXPECT_EQ(filler->LinkedLeaders, (std::vector<uint32_t>{near}));
 }
 
 // A leader exactly at the range is out of it; a hair inside it is in.
