@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "EGameLogic/Animals/Animal.h"
 #include "EGameLogic/Buildings/Building.h"
@@ -69,11 +71,49 @@ float WalkDistance(const CEntity& animal, const C2DVector& target) {
                                  CDistanceCompare::kUnreachable, animal.GetBlockSize());
 }
 
-// A walk is never shorter than the straight line: a target whose straight
-// distance, less a margin for rounding, is already no nearer than the best
-// walk found needs no path search.
-bool NoNearerThan(const CEntity& animal, const C2DVector& target, float best) {
-    return best < CDistanceCompare::kUnreachable && animal.GetPosition().GetDistance(target) * 0.999f >= best;
+// The building of the player's list nearest to the animal by walk (of equal
+// walks the first in the list) that accepts it; null when none does.  accept
+// is asked only of a building whose walk beats the best found so far, with
+// the best so far (or null), and answers whether it takes its place.  A walk
+// is never shorter than the straight line: the buildings are looked at
+// nearest by straight line first, so that once a walk is found those whose
+// straight distance (less a margin for rounding) is already longer need no
+// path search; they could neither beat nor tie it.
+template <class TAccept>
+CBuilding* NearestByWalk(const CEntity& animal, const std::vector<uint32_t>& ids, TAccept accept) {
+    struct SCandidate {
+        size_t Index;
+        CBuilding* Building;
+        C2DVector Approach;
+        float Straight;
+    };
+    std::vector<SCandidate> candidates;
+    candidates.reserve(ids.size());
+    for (size_t i = 0; i < ids.size(); ++i) {
+        CBuilding* building = BuildingOf(ids[i]);
+        if (building == nullptr || building->IsRemoved()) continue;
+        const C2DVector approach = building->GetApproachPositionForPlayer(animal.PlayerID, animal.GetPlayerSectorType(),
+                                                                          animal.GetBlockSize());
+        candidates.push_back({i, building, approach, animal.GetPosition().GetDistance(approach)});
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const SCandidate& a, const SCandidate& b) { return a.Straight < b.Straight; });
+    CBuilding* best = nullptr;
+    size_t bestIndex = SIZE_MAX;
+    float bestDistance = CDistanceCompare::kUnreachable;
+    for (const SCandidate& c : candidates) {
+        if (bestDistance > 0.0f && bestDistance < CDistanceCompare::kUnreachable && c.Straight * 0.999f >= bestDistance) {
+            continue;
+        }
+        const float distance = WalkDistance(animal, c.Approach);
+        const bool beats = distance < bestDistance ||
+                           (distance == bestDistance && distance < CDistanceCompare::kUnreachable && c.Index < bestIndex);
+        if (!beats || !accept(*c.Building, best)) continue;
+        best = c.Building;
+        bestIndex = c.Index;
+        bestDistance = distance;
+    }
+    return best;
 }
 
 uint32_t TerritoryOf(const C2DVector& position) {
@@ -430,23 +470,16 @@ CBuilding* CFarmAnimalBehavior::FindPasture() {
     const uint32_t id = static_cast<uint32_t>(EntityID);
 
     CPasture* best = nullptr;
-    float bestDistance = CDistanceCompare::kUnreachable;
     if (const std::vector<uint32_t>* pastures = players->GetEntitiesOfType(entity->PlayerID, FarmPastureType())) {
         const std::vector<uint32_t> candidates = *pastures;
-        for (const uint32_t candidate : candidates) {
-            auto* pasture = dynamic_cast<CPasture*>(GetEntityIfValid(candidate));
-            if (pasture == nullptr || pasture->IsRemoved()) continue;
-            const C2DVector approach = pasture->GetApproachPositionForPlayer(
-                entity->PlayerID, entity->GetPlayerSectorType(), entity->GetBlockSize());
-            if (NoNearerThan(*entity, approach, bestDistance)) continue;
-            const float distance = WalkDistance(*entity, approach);
-            if (!(distance < bestDistance)) continue;
-            // Only a pasture with a slot for the animal counts.
-            if (!pasture->TryReserveSlot(id)) continue;
-            if (best != nullptr) best->ReleaseSlot(id);
-            best = pasture;
-            bestDistance = distance;
-        }
+        // Only a pasture with a slot for the animal counts; the slot of the
+        // one it replaces is given back.
+        best = static_cast<CPasture*>(NearestByWalk(*entity, candidates, [id](CBuilding& building, CBuilding* before) {
+            auto* pasture = dynamic_cast<CPasture*>(&building);
+            if (pasture == nullptr || !pasture->TryReserveSlot(id)) return false;
+            if (before != nullptr) static_cast<CPasture*>(before)->ReleaseSlot(id);
+            return true;
+        }));
     }
     if (best != nullptr) {
         // Slots held elsewhere are given up for the one found.
@@ -461,23 +494,9 @@ CBuilding* CFarmAnimalBehavior::FindPasture() {
         return best;
     }
 
-    CBuilding* farm = nullptr;
-    float farmDistance = CDistanceCompare::kUnreachable;
-    if (const std::vector<uint32_t>* farms = players->GetEntitiesOfType(entity->PlayerID, m_FarmProps->FarmType)) {
-        for (const uint32_t candidate : *farms) {
-            CBuilding* building = BuildingOf(candidate);
-            if (building == nullptr || building->IsRemoved()) continue;
-            const C2DVector approach = building->GetApproachPositionForPlayer(
-                entity->PlayerID, entity->GetPlayerSectorType(), entity->GetBlockSize());
-            if (NoNearerThan(*entity, approach, farmDistance)) continue;
-            const float distance = WalkDistance(*entity, approach);
-            if (distance < farmDistance) {
-                farm = building;
-                farmDistance = distance;
-            }
-        }
-    }
-    return farm;
+    const std::vector<uint32_t>* farms = players->GetEntitiesOfType(entity->PlayerID, m_FarmProps->FarmType);
+    if (farms == nullptr) return nullptr;
+    return NearestByWalk(*entity, *farms, [](CBuilding&, CBuilding*) { return true; });
 }
 
 void CFarmAnimalBehavior::GoToDestination(CBuilding& building, const C2DVector& target, float orientation) {

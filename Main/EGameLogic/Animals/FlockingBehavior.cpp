@@ -595,11 +595,11 @@ void CFlockingBehavior::HandleEventDying(Tw::CEvent& /*event*/) {
 void CFlockingBehavior::SearchMates(CAnimal& animal, int32_t turn) {
     if (FlockLimit <= 1 || animal.Health <= 0) return;
     const int32_t interval = UpdateInterval();
+    // The flock's size is read from its leader, another entity: only once
+    // the interval is up.
+    if (turn < LastSearchForFlockMatesTurn + interval) return;
     const uint32_t size = GetFlockSize();
-    if (turn < LastSearchForFlockMatesTurn + interval || size >= FlockLimit ||
-        turn < LastSearchForFlockMatesTurn + static_cast<int32_t>(size) * interval) {
-        return;
-    }
+    if (size >= FlockLimit || turn < LastSearchForFlockMatesTurn + static_cast<int32_t>(size) * interval) return;
     LastSearchForFlockMatesTurn = turn;
     const uint32_t sector = OwnSector(animal);
     const uint32_t ownLeader = GetFlockLeader();

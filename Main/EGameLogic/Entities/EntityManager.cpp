@@ -84,6 +84,13 @@ CEntityManager::~CEntityManager() {
     if (g_EntityManager == this) g_EntityManager = nullptr;
 }
 
+void CEntityManager::RemoveLeader(const CMilitaryLeader* leader) {
+    const auto it = std::find(m_Leaders.begin(), m_Leaders.end(), leader);
+    if (it == m_Leaders.end()) return;
+    *it = m_Leaders.back();
+    m_Leaders.pop_back();
+}
+
 void CEntityManager::ExecuteTurn() {
     const SEntityServices& services = GetEntityServices();
     const int32_t turn = GetLogicTurn();

@@ -17,6 +17,7 @@ namespace EGL {
 
 class CEntity;
 class CEntitiesProps;
+class CMilitaryLeader;
 class IEntityPredicate;
 
 class CEntityManager : public TGLEItemManager<CEntity, 65535> {
@@ -44,6 +45,14 @@ public:
     uint32_t GetIdleSkipped() const { return m_IdleSkipped; }
     // The entity's next pass skips it unless something wakes it first.
     bool IsEntityIdle(uint32_t id) const;
+
+    // The military leaders in this table, in no particular order: searches
+    // for leaders visit these instead of every entity.  A leader enters on
+    // taking its slot and leaves when destroyed, so the list lives and dies
+    // with this manager and never holds another logic's leaders.
+    const std::vector<CMilitaryLeader*>& GetLeaders() const { return m_Leaders; }
+    void AddLeader(CMilitaryLeader* leader) { m_Leaders.push_back(leader); }
+    void RemoveLeader(const CMilitaryLeader* leader);
 
     // Calls InitEntityAfterLoad of every entity once the state is read.
     void InitEntitiesAfterLoad();
@@ -108,6 +117,7 @@ private:
 
     std::map<Tw::CStr, int32_t> m_ScriptNames;
     std::map<uint32_t, std::vector<uint32_t>> m_TypesByCategory;
+    std::vector<CMilitaryLeader*> m_Leaders;
 };
 
 // Creates the process-wide manager; null when one exists.

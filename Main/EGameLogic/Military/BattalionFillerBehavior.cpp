@@ -207,17 +207,16 @@ void CBattalionFillerBehavior::Search(int32_t turn) {
     const int32_t cy = BuildingSupport::SquareOf(entity->Position.Y);
     // Nearest ring first; within a ring by ID.
     std::vector<std::pair<int32_t, uint32_t>> found;
+    // Only this logic's leaders are visited, not every entity of the world;
+    // by index, since a query below may make a leader.  A leader removed from
+    // the world stays listed until it is destroyed, out of the table.
     CEntityManager* manager = GetEntityManager();
-    for (int32_t slot = 1; manager != nullptr && slot <= manager->GetHighestUsedSlot(); ++slot) {
-        // The plain members first: the class is asked only of the player's
-        // entities within the rings.
-        CEntity* candidate = manager->GetSlot(slot).Item;
-        if (candidate == nullptr || candidate->PlayerID != entity->PlayerID) continue;
-        const int32_t ring = std::max(std::abs(BuildingSupport::SquareOf(candidate->Position.X) - cx),
-                                      std::abs(BuildingSupport::SquareOf(candidate->Position.Y) - cy));
-        if (ring > rings) continue;
-        auto* leader = dynamic_cast<CMilitaryLeader*>(candidate);
-        if (leader == nullptr || leader->IsRemoved() || leader->GetID() == self || !NeedsSoldiers(*leader)) continue;
+    for (size_t i = 0; manager != nullptr && i < manager->GetLeaders().size(); ++i) {
+        CMilitaryLeader* leader = manager->GetLeaders()[i];
+        if (leader->PlayerID != entity->PlayerID || GetEntityIfValid(leader->GetID()) != leader) continue;
+        const int32_t ring = std::max(std::abs(BuildingSupport::SquareOf(leader->Position.X) - cx),
+                                      std::abs(BuildingSupport::SquareOf(leader->Position.Y) - cy));
+        if (ring > rings || leader->IsRemoved() || leader->GetID() == self || !NeedsSoldiers(*leader)) continue;
         found.emplace_back(ring, leader->GetID());
     }
     std::sort(found.begin(), found.end());

@@ -93,7 +93,14 @@ void SSoldierSlot::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) 
 
 // --- leader ----------------------------------------------------------------------------------
 
+CMilitaryLeader::~CMilitaryLeader() {
+    // Removed from the world it left the table already, but not the list.
+    if (CEntityManager* manager = GetEntityManager()) manager->RemoveLeader(this);
+}
+
 CMilitaryLeader::CMilitaryLeader() {
+    // Only a leader that took a slot of the manager is listed there.
+    if (IsRegistered()) GetEntityManager()->AddLeader(this);
     AddEventHandler(kEventAddSoldier, NewHandler<Tw::CEvent>(this, &CMilitaryLeader::HandleEventAddSoldier));
     AddEventHandler(kEventSoldierLeaves,
                     NewHandler<Tw::CEvent>(this, &CMilitaryLeader::HandleEventSoldierLeaves));

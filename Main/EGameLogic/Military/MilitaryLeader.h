@@ -58,6 +58,9 @@ public:
     static constexpr uint32_t kMaxSlots = 1024;
 
     CMilitaryLeader();
+    ~CMilitaryLeader() override;
+    CMilitaryLeader(const CMilitaryLeader&) = delete;
+    CMilitaryLeader& operator=(const CMilitaryLeader&) = delete;
 
     // Tw::IObject
     uint32_t GetClassIdentifier() const override { return kClassId; }

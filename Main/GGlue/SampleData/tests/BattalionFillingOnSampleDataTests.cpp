@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <set>
 #include <vector>
 
 #include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Military/BattalionFillerBehavior.h"
@@ -90,6 +93,79 @@ TEST_F(BattalionFillingOnSampleDataTest, ShortBattalionsInRangeAreLinkedAndFille
     Entity(barracks)->HandleEvent(ask);  // 5 gold left
     EXPECT_EQ(SoldiersOf(inside), before + 1);
     EXPECT_EQ(Gold(castle), 5u);
+}
+
+// The search links the leaders nearest ring first and by ID within a ring,
+// whatever order they were made in; a deleted leader and another player's
+// are left out.
+TEST_F(BattalionFillingOnSampleDataTest, TheSearchLinksLeadersByRingThenID) {
+    const uint32_t barracks = Make("B_Barracks", 4000.0f, 4000.0f, 1);
+    ASSERT_NE(Entity(barracks), nullptr);
+    const EGL::C2DVector at = Entity(barracks)->Position;
+    struct SPlaced {
+        uint32_t ID;
+        EGL::C2DVector Offset;
+    };
+    std::vector<SPlaced> made;
+    for (const EGL::C2DVector offset : {EGL::C2DVector(0.0f, 2500.0f), EGL::C2DVector(-600.0f, 0.0f),
+                                        EGL::C2DVector(1500.0f, 0.0f), EGL::C2DVector(600.0f, 0.0f),
+                                        EGL::C2DVector(0.0f, -1000.0f), EGL::C2DVector(0.0f, 600.0f)}) {
+        made.push_back({Battalion(at.X + offset.X, at.Y + offset.Y, 3), offset});
+        ASSERT_NE(Entity(made.back().ID), nullptr);
+    }
+    const uint32_t enemy = Battalion(at.X + 300.0f, at.Y, 3, 2);
+    ASSERT_NE(Entity(enemy), nullptr);
+    for (const SPlaced& p : made) Entity(p.ID)->Position = at + p.Offset;
+    Entity(enemy)->Position = at + EGL::C2DVector(300.0f, 0.0f);
+    const uint32_t gone = made[5].ID;
+    Entity(gone)->Delete(false);
+
+    CBattalionFillerBehavior* filler = FillerOf(barracks);
+    ASSERT_NE(filler, nullptr);
+    filler->Search(static_cast<int32_t>(Logic().GetCurrentTurn()));
+    const uint32_t nearLow = std::min(made[1].ID, made[3].ID), nearHigh = std::max(made[1].ID, made[3].ID);
+    EXPECT_EQ(filler->LinkedLeaders, (std::vector<uint32_t>{nearLow, nearHigh, made[4].ID, made[2].ID, made[0].ID}));
+    for (const uint32_t id : filler->LinkedLeaders) {
+        EXPECT_TRUE(Entity(id)->ObservesEntity(EGL::ATTACHMENT_REFILLER_LEADER, barracks)) << id;
+    }
+    EXPECT_FALSE(Entity(enemy)->ObservesEntity(EGL::ATTACHMENT_REFILLER_LEADER, barracks));
+}
+
+// Each logic lists its own leaders: a restored logic lists those read back
+// and no leader of the logic before it nor one made while no logic existed,
+// and its barracks link only its own.
+TEST_F(BattalionFillingOnSampleDataTest, EachLogicListsOnlyItsOwnLeaders) {
+    const auto listed = [] {
+        std::set<uint32_t> ids;
+        for (const EGL::CMilitaryLeader* leader : EGL::GetEntityManager()->GetLeaders()) ids.insert(leader->GetID());
+        return ids;
+    };
+    const uint32_t barracks = Make("B_Barracks", 4000.0f, 4000.0f, 1);
+    const uint32_t near = Battalion(4300.0f, 4000.0f, 3);
+    const uint32_t other = Battalion(4000.0f, 4300.0f, 3, 2);
+    ASSERT_NE(Entity(barracks), nullptr);
+    ASSERT_NE(Entity(near), nullptr);
+    ASSERT_NE(Entity(other), nullptr);
+    EXPECT_EQ(listed(), (std::set<uint32_t>{near, other}));
+    // Destroyed with its logic, the other player's leader is not read back.
+    Entity(other)->Delete(false);
+
+    const std::string snapshot = WriteSnapshot("leaders");
+    ASSERT_FALSE(snapshot.empty());
+    std::unique_ptr<EGL::CMilitaryLeader> stray;
+    Restore(snapshot, [&stray] {
+        EXPECT_EQ(EGL::GetEntityManager(), nullptr);
+        stray = std::make_unique<EGL::CMilitaryLeader>();
+    });
+    RemoveSnapshots({snapshot});
+    ASSERT_NE(stray, nullptr);
+    EXPECT_EQ(listed(), (std::set<uint32_t>{near}));
+    for (const EGL::CMilitaryLeader* leader : EGL::GetEntityManager()->GetLeaders()) EXPECT_NE(leader, stray.get());
+
+    CBattalionFillerBehavior* filler = FillerOf(barracks);
+    ASSERT_NE(filler, nullptr);
+    filler->Search(static_cast<int32_t>(Logic().GetCurrentTurn()));
+    EXPECT_EQ(filler->LinkedLeaders, (std::vector<uint32_t>{near}));
 }
 
 // A leader exactly at the range is out of it; a hair inside it is in.

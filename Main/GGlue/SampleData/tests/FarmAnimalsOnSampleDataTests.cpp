@@ -164,6 +164,7 @@ TEST_F(FarmAnimalsTest, ASheepInThePastureGrowsWoolOnlyWhileWatered) {
 
 // Of the player's pastures the sheep takes a slot in the one nearest by
 // walk, wherever it stands in the player's list; the others keep theirs.
+// A full pasture is passed over.
 TEST_F(FarmAnimalsTest, ASheepPlansForItsNearestPastureWhateverTheOrder) {
     const std::vector<uint32_t> pastures = {Make("B_SheepPasture", 2000.0f, 2000.0f, 1),
                                             Make("B_SheepPasture", 8000.0f, 8000.0f, 1),
@@ -183,6 +184,24 @@ TEST_F(FarmAnimalsTest, ASheepPlansForItsNearestPastureWhateverTheOrder) {
         }
         Entity(sheep)->Delete(false);
     }
+    // The nearest pasture full: the next nearest by walk, though it comes
+    // last in the list and a farther one before it; the full one keeps its
+    // sheep.
+    std::vector<uint32_t> fillers;
+    for (int i = 0; i < 64; ++i) {
+        const uint32_t filler = Make("A_X_Sheep01", 1800.0f + 10.0f * static_cast<float>(i), 1500.0f, 1);
+        ASSERT_NE(filler, 0u);
+        if (!EntityAs<CPasture>(pastures[0])->TryReserveSlot(filler)) break;
+        fillers.push_back(filler);
+    }
+    ASSERT_FALSE(fillers.empty());
+    const uint32_t sheep = Make("A_X_Sheep01", 3200.0f, 3400.0f, 1);
+    ASSERT_NE(Behavior(sheep), nullptr);
+    EXPECT_EQ(Behavior(sheep)->FindPasture(), Entity(pastures[2]));
+    EXPECT_FALSE(Reserves(sheep, pastures[0]));
+    EXPECT_FALSE(Reserves(sheep, pastures[1]));
+    EXPECT_TRUE(Reserves(sheep, pastures[2]));
+    for (const uint32_t filler : fillers) EXPECT_TRUE(Reserves(filler, pastures[0])) << filler;
 }
 
 // A fleeing sheep never plans; after its flight it waits the calm-down

@@ -175,8 +175,9 @@ std::string CSampleLogicWorld::WriteSnapshot(const char* name) {
     return written ? snapshot : std::string();
 }
 
-void CSampleLogicWorld::Restore(const std::string& snapshot) {
+void CSampleLogicWorld::Restore(const std::string& snapshot, const std::function<void()>& betweenLogics) {
     m_Logic->Destroy();
+    if (betweenLogics) betweenLogics();
     m_Logic = EGL::CreateGameLogic(m_TypeData->Init);
     ASSERT_NE(m_Logic, nullptr);
     ASSERT_TRUE(EGL::ReadLogicSnapshot(*m_Logic, snapshot.c_str()));

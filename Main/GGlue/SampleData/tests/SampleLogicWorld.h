@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -88,8 +89,9 @@ protected:
     // The logic's state written into a snapshot file of the given name in
     // the test's temporary folder (the caller removes it); empty on failure.
     std::string WriteSnapshot(const char* name);
-    // A new logic read from a snapshot takes the old one's place.
-    void Restore(const std::string& snapshot);
+    // A new logic read from a snapshot takes the old one's place; the
+    // callback runs after the old logic is gone and before the new one is made.
+    void Restore(const std::string& snapshot, const std::function<void()>& betweenLogics = {});
     // The log written since the last call.
     std::string TakeLog();
     // The saved states of two runs of the same turns, compared byte for byte.
