@@ -732,6 +732,7 @@ void CFlockingBehavior::ExecuteTurn(int32_t turn) {
         return;
     }
     if ((FlockingBehaviorFlags & kFlagCharge) != 0) return;
+    if (animal->GetPlayerSectorType() != PlayerSectorTypeNone) ResetPlayerSectorModifier(*animal);
     m_Ground = ClassifyGround(*animal, animal->GetPosition(), 0);
     if (m_Ground != GroundIce && m_Ground != GroundUnreachable) LastIceFreePosition = animal->GetPosition();
     const float toTarget = animal->GetPosition().GetSquaredDistance(animal->TargetPos);
@@ -1429,6 +1430,10 @@ void CFlockingBehavior::UpdateFlock(int32_t turn) {
 void CFlockingBehavior::SetEnabled(bool enabled, int32_t turn) {
     if (enabled) {
         FlockingBehaviorFlags |= kFlagEnabled;
+        if (CAnimal* animal = Animal(); animal != nullptr) {
+            ResetPlayerSectorModifier(*animal);
+            m_Ground = ClassifyGround(*animal, animal->GetPosition(), 0);
+        }
         return;
     }
     WantedSpeedModifier = SpeedModifier = CatchUpSpeedModifier = FleeSpeedModifier = 1.0f;
@@ -1442,6 +1447,12 @@ void CFlockingBehavior::SetEnabled(bool enabled, int32_t turn) {
     LeaveFlock();
     if (CAnimal* animal = dynamic_cast<CAnimal*>(GetEntity()); animal != nullptr && !animal->IsRemoved()) {
         animal->MoveToPosition(animal->GetPosition(), 0, CAnimal::kTaskStateWalking);
+    }
+}
+
+void CFlockingBehavior::ResetPlayerSectorModifier(CEntity& animal) {
+    if (const CEntityProps* props = animal.GetTypeProps(); props != nullptr) {
+        animal.PlayerSectorType = static_cast<int32_t>(props->PlayerSectorType);
     }
 }
 
@@ -1601,6 +1612,7 @@ void CFlockingBehavior::HandleTaskUpdatePosition(CTaskArgs& /*task*/) {
     if ((FlockingBehaviorFlags & kFlagEnabled) == 0) SetEnabled(true, GetLogicTurn());
     CAnimal* animal = Animal();
     if (animal == nullptr) return;
+    ResetPlayerSectorModifier(*animal);
     m_Ground = ClassifyGround(*animal, animal->GetPosition(), 0);
     if (LeaveUnreachableSquare(*animal)) UpdateFlock(GetLogicTurn());
 }

@@ -300,6 +300,9 @@ private:
     // one of its kind within its perception range (or deletes itself when
     // there is none); true when the flock update may run.
     bool LeaveUnreachableSquare(CAnimal& animal);
+    // A fight changes the sector kind the animal moves in; flocking moves it
+    // in its type's own kind again.
+    static void ResetPlayerSectorModifier(CEntity& animal);
     // The step would take the animal from a square it has alone into a
     // crowd.
     bool IsCrowdedThere(CAnimal& animal, const C2DVector& step) const;

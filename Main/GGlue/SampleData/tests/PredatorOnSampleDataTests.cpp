@@ -15,6 +15,7 @@
 #include "EGameLogic/Animals/Animal.h"
 #include "EGameLogic/Animals/CarnivoreTerritoryBehavior.h"
 #include "EGameLogic/Animals/FlockingBehavior.h"
+#include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Landscape/LogicLandscape.h"
@@ -217,6 +218,25 @@ TEST_F(PredatorTest, WhatThePredatorMayAttack) {
     EXPECT_FALSE(Flock(deer)->IsPredator());
     EXPECT_FALSE(Flock(deer)->RequestAttack(soldier));
     EXPECT_TRUE(Flock(deer)->IsFlockActive());
+}
+
+TEST_F(PredatorTest, FlockingMovesThePredatorInItsOwnSectorKindAgain) {
+    const uint32_t predator = MakeDen(3000.0f, 3000.0f);
+    ASSERT_NE(predator, 0u);
+    EGL::CEntity* animal = Entity(predator);
+    CFlockingBehavior* flock = Flock(predator);
+    const int32_t own = static_cast<int32_t>(animal->GetTypeProps()->PlayerSectorType);
+    // A fight leaves the predator in another sector kind: the next flocking
+    // turn, and flocking enabled again, put it back in its own.
+    animal->PlayerSectorType = own == EGL::PlayerSectorTypeMilitary ? EGL::PlayerSectorTypeCivil : EGL::PlayerSectorTypeMilitary;
+    Turns(1);
+    EXPECT_EQ(animal->PlayerSectorType, own);
+    flock->SetEnabled(false, EGL::GetLogicTurn());
+    animal->PlayerSectorType = EGL::PlayerSectorTypeMilitaryFairToNonHostiles;
+    Turns(1);
+    EXPECT_EQ(animal->PlayerSectorType, EGL::PlayerSectorTypeMilitaryFairToNonHostiles) << "no flocking, no reset";
+    flock->SetEnabled(true, EGL::GetLogicTurn());
+    EXPECT_EQ(animal->PlayerSectorType, own);
 }
 
 TEST_F(PredatorTest, APredatorAmongSoldiersRunsTheSameAfterASaveAndLoadHalfway) {
