@@ -863,7 +863,7 @@ void CFlockingBehavior::SearchPrey(CAnimal& animal, int32_t turn) {
 
 bool CFlockingBehavior::RequestAttack(uint32_t prey) {
     CAnimal* animal = Animal();
-    if (animal == nullptr || (animal->EntityFlags & CEntity::kFlagAttackable) == 0 || !IsPredator()) return false;
+    if (animal == nullptr || !animal->IsAttackable() || !IsPredator()) return false;
     CEntity* target = LiveEntity(prey);
     if (target == nullptr || target->CastToBuilding() != nullptr || !IsInsideEntityWorld(target->GetPosition()) ||
         SectorAt(*animal, target->GetPosition()) == 0) {

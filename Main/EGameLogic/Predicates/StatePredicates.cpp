@@ -28,7 +28,7 @@ bool CAlivePredicate::Test(CEntity* entity) const {
 
 bool CVisiblePredicate::Test(CEntity* entity) const { return entity->IsVisible(); }
 
-bool CAttackablePredicate::Test(CEntity* entity) const { return (entity->EntityFlags & CEntity::kFlagAttackable) != 0; }
+bool CAttackablePredicate::Test(CEntity* entity) const { return entity->IsAttackable(); }
 
 bool CDisplayInterfaceFlagsPredicate::Test(CEntity* entity) const {
     return entity->IsVisible() ? (m_Flags & kHideVisible) == 0 : (m_Flags & kShowInvisible) != 0;

@@ -21,8 +21,7 @@ using EGL::C2DVector;
 class AnimalWalkTest : public CScriptFunctionsTest {
 protected:
     static EGL::CAnimalMovementBehavior* Movement(uint32_t id) {
-        EGL::CEntity* entity = Entity(id);
-        return entity != nullptr ? entity->GetBehavior<EGL::CAnimalMovementBehavior>() : nullptr;
+        return BehaviorOf<EGL::CAnimalMovementBehavior>(id);
     }
 };
 

@@ -53,7 +53,7 @@ protected:
     }
     static EGL::CStockBehavior* Stock(uint32_t building) { return EGL::GetOutStockBehavior(*Entity(building)); }
     static EGL::CResourceMerchantBehavior* Cart(uint32_t id) {
-        return Entity(id) != nullptr ? Entity(id)->GetBehavior<EGL::CResourceMerchantBehavior>() : nullptr;
+        return BehaviorOf<EGL::CResourceMerchantBehavior>(id);
     }
 
     uint32_t Gold = 0;

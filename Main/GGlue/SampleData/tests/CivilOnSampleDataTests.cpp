@@ -58,7 +58,7 @@ TEST_F(CivilOnSampleDataTest, TheCisternFillsAndRefillsAcrossASaveAndLoad) {
     EXPECT_LT(before, capacity);
 
     Reload();
-    well = Entity(id) != nullptr ? Entity(id)->GetBehavior<EGL::CWellBehavior>() : nullptr;
+    well = BehaviorOf<EGL::CWellBehavior>(id);
     ASSERT_NE(well, nullptr);
     EXPECT_EQ(well->GetAvailableWater(), before);
     EXPECT_FLOAT_EQ(well->Water, fraction);

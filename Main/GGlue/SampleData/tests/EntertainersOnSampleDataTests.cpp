@@ -71,8 +71,7 @@ protected:
         return static_cast<uint32_t>(std::stoul(id));
     }
     static CEntertainerBehavior* Cart(uint32_t id) {
-        EGL::CEntity* entity = Entity(id);
-        return entity != nullptr ? entity->GetBehavior<CEntertainerBehavior>() : nullptr;
+        return BehaviorOf<CEntertainerBehavior>(id);
     }
     static uint32_t ListOf(uint32_t id) {
         const EGL::CTaskList* list = Entity(id)->GetCurrentTaskList();

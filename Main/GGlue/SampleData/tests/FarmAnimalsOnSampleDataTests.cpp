@@ -43,8 +43,7 @@ protected:
         return Tw::GetIDManagerByKey(EGL::kGoodsIDManagerKey)->GetIDByName(name);
     }
     static CFarmAnimalBehavior* Behavior(uint32_t animal) {
-        EGL::CEntity* entity = Entity(animal);
-        return entity != nullptr ? entity->GetBehavior<CFarmAnimalBehavior>() : nullptr;
+        return BehaviorOf<CFarmAnimalBehavior>(animal);
     }
     static bool Reserves(uint32_t animal, uint32_t pasture) {
         EGL::CEntity* entity = Entity(animal);

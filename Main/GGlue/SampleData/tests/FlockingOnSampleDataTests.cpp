@@ -45,8 +45,7 @@ namespace FS = EGL::FlockingSteering;
 class FlockingTest : public CScriptFunctionsTest {
 protected:
     static CFlockingBehavior* Flock(uint32_t id) {
-        EGL::CEntity* entity = Entity(id);
-        return entity != nullptr ? entity->GetBehavior<CFlockingBehavior>() : nullptr;
+        return BehaviorOf<CFlockingBehavior>(id);
     }
     // The sample deer's props, changed for one test and put back after it.
     CFlockingBehaviorProps& DeerProps() {

@@ -36,8 +36,7 @@ protected:
         ASSERT_NE(Foundation(), nullptr);
     }
     CFoundationBehavior* Foundation() const {
-        EGL::CEntity* entity = Entity(m_Foundation);
-        return entity != nullptr ? entity->GetBehavior<CFoundationBehavior>() : nullptr;
+        return BehaviorOf<CFoundationBehavior>(m_Foundation);
     }
     void Send(uint32_t id) {
         Tw::CEvent event(id);

@@ -73,15 +73,14 @@ protected:
         return id;
     }
     static CGoodMerchantBehavior* Merchant(uint32_t id) {
-        EGL::CEntity* entity = Entity(id);
-        return entity != nullptr ? entity->GetBehavior<CGoodMerchantBehavior>() : nullptr;
+        return BehaviorOf<CGoodMerchantBehavior>(id);
     }
     static uint32_t ListOf(uint32_t id) {
         const EGL::CTaskList* list = Entity(id) != nullptr ? Entity(id)->GetCurrentTaskList() : nullptr;
         return list != nullptr ? list->GetNumber() : 0;
     }
     static EGL::CStockBehavior* SlotStock(uint32_t slot) {
-        return Entity(slot) != nullptr ? Entity(slot)->GetBehavior<EGL::CMarketslotBehavior>() : nullptr;
+        return BehaviorOf<EGL::CMarketslotBehavior>(slot);
     }
     static bool Leaving(uint32_t id) { return ListOf(id) == s_MerchantLeave.GetID(); }
     bool RunUntil(const std::function<bool()>& done, int32_t limit) {

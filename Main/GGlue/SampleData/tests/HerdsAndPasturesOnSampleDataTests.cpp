@@ -142,7 +142,7 @@ protected:
     // until it calms down): only the test hands out the slots.
     uint32_t MakeSheepThatWaits(float x, float y, int32_t player) {
         const uint32_t sheep = Make("A_X_Sheep01", x, y, player);
-        auto* farmAnimal = Entity(sheep) != nullptr ? Entity(sheep)->GetBehavior<EGL::CFarmAnimalBehavior>() : nullptr;
+        auto* farmAnimal = BehaviorOf<EGL::CFarmAnimalBehavior>(sheep);
         EXPECT_NE(farmAnimal, nullptr);
         if (farmAnimal != nullptr) farmAnimal->LifeCycleOutsidePastureCanBeginTurn = EGL::CFarmAnimalBehavior::kNever;
         return sheep;

@@ -251,8 +251,7 @@ TEST_F(IdleTurnsOnSampleDataTest, DefendingUnitsSleepBetweenSearchesAndWakeForOr
 
     EGL::CEntityManager* manager = EGL::GetEntityManager();
     const auto fightOf = [](uint32_t id) {
-        EGL::CEntity* entity = Entity(id);
-        return entity != nullptr ? entity->GetBehavior<EGL::CFightBehavior>() : nullptr;
+        return BehaviorOf<EGL::CFightBehavior>(id);
     };
     // Defending its place with nothing else to do.
     const auto defending = [&](uint32_t id) {

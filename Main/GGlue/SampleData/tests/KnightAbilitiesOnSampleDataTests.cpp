@@ -71,7 +71,7 @@ protected:
     }
     template <class T>
     static T* Ability(uint32_t knight) {
-        return Entity(knight) != nullptr ? Entity(knight)->GetBehavior<T>() : nullptr;
+        return BehaviorOf<T>(knight);
     }
     static void Send(uint32_t knight, uint32_t event) {
         Tw::CEvent activate(event);

@@ -51,8 +51,7 @@ protected:
         ASSERT_LT(RunWhileTop(leader, EGL::CMilCommandMountBuilding::kClassId, 1500), 1500);
     }
     static EGL::CMountableBehavior* Mountable(uint32_t building) {
-        EGL::CEntity* entity = Entity(building);
-        return entity != nullptr ? entity->GetBehavior<EGL::CMountableBehavior>() : nullptr;
+        return BehaviorOf<EGL::CMountableBehavior>(building);
     }
     // Runs turns until the top command of the leader is no longer of the
     // class (or the turns are used up); the turns run.

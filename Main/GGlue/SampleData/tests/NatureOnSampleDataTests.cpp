@@ -52,8 +52,7 @@ protected:
         return *doodad;
     }
     static EGL::CRefillResourceBehavior* Refill(uint32_t id) {
-        EGL::CEntity* entity = Entity(id);
-        return entity != nullptr ? entity->GetBehavior<EGL::CRefillResourceBehavior>() : nullptr;
+        return BehaviorOf<EGL::CRefillResourceBehavior>(id);
     }
 };
 

@@ -36,8 +36,7 @@ using EGL::CFlockingBehavior;
 class PredatorTest : public CSampleLogicWorld {
 protected:
     static CFlockingBehavior* Flock(uint32_t id) {
-        EGL::CEntity* entity = Entity(id);
-        return entity != nullptr ? entity->GetBehavior<CFlockingBehavior>() : nullptr;
+        return BehaviorOf<CFlockingBehavior>(id);
     }
     // The den at the point and the predator it has spawned within a second.
     uint32_t MakeDen(float x, float y) {

@@ -70,6 +70,12 @@ protected:
     static T* EntityAs(uint32_t id) {
         return dynamic_cast<T*>(Entity(id));
     }
+    // The behaviour of a live entity (null when either is missing).
+    template <class T>
+    static T* BehaviorOf(uint32_t id) {
+        EGL::CEntity* entity = Entity(id);
+        return entity != nullptr ? entity->GetBehavior<T>() : nullptr;
+    }
     void Turns(int32_t count);
     // Runs turns until the condition holds (true) or the turns are used up.
     template <class TCondition>

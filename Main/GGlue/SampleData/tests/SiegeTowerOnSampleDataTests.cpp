@@ -56,8 +56,7 @@ protected:
         ASSERT_TRUE(FitSegment(m_Segment, m_First, m_Second));
     }
     static EGL::CSiegeTowerBehavior* Tower(uint32_t id) {
-        EGL::CEntity* entity = Entity(id);
-        return entity != nullptr ? entity->GetBehavior<EGL::CSiegeTowerBehavior>() : nullptr;
+        return BehaviorOf<EGL::CSiegeTowerBehavior>(id);
     }
     static uint32_t TopOf(EGL::CBaseFightBehavior* fight) {
         const EGL::CMilCommand* next = fight->ScheduleStack.GetTop();

@@ -33,8 +33,7 @@ protected:
         MakeHostile(1, 2);
     }
     static EGL::CStationaryFightBehavior* FightOf(uint32_t id) {
-        EGL::CEntity* entity = Entity(id);
-        return entity != nullptr ? entity->GetBehavior<EGL::CStationaryFightBehavior>() : nullptr;
+        return BehaviorOf<EGL::CStationaryFightBehavior>(id);
     }
     // The soldiers of the battalion by ID with their health (0 once dead).
     std::map<uint32_t, int32_t> Healths(const std::vector<uint32_t>& ids) const {

@@ -20,8 +20,7 @@ using EGL::CTreeGrowBehavior;
 class TreeGrowthTest : public CSampleLogicWorld {
 protected:
     static CTreeGrowBehavior* Grow(uint32_t id) {
-        EGL::CEntity* entity = Entity(id);
-        return entity != nullptr ? entity->GetBehavior<CTreeGrowBehavior>() : nullptr;
+        return BehaviorOf<CTreeGrowBehavior>(id);
     }
 };
 
