@@ -10,6 +10,7 @@
 #include "EGameLogic/Buildings/ProductionStatistics.h"
 #include "EGameLogic/Core/RandomSource.h"
 #include "EGameLogic/Entities/EntityAccessors.h"
+#include "EGameLogic/Entities/Services/AIInterface.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
@@ -741,6 +742,7 @@ void CBuilding::ClaimTerritory() {
             if (other->GetWorker() == 0) other->Hurt(other->Health);
         }
     }
+    if (services.AI != nullptr) services.AI->OnTerritoryOwnershipChanged(static_cast<int32_t>(territory), PlayerID);
     if (services.Logic != nullptr) {
         services.Logic->CallScriptCallback("GameCallback_TerritoryOwnershipChanged", 3,
                                            static_cast<int32_t>(territory), PlayerID, 0, false);
@@ -763,6 +765,7 @@ void CBuilding::ReleaseTerritory() {
     const int32_t oldPlayer = territories.GetTerritoryOwner(territory);
     territories.SetTerritoryOwnerAndAcquirer(territory, 0, 0);
     territories.ConvertTerritoryEntities(territory);
+    if (services.AI != nullptr) services.AI->OnTerritoryOwnershipChanged(static_cast<int32_t>(territory), 0);
     if (services.Logic != nullptr) {
         services.Logic->CallScriptCallback("GameCallback_TerritoryOwnershipChanged", 3,
                                            static_cast<int32_t>(territory), 0, oldPlayer, false);

@@ -114,7 +114,7 @@ void CBuilding::UpdateFire(float delta) {
                 }
             }
         }
-        if (IAIInterface* ai = GetEntityServices().AI) ai->BuildingBurns(GetID());
+        if (IAIInterface* ai = GetEntityServices().AI) ai->OnBuildingBurning(GetID());
         if (logic != nullptr) {
             logic->CallScriptCallback("GameCallback_OnBuildingBurning", 2, PlayerID, id, 0, false);
             logic->CallScriptCallback("GameCallback_Feedback_OnBuildingBurning", 2, PlayerID, id, 0, true);

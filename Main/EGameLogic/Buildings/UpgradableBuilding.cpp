@@ -495,7 +495,7 @@ void CUpgradableBuilding::CollapseUpgradeLevel() {
             SendEntityEvent(settler, EVENT_UPGRADE_LEVEL_COLLAPSED, id);
         }
     }
-    if (IAIInterface* ai = GetEntityServices().AI) ai->UpgradeLevelCollapsed(id);
+    if (IAIInterface* ai = GetEntityServices().AI) ai->OnUpgradeLevelCollapsed(id);
     SendEntityEvent(this, EVENT_UPGRADE_LEVEL_COLLAPSED, id);
 }
 

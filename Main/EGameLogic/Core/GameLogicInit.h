@@ -26,7 +26,7 @@ class CGoodsProps;
 class CTaskCategoriesProps;
 class CDamageClassesProps;
 class CFestivalsProperties;
-class IOutsideListener;
+class IAIInterface;
 
 struct SGameLogicInit {
     CTerrainProps* TerrainProps;
@@ -46,7 +46,7 @@ struct SGameLogicInit {
     CDamageClassesProps* DamageClassesProps;
     uint32_t Reserved;
     CFestivalsProperties* FestivalsProps;
-    IOutsideListener* OutsideListener;
+    IAIInterface* OutsideListener;  // the AI core (EGL::IAIInterface), not owned
     uint8_t SkipStaticIDs;
     uint8_t TerritoryClaimsOff;
     uint32_t ExtraNumber;

@@ -322,7 +322,7 @@ void CEntity::InitEntityFromProperties() {
                   services.Landscape != nullptr ? services.Landscape->GetHeightAtPosition(Position) : 0, true, 0);
     }
     CreateAttachedEffect();
-    if (services.AI != nullptr && IsRegistered()) services.AI->EntityCreated(m_EntityID);
+    if (services.AI != nullptr && IsRegistered()) services.AI->OnEntityCreated(m_EntityID);
 }
 
 void CEntity::SendInitializationComplete(bool loaded) {
@@ -400,7 +400,7 @@ void CEntity::RemoveFromWorld(bool keepEffect) {
         CNetEventEntityID event(EVENT_ENTITY_LEFT_WORLD, PlayerID, static_cast<int32_t>(m_EntityID));
         services.CommandQueue->PostEvent(event);
     }
-    if (services.AI != nullptr) services.AI->EntityRemoved(m_EntityID);
+    if (services.AI != nullptr) services.AI->OnEntityRemoved(m_EntityID);
     for (size_t i = 0; i < m_Behaviors.size(); ++i) m_Behaviors[i]->OnEntityRemoved(keepEffect);
     if (m_ExtensionHandle != 0 && GetEntityHooks().Removal != nullptr) GetEntityHooks().Removal(m_ExtensionHandle);
 
@@ -683,7 +683,7 @@ bool CEntity::Heal(int32_t amount) {
     const int32_t maximum = GetMaxHealth();
     const int64_t healed = static_cast<int64_t>(Health) + amount;
     Health = healed > maximum ? maximum : static_cast<int32_t>(healed);
-    if (IAIInterface* ai = GetEntityServices().AI) ai->EntityHealed(m_EntityID, amount);
+    if (IAIInterface* ai = GetEntityServices().AI) ai->OnEntityHealed(m_EntityID, amount);
     return Health >= maximum;
 }
 
@@ -696,11 +696,11 @@ bool CEntity::Hurt(int32_t damage) {
     IAIInterface* ai = GetEntityServices().AI;
     if (static_cast<int64_t>(Health) - scaled > 0) {
         SetHealth(Health - scaled);
-        if (ai != nullptr) ai->EntityHurt(m_EntityID, damage);
+        if (ai != nullptr) ai->OnEntityHurt(m_EntityID, damage);
         return false;
     }
     if (Health <= 0) return false;
-    if (ai != nullptr) ai->EntityKilled(m_EntityID);
+    if (ai != nullptr) ai->OnEntityDestroyed(m_EntityID);
     SetHealth(0);
     Tw::CEvent dying(EVENT_ENTITY_DYING);
     HandleEvent(dying);

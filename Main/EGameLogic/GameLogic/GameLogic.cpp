@@ -262,6 +262,8 @@ CGameLogic::CGameLogic(const SGameLogicInit& init) : m_Init(init), m_Parts(GetGa
         services.EntitiesProps = init.EntitiesProps;
         services.TaskCategories = init.TaskCategoriesProps;
         services.GoodsCarts = &GetGoodsCartDispatch();
+        // The AI core of the init record hears the entities' notifications too.
+        if (init.OutsideListener != nullptr) services.AI = init.OutsideListener;
         SetEntityServices(services);
         IBuildingDisplay::SetEffectRangeSearch(&CollectBuildingWorkTargetPositions);
         InstallPlayerServices();

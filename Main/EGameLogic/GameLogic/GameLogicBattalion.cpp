@@ -123,7 +123,7 @@ uint32_t CGameLogic::FormBattalion(CEntity& entity, const std::vector<uint32_t>&
         if (leader == nullptr || LookupLiveEntity(id) != soldier) continue;
         if (neighbours->IsBlocked(soldier->Position, soldier->GetBlockSize())) soldier->SetPosition(leader->Position);
     }
-    if (IAIInterface* ai = GetEntityServices().AI) ai->SoldiersRegrouped(entityId, leaderId);
+    if (IAIInterface* ai = GetEntityServices().AI) ai->OnUnitReplaced(entityId, leaderId);
     return leaderId;
 }
 

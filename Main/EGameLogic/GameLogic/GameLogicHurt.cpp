@@ -5,6 +5,7 @@
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/Entities/Services/AIInterface.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/MilitaryEvents.h"
@@ -62,7 +63,7 @@ void CGameLogic::HurtEntity(CEntity* attacker, CEntity& victim, int32_t damage) 
     const int32_t victimId = static_cast<int32_t>(victim.GetID());
     const int32_t attackerId = attacker != nullptr ? static_cast<int32_t>(attacker->GetID()) : 0;
     if (m_Init.OutsideListener != nullptr) {
-        m_Init.OutsideListener->EntityHurt(static_cast<uint32_t>(victimId), static_cast<uint32_t>(attackerId));
+        m_Init.OutsideListener->OnEntityAttacked(static_cast<uint32_t>(victimId), static_cast<uint32_t>(attackerId));
     }
     if ((victim.EntityFlags & CEntity::kFlagAttackable) == 0 || IsInsideBuilding(victim)) return;
     const bool thief = AskBool(victim, HURT_QUERY_THIEF);
@@ -168,9 +169,9 @@ uint32_t CGameLogic::CaptureEntity(CEntity& captor, CEntity& captured) {
     captured.HandleEvent(capture);
     const int32_t newId = capture.Result;
     if (m_Init.OutsideListener != nullptr) {
-        m_Init.OutsideListener->EntityCaptured(static_cast<uint32_t>(captorId), captorPlayer,
-                                               static_cast<uint32_t>(capturedId), capturedPlayer,
-                                               static_cast<uint32_t>(newId));
+        m_Init.OutsideListener->OnEntityCaptured(static_cast<uint32_t>(capturedId), capturedPlayer,
+                                                 static_cast<uint32_t>(newId), captorPlayer,
+                                                 static_cast<uint32_t>(captorId));
     }
     CallNow(*this, "GameCallback_EntityCaptured", {capturedId, capturedPlayer, newId, captorPlayer});
     QueueScriptCall("GameCallback_Feedback_EntityCaptured", capturedId, capturedPlayer, newId, captorPlayer);
@@ -228,7 +229,7 @@ uint32_t CGameLogic::ReassignEntityToPlayer(uint32_t entityId, int32_t player) {
     const uint32_t newId = entity->GetClassIdentifier() == CEntityAttachments::kMilitaryLeaderClassId
                                ? RecreateLeaderForPlayer(*entity, player)
                                : RecreateEntity(*entity, player);
-    if (newId != 0 && m_Init.OutsideListener != nullptr) m_Init.OutsideListener->EntityRecreated(newId, player);
+    if (newId != 0 && m_Init.OutsideListener != nullptr) m_Init.OutsideListener->OnEntityChangedPlayer(newId, player);
     return newId;
 }
 

@@ -2,6 +2,7 @@
 // deletion of the objects queued during the turn.
 
 #include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/Entities/Services/AIInterface.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/ScriptState.h"
 #include "TwLib/Log/LogWriter.h"

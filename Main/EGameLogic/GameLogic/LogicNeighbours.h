@@ -129,19 +129,6 @@ public:
     virtual void RemoveEffect(uint32_t effectId) = 0;
 };
 
-// The AI core as the logic's outside listener (given in the init record,
-// not owned): ticked with the turn after the effects, and told of hurt,
-// re-created and captured entities.
-class IOutsideListener {
-public:
-    virtual ~IOutsideListener() = default;
-    virtual void ExecuteTurn(uint32_t turn) = 0;
-    virtual void EntityHurt(uint32_t victimId, uint32_t attackerId) = 0;
-    virtual void EntityRecreated(uint32_t newEntityId, int32_t playerId) = 0;
-    virtual void EntityCaptured(uint32_t captorId, int32_t captorPlayer, uint32_t capturedId, int32_t capturedPlayer,
-                                uint32_t newEntityId) = 0;
-};
-
 // The scripting object over the two script states (Scripting/Scripting.h):
 // runs the map's scripts, calls the start-of-game callbacks and raises the
 // every-turn and every-second trigger events.

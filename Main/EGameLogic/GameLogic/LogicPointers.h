@@ -34,7 +34,7 @@ class CDamageClassesProps;
 class CFestivalsProperties;
 class IEffectManager;
 class IMetaFormationManager;
-class IOutsideListener;
+class IAIInterface;
 class ILogicPart;
 class ITaskListSource;
 
@@ -44,7 +44,7 @@ struct SLogicPointers {
     IEffectManager* EffectManager = nullptr;
     ILogicPart* RoadManager = nullptr;
     IMetaFormationManager* MetaFormationManager = nullptr;
-    IOutsideListener* OutsideListener = nullptr;
+    IAIInterface* OutsideListener = nullptr;
     EScr::CLuaState* GlobalScriptState = nullptr;
     EScr::CLuaState* LocalScriptState = nullptr;
     Tw::IPostEvent* ScriptTriggerSystem = nullptr;

@@ -30,12 +30,7 @@ public:
 // Records the buildings the outside listener hears burning.
 class CBurningListener final : public IAIInterface {
 public:
-    void EntityCreated(uint32_t) override {}
-    void EntityRemoved(uint32_t) override {}
-    void EntityHealed(uint32_t, int32_t) override {}
-    void EntityHurt(uint32_t, int32_t) override {}
-    void EntityKilled(uint32_t) override {}
-    void BuildingBurns(uint32_t id) override { Burning.push_back(id); }
+    void OnBuildingBurning(uint32_t id) override { Burning.push_back(id); }
     std::vector<uint32_t> Burning;
 };
 

@@ -115,15 +115,15 @@ public:
 
 class CRecordingAI : public IAIInterface {
 public:
-    void EntityCreated(uint32_t id) override { Calls.push_back("created " + std::to_string(id)); }
-    void EntityRemoved(uint32_t id) override { Calls.push_back("removed " + std::to_string(id)); }
-    void EntityHealed(uint32_t id, int32_t n) override {
+    void OnEntityCreated(uint32_t id) override { Calls.push_back("created " + std::to_string(id)); }
+    void OnEntityRemoved(uint32_t id) override { Calls.push_back("removed " + std::to_string(id)); }
+    void OnEntityHealed(uint32_t id, int32_t n) override {
         Calls.push_back("healed " + std::to_string(id) + " " + std::to_string(n));
     }
-    void EntityHurt(uint32_t id, int32_t n) override {
+    void OnEntityHurt(uint32_t id, int32_t n) override {
         Calls.push_back("hurt " + std::to_string(id) + " " + std::to_string(n));
     }
-    void EntityKilled(uint32_t id) override { Calls.push_back("killed " + std::to_string(id)); }
+    void OnEntityDestroyed(uint32_t id) override { Calls.push_back("killed " + std::to_string(id)); }
 
     std::vector<std::string> Calls;
 };

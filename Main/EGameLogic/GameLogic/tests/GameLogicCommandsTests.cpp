@@ -290,16 +290,15 @@ public:
     std::vector<std::string> Seen;
 };
 
-class CRecordingListener final : public EGL::IOutsideListener {
+class CRecordingListener final : public EGL::IAIInterface {
 public:
-    void ExecuteTurn(uint32_t) override {}
-    void EntityHurt(uint32_t victim, uint32_t attacker) override {
+    bool OnEntityAttacked(uint32_t victim, uint32_t attacker) override {
         Lines.push_back("hurt " + std::to_string(victim) + " by " + std::to_string(attacker));
+        return false;
     }
-    void EntityRecreated(uint32_t entity, int32_t player) override {
+    void OnEntityChangedPlayer(uint32_t entity, int32_t player) override {
         Lines.push_back("recreated " + std::to_string(entity) + " for " + std::to_string(player));
     }
-    void EntityCaptured(uint32_t, int32_t, uint32_t, int32_t, uint32_t) override {}
     std::vector<std::string> Lines;
 };
 
@@ -1250,14 +1249,7 @@ TEST_F(CMetaFormationCommandsTest, AnAttackSendsMembersWithTargetsToAttack) {
 }
 
 // An AI that hears nothing, and its installation for one test.
-class CQuietAI : public EGL::IAIInterface {
-public:
-    void EntityCreated(uint32_t) override {}
-    void EntityRemoved(uint32_t) override {}
-    void EntityHealed(uint32_t, int32_t) override {}
-    void EntityHurt(uint32_t, int32_t) override {}
-    void EntityKilled(uint32_t) override {}
-};
+class CQuietAI : public EGL::IAIInterface {};
 
 struct SAIInstalled {
     explicit SAIInstalled(EGL::IAIInterface* ai) : Previous(EGL::GetEntityServices().AI) { Set(ai); }
@@ -1299,7 +1291,7 @@ TEST_F(CBattalionTest, ABattalionGetsItsSoldiersUpToTheLimitTheSoldierTells) {
 TEST_F(CBattalionTest, SoldiersAreFormedIntoABattalionAtTheirCentre) {
     class CRecordingAI final : public CQuietAI {
     public:
-        void SoldiersRegrouped(uint32_t entity, uint32_t leader) override { Regrouped.emplace_back(entity, leader); }
+        void OnUnitReplaced(uint32_t entity, uint32_t leader) override { Regrouped.emplace_back(entity, leader); }
         std::vector<std::pair<uint32_t, uint32_t>> Regrouped;
     } ai;
     SAIInstalled installed(&ai);

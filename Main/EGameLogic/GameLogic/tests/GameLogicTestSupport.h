@@ -12,6 +12,7 @@
 
 #include "EGameLogic/Core/GameLogicInit.h"
 #include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Entities/Services/AIInterface.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/LogicNeighbours.h"
 #include "EGameLogic/Props/EntitiesProps.h"
@@ -113,13 +114,10 @@ public:
     std::map<int32_t, int32_t> SetupSlots;
 };
 
-class CLoggedAI final : public EGL::IOutsideListener {
+class CLoggedAI final : public EGL::IAIInterface {
 public:
     explicit CLoggedAI(TLog& log) : m_Log(log) {}
     void ExecuteTurn(uint32_t turn) override { m_Log.push_back("turn AI " + std::to_string(turn)); }
-    void EntityHurt(uint32_t, uint32_t) override {}
-    void EntityRecreated(uint32_t, int32_t) override {}
-    void EntityCaptured(uint32_t, int32_t, uint32_t, int32_t, uint32_t) override {}
 
 private:
     TLog& m_Log;

@@ -126,7 +126,7 @@ void CMilCommandGuard::Start() {
         GuardSupport::PostFeedback(kFeedbackGuarding, leader->PlayerID, leader->GetID());
         leader->EntityFlags &= ~kEntityFlagSelectable;
     }
-    if (IAIInterface* ai = GetEntityServices().AI) ai->GuardingStarted(target->PlayerID, targetId, leader->GetID());
+    if (IAIInterface* ai = GetEntityServices().AI) ai->OnGuardStarted(target->PlayerID, targetId, leader->GetID());
     if (ILogicForEntities* logic = GetEntityServices().Logic) {
         logic->CallScriptCallback4("GameCallback_Feedback_StartGuarding", static_cast<int32_t>(leader->GetID()),
                                    leader->PlayerID, GuardTargetID, target->PlayerID, true);

@@ -105,7 +105,7 @@ bool CMilCommandMountBuilding::EnterBuilding() {
             logic != nullptr ? logic->ReassignEntityToPlayer(static_cast<uint32_t>(ToMountID), leader->PlayerID) : 0;
         if (taken == 0) return false;
         ToMountID = static_cast<int32_t>(taken);
-        TellAI(taken, leader->GetID());
+        TellAIMountingBuilding(taken, leader->GetID());
         building = GetBuilding();
         if (building == nullptr) return false;
     }
@@ -113,7 +113,7 @@ bool CMilCommandMountBuilding::EnterBuilding() {
     GatherSoldiers(*fight);
     leader->AttachEntity(ATTACHMENT_ENTITY_BLOCKING_MOUNTABLE_BUILDING, static_cast<uint32_t>(ToMountID), 0,
                          kEventBuildingLinkEnded);
-    TellAI(static_cast<uint32_t>(ToMountID), leader->GetID());
+    TellAIMountingBuilding(static_cast<uint32_t>(ToMountID), leader->GetID());
     return true;
 }
 

@@ -116,7 +116,7 @@ int32_t CMilCommandMountWall::Execute(int32_t budget) {
             // Another battalion holds the segment.
             if (segment->ObserverEntities.Count(ATTACHMENT_ENTITY_BLOCKING_WALLSEGMENT) != 0) return Finish(*this, used);
             leader->AttachEntity(ATTACHMENT_ENTITY_BLOCKING_WALLSEGMENT, segment->GetID(), 0, kEventWallLinkEnded);
-            TellAI(segment->GetID(), leader->GetID());
+            TellAIMountingWall(segment->GetID(), leader->GetID());
             MoveTo(*this, turret->GetDoorPosition());
             GatherSoldiers(*fight);
             CommandState = CommandHeadingForDoor;

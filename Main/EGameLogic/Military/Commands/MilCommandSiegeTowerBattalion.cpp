@@ -472,7 +472,7 @@ void CMilCommandLeaveSiegeTower::Start() {
         CNetEventEntityID leaves(kFeedbackBattalionLeaves, leader->PlayerID, static_cast<int32_t>(leader->GetID()));
         queue->PostEvent(leaves);
     }
-    if (IAIInterface* ai = GetEntityServices().AI) ai->SoldiersRegrouped(leader->GetID(), wallLeaderId);
+    if (IAIInterface* ai = GetEntityServices().AI) ai->OnUnitLeftSiegeTower(leader->GetID(), wallLeaderId);
     State = StateRunning;
 }
 
@@ -565,7 +565,7 @@ void CMilCommandLeaveSiegeTower::CleanUp(bool withOldLeader) {
         for (CEntity* soldier : soldiers) {
             if (CSoldierFightBehavior* soldierFight = SoldierFightOf(*soldier)) soldierFight->IsIndependent = false;
         }
-        if (!soldiers.empty()) TellAI(static_cast<uint32_t>(WallSegmentID), static_cast<uint32_t>(LeaderOnWallID));
+        if (!soldiers.empty()) TellAIMountingWall(static_cast<uint32_t>(WallSegmentID), static_cast<uint32_t>(LeaderOnWallID));
     }
     CLeaderFightBehavior* fight = LeaderFightOf(*this);
     if (!withOldLeader || GetEntity() == nullptr || fight == nullptr) return;

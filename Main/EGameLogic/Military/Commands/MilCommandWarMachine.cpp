@@ -110,7 +110,7 @@ void CMilCommandAttachedToWarMachine::Start() {
     if (leader->GetAttachedEntityOfType(ATTACHMENT_LEADER_ATTACHED_TO_WAR_MACHINE) == 0) {
         leader->AttachEntity(ATTACHMENT_LEADER_ATTACHED_TO_WAR_MACHINE, machineId, 0, kEventWarMachineLinkEnded);
     }
-    if (IAIInterface* ai = GetEntityServices().AI) ai->WarMachineManned(leader->GetID(), leader->PlayerID);
+    if (IAIInterface* ai = GetEntityServices().AI) ai->OnUnitAttachedToWarMachine(leader->GetID(), leader->PlayerID);
     GuardSupport::DetachObserversOfType(*machine, ATTACHMENT_LEADER_APPROACHING_WAR_MACHINE);
     CMilCommandGuard::Start();
     OnlyFightBacks = false;

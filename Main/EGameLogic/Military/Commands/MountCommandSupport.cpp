@@ -168,8 +168,12 @@ uint32_t ChooseTurret(const CMovingEntity& leader, const CWallSegmentBase& segme
     return toSecond < toFirst ? second : first;
 }
 
-void TellAI(uint32_t structureId, uint32_t leaderId) {
-    if (IAIInterface* ai = GetEntityServices().AI) ai->BattalionMounted(structureId, leaderId);
+void TellAIMountingWall(uint32_t segmentId, uint32_t leaderId) {
+    if (IAIInterface* ai = GetEntityServices().AI) ai->OnUnitMountingWall(segmentId, leaderId);
+}
+
+void TellAIMountingBuilding(uint32_t buildingId, uint32_t leaderId) {
+    if (IAIInterface* ai = GetEntityServices().AI) ai->OnUnitMountingBuilding(buildingId, leaderId);
 }
 
 int32_t Finish(CMilCommand& command, int32_t used) {

@@ -70,8 +70,10 @@ uint32_t ChooseTurret(const CMovingEntity& leader, const CWallSegmentBase& segme
                       const C2DVector& goal);
 // The live turret of the ID.
 CWallTurret* TurretOf(uint32_t id);
-// Tells the AI core that the battalion mounts the structure.
-void TellAI(uint32_t structureId, uint32_t leaderId);
+// Tell the AI core that the battalion mounts the wall segment or the
+// building.
+void TellAIMountingWall(uint32_t segmentId, uint32_t leaderId);
+void TellAIMountingBuilding(uint32_t buildingId, uint32_t leaderId);
 // Ends the command; answers the time used, for a handler to return.
 int32_t Finish(CMilCommand& command, int32_t used);
 

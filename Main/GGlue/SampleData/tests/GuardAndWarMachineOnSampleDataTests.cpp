@@ -63,16 +63,11 @@ public:
     }
     CWmAIRecorder(const CWmAIRecorder&) = delete;
     CWmAIRecorder& operator=(const CWmAIRecorder&) = delete;
-    void EntityCreated(uint32_t) override {}
-    void EntityRemoved(uint32_t) override {}
-    void EntityHealed(uint32_t, int32_t) override {}
-    void EntityHurt(uint32_t, int32_t) override {}
-    void EntityKilled(uint32_t) override {}
-    void GuardingStarted(int32_t player, uint32_t guarded, uint32_t leader) override {
+    void OnGuardStarted(int32_t player, uint32_t guarded, uint32_t leader) override {
         Told.push_back("guard " + std::to_string(player) + " " + std::to_string(guarded) + " " +
                        std::to_string(leader));
     }
-    void WarMachineManned(uint32_t leader, int32_t player) override {
+    void OnUnitAttachedToWarMachine(uint32_t leader, int32_t player) override {
         Told.push_back("crew " + std::to_string(leader) + " " + std::to_string(player));
     }
     std::vector<std::string> Told;
