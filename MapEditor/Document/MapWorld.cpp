@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "AI/Core/Core.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/MapInfo/MapInfo.h"
@@ -53,6 +54,8 @@ void MapWorld::DestroyLogic() {
     m_Logic->Destroy();
     m_Logic = nullptr;
     if (g_LogicOwner == this) g_LogicOwner = nullptr;
+    // The AI core lives as long as the logic it listens to.
+    EAI::DestroyAICore();
 }
 
 void MapWorld::RecreateLogic() {
@@ -71,6 +74,9 @@ void MapWorld::RecreateLogic() {
     init.LocalScriptState = m_Lua;
     init.TerritoryClaimsOff = 1;
     init.ExtraNumber = m_AddOn;
+    // Each new logic gets a fresh AI core.
+    EAI::DestroyAICore();
+    init.OutsideListener = EAI::GetAIInterface();
     m_Logic = EGL::CreateGameLogic(init);
     g_LogicOwner = this;
     // The logic's entities and effects post their sound events to the sound

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "AI/Core/Core.h"
+#include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Services/SeasonsDisplay.h"
 #include "EGameLogic/Editing/EditingInterfaces.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
@@ -732,6 +734,20 @@ TEST_F(MapWorldFilesTest, ASecondWorldTakesTheLogicOverAndEitherMayGoFirst) {
         }
         EXPECT_EQ(EGL::CGameLogic::Get(), nullptr);
     }
+}
+
+// Each new logic hears an AI core of its own, which its turns tick.
+TEST_F(MapWorldFilesTest, EachNewLogicGetsAFreshAICore) {
+    World().NewWorld(33);
+    EAI::CCore* core = EAI::GetAICore();
+    EXPECT_EQ(EGL::GetEntityServices().AI, static_cast<EGL::IAIInterface*>(core));
+    EXPECT_EQ(core->CreateAreaDefinition(), 30u);
+    World().GetGameLogic()->ExecuteTurn();
+    EXPECT_EQ(core->GetFlags(), 0u) << "the logic's turn ran the AI turn";
+    World().NewWorld(33);
+    EXPECT_EQ(EGL::GetEntityServices().AI, static_cast<EGL::IAIInterface*>(EAI::GetAICore()));
+    EXPECT_EQ(EAI::GetAICore()->GetFlags(), static_cast<uint32_t>(EAI::CCore::FlagFresh));
+    EXPECT_EQ(EAI::GetAICore()->CreateAreaDefinition(), 30u) << "not the old core";
 }
 
 TEST(MapFileLocationTest, ArchivePathsFolderAndExtensionRules) {

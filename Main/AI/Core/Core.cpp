@@ -1,0 +1,343 @@
+#include "AI/Core/Core.h"
+
+#include <cstring>
+#include <memory>
+
+#include "AI/Facts/FactDefinitions.h"
+#include "AI/Facts/FactKinds.h"
+#include "AI/Territory/AITerritory.h"
+#include "EGameLogic/Buildings/Building.h"
+#include "EGameLogic/Buildings/ConstructionSite.h"
+#include "EGameLogic/Entities/Behavior.h"
+#include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/Props/EntityCategories.h"
+#include "EGameLogic/Props/EntityProps.h"
+#include "EGameLogic/Props/GoodAmounts.h"
+#include "EGameLogic/StaticIDs/LogicConstants.h"
+#include "Script/Lua/LuaState.h"
+#include "TwLib/FileSystem/FileSystem.h"
+#include "TwLib/FileSystem/FileSystemMgr.h"
+#include "TwLib/IDManager/IDManager.h"
+#include "TwLib/Serialization/Serializer.h"
+#include "TwLib/Serialization/SerializerFactory.h"
+#include "TwLib/Streams/MemoryStream.h"
+
+namespace EAI {
+
+using FS::MakeFactCode;
+
+namespace {
+
+// Category numbers of the logic's built-in categories.
+constexpr uint32_t kCategoryWall = 10;
+constexpr uint32_t kCategorySpecialBuilding = 24;
+
+constexpr uint32_t kFactDamagedSpecialStructures = MakeFactCode("DMSS");
+constexpr uint32_t kFactBurningBuildings = MakeFactCode("BRNB");
+constexpr uint32_t kFactClaimableTerritories = MakeFactCode("CTER");
+constexpr uint32_t kFactThreatLevel = MakeFactCode("DFTL");
+
+CCore* g_Core = nullptr;
+
+bool HasCategory(const EGL::CEntity& entity, uint32_t category) {
+    const EGL::CEntityProps* props = entity.GetTypeProps();
+    return props != nullptr && props->HasCategory(category);
+}
+
+bool IsBuilding(const EGL::CEntity& entity) { return dynamic_cast<const EGL::CBuilding*>(&entity) != nullptr; }
+
+void InvalidateFact(const CAIPlayer& ai, uint32_t code) {
+    if (FS::CFact* fact = ai.GetFact(code)) fact->Invalidate();
+}
+
+void SetThreatLevel(const CAIPlayer& ai, int32_t level) {
+    if (auto* threat = ai.GetFactAs<CFactDecisionFactor>(kFactThreatLevel)) threat->SetValue(level);
+}
+
+uint32_t CoreIDByName(uint32_t managerKey, const char* name) {
+    Tw::CIDManager* ids = Tw::GetIDManagerByKey(managerKey);
+    return ids != nullptr ? ids->GetIDByName(name) : 0;
+}
+
+template <size_t N>
+void ResolveNames(std::array<uint32_t, N>& ids, const char* const (&names)[N], uint32_t managerKey) {
+    for (size_t i = 0; i < N; ++i) ids[i] = CoreIDByName(managerKey, names[i]);
+}
+
+template <size_t N>
+bool FindName(const std::array<uint32_t, N>& ids, const char* const (&names)[N], const char* name, uint32_t& id) {
+    for (size_t i = 0; i < N; ++i) {
+        if (std::strcmp(names[i], name) == 0) {
+            id = ids[i];
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// --- shared names -----------------------------------------------------------------------------
+
+uint32_t SSharedIDs::Get(const char* name) const {
+    uint32_t id = 0;
+    if (FindName(Goods, kGoodNames, name, id) || FindName(EntityTypes, kEntityTypeNames, name, id) ||
+        FindName(Categories, kCategoryNames, name, id)) {
+        return id;
+    }
+    return 0;
+}
+
+void SSharedIDs::Resolve() {
+    ResolveNames(Goods, kGoodNames, EGL::kGoodsIDManagerKey);
+    ResolveNames(EntityTypes, kEntityTypeNames, EGL::kEntityTypesIDManagerKey);
+    ResolveNames(Categories, kCategoryNames, EGL::kEntityCategoriesIDManagerKey);
+}
+
+// --- the core ---------------------------------------------------------------------------------
+
+CCore::CCore() {
+    FS::BuildFactDefinitions();
+    FS::AddDefinedFacts(m_Facts, 0);
+}
+
+CCore::~CCore() = default;
+
+void CCore::ExecuteTurn(uint32_t turn) {
+    if (IsPaused()) return;
+    const auto logicTurn = static_cast<int32_t>(turn);
+    m_Players.UpdateFacts(logicTurn);
+    m_Facts.CheckAges(logicTurn);
+    m_Players.ExecuteTurn(logicTurn);
+    m_AreaDefinitions.clear();
+    m_Flags &= ~FlagFresh;
+}
+
+CAIPlayer* CCore::OwnerAI(uint32_t entityId, bool activeOnly, EGL::CEntity** entity) const {
+    EGL::CEntity* found = EGL::CBehavior::GetEntityIfValid(entityId);
+    if (entity != nullptr) *entity = found;
+    return found != nullptr ? m_Players.GetAIPlayer(found->PlayerID, activeOnly) : nullptr;
+}
+
+void CCore::OnEntityCreated(uint32_t entityId) {
+    EGL::CEntity* entity = nullptr;
+    CAIPlayer* ai = OwnerAI(entityId, false, &entity);
+    if (ai == nullptr) return;
+    // Settlers go to the General's unit manager, which keeps the units of
+    // created players as well; buildings count only for active players.
+    if (ai->IsActive() && IsBuilding(*entity)) ai->RegisterBuilding(entityId);
+}
+
+void CCore::OnEntityRemoved(uint32_t entityId) {
+    // The unit's record leaves the General's unit manager.
+    OwnerAI(entityId, false);
+}
+
+void CCore::OnEntityHurt(uint32_t entityId, int32_t /*damage*/) {
+    EGL::CEntity* entity = nullptr;
+    CAIPlayer* ai = OwnerAI(entityId, true, &entity);
+    if (ai == nullptr) return;
+    if (IsBuilding(*entity)) {
+        if (HasCategory(*entity, kCategoryWall)) {
+            InvalidateFact(*ai, kFactDamagedSpecialStructures);
+            return;
+        }
+        SetThreatLevel(*ai, 10);
+        if (HasCategory(*entity, kCategorySpecialBuilding)) InvalidateFact(*ai, kFactDamagedSpecialStructures);
+        return;
+    }
+    SetThreatLevel(*ai, 10);
+}
+
+void CCore::ForgetBuilding(CAIPlayer& ai, EGL::CEntity& /*building*/) {
+    InvalidateFact(ai, kFactBurningBuildings);
+    InvalidateFact(ai, kFactDamagedSpecialStructures);
+}
+
+void CCore::OnEntityDestroyed(uint32_t entityId) {
+    EGL::CEntity* entity = nullptr;
+    CAIPlayer* ai = OwnerAI(entityId, false, &entity);
+    if (ai == nullptr || dynamic_cast<EGL::CConstructionSite*>(entity) != nullptr) return;
+    if (!ai->IsActive() || !IsBuilding(*entity)) return;
+    if (HasCategory(*entity, kCategoryWall)) {
+        InvalidateFact(*ai, kFactDamagedSpecialStructures);
+        return;
+    }
+    ForgetBuilding(*ai, *entity);
+}
+
+void CCore::OnUpgradeLevelCollapsed(uint32_t buildingId) {
+    if (CAIPlayer* ai = OwnerAI(buildingId, true)) InvalidateFact(*ai, kFactDamagedSpecialStructures);
+}
+
+bool CCore::OnEntityAttacked(uint32_t victimId, uint32_t /*attackerId*/) {
+    // Only a soldier whose leader has a unit record can be moved out of
+    // reach; the records live with the General.
+    OwnerAI(victimId, true);
+    return false;
+}
+
+void CCore::OnBuildingBurning(uint32_t buildingId) {
+    EGL::CEntity* entity = nullptr;
+    CAIPlayer* ai = OwnerAI(buildingId, true, &entity);
+    if (ai == nullptr) return;
+    InvalidateFact(*ai, kFactBurningBuildings);
+    if (HasCategory(*entity, kCategorySpecialBuilding) || HasCategory(*entity, kCategoryWall)) {
+        InvalidateFact(*ai, kFactDamagedSpecialStructures);
+    }
+}
+
+void CCore::OnUnitAttachedToWarMachine(uint32_t /*unitId*/, int32_t player) { m_Players.GetAIPlayer(player, true); }
+
+void CCore::OnUnitReplaced(uint32_t oldUnitId, uint32_t /*newUnitId*/) { OwnerAI(oldUnitId, true); }
+
+void CCore::OnUnitLeftSiegeTower(uint32_t oldUnitId, uint32_t newUnitId) { OnUnitReplaced(oldUnitId, newUnitId); }
+
+void CCore::OnUnitEnteredCity(uint32_t unitId) { OwnerAI(unitId, true); }
+
+void CCore::OnTerritoryOwnershipChanged(int32_t territory, int32_t player) {
+    bool any = false;
+    for (int32_t slot = 1; slot < CAIPlayerHandler::kSlotCount; ++slot) {
+        if (CAIPlayer* ai = m_Players.GetAIPlayer(slot, true)) {
+            InvalidateFact(*ai, kFactClaimableTerritories);
+            any = true;
+        }
+    }
+    if (any && m_LuaState != nullptr) {
+        m_LuaState->CallGlobalFuncPassingIntInt("GameCallback_AIOnTerritoryOwnershipChanged", player, territory);
+    }
+}
+
+void CCore::CreateAIPlayer(int32_t player) { m_Players.CreateAIPlayer(player); }
+
+void CCore::RemoveAIPlayer(int32_t player) { m_Players.RemoveAIPlayer(player); }
+
+void CCore::OnUnitMountingWall(uint32_t segmentId, uint32_t /*unitId*/) { OwnerAI(segmentId, true); }
+
+void CCore::OnUnitMountingBuilding(uint32_t buildingId, uint32_t /*unitId*/) { OwnerAI(buildingId, true); }
+
+void CCore::OnGuardStarted(int32_t /*unused*/, uint32_t guardedId, uint32_t /*guardId*/) { OwnerAI(guardedId, true); }
+
+void CCore::OnMapStarted() {
+    m_SharedIDs.Resolve();
+    if (const EGL::CGameLogic* logic = EGL::CGameLogic::Get(); logic != nullptr && logic->GetTerritories() != nullptr) {
+        GetAITerritoryManager().BuildTerritoryMap(*logic->GetTerritories());
+    }
+    const EGL::CEntityManager* entities = EGL::GetEntityManager();
+    if (entities == nullptr) return;
+    for (int32_t player = 1; player < CAIPlayerHandler::kSlotCount; ++player) {
+        if (entities->GetHeadquartersID(player) != 0) CreateAIPlayer(player);
+    }
+}
+
+// --- area definitions -------------------------------------------------------------------------
+
+uint32_t CCore::CreateAreaDefinition() {
+    const uint32_t number = m_NextAreaDefinition++;
+    m_AreaDefinitions[number] = CAreaDefinition();
+    return number;
+}
+
+void CCore::AddTerritoryToAreaDefinition(uint32_t number, int32_t territory) {
+    const auto found = m_AreaDefinitions.find(number);
+    if (found != m_AreaDefinitions.end()) found->second.AddTerritory(territory);
+}
+
+void CCore::AddEntityToAreaDefinition(uint32_t number, int32_t entity, float radiusInSquares) {
+    const auto found = m_AreaDefinitions.find(number);
+    if (found != m_AreaDefinitions.end()) found->second.AddEntity(entity, radiusInSquares);
+}
+
+CAreaDefinition CCore::TakeAreaDefinition(uint32_t number) {
+    const auto found = m_AreaDefinitions.find(number);
+    if (found == m_AreaDefinitions.end()) return CAreaDefinition();
+    CAreaDefinition taken = found->second;
+    m_AreaDefinitions.erase(found);
+    return taken;
+}
+
+// --- the save file ----------------------------------------------------------------------------
+
+void CCore::SerializeCore(Tw::ISerializer* serializer) {
+    serializer->BeginOfBlock("Core", 1, 1, 0);
+    {
+        const uint32_t version = serializer->BeginOfBlock("Facts", 1, 1, 0);
+        m_Facts.Serialize(serializer, version);
+        serializer->EndOfBlock();
+    }
+    {
+        const uint32_t version = serializer->BeginOfBlock("AiPlayerHandler", 1, 1, 0);
+        m_Players.Serialize(serializer, version);
+        serializer->EndOfBlock();
+    }
+    GetAITerritoryManager().Serialize(serializer);
+    serializer->EndOfBlock();
+}
+
+void CCore::SaveAI(EGL::IAISaveContainer& container, bool binary) {
+    Tw::CMemoryStream stream;
+    {
+        std::unique_ptr<Tw::ISerializationWriter> writer(Tw::CreateSerializationWriter(
+            binary ? Tw::SerializationModeBinary : Tw::SerializationModeXml, &stream, true));
+        SerializeCore(writer.get());
+        writer->Finish();
+    }
+    stream.SetPosition(0);
+    container.AddFile(kSaveFileName, stream);
+}
+
+void CCore::LoadAI() {
+    if (Tw::CFileSystemMgr* files = Tw::GetFileSystemMgr()) LoadAIFrom(*files);
+}
+
+void CCore::LoadAIFrom(Tw::IFileSystem& fileSystem) {
+    const Tw::SFileInfo info = fileSystem.GetFileInfo(kSaveFileName, 0, nullptr);
+    if (info.Exists && !info.IsDirectory) {
+        std::unique_ptr<Tw::ISerializationReader> reader(
+            Tw::CreateSerializationReaderFromFile(fileSystem, kSaveFileName, true, true));
+        if (reader != nullptr) {
+            // Read into a fresh core part by part; the AI changes only when
+            // the whole file was read.
+            CCore loaded;
+            auto territories = std::make_unique<CTerritoryManager>();
+            territories->Swap(GetAITerritoryManager());
+            try {
+                loaded.SerializeCore(reader.get());
+            } catch (...) {
+                territories->Swap(GetAITerritoryManager());
+                throw;
+            }
+            m_Facts.Swap(loaded.m_Facts);
+            m_Players.Swap(loaded.m_Players);
+        }
+    }
+    m_SharedIDs.Resolve();
+    m_Players.RebuildBuildingBookkeeping();
+}
+
+// --- the process-wide core --------------------------------------------------------------------
+
+CCore* GetAICore() {
+    if (g_Core == nullptr) g_Core = new CCore();
+    return g_Core;
+}
+
+EGL::IAIInterface* GetAIInterface() { return GetAICore(); }
+
+void DestroyAICore() {
+    if (g_Core == nullptr) return;
+    // Entities must not tell a core that is gone.
+    if (EGL::GetEntityServices().AI == g_Core) {
+        EGL::SEntityServices services = EGL::GetEntityServices();
+        services.AI = nullptr;
+        EGL::SetEntityServices(services);
+    }
+    FS::FreeFactDefinitions();
+    delete g_Core;
+    g_Core = nullptr;
+}
+
+}  // namespace EAI

@@ -1,0 +1,252 @@
+// The AI core on a real logic over the sample data: its turn, the pause,
+// the area-definition registry, the routing of notifications to the AI
+// players and the save file.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "AI/Core/Core.h"
+#include "AI/Core/tests/AICoreWorld.h"
+#include "AI/Facts/FactKinds.h"
+#include "AI/Territory/AITerritory.h"
+#include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/Testing/MemoryFileSystem.h"
+#include "TwLib/Errors/Exception.h"
+#include "TwLib/Streams/MemoryStream.h"
+
+namespace {
+
+using EAI::CAIPlayer;
+using EAI::CCore;
+using EAI::FS::MakeFactCode;
+
+class AICoreTest : public EAI::Testing::CAICoreWorld {};
+
+TEST_F(AICoreTest, EachLogicGetsAFreshCoreThatHearsTheLogic) {
+    EXPECT_EQ(EGL::GetEntityServices().AI, static_cast<EGL::IAIInterface*>(&Core()));
+    EXPECT_EQ(Core().GetFlags(), static_cast<uint32_t>(CCore::FlagFresh));
+    Core().CreateAreaDefinition();
+    EAI::DestroyAICore();
+    EAI::DestroyAICore();  // nothing when there is none
+    EXPECT_EQ(EAI::GetAICore()->CreateAreaDefinition(), 30u) << "a new core numbers from 30 again";
+    EXPECT_EQ(EAI::GetAICore()->GetFacts().GetSize(), 0u) << "the table defines no global facts";
+}
+
+TEST_F(AICoreTest, ATurnEmptiesTheRegistryAndClearsTheFreshBitUnlessPaused) {
+    EXPECT_EQ(Core().CreateAreaDefinition(), 30u);
+    EXPECT_EQ(Core().CreateAreaDefinition(), 31u);
+    Core().TogglePause();
+    Turns(3);
+    EXPECT_EQ(Core().GetFlags(), static_cast<uint32_t>(CCore::FlagFresh | CCore::FlagPaused));
+    EXPECT_EQ(Core().GetAreaDefinitionCount(), 2u) << "registered definitions survive paused turns";
+    Core().TogglePause();
+    Turns(1);
+    EXPECT_EQ(Core().GetFlags(), 0u);
+    EXPECT_EQ(Core().GetAreaDefinitionCount(), 0u);
+    EXPECT_EQ(Core().CreateAreaDefinition(), 32u) << "numbers are never reused";
+    Core().AddTerritoryToAreaDefinition(32, 4);
+    Core().AddTerritoryToAreaDefinition(31, 4);  // gone: nothing
+    Core().AddEntityToAreaDefinition(32, 7, 10.0f);
+    const EAI::CAreaDefinition taken = Core().TakeAreaDefinition(32);
+    EXPECT_EQ(taken.GetSpots().size(), 2u);
+    EXPECT_FALSE(Core().HasAreaDefinition(32));
+    EXPECT_TRUE(Core().TakeAreaDefinition(32).IsEmpty());
+}
+
+TEST_F(AICoreTest, APausedTurnLeavesThePlayersFactsAlone) {
+    CAIPlayer& ai = ActivePlayer(1);
+    ai.AIHomePositionEntityID = static_cast<int32_t>(Make("B_Castle", 2000.0f, 2000.0f, 1));
+    auto* limit = ai.GetFactAs<EAI::CFactSimpleNumericInt>(MakeFactCode("BPMX"));
+    ASSERT_NE(limit, nullptr);
+    limit->GetValue();
+    limit->SetValue(5);
+    Core().TogglePause();
+    Turns(2);
+    EXPECT_EQ(limit->GetValue(), 0);
+    EXPECT_EQ(ai.ExecuteTurnCounter, 0);
+    Core().TogglePause();
+    Turns(2);
+    EXPECT_EQ(limit->GetValue(), 5);
+    EXPECT_EQ(ai.ExecuteTurnCounter, 1) << "a player runs every second turn";
+}
+
+TEST_F(AICoreTest, PlayerNumbersOutsideOneToEightMeanNoAI) {
+    EAI::CAIPlayerHandler& handler = Core().GetPlayerHandler();
+    for (int32_t player : {-1, 0, 9, 100}) {
+        Core().CreateAIPlayer(player);
+        EXPECT_EQ(handler.GetAIPlayer(player, false), nullptr) << player;
+        EXPECT_FALSE(handler.IsAIPlayerAlive(player));
+        Core().RemoveAIPlayer(player);
+    }
+    Core().CreateAIPlayer(8);
+    ASSERT_NE(handler.GetAIPlayer(8, false), nullptr);
+    EXPECT_EQ(handler.GetAIPlayer(8, true), nullptr) << "created, not active";
+    EXPECT_FALSE(handler.GetAIPlayer(8, false)->IsSuspended());
+    EXPECT_NE(handler.GetAIPlayer(8, false)->GetFact(MakeFactCode("AIPL")), nullptr);
+    EXPECT_EQ(handler.GetAIPlayer(8, false)->GetFact(MakeFactCode("FEAR")), nullptr) << "group 2 waits for activation";
+}
+
+TEST_F(AICoreTest, PlayersAreSpreadOverOddAndEvenTurnsAndRemovedWithTheirHome) {
+    const uint32_t castle2 = Make("B_Castle", 3000.0f, 3000.0f, 2);
+    ASSERT_NE(castle2, 0u);
+    const uint32_t home5 = Make("B_StoreHouse", 6000.0f, 2000.0f, 5);
+    ASSERT_NE(home5, 0u);
+    ActivePlayer(2);
+    ActivePlayer(5);
+    Core().CreateAIPlayer(7);
+    EAI::CAIPlayerHandler& handler = Core().GetPlayerHandler();
+    EXPECT_EQ(handler.GetOddGroup(), (std::vector<int32_t>{2, 7}));
+    EXPECT_EQ(handler.GetEvenGroup(), (std::vector<int32_t>{5}));
+    EXPECT_EQ(handler.GetAIPlayer(2, false)->AIHomePositionEntityID, static_cast<int32_t>(castle2));
+    EXPECT_TRUE(handler.IsAIPlayerAlive(5));
+    EXPECT_FALSE(handler.IsAIPlayerAlive(7)) << "no home entity";
+
+    Entity(home5)->Delete(false);
+    Logic().DeleteQueuedObjects();
+    Turns(2);
+    EXPECT_EQ(handler.GetAIPlayer(5, false), nullptr) << "removed at its turn";
+    EXPECT_EQ(handler.GetAIPlayer(7, false), nullptr);
+    EXPECT_NE(handler.GetAIPlayer(2, false), nullptr);
+}
+
+TEST_F(AICoreTest, NotificationsStopWithoutAnAIPlayerAndReachAnActiveOne) {
+    const uint32_t soldier = Make("U_MilitarySword", 2500.0f, 2500.0f, 3);
+    const uint32_t castle = Make("B_Castle", 4000.0f, 4000.0f, 3);
+    ASSERT_NE(soldier, 0u);
+    ASSERT_NE(castle, 0u);
+    // No AI player: every notification ends at its test.
+    Core().OnEntityHurt(soldier, 5);
+    Core().OnEntityDestroyed(castle);
+    Core().OnTerritoryOwnershipChanged(1, 3);
+    EXPECT_FALSE(Core().OnEntityAttacked(soldier, castle));
+
+    Core().CreateAIPlayer(3);
+    CAIPlayer* created = Core().GetPlayerHandler().GetAIPlayer(3, false);
+    Core().OnEntityHurt(soldier, 5);  // not active: nothing
+    EXPECT_EQ(created->GetFact(MakeFactCode("DFTL")), nullptr);
+
+    CAIPlayer& ai = ActivePlayer(3);
+    auto* threat = ai.GetFactAs<EAI::CFactDecisionFactor>(MakeFactCode("DFTL"));
+    ASSERT_NE(threat, nullptr);
+    EXPECT_EQ(threat->GetValue(), 0);
+    Core().OnEntityHurt(soldier + 1000, 5);  // no such entity
+    Turns(1);
+    EXPECT_EQ(threat->GetValue(), 0);
+    Entity(soldier)->Hurt(1);
+    Turns(1);
+    EXPECT_EQ(threat->GetValue(), 10) << "a hurt settler raises the threat level";
+}
+
+// --- the save file ----------------------------------------------------------------------------
+
+class CSaveContainer final : public EGL::IAISaveContainer {
+public:
+    void AddFile(const char* name, const Tw::CMemoryStream& stream) override {
+        Files.Set(name, std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize()));
+    }
+    EGL::Testing::CMemoryFileSystem Files;
+};
+
+class AICoreSaveTest : public AICoreTest {
+protected:
+    void SetUp() override {
+        AICoreTest::SetUp();
+        m_Home = Make("B_Castle", 2000.0f, 2000.0f, 4);
+        CAIPlayer& ai = ActivePlayer(4);
+        ai.FindHomeEntity();
+        ai.ExecuteTurnCounter = 2;
+        ai.GetFactAs<EAI::CFactSimpleNumericInt>(MakeFactCode("FMCA"))->SetValue(4);
+        ai.GetFactAs<EAI::CFactSimpleNumericFloat>(MakeFactCode("FEAR"))->SetValue(1.2f);
+        ai.GetFactAs<EAI::CFactDecisionFactor>(MakeFactCode("DFMI"))->ForceValue(6);
+        Core().CreateAIPlayer(6);
+        EAI::CTerritory& node = EAI::GetAITerritoryManager().GetOrCreateTerritory(2);
+        node.HasFoundValidOutpost = true;
+        node.DefaultOutpostCreator.PlayerID = 4;
+        EAI::GetAITerritoryManager().SetNeighbor(2, 3, 1);
+    }
+    void TearDown() override {
+        EAI::GetAITerritoryManager().Clear();
+        AICoreTest::TearDown();
+    }
+    std::string Save(bool binary) {
+        CSaveContainer container;
+        Core().SaveAI(container, binary);
+        EXPECT_TRUE(container.Files.Has("GlobalAI.bin"));
+        return container.Files.Has("GlobalAI.bin") ? container.Files.Get("GlobalAI.bin") : std::string();
+    }
+    // The core with its players and territories gone reads the file.
+    void LoadIntoEmptiedCore(const std::string& file) {
+        Core().RemoveAllAIPlayers();
+        EAI::GetAITerritoryManager().Clear();
+        EGL::Testing::CMemoryFileSystem files;
+        files.Set("GlobalAI.bin", file);
+        Core().LoadAIFrom(files);
+    }
+
+    uint32_t m_Home = 0;
+};
+
+TEST_F(AICoreSaveTest, BothFormsReadBackToAnEqualState) {
+    const std::string binary = Save(true);
+    const std::string xml = Save(false);
+    EXPECT_EQ(xml.rfind("<?xml", 0), 0u) << "the XML form";
+    EXPECT_NE(binary.rfind("<?xml", 0), 0u) << "the binary form";
+    const size_t factCount = Core().GetPlayerHandler().GetAIPlayer(4, false)->Facts.GetSize();
+    ASSERT_GT(factCount, 40u);
+    for (const std::string* file : {&binary, &xml}) {
+        LoadIntoEmptiedCore(*file);
+        EAI::CAIPlayerHandler& handler = EAI::GetAICore()->GetPlayerHandler();
+        CAIPlayer* ai = handler.GetAIPlayer(4, true);
+        ASSERT_NE(ai, nullptr);
+        EXPECT_EQ(ai->ControllerID, 4u);
+        EXPECT_EQ(ai->ExecuteTurnCounter, 2);
+        EXPECT_EQ(ai->AIHomePositionEntityID, static_cast<int32_t>(m_Home));
+        EXPECT_EQ(ai->GetFactAs<EAI::CFactSimpleNumericInt>(MakeFactCode("FMCA"))->PendingUpdates,
+                  (std::vector<int32_t>{0, 4}));
+        EXPECT_EQ(ai->GetFactAs<EAI::CFactDecisionFactor>(MakeFactCode("DFMI"))->NextValue, -6);
+        EXPECT_EQ(ai->Facts.GetSize(), factCount);
+        ASSERT_NE(handler.GetAIPlayer(6, false), nullptr);
+        EXPECT_FALSE(handler.GetAIPlayer(6, false)->IsActive());
+        for (int32_t empty : {1, 2, 3, 5, 7, 8}) EXPECT_EQ(handler.GetAIPlayer(empty, false), nullptr) << empty;
+        EXPECT_TRUE(EAI::GetAITerritoryManager().IsNeighbor(2, 3));
+        ASSERT_NE(EAI::GetAITerritoryManager().GetTerritory(2), nullptr);
+        EXPECT_EQ(EAI::GetAITerritoryManager().GetTerritory(2)->DefaultOutpostCreator.PlayerID, 4);
+        // The same state writes the same file.
+        EXPECT_EQ(Save(file == &binary), *file);
+    }
+}
+
+TEST_F(AICoreSaveTest, TheXmlFileHoldsTheCoreBlockWithNineSlots) {
+    const std::string xml = Save(false);
+    for (const char* part : {"<Core", "<Facts", "<AiPlayerHandler", "<AIPlayers", "<TerritoryNodes", "<TerritoryNode",
+                             "<TerrityNeighborMatrix", "<CEO", "<Director", "<General", "<DecisionFactors"}) {
+        EXPECT_NE(xml.find(part), std::string::npos) << part;
+    }
+    size_t slots = 0;
+    for (size_t at = xml.find("<AIPlayer "); at != std::string::npos; at = xml.find("<AIPlayer ", at + 1)) ++slots;
+    for (size_t at = xml.find("<AIPlayer>"); at != std::string::npos; at = xml.find("<AIPlayer>", at + 1)) ++slots;
+    for (size_t at = xml.find("<AIPlayer/>"); at != std::string::npos; at = xml.find("<AIPlayer/>", at + 1)) ++slots;
+    EXPECT_EQ(slots, 9u) << xml.substr(0, 2000);
+}
+
+TEST_F(AICoreSaveTest, AMissingFileChangesNothingAndABadOneLeavesTheAIAsItWas) {
+    EGL::Testing::CMemoryFileSystem none;
+    Core().LoadAIFrom(none);
+    ASSERT_NE(Core().GetPlayerHandler().GetAIPlayer(4, true), nullptr);
+
+    std::string xml = Save(false);
+    const size_t matrix = xml.find("</TerrityNeighborMatrix>");
+    ASSERT_NE(matrix, std::string::npos);
+    xml.erase(matrix - 12, 12);
+    EGL::Testing::CMemoryFileSystem files;
+    files.Set("GlobalAI.bin", xml);
+    EXPECT_THROW(Core().LoadAIFrom(files), Tw::CException);
+    EXPECT_NE(Core().GetPlayerHandler().GetAIPlayer(4, true), nullptr);
+    EXPECT_TRUE(EAI::GetAITerritoryManager().IsNeighbor(2, 3));
+    EXPECT_NE(EAI::GetAITerritoryManager().GetTerritory(2), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// Feeds arbitrary bytes to the AI's save file reader as "GlobalAI.bin" (any
+// serialized form): the core's facts, the AI players with their facts and
+// sections, the territory nodes and the neighbour matrix.  What reads runs
+// an AI turn and is written again in both forms, which must read back.
+// Bad input must end in Tw::CException, never in a crash, a hang or
+// unbounded memory.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "AI/Core/Core.h"
+#include "AI/Facts/FactKinds.h"
+#include "AI/Territory/AITerritory.h"
+#include "EGameLogic/Props/GoodAmounts.h"
+#include "FuzzSupport.h"
+#include "TwLib/Errors/Exception.h"
+#include "TwLib/IDManager/IDManager.h"
+#include "TwLib/Streams/MemoryStream.h"
+
+namespace {
+
+class CGlobalAIFuzzContainer final : public EGL::IAISaveContainer {
+public:
+    void AddFile(const char* name, const Tw::CMemoryStream& stream) override {
+        Files.Set(name, std::string_view(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize()));
+    }
+    TwFuzz::CFuzzFileSystem Files;
+};
+
+void GlobalAIFuzzSetUp() {
+    static const bool done = [] {
+        // The goods the territory nodes name.
+        if (Tw::GetIDManagerByKey(EGL::kGoodsIDManagerKey) == nullptr) {
+            auto* goods = new Tw::CIDManager(EGL::kGoodsIDManagerKey, "GlobalAIFuzz");
+            goods->RegisterID("G_Stone");
+            goods->RegisterID("G_Iron");
+        }
+        return true;
+    }();
+    (void)done;
+}
+
+// A state worth saving: an active and a created player, facts with pending
+// updates, a territory node with goods and outposts, a few neighbours.
+void WriteGlobalAISeeds() {
+    const char* folder = TwFuzz::SeedFolder();
+    if (folder == nullptr) return;
+    GlobalAIFuzzSetUp();
+    EAI::CCore* core = EAI::GetAICore();
+    core->CreateAIPlayer(2);
+    core->CreateAIPlayer(5);
+    EAI::CAIPlayer* ai = core->GetPlayerHandler().GetAIPlayer(2, false);
+    ai->Flags |= EAI::CAIPlayer::FlagActive;
+    EAI::FS::AddDefinedFacts(ai->Facts, 2);
+    EAI::FS::AddDefinedFacts(ai->DecisionFactors, 3);
+    ai->GetFactAs<EAI::CFactSimpleNumericInt>(EAI::FS::MakeFactCode("FMSM"))->SetValue(99);
+    ai->GetFactAs<EAI::CFactSimpleNumericFloat>(EAI::FS::MakeFactCode("FEAR"))->SetValue(1.2f);
+    ai->GetFactAs<EAI::CFactDecisionFactor>(EAI::FS::MakeFactCode("DFMI"))->ForceValue(6);
+    EAI::CTerritory& node = EAI::GetAITerritoryManager().GetOrCreateTerritory(3);
+    node.GoodsMap[Tw::GetIDManagerByKey(EGL::kGoodsIDManagerKey)->GetIDByName("G_Stone")] = 300;
+    node.HasFoundValidOutpost = true;
+    node.PlayerOutpostPos[2] = {EGL::C2DVector(100.0f, 200.0f), 1.0f, 2};
+    EAI::GetAITerritoryManager().SetNeighbor(3, 4, 1);
+    EAI::GetAITerritoryManager().SetNeighbor(4, 3, 1);
+    for (bool binary : {false, true}) {
+        CGlobalAIFuzzContainer container;
+        core->SaveAI(container, binary);
+        TwFuzz::WriteSeed(folder, binary ? "globalai-binary" : "globalai-xml", container.Files.At("GlobalAI.bin"));
+    }
+    EAI::DestroyAICore();
+    EAI::GetAITerritoryManager().Clear();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    WriteGlobalAISeeds();
+    GlobalAIFuzzSetUp();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > (4u << 20)) return 0;
+    TwFuzz::CFuzzFileSystem files;
+    files.Set("GlobalAI.bin", std::string_view(reinterpret_cast<const char*>(data), size));
+    EAI::CCore* core = EAI::GetAICore();
+    try {
+        core->LoadAIFrom(files);
+    } catch (const Tw::CException&) {
+        EAI::DestroyAICore();
+        EAI::GetAITerritoryManager().Clear();
+        return 0;
+    }
+    for (uint32_t turn = 1; turn <= 6; ++turn) core->ExecuteTurn(turn);
+    for (bool binary : {false, true}) {
+        CGlobalAIFuzzContainer container;
+        core->SaveAI(container, binary);
+        try {
+            EAI::GetAICore()->LoadAIFrom(container.Files);
+        } catch (const Tw::CException&) {
+            abort();
+        }
+    }
+    EAI::DestroyAICore();
+    EAI::GetAITerritoryManager().Clear();
+    return 0;
+}
