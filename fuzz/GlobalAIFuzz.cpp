@@ -5,12 +5,15 @@
 // Bad input must end in Tw::CException, never in a crash, a hang or
 // unbounded memory.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "AI/Core/Core.h"
+#include "AI/Facts/FactDefinitions.h"
 #include "AI/Facts/FactKinds.h"
 #include "AI/Territory/AITerritory.h"
 #include "EGameLogic/Props/GoodAmounts.h"
@@ -31,11 +34,15 @@ public:
 
 void GlobalAIFuzzSetUp() {
     static const bool done = [] {
-        // The goods the territory nodes name.
+        // The goods the territory nodes name; stored numbers read as they
+        // are, as after a host read its saved ID managers.
         if (Tw::GetIDManagerByKey(EGL::kGoodsIDManagerKey) == nullptr) {
             auto* goods = new Tw::CIDManager(EGL::kGoodsIDManagerKey, "GlobalAIFuzz");
-            goods->RegisterID("G_Stone");
-            goods->RegisterID("G_Iron");
+            const uint32_t stone = goods->RegisterID("G_Stone");
+            const uint32_t iron = goods->RegisterID("G_Iron");
+            std::vector<uint32_t>& remap = goods->GetRemapTable();
+            remap.resize(std::max(stone, iron) + 1);
+            for (uint32_t id = 0; id < remap.size(); ++id) remap[id] = id;
         }
         return true;
     }();
