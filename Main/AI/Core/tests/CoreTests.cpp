@@ -14,6 +14,8 @@
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Testing/MemoryFileSystem.h"
+#include "Script/Lua/LuaApi.h"
+#include "Script/Lua/LuaState.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Streams/MemoryStream.h"
 
@@ -138,6 +140,29 @@ TEST_F(AICoreTest, NotificationsStopWithoutAnAIPlayerAndReachAnActiveOne) {
     Entity(soldier)->Hurt(1);
     Turns(1);
     EXPECT_EQ(threat->GetValue(), 10) << "a hurt settler raises the threat level";
+}
+
+TEST_F(AICoreTest, AnOwnershipChangeReachesTheScriptOnlyWithAnActiveAIPlayer) {
+    EScr::CLuaState* lua = EScr::CreateLuaState(nullptr, 0);
+    ASSERT_TRUE(lua->RunString("Calls = '' function GameCallback_AIOnTerritoryOwnershipChanged(p, t) "
+                               "Calls = Calls .. p .. ':' .. t .. ' ' end"));
+    Core().SetLuaState(lua);
+    const auto calls = [lua] {
+        lua_State* L = lua->GetLua();
+        lua_getglobal(L, "Calls");
+        std::string text = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return text;
+    };
+    Core().OnTerritoryOwnershipChanged(4, 2);
+    Core().CreateAIPlayer(2);
+    Core().OnTerritoryOwnershipChanged(4, 2);
+    EXPECT_EQ(calls(), "") << "no active AI player";
+    ActivePlayer(3);
+    Core().OnTerritoryOwnershipChanged(4, 2);
+    EXPECT_EQ(calls(), "2:4 ");
+    Core().SetLuaState(nullptr);
+    EScr::CloseLuaState(lua);
 }
 
 // --- the save file ----------------------------------------------------------------------------
