@@ -257,6 +257,90 @@ TEST_F(AICoreSaveTest, TheXmlFileHoldsTheCoreBlockWithNineSlots) {
     EXPECT_EQ(slots, 9u) << xml.substr(0, 2000);
 }
 
+// A hand-written XML save: one created and one active player, a
+// territory node naming a good, two neighbours; the slot list holds ten
+// entries, of which the tenth is dropped.
+std::string HandWrittenSave() {
+    std::string matrix;
+    for (int32_t cell = 0; cell < 65536; ++cell) {
+        if (cell != 0) matrix += ' ';
+        matrix += (cell == 2 * 256 + 3 || cell == 3 * 256 + 2) ? "01" : "00";
+    }
+    const std::string empty = "   <AIPlayer classname=\"\">   </AIPlayer>\n";
+    const std::string player =
+        "   <AIPlayer classname=\"EAI::CAIPlayer\">\n"
+        "    <ControllerID>%P</ControllerID><Flags>%F</Flags><ExecuteTurnCounter>1</ExecuteTurnCounter>\n"
+        "    <AIHomePositionEntityID>0</AIHomePositionEntityID>\n"
+        "    <CEO></CEO><Director></Director><General></General>\n"
+        "    <Facts><Facts>\n"
+        "     <Fact><XFactID>BPMX</XFactID>\n"
+        "      <Object classname=\"EAI::CFactSimpleNumericInt\">\n"
+        "       <FactFlags>1</FactFlags><LastEvalTurn>7</LastEvalTurn><PlayerID>%P</PlayerID>\n"
+        "       <MaxValueAge>2147483647</MaxValueAge><FactID>BPMX</FactID>\n"
+        "       <CurrentValue>12</CurrentValue><PendingUpdates><Pending>12</Pending></PendingUpdates>\n"
+        "      </Object></Fact>\n"
+        "    </Facts></Facts>\n"
+        "    <DecisionFactors><Facts>\n"
+        "     <Fact><XFactID>DFMI</XFactID>\n"
+        "      <Object classname=\"EAI::CFactDecisionFactor\">\n"
+        "       <FactFlags>1</FactFlags><LastEvalTurn>7</LastEvalTurn><PlayerID>-1</PlayerID>\n"
+        "       <MaxValueAge>2147483647</MaxValueAge><FactID>DFMI</FactID>\n"
+        "       <NextValue>-3</NextValue><CurrentValue>3</CurrentValue>\n"
+        "      </Object></Fact>\n"
+        "    </Facts></DecisionFactors>\n"
+        "   </AIPlayer>\n";
+    const auto make = [&player](const char* number, const char* flags) {
+        std::string text = player;
+        for (size_t at = text.find("%P"); at != std::string::npos; at = text.find("%P")) text.replace(at, 2, number);
+        text.replace(text.find("%F"), 2, flags);
+        return text;
+    };
+    std::string slots;
+    for (int32_t slot = 0; slot < 10; ++slot) {
+        slots += slot == 1 ? make("1", "0") : slot == 6 ? make("6", "2") : slot == 9 ? make("9", "2") : empty;
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Core>\n <Facts><Facts></Facts></Facts>\n"
+           " <AiPlayerHandler>\n  <AIPlayers>\n" +
+           slots +
+           "  </AIPlayers>\n </AiPlayerHandler>\n"
+           " <TerritoryNodes>\n  <TerritoryNode><ID>2</ID><Data>\n"
+           "   <TerritoryID>2</TerritoryID><HasFoundValidOutpost>false</HasFoundValidOutpost>\n"
+           "   <DefaultOutpostCreator><Pos><X>0.</X><Y>0.</Y></Pos><Ori>0.</Ori><PlayerID>0</PlayerID>"
+           "</DefaultOutpostCreator>\n"
+           "   <GoodsMap><Element><Good>G_Stone</Good><Amount>300</Amount></Element></GoodsMap>\n"
+           "   <PlayerOutpostPos></PlayerOutpostPos>\n"
+           "  </Data></TerritoryNode>\n </TerritoryNodes>\n"
+           " <TerrityNeighborMatrix>" +
+           matrix + "</TerrityNeighborMatrix>\n</Core>\n";
+}
+
+TEST_F(AICoreTest, AHandWrittenXmlSaveReadsWithItsSlotsClamped) {
+    EGL::Testing::CMemoryFileSystem files;
+    files.Set("GlobalAI.bin", HandWrittenSave());
+    try {
+        Core().LoadAIFrom(files);
+    } catch (const Tw::CException& e) {
+        FAIL() << e.GetMessage().c_str();
+    }
+    EAI::CAIPlayerHandler& handler = Core().GetPlayerHandler();
+    ASSERT_NE(handler.GetAIPlayer(1, false), nullptr);
+    EXPECT_EQ(handler.GetAIPlayer(1, true), nullptr);
+    CAIPlayer* active = handler.GetAIPlayer(6, true);
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active->ExecuteTurnCounter, 1);
+    EXPECT_EQ(active->GetFactAs<EAI::CFactSimpleNumericInt>(MakeFactCode("BPMX"))->GetValue(), 12);
+    EXPECT_EQ(active->GetFactAs<EAI::CFactDecisionFactor>(MakeFactCode("DFMI"))->GetValue(), 3);
+    for (int32_t none : {0, 2, 3, 4, 5, 7, 8, 9}) EXPECT_EQ(handler.GetAIPlayer(none, false), nullptr) << none;
+    const EAI::CTerritory* node = EAI::GetAITerritoryManager().GetTerritory(2);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->GetGoodAmount(Core().GetSharedIDs().Get("G_Stone")), 300u) << "the good by its name";
+    EXPECT_NE(Core().GetSharedIDs().Get("G_Stone"), 0u) << "names resolved after the load";
+    EXPECT_TRUE(EAI::GetAITerritoryManager().IsNeighbor(2, 3));
+    EXPECT_TRUE(EAI::GetAITerritoryManager().IsNeighbor(3, 2));
+    EXPECT_FALSE(EAI::GetAITerritoryManager().IsNeighbor(2, 2));
+    EAI::GetAITerritoryManager().Clear();
+}
+
 TEST_F(AICoreSaveTest, AMissingFileChangesNothingAndABadOneLeavesTheAIAsItWas) {
     EGL::Testing::CMemoryFileSystem none;
     Core().LoadAIFrom(none);
