@@ -8,6 +8,8 @@
 #include "EGameLogic/Buildings/InhabitantAspect.h"
 #include "EGameLogic/Buildings/tests/BuildingTestWorld.h"
 #include "EGameLogic/Core/RandomSource.h"
+#include "EGameLogic/Entities/Services/AIInterface.h"
+#include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
@@ -28,6 +30,27 @@ namespace BuildingTest {
 namespace {
 
 class BuildingTest : public CBuildingWorld {};
+
+// The territory changes the AI core hears while installed.
+class CTerritoryAIRecorder final : public EGL::IAIInterface {
+public:
+    CTerritoryAIRecorder() : m_Before(EGL::GetEntityServices().AI) { Install(this); }
+    ~CTerritoryAIRecorder() override { Install(m_Before); }
+    CTerritoryAIRecorder(const CTerritoryAIRecorder&) = delete;
+    CTerritoryAIRecorder& operator=(const CTerritoryAIRecorder&) = delete;
+    void OnTerritoryOwnershipChanged(int32_t territory, int32_t player) override {
+        Changes.push_back(std::to_string(territory) + ":" + std::to_string(player));
+    }
+    std::vector<std::string> Changes;
+
+private:
+    static void Install(EGL::IAIInterface* ai) {
+        EGL::SEntityServices services = EGL::GetEntityServices();
+        services.AI = ai;
+        EGL::SetEntityServices(services);
+    }
+    EGL::IAIInterface* m_Before;
+};
 
 std::string CompleteCalls(int32_t player, uint32_t id) {
     return std::to_string(player) + "," + std::to_string(id) + ")";
@@ -219,6 +242,7 @@ TEST_F(BuildingTest, FreeWorkTaskList) {
 }
 
 TEST_F(BuildingTest, TerritoryClaimDestroysFinishedAndKnocksDownUnfinishedBuildings) {
+    CTerritoryAIRecorder ai;
     const uint32_t territory = m_Territories.CreateTerritory(0, "Meadow", 0xFF00FF00u);
     for (int32_t column = 40; column < 60; ++column) {
         for (int32_t row = 40; row < 60; ++row) m_Territories.SetTerritoryIDAt(territory, column, row);
@@ -263,6 +287,8 @@ TEST_F(BuildingTest, TerritoryClaimDestroysFinishedAndKnocksDownUnfinishedBuildi
     EXPECT_EQ(m_Territories.GetTerritoryAcquiringBuildingID(territory), 0);
     EXPECT_EQ(m_Territories.GetPlayerBuildingInTerritory(territory, 1), 0);
     EXPECT_EQ(m_Calls.Count("GameCallback_TerritoryOwnershipChanged(" + std::to_string(territory) + ",0,1)"), 1);
+    const std::string t = std::to_string(territory);
+    EXPECT_EQ(ai.Changes, (std::vector<std::string>{t + ":1", t + ":0"})) << "the AI hears the claim and the release";
 }
 
 TEST_F(BuildingTest, ApproachPositions) {
