@@ -26,7 +26,7 @@ inline std::unique_ptr<Tw::CMemoryStream> WritePart(uint32_t mode, const Seriali
 }
 
 inline void ReadPart(Tw::CMemoryStream& stream, const SerializePart& read) {
-    std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReaderFromStream(stream, true));
+    std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReaderFromStream(stream, false));
     reader->BeginOfBlock("Part", 1, 1, 0);
     read(*reader);
     reader->EndOfBlock();
