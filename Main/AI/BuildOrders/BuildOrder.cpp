@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "AI/BuildOrders/BuildOrderMaking.h"
+#include "AI/Tasks/FactoryObjectReader.h"
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/UpgradableBuilding.h"
 #include "EGameLogic/Entities/EntityManager.h"
@@ -174,6 +175,10 @@ bool CBuildOrderUpgrade::Build(int32_t player, IBuildOrderSink* /*sink*/) {
     logic->PostEvent(command);
     building = LiveBuilding(UpgradedBuildingID);
     return building != nullptr && building->GetNumberOfUpgrades() > before;
+}
+
+std::unique_ptr<CBuildOrder> ReadBuildOrder(Tw::ISerializer& serializer, const char* name) {
+    return ReadFactoryObjectOfKind<CBuildOrder>(serializer, name, "build order");
 }
 
 // ---- climate zone --------------------------------------------------------------------------------

@@ -131,6 +131,11 @@ public:
     int32_t UpgradedBuildingID = 0;
 };
 
+// One order of a save: the class-factory object of the name, null for an
+// empty block; an object that is no build order fails the read with the
+// serializer's exception.
+std::unique_ptr<CBuildOrder> ReadBuildOrder(Tw::ISerializer& serializer, const char* name);
+
 // The outpost type of a climate zone: "SouthEurope" "B_Outpost_SE",
 // "MiddleEurope" "B_Outpost_ME", "NorthEurope" "B_Outpost_NE", "NorthAfrica"
 // "B_Outpost_NA", any other zone (or none) "B_Outpost_ME".

@@ -4,8 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "TwLib/Core/ClassFactory.h"
-#include "TwLib/Errors/Exception.h"
+#include "AI/Tasks/FactoryObjectReader.h"
 #include "TwLib/Serialization/Serializer.h"
 
 namespace EAI::TS {
@@ -15,28 +14,6 @@ namespace {
 bool HasName(const CTask& task, const char* name) {
     const char* own = task.GetName();
     return own != nullptr && name != nullptr && std::strcmp(own, name) == 0;
-}
-
-// One task read from a class-factory block; null for an empty block.
-std::unique_ptr<CTask> ReadTask(Tw::ISerializer& serializer) {
-    uint32_t classId = 0;
-    const uint32_t version = serializer.BeginOfClassFactoryBlock("Task", classId, 0, 0);
-    std::unique_ptr<CTask> task;
-    if (classId != 0) {
-        std::unique_ptr<Tw::IObject> object(Tw::GetClassFactory()->CreateObject(classId));
-        if (object == nullptr) {
-            Tw::ThrowFormattedError("Class ID 0x%08x is not registered in the class factory!", classId);
-        }
-        auto* read = dynamic_cast<CTask*>(object.get());
-        if (read == nullptr) {
-            Tw::ThrowFormattedError("The AI task list holds an object of class 0x%08x, which is no task", classId);
-        }
-        object.release();
-        task.reset(read);
-        task->Serialize(&serializer, version);
-    }
-    serializer.EndOfClassFactoryBlock();
-    return task;
 }
 
 }  // namespace
@@ -110,7 +87,7 @@ void CTaskPool::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     std::vector<std::unique_ptr<CTask>> read;
     const uint32_t count = serializer->BeginOfCollection("Tasks", 0, 0);
     for (uint32_t i = 0; i < count; ++i) {
-        std::unique_ptr<CTask> task = ReadTask(*serializer);
+        std::unique_ptr<CTask> task = ReadFactoryObjectOfKind<CTask>(*serializer, "Task", "AI task");
         if (task == nullptr || task->GetName() == nullptr) continue;
         const bool known = std::any_of(read.begin(), read.end(),
                                        [&task](const auto& held) { return HasName(*held, task->GetName()); });

@@ -23,6 +23,8 @@
 #include "EGameLogic/Walls/WallManager.h"
 #include "GGlue/SampleData/tests/SampleLogicWorld.h"
 #include "Script/Lua/LuaState.h"
+#include "TwLib/Core/ClassFactory.h"
+#include "TwLib/Errors/Exception.h"
 
 namespace GGlue::SampleData {
 namespace {
@@ -335,15 +337,15 @@ TEST_F(BuildOrdersTest, EveryKindOfOrderReadsBackFromASave) {
             const std::string xml(reinterpret_cast<const char*>(stream->GetData()), stream->GetSize());
             EXPECT_NE(xml.find("B_Bakery"), std::string::npos) << "the type is stored by its name";
         }
-        std::vector<std::unique_ptr<Tw::IObject>> read;
+        std::vector<std::unique_ptr<EAI::CBuildOrder>> read;
         EAI::Testing::ReadPart(*stream, [&read](Tw::ISerializer& s) {
             const uint32_t count = s.BeginOfCollection("Orders", 0, 0);
-            for (uint32_t i = 0; i < count; ++i) read.emplace_back(s.ReadNewObject("BuildOrder", 0));
+            for (uint32_t i = 0; i < count; ++i) read.push_back(EAI::ReadBuildOrder(s, "BuildOrder"));
             s.EndOfCollection();
         });
         ASSERT_EQ(read.size(), 4u);
         for (uint32_t i = 0; i < orders.size(); ++i) {
-            const auto* order = dynamic_cast<const EAI::CBuildOrder*>(read[i].get());
+            const EAI::CBuildOrder* order = read[i].get();
             ASSERT_NE(order, nullptr);
             EXPECT_EQ(order->GetClassIdentifier(), orders[i]->GetClassIdentifier());
             EXPECT_EQ(order->BuildPhase, 10 + i);
@@ -363,6 +365,25 @@ TEST_F(BuildOrdersTest, EveryKindOfOrderReadsBackFromASave) {
         EXPECT_TRUE(g->m_Plan.IgnoreGateCost) << "the AI's gates stay free after loading";
         EXPECT_EQ(dynamic_cast<const EAI::CBuildOrderUpgrade*>(read[3].get())->UpgradedBuildingID, 65600);
     }
+}
+
+// A save that names another class where an order belongs fails to read.
+class CNotAnOrder final : public Tw::IObject {
+public:
+    static constexpr uint32_t kClassId = 0x7A5C0030u;
+    uint32_t GetClassIdentifier() const override { return kClassId; }
+};
+TW_REGISTER_CLASS(CNotAnOrder, CNotAnOrder::kClassId);
+
+TEST(BuildOrderSaveTest, AnObjectThatIsNoOrderFailsTheRead) {
+    CNotAnOrder stranger;
+    auto stream = EAI::Testing::WritePart(Tw::SerializationModeBinary,
+                                          [&stranger](Tw::ISerializer& s) { s.WriteObject(&stranger, "BuildOrder", 0); });
+    EXPECT_THROW(EAI::Testing::ReadPart(*stream, [](Tw::ISerializer& s) { EAI::ReadBuildOrder(s, "BuildOrder"); }),
+                 Tw::CException);
+    auto empty = EAI::Testing::WritePart(Tw::SerializationModeBinary,
+                                         [](Tw::ISerializer& s) { s.WriteObject(nullptr, "BuildOrder", 0); });
+    EAI::Testing::ReadPart(*empty, [](Tw::ISerializer& s) { EXPECT_EQ(EAI::ReadBuildOrder(s, "BuildOrder"), nullptr); });
 }
 
 }  // namespace
