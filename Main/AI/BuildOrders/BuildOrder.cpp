@@ -27,13 +27,13 @@ TW_REGISTER_CLASS(CBuildOrderUpgrade, CBuildOrderUpgrade::kClassId);
 
 namespace {
 
-EGL::CBuilding* LiveBuilding(int32_t id) {
+EGL::CBuilding* LiveBuildingOfOrder(int32_t id) {
     EGL::CEntityManager* entities = EGL::GetEntityManager();
     EGL::CEntity* entity = entities != nullptr && id > 0 ? entities->LookupEntityByID(static_cast<uint32_t>(id)) : nullptr;
     return entity != nullptr && !entity->IsRemoved() ? EGL::CEntity::CastEntityToBuilding(entity) : nullptr;
 }
 
-Tw::CMemberTable& BaseMembers() {
+Tw::CMemberTable& BuildOrderBaseMembers() {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(CBuildOrder, BuildPhase), "BuildPhase", 0);
         Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(CBuildOrder, Timestamp), "Timestamp", 0);
@@ -43,14 +43,14 @@ Tw::CMemberTable& BaseMembers() {
 
 // The kinds' tables open with the base class.
 template <class TKind>
-void InitBase(Tw::CMemberTable::CBuilder& b) {
+void InitBuildOrderBase(Tw::CMemberTable::CBuilder& b) {
     Tw::InitMemberDescBaseClass<TKind, CBuildOrder>(b.Next(), nullptr, 0);
 }
 
 }  // namespace
 
 void CBuildOrder::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
-    BaseMembers().Serialize(serializer, this);
+    BuildOrderBaseMembers().Serialize(serializer, this);
 }
 
 // ---- building ----------------------------------------------------------------------------
@@ -58,7 +58,7 @@ void CBuildOrder::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
 void CBuildOrderBuilding::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         using T = CBuildOrderBuilding;
-        InitBase<T>(b);
+        InitBuildOrderBase<T>(b);
         Tw::InitIDMemberDescriptor(b.Next(), TW_MEMBER_OFFSET(T, BuildingType), EGL::kEntityTypesIDManagerKey,
                                    "BuildingType", 0);
         Tw::InitMemberDescMemberObject<EGL::C2DVector>(b.Next(), TW_MEMBER_OFFSET(T, TargetPosition),
@@ -99,7 +99,7 @@ bool CBuildOrderBuilding::Build(int32_t player, IBuildOrderSink* sink) {
 
 void CBuildOrderWallSegment::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
-        InitBase<CBuildOrderWallSegment>(b);
+        InitBuildOrderBase<CBuildOrderWallSegment>(b);
         Tw::InitMemberDescMemberObject<EGL::CWallPlan>(b.Next(), TW_MEMBER_OFFSET(CBuildOrderWallSegment, m_Plan),
                                                        "m_Plan", 0);
     });
@@ -129,7 +129,7 @@ bool CBuildOrderWallSegment::Build(int32_t /*player*/, IBuildOrderSink* /*sink*/
 
 void CBuildOrderWallGate::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
-        InitBase<CBuildOrderWallGate>(b);
+        InitBuildOrderBase<CBuildOrderWallGate>(b);
         Tw::InitMemberDescMemberObject<EGL::CWallGatePlan>(b.Next(), TW_MEMBER_OFFSET(CBuildOrderWallGate, m_Plan),
                                                            "m_Plan", 0);
     });
@@ -150,30 +150,30 @@ bool CBuildOrderWallGate::Build(int32_t /*player*/, IBuildOrderSink* /*sink*/) {
 
 void CBuildOrderUpgrade::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
-        InitBase<CBuildOrderUpgrade>(b);
+        InitBuildOrderBase<CBuildOrderUpgrade>(b);
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CBuildOrderUpgrade, UpgradedBuildingID),
                                 "UpgradedBuildingID", 0);
     });
     table.Serialize(serializer, this);
 }
 
-bool CBuildOrderUpgrade::CanBePlaced(int32_t /*player*/) { return LiveBuilding(UpgradedBuildingID) != nullptr; }
+bool CBuildOrderUpgrade::CanBePlaced(int32_t /*player*/) { return LiveBuildingOfOrder(UpgradedBuildingID) != nullptr; }
 
 bool CBuildOrderUpgrade::CanBeBuilt(int32_t /*player*/) {
-    const EGL::CBuilding* building = LiveBuilding(UpgradedBuildingID);
+    const EGL::CBuilding* building = LiveBuildingOfOrder(UpgradedBuildingID);
     return building != nullptr && building->IsUpgradable(false);
 }
 
 bool CBuildOrderUpgrade::Build(int32_t player, IBuildOrderSink* /*sink*/) {
     EGL::CGameLogic* logic = EGL::GetGameLogic();
-    const EGL::CBuilding* building = LiveBuilding(UpgradedBuildingID);
+    const EGL::CBuilding* building = LiveBuildingOfOrder(UpgradedBuildingID);
     if (logic == nullptr || building == nullptr) return false;
     // The command pays and starts the upgrade, or refuses without a trace:
     // the order is done only when an upgrade began.
     const int32_t before = building->GetNumberOfUpgrades();
     EGL::CNetEventEntityIDAndInteger command(kUpgradeCommand, player, UpgradedBuildingID, 0);
     logic->PostEvent(command);
-    building = LiveBuilding(UpgradedBuildingID);
+    building = LiveBuildingOfOrder(UpgradedBuildingID);
     return building != nullptr && building->GetNumberOfUpgrades() > before;
 }
 

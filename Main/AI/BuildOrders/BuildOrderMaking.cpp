@@ -15,18 +15,18 @@ namespace EAI {
 
 namespace {
 
-constexpr const char* kShouldRebuild = "GameCallback_AIShouldRebuild";
+constexpr const char* kShouldRebuildCallback = "GameCallback_AIShouldRebuild";
 
-uint32_t CurrentTurn() {
+uint32_t OrderMakingTurn() {
     const EGL::CGameLogic* logic = EGL::GetGameLogic();
     return logic != nullptr ? logic->GetCurrentTurn() : 0;
 }
 
 template <class TOrder>
-std::unique_ptr<TOrder> NewOrder(uint32_t phase) {
+std::unique_ptr<TOrder> NewBuildOrder(uint32_t phase) {
     auto order = std::make_unique<TOrder>();
     order->BuildPhase = phase;
-    order->Timestamp = CurrentTurn();
+    order->Timestamp = OrderMakingTurn();
     return order;
 }
 
@@ -46,13 +46,13 @@ std::unique_ptr<CBuildOrderBuilding> MakeBuildingOrder(const EGL::CEntity& build
     const EGL::CEntityProps* props = building.GetTypeProps();
     if (props != nullptr && props->MapFileDontSave) return nullptr;
     // Only a script that asks for it gets its buildings rebuilt.
-    if (script == nullptr || !script->IsGlobalFunction(kShouldRebuild)) return nullptr;
+    if (script == nullptr || !script->IsGlobalFunction(kShouldRebuildCallback)) return nullptr;
     const EGL::C2DVector at = building.GetPosition();
-    if (!script->CallGlobalFuncBoolPassingIntIntFloatFloat(kShouldRebuild, player,
+    if (!script->CallGlobalFuncBoolPassingIntIntFloatFloat(kShouldRebuildCallback, player,
                                                            static_cast<int32_t>(building.EntityType), at.X, at.Y)) {
         return nullptr;
     }
-    auto order = NewOrder<CBuildOrderBuilding>(phase);
+    auto order = NewBuildOrder<CBuildOrderBuilding>(phase);
     order->BuildingType = building.EntityType;
     order->TargetPosition = at;
     order->Orientation = building.Orientation;
@@ -69,7 +69,7 @@ std::unique_ptr<CBuildOrderWallSegment> MakeWallSegmentOrder(uint32_t segment, u
     std::vector<EGL::CWallPlan> plans;
     EGL::CWallManager::SegmentToWallPlan(segment, plans);
     if (plans.size() != 1) return nullptr;
-    auto order = NewOrder<CBuildOrderWallSegment>(phase);
+    auto order = NewBuildOrder<CBuildOrderWallSegment>(phase);
     order->m_Plan = plans.front();
     order->m_Plan.IgnoreCost = true;
     return order;
@@ -79,14 +79,14 @@ std::unique_ptr<CBuildOrderWallGate> MakeWallGateOrder(uint32_t gate, uint32_t p
     std::vector<EGL::CWallGatePlan> plans;
     EGL::CWallManager::GateToGatePlan(gate, plans);
     if (plans.empty()) return nullptr;
-    auto order = NewOrder<CBuildOrderWallGate>(phase);
+    auto order = NewBuildOrder<CBuildOrderWallGate>(phase);
     order->m_Plan = plans.front();
     order->m_Plan.IgnoreGateCost = true;
     return order;
 }
 
 std::unique_ptr<CBuildOrderUpgrade> MakeUpgradeOrder(uint32_t building) {
-    auto order = NewOrder<CBuildOrderUpgrade>(0);
+    auto order = NewBuildOrder<CBuildOrderUpgrade>(0);
     order->UpgradedBuildingID = static_cast<int32_t>(building);
     return order;
 }

@@ -7,9 +7,9 @@ namespace EAI::TS {
 
 namespace {
 
-CTask::AIPlayerLookup g_AIPlayerLookup = nullptr;
+CTask::AIPlayerLookup g_TaskAIPlayerLookup = nullptr;
 
-Tw::CMemberTable& TaskMembers() {
+Tw::CMemberTable& TaskBaseMembers() {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CTask, PlayerID), "PlayerID", 0);
         Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(CTask, TaskFlags), "TaskFlags", 0);
@@ -20,10 +20,10 @@ Tw::CMemberTable& TaskMembers() {
 
 }  // namespace
 
-void CTask::SetAIPlayerLookup(AIPlayerLookup lookup) { g_AIPlayerLookup = lookup; }
+void CTask::SetAIPlayerLookup(AIPlayerLookup lookup) { g_TaskAIPlayerLookup = lookup; }
 
 void CTask::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
-    TaskMembers().Serialize(serializer, this);
+    TaskBaseMembers().Serialize(serializer, this);
     // The player may belong to another AI player after loading.
     if (serializer->IsReading()) m_AIPlayer = nullptr;
 }
@@ -39,7 +39,7 @@ bool CTask::IsTimeToRun(int32_t interval, bool commit) {
 }
 
 CAIPlayer* CTask::GetAIPlayer() {
-    if (m_AIPlayer == nullptr && g_AIPlayerLookup != nullptr) m_AIPlayer = g_AIPlayerLookup(PlayerID);
+    if (m_AIPlayer == nullptr && g_TaskAIPlayerLookup != nullptr) m_AIPlayer = g_TaskAIPlayerLookup(PlayerID);
     return m_AIPlayer;
 }
 

@@ -11,7 +11,7 @@ namespace EAI::TS {
 
 namespace {
 
-bool HasName(const CTask& task, const char* name) {
+bool TaskHasName(const CTask& task, const char* name) {
     const char* own = task.GetName();
     return own != nullptr && name != nullptr && std::strcmp(own, name) == 0;
 }
@@ -29,7 +29,7 @@ bool CTaskPool::AddTask(std::unique_ptr<CTask>&& task) {
 
 CTask* CTaskPool::GetTask(const char* name) const {
     for (const auto& task : m_Tasks) {
-        if (HasName(*task, name)) return task.get();
+        if (TaskHasName(*task, name)) return task.get();
     }
     return nullptr;
 }
@@ -47,7 +47,7 @@ void CTaskPool::Retire(std::unique_ptr<CTask> task) {
 
 bool CTaskPool::RemoveTask(const char* name) {
     for (size_t i = 0; i < m_Tasks.size(); ++i) {
-        if (HasName(*m_Tasks[i], name)) {
+        if (TaskHasName(*m_Tasks[i], name)) {
             Retire(TakeOut(i));
             return true;
         }
@@ -90,7 +90,7 @@ void CTaskPool::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
         std::unique_ptr<CTask> task = ReadFactoryObjectOfKind<CTask>(*serializer, "Task", "AI task");
         if (task == nullptr || task->GetName() == nullptr) continue;
         const bool known = std::any_of(read.begin(), read.end(),
-                                       [&task](const auto& held) { return HasName(*held, task->GetName()); });
+                                       [&task](const auto& held) { return TaskHasName(*held, task->GetName()); });
         if (!known) read.push_back(std::move(task));
     }
     serializer->EndOfCollection();
