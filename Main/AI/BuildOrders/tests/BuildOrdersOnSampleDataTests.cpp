@@ -237,9 +237,15 @@ TEST_F(BuildOrdersTest, AWallSegmentOrderNeedsNoScriptAndBuildsTheWallAgain) {
     ASSERT_TRUE(AllOf("B_WallSegment_ME").empty());
     EXPECT_TRUE(order->CanBePlaced(1));
     EXPECT_TRUE(order->CanBeBuilt(1));
+    EAI::CBuildOrderWallSegment paid;
+    paid.m_Plan = order->m_Plan;
+    paid.m_Plan.IgnoreCost = false;
+    StockOf(s_Stone.GetID()).RemoveAmount(s_Stone.GetID(), stone);
+    EXPECT_FALSE(paid.CanBeBuilt(1)) << "a wall that is not free needs its stone";
+    EXPECT_TRUE(order->CanBeBuilt(1));
     ASSERT_TRUE(order->Build(1, nullptr));
     EXPECT_EQ(AllOf("B_WallSegment_ME").size(), 1u);
-    EXPECT_EQ(Has(s_Stone.GetID()), stone) << "the AI's wall orders are free";
+    EXPECT_EQ(Has(s_Stone.GetID()), 0u) << "the AI's wall orders are free";
     EXPECT_FALSE(order->Build(1, nullptr)) << "a refused plan is no success";
 }
 

@@ -109,6 +109,32 @@ TEST(TaskTest, RateModeIsTheLowTwoBitsOfTheFlagsAndMarkRunTakesTheTurn) {
     g_Events.clear();
 }
 
+// The AI player is looked up through the core's lookup once, and again
+// after the task was read from a save.
+TEST(TaskTest, TheAIPlayerIsLookedUpOnceAndAgainAfterLoading) {
+    static std::vector<int32_t> asked;
+    static char player;  // stands in for an AI player; never used as one
+    asked.clear();
+    CTask::SetAIPlayerLookup([](int32_t number) {
+        asked.push_back(number);
+        return number == 5 ? reinterpret_cast<CAIPlayer*>(&player) : nullptr;
+    });
+    CAlpha task(5);
+    EXPECT_EQ(task.GetAIPlayer(), reinterpret_cast<CAIPlayer*>(&player));
+    EXPECT_EQ(task.GetAIPlayer(), reinterpret_cast<CAIPlayer*>(&player));
+    EXPECT_EQ(asked, std::vector<int32_t>{5});
+    auto stream = Testing::WritePart(Tw::SerializationModeBinary, [&task](Tw::ISerializer& s) { task.Serialize(&s, 1); });
+    Testing::ReadPart(*stream, [&task](Tw::ISerializer& s) { task.Serialize(&s, 1); });
+    EXPECT_EQ(task.GetAIPlayer(), reinterpret_cast<CAIPlayer*>(&player));
+    EXPECT_EQ(asked, (std::vector<int32_t>{5, 5}));
+    CAlpha orphan(6);
+    EXPECT_EQ(orphan.GetAIPlayer(), nullptr);
+    EXPECT_EQ(orphan.GetAIPlayer(), nullptr);
+    EXPECT_EQ(asked, (std::vector<int32_t>{5, 5, 6, 6})) << "no player found is asked for again";
+    CTask::SetAIPlayerLookup(nullptr);
+    g_Events.clear();
+}
+
 TEST_F(TaskPoolTest, NamesAreUniqueAndARefusedTaskStaysWithTheCaller) {
     CTaskPool pool;
     EXPECT_TRUE(pool.AddTask(std::make_unique<CAlpha>(1)));
