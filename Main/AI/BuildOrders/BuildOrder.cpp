@@ -29,7 +29,8 @@ namespace {
 
 EGL::CBuilding* LiveBuildingOfOrder(int32_t id) {
     EGL::CEntityManager* entities = EGL::GetEntityManager();
-    EGL::CEntity* entity = entities != nullptr && id > 0 ? entities->LookupEntityByID(static_cast<uint32_t>(id)) : nullptr;
+    EGL::CEntity* entity =
+        entities != nullptr && id > 0 ? entities->LookupEntityByID(static_cast<uint32_t>(id)) : nullptr;
     return entity != nullptr && !entity->IsRemoved() ? EGL::CEntity::CastEntityToBuilding(entity) : nullptr;
 }
 

@@ -383,13 +383,16 @@ TW_REGISTER_CLASS(CNotAnOrder, CNotAnOrder::kClassId);
 
 TEST(BuildOrderSaveTest, AnObjectThatIsNoOrderFailsTheRead) {
     CNotAnOrder stranger;
-    auto stream = EAI::Testing::WritePart(Tw::SerializationModeBinary,
-                                          [&stranger](Tw::ISerializer& s) { s.WriteObject(&stranger, "BuildOrder", 0); });
+    auto stream = EAI::Testing::WritePart(Tw::SerializationModeBinary, [&stranger](Tw::ISerializer& s) {
+        s.WriteObject(&stranger, "BuildOrder", 0);
+    });
     EXPECT_THROW(EAI::Testing::ReadPart(*stream, [](Tw::ISerializer& s) { EAI::ReadBuildOrder(s, "BuildOrder"); }),
                  Tw::CException);
     auto empty = EAI::Testing::WritePart(Tw::SerializationModeBinary,
                                          [](Tw::ISerializer& s) { s.WriteObject(nullptr, "BuildOrder", 0); });
-    EAI::Testing::ReadPart(*empty, [](Tw::ISerializer& s) { EXPECT_EQ(EAI::ReadBuildOrder(s, "BuildOrder"), nullptr); });
+    EAI::Testing::ReadPart(*empty, [](Tw::ISerializer& s) {
+        EXPECT_EQ(EAI::ReadBuildOrder(s, "BuildOrder"), nullptr);
+    });
 }
 
 }  // namespace

@@ -123,7 +123,8 @@ TEST(TaskTest, TheAIPlayerIsLookedUpOnceAndAgainAfterLoading) {
     EXPECT_EQ(task.GetAIPlayer(), reinterpret_cast<CAIPlayer*>(&player));
     EXPECT_EQ(task.GetAIPlayer(), reinterpret_cast<CAIPlayer*>(&player));
     EXPECT_EQ(asked, std::vector<int32_t>{5});
-    auto stream = Testing::WritePart(Tw::SerializationModeBinary, [&task](Tw::ISerializer& s) { task.Serialize(&s, 1); });
+    auto stream =
+        Testing::WritePart(Tw::SerializationModeBinary, [&task](Tw::ISerializer& s) { task.Serialize(&s, 1); });
     Testing::ReadPart(*stream, [&task](Tw::ISerializer& s) { task.Serialize(&s, 1); });
     EXPECT_EQ(task.GetAIPlayer(), reinterpret_cast<CAIPlayer*>(&player));
     EXPECT_EQ(asked, (std::vector<int32_t>{5, 5}));
