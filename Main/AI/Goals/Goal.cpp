@@ -1,0 +1,119 @@
+#include "AI/Goals/Goal.h"
+
+#include "AI/Goals/AIHost.h"
+#include "TwLib/Core/ClassFactory.h"
+#include "TwLib/Errors/Exception.h"
+#include "TwLib/Reflection/MemberTable.h"
+#include "TwLib/Serialization/Serializer.h"
+
+namespace EAI {
+
+CGoal::CGoal(int32_t owner) : OwnerID(owner) {}
+
+CGoal::~CGoal() = default;
+
+int32_t CGoal::DoProcess(int32_t /*turn*/) { return CurrentSubGoal ? GOAL_STATUS_ACTIVE : GOAL_STATUS_COMPLETED; }
+
+int32_t CGoal::DoSubGoalFinished(int32_t status) { return status != GOAL_STATUS_FAILED ? 1 : 0; }
+
+void CGoal::AppendBaseDescription(std::string& text) {
+    const char* name = Tw::GetClassFactory()->GetClassName(GetClassIdentifier());
+    text += ' ';
+    if (name != nullptr) text += name;
+    text += ' ';
+}
+
+void CGoal::AppendDescription(std::string& text) { AppendBaseDescription(text); }
+
+CAIPlayer* CGoal::GetCore() {
+    if (m_Player == nullptr) {
+        IAIHost* host = GetAIHost();
+        if (host != nullptr) m_Player = host->FindAIPlayer(OwnerID);
+    }
+    return m_Player;
+}
+
+int32_t CGoal::Activate() {
+    if (GoalFlags & GOAL_FLAG_TRACE) Trace("OnActivate", true);
+    GoalStatus = DoActivate();
+    return GoalStatus;
+}
+
+int32_t CGoal::Update(int32_t turn) {
+    if (GoalStatus != GOAL_STATUS_ACTIVE) return GoalStatus;
+    if (!CurrentSubGoal) {
+        GoalStatus = DoProcess(turn);
+        return GoalStatus;
+    }
+    const int32_t status = CurrentSubGoal->Update(turn);
+    SubGoalStatus = status;
+    if (status != GOAL_STATUS_ACTIVE) GoalStatus = OnSubGoalFinished(status);
+    if ((GoalFlags & GOAL_FLAG_PROCESS_WITH_SUBGOAL) && GoalStatus == GOAL_STATUS_ACTIVE) GoalStatus = DoProcess(turn);
+    return GoalStatus;
+}
+
+int32_t CGoal::OnSubGoalFinished(int32_t status) {
+    if (GoalFlags & GOAL_FLAG_TRACE) Trace("OnSubGoalFinished(" + std::to_string(status) + ")", false);
+    const uint32_t finished = m_SubGoalSerial;
+    if (DoSubGoalFinished(status) == 0) return GOAL_STATUS_FAILED;
+    // The hook may have set a new sub-goal: only the finished one goes.
+    if (m_SubGoalSerial == finished) SetSubGoal(nullptr);
+    return GOAL_STATUS_ACTIVE;
+}
+
+void CGoal::SetSubGoal(std::unique_ptr<CGoal> goal) {
+    ++m_SubGoalSerial;
+    if (CurrentSubGoal) {
+        std::unique_ptr<CGoal> old = std::move(CurrentSubGoal);
+        old->Terminate();
+    }
+    if (!goal) return;
+    if (GoalFlags & GOAL_FLAG_TRACE) goal->GoalFlags |= GOAL_FLAG_TRACE;
+    CurrentSubGoal = std::move(goal);
+    SubGoalStatus = CurrentSubGoal->Activate();
+}
+
+void CGoal::Terminate() {
+    SetSubGoal(nullptr);
+    DoTerminate();
+    if (GoalFlags & GOAL_FLAG_TRACE) Trace("OnTerminate", true);
+}
+
+void CGoal::Trace(const std::string& label, bool useVirtualDescription) {
+    std::string text = label;
+    if (useVirtualDescription) {
+        AppendDescription(text);
+    } else {
+        AppendBaseDescription(text);
+    }
+    CallScriptIfDefined(kTraceCallback, OwnerID, text);
+}
+
+void CGoal::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CGoal, OwnerID), "OwnerID", 1);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CGoal, GoalStatus), "GoalStatus", 1);
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(CGoal, SubGoalStatus), "SubGoalStatus", 1);
+        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(CGoal, GoalFlags), "GoalFlags", 1);
+    });
+    table.Serialize(serializer, this);
+    if (serializer->IsReading()) {
+        CurrentSubGoal = ReadGoalObject(serializer, "CurrentSubGoal", 1);
+        m_Player = nullptr;
+    } else {
+        serializer->WriteObject(CurrentSubGoal.get(), "CurrentSubGoal", 1);
+    }
+}
+
+std::unique_ptr<CGoal> ReadGoalObject(Tw::ISerializer* serializer, const char* name, uint32_t flags) {
+    std::unique_ptr<Tw::IObject> object(serializer->ReadNewObject(name, flags));
+    if (!object) return nullptr;
+    auto* goal = dynamic_cast<CGoal*>(object.get());
+    if (goal == nullptr) {
+        Tw::ThrowFormattedError("The object of class ID 0x%08x in \"%s\" is no goal", object->GetClassIdentifier(), name);
+    }
+    object.release();
+    return std::unique_ptr<CGoal>(goal);
+}
+
+}  // namespace EAI
