@@ -11,6 +11,7 @@
 #include "AI/Goals/GoalBatch.h"
 #include "AI/Goals/GoalSlot.h"
 #include "AI/Goals/tests/ScriptedGoal.h"
+#include "AI/Goals/tests/TestAIHost.h"
 #include "AI/Military/tests/SerializationRoundTrip.h"
 #include "Script/Lua/LuaState.h"
 #include "TwLib/Core/ClassFactory.h"
@@ -239,43 +240,11 @@ TEST_F(GoalFrameworkTest, LifeCycleCases) {
     }
 }
 
-// The trace callback of the tests: records "player|text".
-std::vector<std::string>& Traces() {
-    static std::vector<std::string> traces;
-    return traces;
-}
-
-int RecordTrace(lua_State* L) {
-    EScr::CLuaState* state = EScr::CLuaState::From(L);
-    Tw::CStr text;
-    state->ToCStr(2, text);
-    Traces().push_back(std::to_string(state->ToInteger(1)) + "|" + text.c_str());
-    return 0;
-}
-
-class CTestHost : public IAIHost {
-public:
-    CTestHost() : m_State(EScr::CreateLuaState(nullptr, 0)) { SetAIHost(this); }
-    ~CTestHost() override {
-        SetAIHost(nullptr);
-        EScr::CloseLuaState(m_State);
-    }
-    CAIPlayer* FindAIPlayer(int32_t player) override {
-        Lookups.push_back(player);
-        return reinterpret_cast<CAIPlayer*>(&m_Marker);  // never dereferenced
-    }
-    EScr::CLuaState* GetScriptState() override { return m_State; }
-    CAIPlayer* Marker() { return reinterpret_cast<CAIPlayer*>(&m_Marker); }
-
-    std::vector<int32_t> Lookups;
-
-private:
-    EScr::CLuaState* m_State;
-    int m_Marker = 0;
-};
+using EAI::Testing::CTestHost;
 
 TEST_F(GoalFrameworkTest, TracingReachesTheScriptAndSpreadsOnlyToLaterSubGoals) {
     CTestHost host;
+    CTestHost::Calls().clear();
     const std::string name = " " + std::string(Tw::GetClassFactory()->GetClassName(CScriptedGoal::kClassId)) + " ";
     auto parent = Goal("p");
     parent->Activate();
@@ -283,27 +252,27 @@ TEST_F(GoalFrameworkTest, TracingReachesTheScriptAndSpreadsOnlyToLaterSubGoals) 
     // No callback defined: tracing is skipped quietly.
     parent->SetGoalFlags(GOAL_FLAG_TRACE, true);
     parent->Trace("Nobody", true);
-    EXPECT_TRUE(Traces().empty());
+    EXPECT_TRUE(CTestHost::Calls().empty());
 
-    host.GetScriptState()->SetGlobalFunction(CGoal::kTraceCallback, &RecordTrace);
+    host.Listen(CGoal::kTraceCallback);
     EXPECT_FALSE(parent->GetCurrentSubGoal()->GetGoalFlags() & GOAL_FLAG_TRACE);
     parent->SetSubGoal(Goal("after", A, {C}));
     EXPECT_TRUE(parent->GetCurrentSubGoal()->GetGoalFlags() & GOAL_FLAG_TRACE);
     parent->Update(1);
     parent->Terminate();
     // "before" was set untraced, so its termination is silent.
-    EXPECT_EQ(Traces(), (std::vector<std::string>{"1|OnActivate" + name, "1|OnSubGoalFinished(3)" + name,
+    EXPECT_EQ(CTestHost::Calls(), (std::vector<std::string>{"1|OnActivate" + name, "1|OnSubGoalFinished(3)" + name,
                                                   "1|OnTerminate" + name, "1|OnTerminate" + name}));
-    Traces().clear();
+    CTestHost::Calls().clear();
 
     // A description far longer than any fixed buffer arrives whole.
     CScriptedGoal longName("x");
     longName.SetGoalFlags(GOAL_FLAG_TRACE, true);
     const std::string label(5000, 'L');
     longName.Trace(label, true);
-    ASSERT_EQ(Traces().size(), 1u);
-    EXPECT_EQ(Traces()[0], "1|" + label + name);
-    Traces().clear();
+    ASSERT_EQ(CTestHost::Calls().size(), 1u);
+    EXPECT_EQ(CTestHost::Calls()[0], "1|" + label + name);
+    CTestHost::Calls().clear();
 
     // The owner's AI player is looked up once and kept.
     EXPECT_EQ(longName.GetCore(), host.Marker());
