@@ -1,6 +1,7 @@
 #include "AI/Goals/Goal.h"
 
 #include "AI/Goals/AIHost.h"
+#include "AI/Goals/ReadObject.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Reflection/MemberTable.h"
@@ -106,14 +107,7 @@ void CGoal::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
 }
 
 std::unique_ptr<CGoal> ReadGoalObject(Tw::ISerializer* serializer, const char* name, uint32_t flags) {
-    std::unique_ptr<Tw::IObject> object(serializer->ReadNewObject(name, flags));
-    if (!object) return nullptr;
-    auto* goal = dynamic_cast<CGoal*>(object.get());
-    if (goal == nullptr) {
-        Tw::ThrowFormattedError("The object of class ID 0x%08x in \"%s\" is no goal", object->GetClassIdentifier(), name);
-    }
-    object.release();
-    return std::unique_ptr<CGoal>(goal);
+    return ReadObjectOfClass<CGoal>(serializer, name, flags);
 }
 
 }  // namespace EAI

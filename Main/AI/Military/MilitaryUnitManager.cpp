@@ -1,8 +1,8 @@
 #include "AI/Military/MilitaryUnitManager.h"
 
+#include "AI/Goals/ReadObject.h"
 #include "AI/Military/ArmyData.h"
 #include "AI/Military/UnitKinds.h"
-#include "TwLib/Errors/Exception.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Serialization/Serializer.h"
 
@@ -106,20 +106,14 @@ void CMilitaryUnitManager::Serialize(Tw::ISerializer* serializer, uint32_t /*ver
             serializer->BeginOfBlock("Element", 1, 1, 0);
             int32_t id = 0;
             serializer->SerializeInt32(id, "UnitID", 0);
-            std::unique_ptr<Tw::IObject> object(serializer->ReadNewObject("UnitInfo", 0));
+            std::unique_ptr<CMilitaryUnitInfo> unit = ReadObjectOfClass<CMilitaryUnitInfo>(serializer, "UnitInfo", 0);
             serializer->EndOfBlock();
-            auto* unit = dynamic_cast<CMilitaryUnitInfo*>(object.get());
-            if (object && unit == nullptr) {
-                Tw::ThrowFormattedError("Unit %d: class ID 0x%08x is no military unit record", id,
-                                        object->GetClassIdentifier());
-            }
-            if (unit == nullptr) continue;
-            object.release();
+            if (!unit) continue;
             // The map's key names the unit; an army number no record can
             // have puts the unit back among the unassigned ones.
             unit->UnitID = id;
             if (!IsArmyIndex(unit->ArmyID)) unit->ArmyID = kArmyUnassigned;
-            m_Units[id].reset(unit);
+            m_Units[id] = std::move(unit);
         }
         RebuildIndex();
     } else {
