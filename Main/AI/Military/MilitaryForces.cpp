@@ -3,6 +3,8 @@
 #include "AI/Goals/AIHost.h"
 #include "AI/Military/LogicAccess.h"
 #include "AI/Military/UnitKinds.h"
+#include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
 #include "TwLib/Serialization/Serializer.h"
 
 namespace EAI {
@@ -101,6 +103,23 @@ float CMilitaryForces::GetArmyStrength(int32_t army) {
     float strength = 0.0f;
     for (CMilitaryUnitInfo* unit : m_Units.GetArmyList(army)) strength += unit->GetStrength();
     return strength;
+}
+
+uint32_t CMilitaryForces::TransformCartToEngine(int32_t cart) {
+    EGL::CEntity* entity = cart > 0 ? LiveEntity(static_cast<uint32_t>(cart)) : nullptr;
+    EGL::CGameLogic* logic = EGL::GetGameLogic();
+    if (entity == nullptr || logic == nullptr) return 0;
+    const CMilitaryUnitInfo* record = m_Units.GetUnit(cart);
+    const int32_t army = record != nullptr ? record->GetArmyID() : kArmyUnassigned;
+    const uint32_t engineType = GetEngineTypeOfCart(entity->EntityType);
+    const uint32_t engine = engineType != 0 ? logic->ConvertEntityType(static_cast<uint32_t>(cart), m_Player, engineType, false) : 0;
+    if (engine == 0) return 0;
+    // The logic's creation notice registers the engine; a record is made
+    // here when that has not happened.
+    const int32_t engineId = static_cast<int32_t>(engine);
+    m_Units.AddUnit(engineId);
+    m_Units.SetArmy(engineId, army);
+    return engine;
 }
 
 bool CMilitaryForces::PushAttackPlan(const SAttackPlan& plan, bool markArmy) {

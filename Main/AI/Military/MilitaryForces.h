@@ -67,6 +67,11 @@ public:
     // The strengths of all the army's units, hidden ones included.
     float GetArmyStrength(int32_t army);
 
+    // The logic assembles the cart into the engine of its cart type for this
+    // player; the engine joins the cart's army and is answered.  0 when the
+    // cart does not exist or the logic makes no engine.
+    uint32_t TransformCartToEngine(int32_t cart);
+
     // Appends a copy; with markArmy its army is marked in use.  A plan for
     // an army outside 0 to 31 is refused (false).
     bool PushAttackPlan(const SAttackPlan& plan, bool markArmy);

@@ -78,6 +78,13 @@ uint32_t ClassifyUnit(uint32_t entityId, uint32_t mask) {
     return 0;
 }
 
+uint32_t GetEngineTypeOfCart(uint32_t cartType) {
+    if (IsType(cartType, g_KindCatapultCart) || IsType(cartType, g_KindSiegeEngineCart)) return g_KindCatapult;
+    if (IsType(cartType, g_KindSiegeTowerCart)) return g_KindSiegeTower;
+    if (IsType(cartType, g_KindBatteringRamCart)) return g_KindBatteringRam;
+    return 0;
+}
+
 float GetUnitWeight(uint32_t kind) {
     switch (kind) {
         case UNIT_KIND_MELEE:

@@ -36,6 +36,11 @@ constexpr uint32_t kSiegeEngineKinds = UNIT_KIND_CATAPULT | UNIT_KIND_SIEGE_TOWE
 // leader kind.
 uint32_t ClassifyUnit(uint32_t entity, uint32_t mask);
 
+// The engine type a siege cart type is assembled into: a catapult from a
+// catapult or siege engine cart, a siege tower, a battering ram; 0 for any
+// other type.
+uint32_t GetEngineTypeOfCart(uint32_t cartType);
+
 // A kind's weight in army strengths and losses (0 for no single kind).
 float GetUnitWeight(uint32_t kind);
 

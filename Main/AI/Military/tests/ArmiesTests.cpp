@@ -208,6 +208,34 @@ TEST_F(ArmiesTest, UnitsJoinLeaveAndAreCounted) {
     EXPECT_FLOAT_EQ(forces.GetArmyData(army)->Losses, 0.5f);
 }
 
+TEST_F(ArmiesTest, CartsBecomeEnginesOfTheirArmy) {
+    CMilitaryForces forces(1);
+    struct SCase {
+        const char* Cart;
+        uint32_t Kind;
+    };
+    float x = 2000.0f;
+    for (const SCase& c : {SCase{"U_CatapultCart", UNIT_KIND_CATAPULT}, SCase{"U_SiegeEngineCart", UNIT_KIND_CATAPULT},
+                           SCase{"U_SiegeTowerCart", UNIT_KIND_SIEGE_TOWER},
+                           SCase{"U_BatteringRamCart", UNIT_KIND_BATTERING_RAM}}) {
+        SCOPED_TRACE(c.Cart);
+        const int32_t cart = static_cast<int32_t>(Unit(c.Cart, x, 3000.0f));
+        x += 1500.0f;
+        forces.RegisterUnit(cart, ClassifyUnit(static_cast<uint32_t>(cart), 0x1FFF), false);
+        forces.GetUnitManager().SetArmy(cart, 6);
+        const uint32_t engine = forces.TransformCartToEngine(cart);
+        ASSERT_NE(engine, 0u);
+        EXPECT_EQ(ClassifyUnit(engine, kAllMilitaryKinds), c.Kind);
+        ASSERT_NE(forces.GetUnitManager().GetUnit(static_cast<int32_t>(engine)), nullptr);
+        EXPECT_EQ(forces.GetUnitManager().GetUnit(static_cast<int32_t>(engine))->GetArmyID(), 6);
+    }
+    // Neither a cart nor an existing entity: no engine.
+    const int32_t catapult = static_cast<int32_t>(Unit("U_MilitaryCatapult", 9000.0f, 3000.0f));
+    EXPECT_EQ(forces.TransformCartToEngine(catapult), 0u);
+    EXPECT_EQ(forces.TransformCartToEngine(0), 0u);
+    EXPECT_EQ(forces.TransformCartToEngine(-5), 0u);
+}
+
 TEST_F(ArmiesTest, AttackPlansLeaveInTheOrderTheyCame) {
     CMilitaryForces forces(2);
     SAttackPlan plan;
