@@ -1,7 +1,6 @@
 #include "AI/Goals/Goal.h"
 
 #include "AI/Goals/AIHost.h"
-#include "AI/Goals/ReadObject.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Reflection/MemberTable.h"
@@ -107,7 +106,22 @@ void CGoal::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
 }
 
 std::unique_ptr<CGoal> ReadGoalObject(Tw::ISerializer* serializer, const char* name, uint32_t flags) {
-    return ReadObjectOfClass<CGoal>(serializer, name, flags);
+    // Any goal class may be stored here: the class is checked to be a goal
+    // before the object reads anything.
+    uint32_t classId = 0;
+    const uint32_t version = serializer->BeginOfClassFactoryBlock(name, classId, 0, flags);
+    std::unique_ptr<CGoal> goal;
+    if (classId != 0) {
+        std::unique_ptr<Tw::IObject> object(Tw::GetClassFactory()->CreateObject(classId));
+        if (!object) Tw::ThrowFormattedError("Class ID 0x%08x is not registered in the class factory!", classId);
+        auto* typed = dynamic_cast<CGoal*>(object.get());
+        if (typed == nullptr) Tw::ThrowFormattedError("The object \"%s\" of class 0x%08x is no goal", name, classId);
+        object.release();
+        goal.reset(typed);
+        goal->Serialize(serializer, version);
+    }
+    serializer->EndOfClassFactoryBlock();
+    return goal;
 }
 
 }  // namespace EAI

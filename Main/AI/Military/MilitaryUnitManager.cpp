@@ -1,8 +1,8 @@
 #include "AI/Military/MilitaryUnitManager.h"
 
-#include "AI/Goals/ReadObject.h"
 #include "AI/Military/ArmyData.h"
 #include "AI/Military/UnitKinds.h"
+#include "EGameLogic/Core/TypedObjectReader.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Serialization/Serializer.h"
 
@@ -106,7 +106,7 @@ void CMilitaryUnitManager::Serialize(Tw::ISerializer* serializer, uint32_t /*ver
             serializer->BeginOfBlock("Element", 1, 1, 0);
             int32_t id = 0;
             serializer->SerializeInt32(id, "UnitID", 0);
-            std::unique_ptr<CMilitaryUnitInfo> unit = ReadObjectOfClass<CMilitaryUnitInfo>(serializer, "UnitInfo", 0);
+            std::unique_ptr<CMilitaryUnitInfo> unit = EGL::ReadObjectOfClass<CMilitaryUnitInfo>(serializer, "UnitInfo", 0);
             serializer->EndOfBlock();
             if (!unit) continue;
             // The map's key names the unit; an army number no record can
