@@ -45,8 +45,9 @@ TEST_F(AreaDefinitionTest, ValidSpotsNeedEveryEntityAlive) {
     EXPECT_TRUE(area.HasValidSpots());
     area.AddEntity(static_cast<int32_t>(catapult), 5.0f);
     EXPECT_TRUE(area.HasValidSpots());
-    EXPECT_EQ(area.GetCenter(), C2DVector(3000.0f, 3000.0f));
-    EXPECT_EQ(area.GetRadius(), -1.0f);  // the first spot is a territory
+    // The first spot is a territory: no centre, whatever follows.
+    EXPECT_EQ(area.GetCenter(), C2DVector(-1.0f, -1.0f));
+    EXPECT_EQ(area.GetRadius(), -1.0f);
 
     CAreaDefinition around;
     around.AddEntity(static_cast<int32_t>(catapult), 5.0f);

@@ -25,14 +25,15 @@ std::string WriteInBlock(T& object, uint32_t mode, uint32_t version = 1) {
     return std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize());
 }
 
-// Reads the object back from such bytes, with the block's stored version.
+// Reads the object back from such bytes (a block of version 1 to
+// maxVersion), with the block's stored version.
 template <class T>
-void ReadFromBlock(T& object, const std::string& bytes) {
+void ReadFromBlock(T& object, const std::string& bytes, uint32_t maxVersion = 1) {
     auto input = std::make_unique<Tw::CMemoryStream>();
     input->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
     input->SetPosition(0);
     std::unique_ptr<Tw::ISerializationReader> reader(Tw::CreateSerializationReader(input.release(), true, false));
-    const uint32_t version = reader->BeginOfBlock("Root", 1, 1, 0);
+    const uint32_t version = reader->BeginOfBlock("Root", 1, maxVersion, 0);
     object.Serialize(reader.get(), version);
     reader->EndOfBlock();
 }
