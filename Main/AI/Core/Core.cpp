@@ -5,6 +5,8 @@
 
 #include "AI/Facts/FactDefinitions.h"
 #include "AI/Facts/FactKinds.h"
+#include "AI/Military/UnitKinds.h"
+#include "AI/Tasks/Task.h"
 #include "AI/Territory/AITerritory.h"
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/ConstructionSite.h"
@@ -13,6 +15,7 @@
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/Settlers/Settler.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "EGameLogic/Props/EntityCategories.h"
 #include "EGameLogic/Props/EntityProps.h"
@@ -100,12 +103,18 @@ void SSharedIDs::Resolve() {
 
 // --- the core ---------------------------------------------------------------------------------
 
+static CAIPlayer* FindPlayerOfCore(int32_t player) { return g_Core != nullptr ? g_Core->FindAIPlayer(player) : nullptr; }
+
 CCore::CCore() {
     FS::BuildFactDefinitions();
     FS::AddDefinedFacts(m_Facts, 0);
+    SetAIHost(this);
+    TS::CTask::SetAIPlayerLookup(&FindPlayerOfCore);
 }
 
-CCore::~CCore() = default;
+CCore::~CCore() {
+    if (GetAIHost() == this) SetAIHost(nullptr);
+}
 
 void CCore::ExecuteTurn(uint32_t turn) {
     if (IsPaused()) return;
@@ -128,13 +137,22 @@ void CCore::OnEntityCreated(uint32_t entityId) {
     CAIPlayer* ai = OwnerAI(entityId, false, &entity);
     if (ai == nullptr) return;
     // Settlers go to the General's unit manager, which keeps the units of
-    // created players as well; buildings count only for active players.
+    // created players as well: a leader whose soldiers are not known yet
+    // waits in the spawned-unit queue.  Buildings count only for active
+    // players.
+    if (dynamic_cast<EGL::CSettler*>(entity) != nullptr) {
+        const uint32_t kind = ClassifyUnit(entityId, kAllMilitaryKindsAndUnknownLeaders);
+        if (kind != 0) ai->General.GetForces().RegisterUnit(static_cast<int32_t>(entityId), kind, kind == UNIT_KIND_UNKNOWN_LEADER);
+        return;
+    }
     if (ai->IsActive() && IsBuilding(*entity)) ai->RegisterBuilding(entityId);
 }
 
 void CCore::OnEntityRemoved(uint32_t entityId) {
-    // The unit's record leaves the General's unit manager.
-    OwnerAI(entityId, false);
+    // The unit's record leaves the General's unit manager (its goal first).
+    if (CAIPlayer* ai = OwnerAI(entityId, false)) {
+        ai->General.GetForces().GetUnitManager().RemoveUnit(static_cast<int32_t>(entityId));
+    }
 }
 
 void CCore::OnEntityHurt(uint32_t entityId, int32_t /*damage*/) {
@@ -162,6 +180,10 @@ void CCore::OnEntityDestroyed(uint32_t entityId) {
     EGL::CEntity* entity = nullptr;
     CAIPlayer* ai = OwnerAI(entityId, false, &entity);
     if (ai == nullptr || dynamic_cast<EGL::CConstructionSite*>(entity) != nullptr) return;
+    // A lost unit counts against its army; its record goes.
+    if (dynamic_cast<EGL::CSettler*>(entity) != nullptr) {
+        ai->General.GetForces().OnUnitDestroyed(static_cast<int32_t>(entityId));
+    }
     if (!ai->IsActive() || !IsBuilding(*entity)) return;
     if (HasCategory(*entity, kCategoryWall)) {
         InvalidateFact(*ai, kFactDamagedSpecialStructures);

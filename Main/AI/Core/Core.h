@@ -11,6 +11,7 @@
 #include <map>
 
 #include "AI/Facts/Fact.h"
+#include "AI/Goals/AIHost.h"
 #include "AI/Military/AreaDefinition.h"
 #include "AI/Players/AIPlayer.h"
 #include "EGameLogic/Entities/Services/AIInterface.h"
@@ -53,7 +54,7 @@ struct SSharedIDs {
     void Resolve();
 };
 
-class CCore final : public IAICoreInterface {
+class CCore final : public IAICoreInterface, public IAIHost {
 public:
     enum : uint32_t {
         FlagFresh = 1,   // no AI turn has run yet
@@ -99,6 +100,10 @@ public:
     void LoadAIFrom(Tw::IFileSystem& fileSystem);
     // The block "Core" alone, in either direction.
     void SerializeCore(Tw::ISerializer* serializer);
+
+    // --- what goals and tasks ask of the core ---------------------------------------------------
+    CAIPlayer* FindAIPlayer(int32_t player) override { return m_Players.GetAIPlayer(player, false); }
+    EScr::CLuaState* GetScriptState() override { return m_LuaState; }
 
     // --- the area-definition registry ----------------------------------------------------------
     // A new empty area definition under the next number (30, 31, ...).

@@ -33,6 +33,7 @@ public:
 
     CMilitaryUnitManager& GetUnitManager() { return m_Units; }
     int32_t GetPlayerID() const { return m_Player; }
+    void SetPlayerID(int32_t player) { m_Player = player; }
 
     // With queue set (a leader whose soldier type is not known yet) the ID
     // waits in the spawned-unit queue; otherwise the unit gets a record, and

@@ -4,6 +4,7 @@
 
 #include "AI/Facts/FactDefinitions.h"
 #include "AI/Facts/FactKinds.h"
+#include "AI/Military/UnitKinds.h"
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/BuildingOutStock.h"
 #include "EGameLogic/Entities/Behavior.h"
@@ -50,6 +51,7 @@ void CAIPlayer::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     if (serializer->IsReading()) {
         m_GoodFacts.clear();
         m_GoodFactsBuilt = false;
+        General.SetPlayerID(static_cast<int32_t>(ControllerID));
     }
 }
 
@@ -58,7 +60,22 @@ void CAIPlayer::Setup(int32_t player) {
     FindHomeEntity();
     FS::AddDefinedFacts(Facts, 1);
     Facts.SetPlayer(player);
+    General.SetPlayerID(player);
+    RegisterExistingUnits();
     Flags &= ~FlagSuspended;
+}
+
+void CAIPlayer::RegisterExistingUnits() {
+    const EGL::CEntityManager* entities = EGL::GetEntityManager();
+    if (entities == nullptr) return;
+    const auto player = static_cast<int32_t>(ControllerID);
+    CMilitaryForces& forces = General.GetForces();
+    for (int32_t slot = 0; slot <= entities->GetHighestUsedSlot(); ++slot) {
+        const EGL::CEntity* entity = entities->GetSlot(slot).Item;
+        if (entity == nullptr || entity->PlayerID != player || entity->IsRemoved()) continue;
+        const uint32_t kind = ClassifyUnit(entity->GetID(), kAllMilitaryKinds);
+        if (kind != 0) forces.RegisterUnit(static_cast<int32_t>(entity->GetID()), kind, false);
+    }
 }
 
 void CAIPlayer::FindHomeEntity() {
@@ -96,18 +113,18 @@ void CAIPlayer::UpdateFacts(int32_t turn) {
     DecisionFactors.CheckAges(turn);
 }
 
-void CAIPlayer::ExecuteTurn(int32_t /*turn*/) {
+void CAIPlayer::ExecuteTurn(int32_t turn) {
     if (IsSuspended()) return;
     const bool active = IsActive();
     switch (ExecuteTurnCounter) {
     case 0:
-        if (active) CEO.ExecuteTurn(*this);
+        if (active) CEO.ExecuteTurn(*this, turn);
         break;
     case 1:
-        if (active) Director.ExecuteTurn(*this);
+        if (active) Director.ExecuteTurn(*this, turn);
         break;
     default:
-        if (active) General.ExecuteTurn(*this);
+        General.ExecuteTurn(*this, turn);
         ExecuteTurnCounter = -1;
         break;
     }

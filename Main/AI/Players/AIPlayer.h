@@ -47,6 +47,9 @@ public:
     // Set-up of a new AI player: the number, the home entity, the group-1
     // facts told their player; clears the suspended bit.
     void Setup(int32_t player);
+    // Every live military unit of a known kind of the player gets a unit
+    // record in the General's bookkeeping.
+    void RegisterExistingUnits();
     // Looks the home entity up again (AIHomePositionEntityID).
     void FindHomeEntity();
     // The home entity's entrance (a building) or position; the zero vector

@@ -10,13 +10,18 @@
 #include "AI/Core/Core.h"
 #include "AI/Core/tests/AICoreWorld.h"
 #include "AI/Facts/FactKinds.h"
+#include "AI/Military/MilitaryForces.h"
+#include "AI/Military/UnitKinds.h"
 #include "AI/Territory/AITerritory.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/Testing/MemoryFileSystem.h"
 #include "Script/Lua/LuaApi.h"
 #include "Script/Lua/LuaState.h"
 #include "TwLib/Errors/Exception.h"
+#include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Streams/MemoryStream.h"
 
 namespace {
@@ -359,3 +364,92 @@ TEST_F(AICoreSaveTest, AMissingFileChangesNothingAndABadOneLeavesTheAIAsItWas) {
 }
 
 }  // namespace
+
+// --- the General's military bookkeeping -------------------------------------------------------
+
+namespace {
+
+uint32_t TypeID(const char* name) {
+    const Tw::CIDManager* types = Tw::GetIDManagerByKey(EGL::kEntityTypesIDManagerKey);
+    return types != nullptr ? types->GetIDByName(name) : 0;
+}
+
+class AIGeneralTest : public AICoreTest {
+protected:
+    uint32_t Battalion(const char* soldier, float x, float y, int32_t player) {
+        const uint32_t id = Logic().CreateBattalion(TypeID(soldier), EGL::C2DVector(x, y), 0.0f, player, 6, false);
+        EXPECT_NE(Entity(id), nullptr) << soldier;
+        return id;
+    }
+    static EAI::CMilitaryUnitManager& Units(CAIPlayer& ai) { return ai.General.GetForces().GetUnitManager(); }
+};
+
+}  // namespace
+
+TEST_F(AIGeneralTest, TheGeneralKeepsARecordOfEachUnitOfItsPlayerFromSetUpToRemoval) {
+    const uint32_t before = Battalion("U_MilitarySword", 2500.0f, 2500.0f, 3);
+    const uint32_t foreign = Battalion("U_MilitarySword", 3500.0f, 2500.0f, 4);
+    Core().CreateAIPlayer(3);  // created, not active: it tracks its units all the same
+    CAIPlayer& ai = *Core().GetPlayerHandler().GetAIPlayer(3, false);
+    ASSERT_NE(Units(ai).GetUnit(static_cast<int32_t>(before)), nullptr) << "set-up registers existing units";
+    EXPECT_EQ(Units(ai).GetUnit(static_cast<int32_t>(before))->GetUnitType(), EAI::UNIT_KIND_MELEE);
+    EXPECT_EQ(Units(ai).GetUnit(static_cast<int32_t>(foreign)), nullptr);
+
+    const uint32_t after = Battalion("U_MilitaryBow", 3000.0f, 3000.0f, 3);
+    Turns(6);  // the General has had its turn: a queued leader is registered by then
+    ASSERT_NE(Units(ai).GetUnit(static_cast<int32_t>(after)), nullptr);
+    EXPECT_EQ(Units(ai).GetUnit(static_cast<int32_t>(after))->GetUnitType(), EAI::UNIT_KIND_RANGED);
+    EXPECT_TRUE(ai.General.GetForces().GetSpawnedQueue().empty());
+
+    Entity(before)->Delete(false);
+    Turns(1);
+    EXPECT_EQ(Units(ai).GetUnit(static_cast<int32_t>(before)), nullptr) << "a removed unit's record goes";
+    EXPECT_NE(Units(ai).GetUnit(static_cast<int32_t>(after)), nullptr);
+}
+
+TEST_F(AIGeneralTest, TheGeneralsTurnResetsTheThreatLevelAndDisbandsUnusedArmies) {
+    const uint32_t leader = Battalion("U_MilitarySword", 2500.0f, 2500.0f, 3);
+    CAIPlayer& ai = ActivePlayer(3);
+    EAI::CMilitaryForces& forces = ai.General.GetForces();
+    const int32_t army = forces.GetFreeArmyIndex();
+    ASSERT_GE(army, 4);
+    ASSERT_TRUE(forces.GetUnitManager().SetArmy(static_cast<int32_t>(leader), army));
+    ASSERT_TRUE(forces.MarkArmy(army, false));  // touched, not in use
+    const int32_t kept = forces.GetFreeArmyIndex();
+    ASSERT_TRUE(forces.MarkArmy(kept, true));
+
+    Turns(8);  // the General runs once in six turns
+    auto* threat = ai.GetFactAs<EAI::CFactDecisionFactor>(MakeFactCode("DFTL"));
+    ASSERT_NE(threat, nullptr);
+    EXPECT_EQ(threat->GetValue(), 6) << "no threat analysis task: the threat level is reset";
+    EXPECT_EQ(forces.GetUnitManager().GetUnit(static_cast<int32_t>(leader))->GetArmyID(), 0)
+        << "the unused army was disbanded";
+    EXPECT_EQ(forces.GetArmyData(army)->Flags & EAI::CArmyData::kFlagTouched, 0u);
+    EXPECT_NE(forces.GetArmyData(kept)->Flags & EAI::CArmyData::kFlagInUse, 0u) << "an army in use stays";
+    EXPECT_EQ(forces.GetArmyData(kept)->Flags & EAI::CArmyData::kFlagTouched, 0u);
+}
+
+TEST_F(AIGeneralTest, UnitRecordsAndArmiesSurviveTheSaveFile) {
+    const uint32_t leader = Battalion("U_MilitarySword", 2500.0f, 2500.0f, 3);
+    CAIPlayer& ai = ActivePlayer(3);
+    EAI::CMilitaryForces& forces = ai.General.GetForces();
+    const int32_t army = forces.GetFreeArmyIndex();
+    ASSERT_TRUE(forces.MarkArmy(army, true));
+    ASSERT_TRUE(forces.GetUnitManager().SetArmy(static_cast<int32_t>(leader), army));
+    for (const bool binary : {true, false}) {
+        CSaveContainer container;
+        Core().SaveAI(container, binary);
+        const std::string file = container.Files.Get("GlobalAI.bin");
+        Core().RemoveAllAIPlayers();
+        EGL::Testing::CMemoryFileSystem files;
+        files.Set("GlobalAI.bin", file);
+        Core().LoadAIFrom(files);
+        CAIPlayer* loaded = Core().GetPlayerHandler().GetAIPlayer(3, true);
+        ASSERT_NE(loaded, nullptr) << binary;
+        EAI::CMilitaryUnitInfo* record = loaded->General.GetForces().GetUnitManager().GetUnit(static_cast<int32_t>(leader));
+        ASSERT_NE(record, nullptr) << binary;
+        EXPECT_EQ(record->GetArmyID(), army) << binary;
+        EXPECT_NE(loaded->General.GetForces().GetArmyData(army)->Flags & EAI::CArmyData::kFlagInUse, 0u) << binary;
+        EXPECT_EQ(loaded->General.GetForces().GetPlayerID(), 3) << binary;
+    }
+}
