@@ -80,9 +80,10 @@ void WriteGlobalAISeeds() {
         order->UpgradedBuildingID = 40 + static_cast<int32_t>(phase);
         rebuild->Destroyed.push_back({std::move(order), 5});
     }
-    auto wall = std::make_unique<EAI::CBuildOrderWallSegment>();
-    wall->BuildPhase = 3;
-    rebuild->AddOrder(std::move(wall));
+    auto pending = std::make_unique<EAI::CBuildOrderUpgrade>();
+    pending->BuildPhase = 1;
+    pending->UpgradedBuildingID = 44;
+    rebuild->AddOrder(std::move(pending));
     ai->GetFactAs<EAI::CFactListOfClaimableTerritories>(EAI::FS::MakeFactCode("CTER"))
         ->ClaimableTerritories.emplace(0.3f, 3);
     EAI::CTerritory& node = EAI::GetAITerritoryManager().GetOrCreateTerritory(3);
