@@ -1,6 +1,8 @@
 #include "AI/Facts/ClaimableTerritories.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "AI/Core/Core.h"
 #include "AI/Territory/AITerritory.h"
@@ -9,6 +11,10 @@
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Entities/Services/PlayersForEntities.h"
 #include "EGameLogic/Entities/Services/TerritoryForEntities.h"
+#include "EGameLogic/Landscape/Landscape.h"
+#include "EGameLogic/Landscape/LogicLandscape.h"
+#include "EGameLogic/Paths/CoarsePath.h"
+#include "EGameLogic/Players/DiplomacyState.h"
 #include "EGameLogic/Search/EntitySearchPredicates.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "TwLib/Core/ClassFactory.h"
@@ -39,6 +45,9 @@ uint32_t ClaimGoodByName(const char* name) {
     Tw::CIDManager* goods = Tw::GetIDManagerByKey(EGL::kGoodsIDManagerKey);
     return goods != nullptr ? goods->GetIDByName(name) : 0;
 }
+
+// World units per map square.
+constexpr float kSquareSize = 100.0f;
 
 bool IsUnreachable(float distance) { return !(distance < EGL::CDistanceCompare::kUnreachable); }
 
@@ -99,9 +108,24 @@ bool CFactListOfClaimableTerritories::IsReachable(int32_t territory) const {
         float orientation = 0.0f;
         if (!node->GetOutpostPlacement(PlayerID, target, orientation)) target = EGL::C2DVector(0.0f, 0.0f);
     }
-    const float walk = EGL::GetWalkDistanceService()->GetWalkDistance(PlayerID, knight->GetPlayerSectorType(),
-                                                                       knight->Position, target, 0.0f, kClaimUnitSize);
-    return !IsUnreachable(walk);
+    const EGL::CLandscape* landscape = EGL::GetLogicLandscape();
+    if (landscape == nullptr) return false;
+    EGL::CCoarsePath path(*landscape);
+    path.SetPlayer(PlayerID, knight->GetPlayerSectorType());
+    if (!path.Calculate(knight->Position, target, false, kClaimUnitSize)) return false;
+    // The way must not lead through the land of an enemy.
+    const EGL::ITerritoryForEntities* land = EGL::GetEntityServices().Territory;
+    std::vector<EGL::C2DVector> waypoints;
+    path.GetWaypointPositions(waypoints, path.GetWaypoints().GetCacheCount());
+    for (const EGL::C2DVector& at : waypoints) {
+        const uint32_t territory = land != nullptr ? land->GetTerritoryAtSquare(
+                                                         static_cast<int32_t>(std::floor(at.X / kSquareSize)),
+                                                         static_cast<int32_t>(std::floor(at.Y / kSquareSize)))
+                                                   : EGL::ITerritoryForEntities::kNoTerritoryID;
+        const int32_t owner = land != nullptr ? land->GetTerritoryOwner(territory) : 0;
+        if (owner > 0 && players->GetDiplomacyState(PlayerID, owner) == EGL::DiplomacyStateHostile) return false;
+    }
+    return true;
 }
 
 bool CFactListOfClaimableTerritories::GetFirstClaimable(int32_t& territory, bool reachableOnly) {

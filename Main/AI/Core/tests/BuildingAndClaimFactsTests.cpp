@@ -16,6 +16,9 @@
 #include "AI/Territory/AITerritory.h"
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/Players/DiplomacyState.h"
+#include "EGameLogic/Players/PlayerManager.h"
+#include "EGameLogic/Players/PlayerStatus.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -149,6 +152,29 @@ TEST_F(ClaimableTerritoriesTest, WithoutAKnightNothingIsReachable) {
     EXPECT_EQ(first, -1);
     EXPECT_FALSE(m_Fact->HasClaimable(0));
     EXPECT_FALSE(m_Fact->IsReachable(m_Near));
+}
+
+TEST_F(ClaimableTerritoriesTest, TheKnightsWayMustNotCrossEnemyLand) {
+    Claimable(m_Near, {4400, 2000}, {"G_Stone"});
+    // Deep in player 2's land: the way to the claim crosses it.
+    const uint32_t knight = Make("H_Knight_Wisdom", 2000, 8500, 1);
+    ASSERT_NE(knight, 0u);
+    auto* players = dynamic_cast<EGL::CPlayerManager*>(Logic().GetPlayerManager());
+    ASSERT_NE(players, nullptr);
+    players->GetPlayerStatus(1)->SetPrimaryKnightID(static_cast<int32_t>(knight));
+    ASSERT_EQ(players->GetPrimaryKnightID(1), knight);
+    int32_t first = 0;
+    ASSERT_TRUE(m_Fact->GetFirstClaimable(first, true));
+    EXPECT_EQ(first, m_Near);
+    EXPECT_TRUE(m_Fact->HasClaimable(0));
+
+    players->SetDiplomacyState(1, 2, EGL::DiplomacyStateHostile);
+    players->SetDiplomacyState(2, 1, EGL::DiplomacyStateHostile);
+    EXPECT_FALSE(m_Fact->IsReachable(m_Near));
+    EXPECT_FALSE(m_Fact->GetFirstClaimable(first, true));
+    EXPECT_FALSE(m_Fact->HasClaimable(0));
+    // The list itself is unchanged.
+    EXPECT_TRUE(m_Fact->HasClaimable(m_Near));
 }
 
 // The notifications reach the fact lists of the owner's active AI player.
