@@ -182,15 +182,31 @@ TEST_F(BuildingFactsTest, BuildOrderQueueKeepsPhaseOrderStablyAndHandsOrdersOver
     EXPECT_EQ(PeekAll(fact), (std::vector<int32_t>{10, 11, 22}));
 }
 
+TEST_F(BuildingFactsTest, ManyOrdersKeepTheirArrivalOrderWithinAPhase) {
+    // Enough orders that a sort which does not keep equal elements in
+    // place shows it.
+    CFactListOfOwnDestroyedBuildings fact;
+    for (int32_t i = 0; i < 64; ++i) fact.AddOrder(Order(static_cast<uint32_t>((i * 7) % 3), i));
+    fact.CheckAge(0);
+    const std::vector<int32_t> peeked = PeekAll(fact);
+    ASSERT_EQ(peeked.size(), 64u);
+    std::vector<int32_t> expected;
+    for (int32_t phase = 0; phase < 3; ++phase) {
+        for (int32_t i = 0; i < 64; ++i) {
+            if ((i * 7) % 3 == phase) expected.push_back(i);
+        }
+    }
+    EXPECT_EQ(peeked, expected);
+}
+
 TEST_F(BuildingFactsTest, DefinitionRowsMakeTheListsAndTheirStoredFormRoundTrips) {
     EAI::FS::BuildFactDefinitions();
     CFactCollection facts;
     EAI::FS::AddDefinedFacts(facts, 2);
     EAI::FS::FreeFactDefinitions();
     for (const char* code : {"BLDP", "DEBL", "DEWL", "DEWG"}) {
-        EXPECT_NE(dynamic_cast<CFactListOfOwnDestroyedBuildings*>(facts.GetFact(MakeFactCode(code[0], code[1], code[2], code[3]))),
-                  nullptr)
-            << code;
+        const uint32_t fact = MakeFactCode(code[0], code[1], code[2], code[3]);
+        EXPECT_NE(dynamic_cast<CFactListOfOwnDestroyedBuildings*>(facts.GetFact(fact)), nullptr) << code;
     }
     auto* damaged = dynamic_cast<CFactListOfOwnDamagedSpecialStructures*>(facts.GetFact(MakeFactCode("DMSS")));
     auto* burning = dynamic_cast<CFactListOfOwnBurningBuildings*>(facts.GetFact(MakeFactCode("BRNB")));
