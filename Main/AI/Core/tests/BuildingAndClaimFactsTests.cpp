@@ -20,6 +20,8 @@
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Players/PlayerStatus.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
+#include "EGameLogic/Walls/WallGatePlan.h"
+#include "EGameLogic/Walls/WallManager.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "TwLib/IDManager/IDManager.h"
 
@@ -178,10 +180,10 @@ TEST_F(ClaimableTerritoriesTest, TheKnightsWayMustNotCrossEnemyLand) {
 }
 
 // The notifications reach the fact lists of the owner's active AI player.
-class CoreFeedsBuildingFactsTest : public CAICoreWorld {};
+class CoreFeedsBuildingFactsTest : public ClaimableTerritoriesTest {};
 
 TEST_F(CoreFeedsBuildingFactsTest, DamageFireAndCollapseFillTheLists) {
-    CAIPlayer& ai = ActivePlayer(1);
+    CAIPlayer& ai = *m_AI;
     const uint32_t castle = Make("B_Castle", 3000, 3000, 1);
     ASSERT_NE(castle, 0u);
     auto* building = dynamic_cast<EGL::CBuilding*>(Entity(castle));
@@ -210,6 +212,39 @@ TEST_F(CoreFeedsBuildingFactsTest, DamageFireAndCollapseFillTheLists) {
     ASSERT_NE(upgrade, nullptr);
     EXPECT_EQ(upgrade->UpgradedBuildingID, int32_t(castle));
     EXPECT_EQ(upgrade->BuildPhase, 0u);
+}
+
+TEST_F(CoreFeedsBuildingFactsTest, ADestroyedGateQueuesAFreeRebuildAndABuildingNeedsTheScript) {
+    CAIPlayer& ai = *m_AI;
+    auto* buildings = ai.GetFactAs<CFactListOfOwnDestroyedBuildings>(MakeFactCode("DEBL"));
+    auto* walls = ai.GetFactAs<CFactListOfOwnDestroyedBuildings>(MakeFactCode("DEWL"));
+    auto* gates = ai.GetFactAs<CFactListOfOwnDestroyedBuildings>(MakeFactCode("DEWG"));
+    ASSERT_NE(buildings, nullptr);
+    ASSERT_NE(walls, nullptr);
+    ASSERT_NE(gates, nullptr);
+
+    EGL::CWallGatePlan plan;
+    plan.PlayerId = 1;
+    plan.GateType = Tw::GetIDManagerByKey(EGL::kEntityTypesIDManagerKey)->GetIDByName("B_WallGate_ME");
+    plan.SetPivot(EGL::C2DVector(3000, 2200), 0.0f);
+    plan.BuildImmediately = true;
+    plan.IgnoreGateCost = true;
+    const uint32_t gate = EGL::GetWallManager()->BuildWallGateFromPlan(plan, nullptr, false);
+    ASSERT_NE(gate, 0u);
+    const uint32_t castle = Make("B_Castle", 6000, 6000, 1);
+    ASSERT_NE(castle, 0u);
+
+    Core().OnEntityDestroyed(gate);
+    // Without a script nobody asks for the castle again.
+    Core().OnEntityDestroyed(castle);
+    ai.UpdateFacts(1);
+    EXPECT_TRUE(walls->IsEmpty());
+    EXPECT_TRUE(buildings->IsEmpty());
+    ASSERT_FALSE(gates->IsEmpty());
+    auto* order = dynamic_cast<CBuildOrderWallGate*>(gates->PeekOrder(0));
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->BuildPhase, 0u);
+    EXPECT_EQ(order->m_Plan.GateType, plan.GateType);
 }
 
 }  // namespace
