@@ -51,7 +51,7 @@ protected:
         m_AI->AIHomePositionEntityID = static_cast<int32_t>(home);
         GetAITerritoryManager().Clear();
         GetAITerritoryManager().BuildTerritoryMap(*Logic().GetTerritories());
-        m_Fact = m_AI->GetFactAs<CFactListOfClaimableTerritories>(MakeFactCode("CTER"));
+        m_Fact = FactOf<CFactListOfClaimableTerritories>("CTER");
         ASSERT_NE(m_Fact, nullptr);
     }
     void TearDown() override {
@@ -66,6 +66,13 @@ protected:
         }
         territories.RecomputeTerritory(id, true);
         return static_cast<int32_t>(id);
+    }
+    // A fact of the player's AI (null, and the test fails, when missing).
+    template <class T>
+    T* FactOf(const char (&code)[5]) const {
+        auto* fact = m_AI->GetFactAs<T>(MakeFactCode(code));
+        EXPECT_NE(fact, nullptr) << code;
+        return fact;
     }
     // The AI's node of a territory, with an outpost found at the position.
     CTerritory& Claimable(int32_t territory, const EGL::C2DVector& at, std::vector<const char*> goods = {}) {
@@ -188,12 +195,10 @@ TEST_F(CoreFeedsBuildingFactsTest, DamageFireAndCollapseFillTheLists) {
     ASSERT_NE(castle, 0u);
     auto* building = dynamic_cast<EGL::CBuilding*>(Entity(castle));
     ASSERT_NE(building, nullptr);
-    auto* damaged = ai.GetFactAs<CFactListOfOwnDamagedSpecialStructures>(MakeFactCode("DMSS"));
-    auto* burning = ai.GetFactAs<CFactListOfOwnBurningBuildings>(MakeFactCode("BRNB"));
-    auto* rebuild = ai.GetFactAs<CFactListOfOwnDestroyedBuildings>(MakeFactCode("DEBL"));
-    ASSERT_NE(damaged, nullptr);
-    ASSERT_NE(burning, nullptr);
-    ASSERT_NE(rebuild, nullptr);
+    auto* damaged = FactOf<CFactListOfOwnDamagedSpecialStructures>("DMSS");
+    auto* burning = FactOf<CFactListOfOwnBurningBuildings>("BRNB");
+    auto* rebuild = FactOf<CFactListOfOwnDestroyedBuildings>("DEBL");
+    ASSERT_TRUE(damaged != nullptr && burning != nullptr && rebuild != nullptr);
 
     building->Health = building->GetMaxHealth() / 2;
     Core().OnEntityHurt(castle, 10);
@@ -216,12 +221,10 @@ TEST_F(CoreFeedsBuildingFactsTest, DamageFireAndCollapseFillTheLists) {
 
 TEST_F(CoreFeedsBuildingFactsTest, ADestroyedGateQueuesAFreeRebuildAndABuildingNeedsTheScript) {
     CAIPlayer& ai = *m_AI;
-    auto* buildings = ai.GetFactAs<CFactListOfOwnDestroyedBuildings>(MakeFactCode("DEBL"));
-    auto* walls = ai.GetFactAs<CFactListOfOwnDestroyedBuildings>(MakeFactCode("DEWL"));
-    auto* gates = ai.GetFactAs<CFactListOfOwnDestroyedBuildings>(MakeFactCode("DEWG"));
-    ASSERT_NE(buildings, nullptr);
-    ASSERT_NE(walls, nullptr);
-    ASSERT_NE(gates, nullptr);
+    auto* buildings = FactOf<CFactListOfOwnDestroyedBuildings>("DEBL");
+    auto* walls = FactOf<CFactListOfOwnDestroyedBuildings>("DEWL");
+    auto* gates = FactOf<CFactListOfOwnDestroyedBuildings>("DEWG");
+    ASSERT_TRUE(buildings != nullptr && walls != nullptr && gates != nullptr);
 
     EGL::CWallGatePlan plan;
     plan.PlayerId = 1;
