@@ -9,10 +9,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "AI/Core/Core.h"
+#include "AI/BuildOrders/BuildOrder.h"
+#include "AI/Facts/BuildingFacts.h"
+#include "AI/Facts/ClaimableTerritories.h"
 #include "AI/Facts/FactDefinitions.h"
 #include "AI/Facts/FactKinds.h"
 #include "AI/Territory/AITerritory.h"
@@ -65,6 +69,23 @@ void WriteGlobalAISeeds() {
     ai->GetFactAs<EAI::CFactSimpleNumericInt>(EAI::FS::MakeFactCode("FMSM"))->SetValue(99);
     ai->GetFactAs<EAI::CFactSimpleNumericFloat>(EAI::FS::MakeFactCode("FEAR"))->SetValue(1.2f);
     ai->GetFactAs<EAI::CFactDecisionFactor>(EAI::FS::MakeFactCode("DFMI"))->ForceValue(6);
+    // Ranked and queued lists with entries in both of their parts.
+    auto* damaged = ai->GetFactAs<EAI::CFactListOfRankedEntities>(EAI::FS::MakeFactCode("DMSS"));
+    damaged->Ranked = {{0.25f, 7}, {0.5f, 9}};
+    damaged->AddPending(12);
+    auto* rebuild = ai->GetFactAs<EAI::CFactListOfOwnDestroyedBuildings>(EAI::FS::MakeFactCode("DEBL"));
+    for (uint32_t phase : {2u, 1u}) {
+        auto order = std::make_unique<EAI::CBuildOrderUpgrade>();
+        order->BuildPhase = phase;
+        order->UpgradedBuildingID = 40 + static_cast<int32_t>(phase);
+        rebuild->Destroyed.push_back({std::move(order), 5});
+    }
+    auto pending = std::make_unique<EAI::CBuildOrderUpgrade>();
+    pending->BuildPhase = 1;
+    pending->UpgradedBuildingID = 44;
+    rebuild->AddOrder(std::move(pending));
+    ai->GetFactAs<EAI::CFactListOfClaimableTerritories>(EAI::FS::MakeFactCode("CTER"))
+        ->ClaimableTerritories.emplace(0.3f, 3);
     EAI::CTerritory& node = EAI::GetAITerritoryManager().GetOrCreateTerritory(3);
     node.GoodsMap[Tw::GetIDManagerByKey(EGL::kGoodsIDManagerKey)->GetIDByName("G_Stone")] = 300;
     node.HasFoundValidOutpost = true;

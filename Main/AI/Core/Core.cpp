@@ -3,6 +3,8 @@
 #include <cstring>
 #include <memory>
 
+#include "AI/BuildOrders/BuildOrderMaking.h"
+#include "AI/Facts/BuildingFacts.h"
 #include "AI/Facts/FactDefinitions.h"
 #include "AI/Facts/FactKinds.h"
 #include "AI/Military/UnitKinds.h"
@@ -21,6 +23,7 @@
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/Props/GoodAmounts.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
+#include "EGameLogic/Walls/WallGate.h"
 #include "Script/Lua/LuaState.h"
 #include "TwLib/FileSystem/FileSystem.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
@@ -36,6 +39,7 @@ using FS::MakeFactCode;
 namespace {
 
 // Category numbers of the logic's built-in categories.
+constexpr uint32_t kCategoryOutpost = 7;
 constexpr uint32_t kCategoryWall = 10;
 constexpr uint32_t kCategorySpecialBuilding = 24;
 
@@ -43,6 +47,9 @@ constexpr uint32_t kFactDamagedSpecialStructures = MakeFactCode("DMSS");
 constexpr uint32_t kFactBurningBuildings = MakeFactCode("BRNB");
 constexpr uint32_t kFactClaimableTerritories = MakeFactCode("CTER");
 constexpr uint32_t kFactThreatLevel = MakeFactCode("DFTL");
+constexpr uint32_t kFactRebuildBuildings = MakeFactCode("DEBL");
+constexpr uint32_t kFactRebuildWalls = MakeFactCode("DEWL");
+constexpr uint32_t kFactRebuildGates = MakeFactCode("DEWG");
 
 CCore* g_Core = nullptr;
 
@@ -55,6 +62,15 @@ bool IsBuilding(const EGL::CEntity& entity) { return dynamic_cast<const EGL::CBu
 
 void InvalidateFact(const CAIPlayer& ai, uint32_t code) {
     if (FS::CFact* fact = ai.GetFact(code)) fact->Invalidate();
+}
+
+// Lists the entity in a ranked fact (DMSS, BRNB).
+void AddToRankedFact(const CAIPlayer& ai, uint32_t code, uint32_t entityId) {
+    if (auto* list = ai.GetFactAs<CFactListOfRankedEntities>(code)) list->AddPending(static_cast<int32_t>(entityId));
+}
+
+void AddRebuildOrder(const CAIPlayer& ai, uint32_t code, std::unique_ptr<CBuildOrder> order) {
+    if (auto* list = ai.GetFactAs<CFactListOfOwnDestroyedBuildings>(code)) list->AddOrder(std::move(order));
 }
 
 void SetThreatLevel(const CAIPlayer& ai, int32_t level) {
@@ -161,11 +177,13 @@ void CCore::OnEntityHurt(uint32_t entityId, int32_t /*damage*/) {
     if (ai == nullptr) return;
     if (IsBuilding(*entity)) {
         if (HasCategory(*entity, kCategoryWall)) {
-            InvalidateFact(*ai, kFactDamagedSpecialStructures);
+            AddToRankedFact(*ai, kFactDamagedSpecialStructures, entityId);
             return;
         }
         SetThreatLevel(*ai, 10);
-        if (HasCategory(*entity, kCategorySpecialBuilding)) InvalidateFact(*ai, kFactDamagedSpecialStructures);
+        if (HasCategory(*entity, kCategorySpecialBuilding)) {
+            AddToRankedFact(*ai, kFactDamagedSpecialStructures, entityId);
+        }
         return;
     }
     SetThreatLevel(*ai, 10);
@@ -187,13 +205,22 @@ void CCore::OnEntityDestroyed(uint32_t entityId) {
     if (!ai->IsActive() || !IsBuilding(*entity)) return;
     if (HasCategory(*entity, kCategoryWall)) {
         InvalidateFact(*ai, kFactDamagedSpecialStructures);
+        const bool gate = dynamic_cast<const EGL::CWallGate*>(entity) != nullptr;
+        AddRebuildOrder(*ai, gate ? kFactRebuildGates : kFactRebuildWalls,
+                        MakeBuildOrderFor(*entity, 0, entity->PlayerID, m_LuaState));
         return;
     }
     ForgetBuilding(*ai, *entity);
+    if (!HasCategory(*entity, kCategoryOutpost)) {
+        AddRebuildOrder(*ai, kFactRebuildBuildings, MakeBuildingOrder(*entity, 0, entity->PlayerID, m_LuaState));
+    }
 }
 
 void CCore::OnUpgradeLevelCollapsed(uint32_t buildingId) {
-    if (CAIPlayer* ai = OwnerAI(buildingId, true)) InvalidateFact(*ai, kFactDamagedSpecialStructures);
+    if (CAIPlayer* ai = OwnerAI(buildingId, true)) {
+        InvalidateFact(*ai, kFactDamagedSpecialStructures);
+        AddRebuildOrder(*ai, kFactRebuildBuildings, MakeUpgradeOrder(buildingId));
+    }
 }
 
 bool CCore::OnEntityAttacked(uint32_t victimId, uint32_t /*attackerId*/) {
@@ -207,9 +234,9 @@ void CCore::OnBuildingBurning(uint32_t buildingId) {
     EGL::CEntity* entity = nullptr;
     CAIPlayer* ai = OwnerAI(buildingId, true, &entity);
     if (ai == nullptr) return;
-    InvalidateFact(*ai, kFactBurningBuildings);
+    AddToRankedFact(*ai, kFactBurningBuildings, buildingId);
     if (HasCategory(*entity, kCategorySpecialBuilding) || HasCategory(*entity, kCategoryWall)) {
-        InvalidateFact(*ai, kFactDamagedSpecialStructures);
+        AddToRankedFact(*ai, kFactDamagedSpecialStructures, buildingId);
     }
 }
 

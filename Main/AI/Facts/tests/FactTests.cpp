@@ -191,8 +191,7 @@ TEST_F(FactDefinitionsTest, AddDefinedFactsMakesTheBuiltKindsOfAGroupOnce) {
             if (e.Group != group) continue;
             CFact* fact = facts.GetFact(MakeFactCode(e.Code[0], e.Code[1], e.Code[2], e.Code[3]));
             // Kinds that are not registered give no fact.
-            const bool built = e.ClassID != 0x6C830095 && e.ClassID != 0xCB0024A5 && e.ClassID != 0xDD511505 &&
-                               e.ClassID != 0x16555B85 && e.ClassID != 0x65751D85 && e.ClassID != 0x4ACB2C35;
+            const bool built = e.ClassID != 0xDD511505 && e.ClassID != 0x4ACB2C35;
             ASSERT_EQ(fact != nullptr, built) << e.Code;
             if (fact == nullptr) continue;
             ++made;

@@ -1,0 +1,254 @@
+// The facts the AI core feeds with its notifications and the claimable
+// territories, on a running logic with the sample data's types: player 1
+// owns the squares 0..39 x 0..39 with its home marker near the eastern
+// border; east of it lie a free territory (40..59) and, behind that,
+// another free one (60..79); player 2 owns the squares 0..39 x 50..89.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "AI/Core/Core.h"
+#include "AI/Core/tests/AICoreWorld.h"
+#include "AI/Facts/BuildingFacts.h"
+#include "AI/Facts/ClaimableTerritories.h"
+#include "AI/Players/AIPlayer.h"
+#include "AI/Territory/AITerritory.h"
+#include "EGameLogic/Buildings/Building.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/Players/DiplomacyState.h"
+#include "EGameLogic/Players/PlayerManager.h"
+#include "EGameLogic/Players/PlayerStatus.h"
+#include "EGameLogic/StaticIDs/LogicConstants.h"
+#include "EGameLogic/Walls/WallGatePlan.h"
+#include "EGameLogic/Walls/WallManager.h"
+#include "EGameLogic/Territory/TerritoryManager.h"
+#include "TwLib/IDManager/IDManager.h"
+
+namespace EAI::Testing {
+namespace {
+
+using FS::MakeFactCode;
+
+// The logic's built-in category of special buildings.
+constexpr uint32_t kCategorySpecialBuilding = 24;
+
+uint32_t GoodID(const char* name) {
+    return Tw::GetIDManagerByKey(EGL::kGoodsIDManagerKey)->GetIDByName(name);
+}
+
+class ClaimableTerritoriesTest : public CAICoreWorld {
+protected:
+    void SetUp() override {
+        CAICoreWorld::SetUp();
+        m_Own = MakeTerritory(1, 0, 39, 0, 39);
+        m_Near = MakeTerritory(0, 40, 59, 0, 39);
+        m_Far = MakeTerritory(0, 60, 79, 0, 39);
+        m_Foreign = MakeTerritory(2, 0, 39, 50, 89);
+        const uint32_t home = Make("S_AIHomePosition", 3900.0f, 2000.0f, 1);
+        ASSERT_NE(home, 0u);
+        m_AI = &ActivePlayer(1);
+        m_AI->AIHomePositionEntityID = static_cast<int32_t>(home);
+        GetAITerritoryManager().Clear();
+        GetAITerritoryManager().BuildTerritoryMap(*Logic().GetTerritories());
+        m_Fact = FactOf<CFactListOfClaimableTerritories>("CTER");
+        ASSERT_NE(m_Fact, nullptr);
+    }
+    void TearDown() override {
+        GetAITerritoryManager().Clear();
+        CAICoreWorld::TearDown();
+    }
+    int32_t MakeTerritory(int32_t player, int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+        EGL::CTerritoryManager& territories = *Logic().GetTerritories();
+        const uint32_t id = territories.CreateTerritory(player, "Land", 0xFF00FF00u);
+        for (int32_t y = y0; y <= y1; ++y) {
+            for (int32_t x = x0; x <= x1; ++x) territories.SetTerritoryIDAt(id, x, y);
+        }
+        territories.RecomputeTerritory(id, true);
+        return static_cast<int32_t>(id);
+    }
+    // A fact of the player's AI (null, and the test fails, when missing).
+    template <class T>
+    T* FactOf(const char (&code)[5]) const {
+        auto* fact = m_AI->GetFactAs<T>(MakeFactCode(code));
+        EXPECT_NE(fact, nullptr) << code;
+        return fact;
+    }
+    // The AI's node of a territory, with an outpost found at the position.
+    CTerritory& Claimable(int32_t territory, const EGL::C2DVector& at, std::vector<const char*> goods = {}) {
+        CTerritory& node = GetAITerritoryManager().GetOrCreateTerritory(territory);
+        node.HasFoundValidOutpost = true;
+        node.DefaultOutpostCreator.Pos = at;
+        for (const char* good : goods) node.GoodsMap[GoodID(good)] = 10;
+        return node;
+    }
+
+    int32_t m_Own = 0;
+    int32_t m_Near = 0;
+    int32_t m_Far = 0;
+    int32_t m_Foreign = 0;
+    CAIPlayer* m_AI = nullptr;
+    CFactListOfClaimableTerritories* m_Fact = nullptr;
+};
+
+TEST_F(ClaimableTerritoriesTest, RanksByGoodsAndWalkFromHome) {
+    struct SCase {
+        const char* Name;
+        const int32_t* Territory;
+        EGL::C2DVector At;
+        std::vector<const char*> Goods;
+        float Rank;
+    };
+    const SCase cases[] = {
+        {"stone and iron a short walk away: limited", &m_Near, {4000, 2000},
+         {"G_Stone", "G_Iron"}, 1.0f},
+        {"no goods 500 away", &m_Near, {4400, 2000}, {}, 0.3f},
+        {"wood and herbs 1000 away", &m_Near, {4900, 2000}, {"G_Wood", "G_Herb"},
+         0.025f + 0.2f + 0.1f + 0.1f},
+        {"fish 2000 away", &m_Near, {5900, 2000}, {"G_RawFish"}, 0.1f + 0.05f + 0.1f},
+        {"not next to own land", &m_Far, {6500, 2000}, {"G_Stone"}, 0.0f},
+        {"owned by another player", &m_Foreign, {2000, 5500}, {"G_Stone"}, 0.0f},
+        {"owned by the player", &m_Own, {2000, 2000}, {"G_Stone"}, 0.0f},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        GetAITerritoryManager().GetOrCreateTerritory(*c.Territory).GoodsMap.clear();
+        const CTerritory& node = Claimable(*c.Territory, c.At, c.Goods);
+        EXPECT_NEAR(m_Fact->RankTerritory(node), c.Rank, 0.01f);
+    }
+    // Without a claim position for the player nothing ranks.
+    CTerritory& near = Claimable(m_Near, {4000, 2000}, {"G_Stone"});
+    near.HasFoundValidOutpost = false;
+    EXPECT_EQ(m_Fact->RankTerritory(near), 0.0f);
+}
+
+TEST_F(ClaimableTerritoriesTest, ListIsKeptUntilItAgesOrAnOwnerChanges) {
+    Claimable(m_Near, {4400, 2000});
+    Claimable(m_Far, {6500, 2000}, {"G_Stone"});
+    int32_t first = 0;
+    // The first read evaluates.
+    ASSERT_TRUE(m_Fact->GetFirstClaimable(first, false));
+    EXPECT_EQ(first, m_Near);
+    EXPECT_TRUE(m_Fact->HasClaimable(m_Near));
+    EXPECT_FALSE(m_Fact->HasClaimable(m_Far));
+    ASSERT_EQ(m_Fact->ClaimableTerritories.size(), 1u);
+    EXPECT_NEAR(m_Fact->ClaimableTerritories.begin()->first, 0.3f, 0.01f);
+
+    // Richer land is not seen before the value expires or an owner changes.
+    Claimable(m_Near, {4400, 2000}, {"G_Iron"});
+    const int32_t turn = m_Fact->LastEvalTurn;
+    m_AI->UpdateFacts(turn + CFactListOfClaimableTerritories::kMaxAge - 1);
+    EXPECT_TRUE(m_Fact->HasClaimable(m_Near));
+    EXPECT_NEAR(m_Fact->ClaimableTerritories.begin()->first, 0.3f, 0.01f);
+    m_AI->UpdateFacts(turn + CFactListOfClaimableTerritories::kMaxAge);
+    EXPECT_TRUE(m_Fact->HasClaimable(m_Near));
+    EXPECT_NEAR(m_Fact->ClaimableTerritories.begin()->first, 0.6f, 0.01f);
+
+    // The near land taken by another player: the list empties at once.
+    Logic().GetTerritories()->SetTerritoryOwnerAndAcquirer(static_cast<uint32_t>(m_Near), 2, 0);
+    Core().OnTerritoryOwnershipChanged(m_Near, 2);
+    EXPECT_FALSE(m_Fact->GetFirstClaimable(first, false));
+    EXPECT_FALSE(m_Fact->HasClaimable(m_Near));
+}
+
+TEST_F(ClaimableTerritoriesTest, WithoutAKnightNothingIsReachable) {
+    Claimable(m_Near, {4400, 2000}, {"G_Stone"});
+    int32_t first = 0;
+    ASSERT_TRUE(m_Fact->GetFirstClaimable(first, false));
+    EXPECT_EQ(first, m_Near);
+    first = -1;
+    EXPECT_FALSE(m_Fact->GetFirstClaimable(first, true));
+    EXPECT_EQ(first, -1);
+    EXPECT_FALSE(m_Fact->HasClaimable(0));
+    EXPECT_FALSE(m_Fact->IsReachable(m_Near));
+}
+
+TEST_F(ClaimableTerritoriesTest, TheKnightsWayMustNotCrossEnemyLand) {
+    Claimable(m_Near, {4400, 2000}, {"G_Stone"});
+    // Deep in player 2's land: the way to the claim crosses it.
+    const uint32_t knight = Make("H_Knight_Wisdom", 2000, 8500, 1);
+    ASSERT_NE(knight, 0u);
+    auto* players = dynamic_cast<EGL::CPlayerManager*>(Logic().GetPlayerManager());
+    ASSERT_NE(players, nullptr);
+    players->GetPlayerStatus(1)->SetPrimaryKnightID(static_cast<int32_t>(knight));
+    ASSERT_EQ(players->GetPrimaryKnightID(1), knight);
+    int32_t first = 0;
+    ASSERT_TRUE(m_Fact->GetFirstClaimable(first, true));
+    EXPECT_EQ(first, m_Near);
+    EXPECT_TRUE(m_Fact->HasClaimable(0));
+
+    players->SetDiplomacyState(1, 2, EGL::DiplomacyStateHostile);
+    players->SetDiplomacyState(2, 1, EGL::DiplomacyStateHostile);
+    EXPECT_FALSE(m_Fact->IsReachable(m_Near));
+    EXPECT_FALSE(m_Fact->GetFirstClaimable(first, true));
+    EXPECT_FALSE(m_Fact->HasClaimable(0));
+    // The list itself is unchanged.
+    EXPECT_TRUE(m_Fact->HasClaimable(m_Near));
+}
+
+// The notifications reach the fact lists of the owner's active AI player.
+class CoreFeedsBuildingFactsTest : public ClaimableTerritoriesTest {};
+
+TEST_F(CoreFeedsBuildingFactsTest, DamageFireAndCollapseFillTheLists) {
+    CAIPlayer& ai = *m_AI;
+    const uint32_t castle = Make("B_Castle", 3000, 3000, 1);
+    ASSERT_NE(castle, 0u);
+    auto* building = dynamic_cast<EGL::CBuilding*>(Entity(castle));
+    ASSERT_NE(building, nullptr);
+    auto* damaged = FactOf<CFactListOfOwnDamagedSpecialStructures>("DMSS");
+    auto* burning = FactOf<CFactListOfOwnBurningBuildings>("BRNB");
+    auto* rebuild = FactOf<CFactListOfOwnDestroyedBuildings>("DEBL");
+    ASSERT_TRUE(damaged != nullptr && burning != nullptr && rebuild != nullptr);
+
+    building->Health = building->GetMaxHealth() / 2;
+    Core().OnEntityHurt(castle, 10);
+    building->FireSize = 1.0f;
+    Core().OnBuildingBurning(castle);
+    Core().OnUpgradeLevelCollapsed(castle);
+    const bool special = building->IsInCategory(kCategorySpecialBuilding);
+    EXPECT_EQ(damaged->Pending, special ? std::vector<int32_t>{int32_t(castle)} : std::vector<int32_t>{});
+    EXPECT_EQ(burning->Pending, std::vector<int32_t>{int32_t(castle)});
+    ai.UpdateFacts(1);
+    ASSERT_EQ(burning->GetEntries().size(), 1u);
+    EXPECT_FLOAT_EQ(burning->GetEntries()[0].Rank,
+                    1.0f + static_cast<float>(building->GetMaxHealth()) / static_cast<float>(building->Health));
+    ASSERT_FALSE(rebuild->IsEmpty());
+    auto* upgrade = dynamic_cast<CBuildOrderUpgrade*>(rebuild->PeekOrder(0));
+    ASSERT_NE(upgrade, nullptr);
+    EXPECT_EQ(upgrade->UpgradedBuildingID, int32_t(castle));
+    EXPECT_EQ(upgrade->BuildPhase, 0u);
+}
+
+TEST_F(CoreFeedsBuildingFactsTest, ADestroyedGateQueuesAFreeRebuildAndABuildingNeedsTheScript) {
+    CAIPlayer& ai = *m_AI;
+    auto* buildings = FactOf<CFactListOfOwnDestroyedBuildings>("DEBL");
+    auto* walls = FactOf<CFactListOfOwnDestroyedBuildings>("DEWL");
+    auto* gates = FactOf<CFactListOfOwnDestroyedBuildings>("DEWG");
+    ASSERT_TRUE(buildings != nullptr && walls != nullptr && gates != nullptr);
+
+    EGL::CWallGatePlan plan;
+    plan.PlayerId = 1;
+    plan.GateType = Tw::GetIDManagerByKey(EGL::kEntityTypesIDManagerKey)->GetIDByName("B_WallGate_ME");
+    plan.SetPivot(EGL::C2DVector(3000, 2200), 0.0f);
+    plan.BuildImmediately = true;
+    plan.IgnoreGateCost = true;
+    const uint32_t gate = EGL::GetWallManager()->BuildWallGateFromPlan(plan, nullptr, false);
+    ASSERT_NE(gate, 0u);
+    const uint32_t castle = Make("B_Castle", 6000, 6000, 1);
+    ASSERT_NE(castle, 0u);
+
+    Core().OnEntityDestroyed(gate);
+    // Without a script nobody asks for the castle again.
+    Core().OnEntityDestroyed(castle);
+    ai.UpdateFacts(1);
+    EXPECT_TRUE(walls->IsEmpty());
+    EXPECT_TRUE(buildings->IsEmpty());
+    ASSERT_FALSE(gates->IsEmpty());
+    auto* order = dynamic_cast<CBuildOrderWallGate*>(gates->PeekOrder(0));
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->BuildPhase, 0u);
+    EXPECT_EQ(order->m_Plan.GateType, plan.GateType);
+}
+
+}  // namespace
+}  // namespace EAI::Testing
