@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "AI/Goals/GoalSlot.h"
 #include "AI/Goals/UnitCommands.h"
 #include "AI/Goals/UnitGoals.h"
 #include "AI/Goals/tests/TestAIHost.h"
@@ -300,6 +302,11 @@ TEST_F(UnitGoalTest, AttackGoalKeepsABurningBuildingAndEndsQuietlyWhenTheTargetG
     EXPECT_TRUE(Commands().empty());
     EXPECT_EQ(CGoalUnitAttack(1, m_Sword, enemy, false).Activate(), GOAL_STATUS_FAILED);
     EXPECT_EQ(CGoalUnitAttack(1, 12345, house, false).Activate(), GOAL_STATUS_FAILED);
+    // A siege tower without a battalion on board does not attack.
+    const uint32_t tower = Unit("U_MilitarySiegeTower", 3000.0f, 4000.0f);
+    Register(tower);
+    ASSERT_EQ(Record(tower)->GetUnitType(), UNIT_KIND_SIEGE_TOWER);
+    EXPECT_EQ(CGoalUnitAttack(1, tower, house, false).Activate(), GOAL_STATUS_FAILED);
     EXPECT_TRUE(Commands().empty());
 }
 
@@ -425,34 +432,54 @@ TEST_F(UnitGoalTest, AmmunitionCartGoalWaitsWhileTheCartIsEmpty) {
 // --- storage
 // ------------------------------------------------------------------------------
 
-TEST_F(UnitGoalTest, UnitGoalsKeepTheirMembersThroughStorage) {
-    CGoalUnitMoveTo move(1, m_Sword, 1, C2DVector(3000.0f, 2500.0f), 0.25f);
-    ASSERT_EQ(move.Activate(), GOAL_STATUS_ACTIVE);
-    CGoalUnitMoveTo moveCopy;
-    Testing::ReadFromBlock(moveCopy, Testing::WriteInBlock(move, Tw::SerializationModeBinary));
-    EXPECT_EQ(moveCopy.GetUnitID(), m_Sword);
-    EXPECT_EQ(moveCopy.GetOwnerID(), 1);
-    EXPECT_EQ(moveCopy.GetLastCmdTurn(), move.GetLastCmdTurn());
-    EXPECT_FLOAT_EQ(moveCopy.GetTargetPosition().X, move.GetTargetPosition().X);
-    EXPECT_FLOAT_EQ(moveCopy.GetTargetPosition().Y, move.GetTargetPosition().Y);
-    EXPECT_EQ(moveCopy.GetGoalStatus(), GOAL_STATUS_ACTIVE);
-
-    CGoalUnitControlAmmoCart cart(1, m_Sword, 77, 640.0f, 2);
-    CGoalUnitControlAmmoCart cartCopy;
-    Testing::ReadFromBlock(cartCopy, Testing::WriteInBlock(cart, Tw::SerializationModeBinary));
-    C2DVector a;
-    C2DVector b;
-    float orientation = 0.0f;
+TEST_F(UnitGoalTest, UnitGoalsKeepTheirClassAndMembersThroughStorage) {
     const uint32_t catapult = Unit("U_MilitaryCatapult", 4000.0f, 4000.0f);
     Register(catapult);
-    CGoalUnitControlAmmoCart probe(1, m_Sword, catapult, 640.0f, 2);
-    CGoalUnitControlAmmoCart probeCopy;
-    Testing::ReadFromBlock(probeCopy, Testing::WriteInBlock(probe, Tw::SerializationModeBinary));
-    ASSERT_TRUE(probe.GetWantedPosition(a, orientation));
-    ASSERT_TRUE(probeCopy.GetWantedPosition(b, orientation));
-    EXPECT_FLOAT_EQ(a.X, b.X);
-    EXPECT_FLOAT_EQ(a.Y, b.Y);
-    EXPECT_EQ(cartCopy.GetUnitID(), m_Sword);
+    for (uint32_t mode : {0u, 1u}) {
+        SCOPED_TRACE(mode);
+        using TMake = std::function<std::unique_ptr<CGoalUnitBase>()>;
+        const TMake makers[] = {
+            [&] { return std::make_unique<CGoalUnitMoveTo>(1, m_Sword, 1, C2DVector(3000.0f, 2500.0f), 0.25f); },
+            [&] { return std::make_unique<CGoalUnitAttack>(1, m_Sword, catapult, true); },
+            [&] { return std::make_unique<CGoalUnitGuardEntity>(1, m_Sword, catapult); },
+            [&] { return std::make_unique<CGoalUnitAccompanyUnit>(1, m_Sword, catapult, 640.0f, 2); },
+            [&] { return std::make_unique<CGoalUnitControlAmmoCart>(1, m_Sword, catapult, 640.0f, 2); },
+        };
+        for (const TMake& make : makers) {
+            // Held by a slot, as the unit records hold them, and read back
+            // through the class factory.
+            std::unique_ptr<CGoalUnitBase> goal = make();
+            CGoalUnitBase* original = goal.get();
+            CGoalSlot slot;
+            slot.SetGoal(std::move(goal));
+            CGoalSlot copy;
+            Testing::ReadFromBlock(copy, Testing::WriteInBlock(slot, mode));
+            auto* read = dynamic_cast<CGoalUnitBase*>(copy.GetGoal());
+            ASSERT_NE(read, nullptr);
+            EXPECT_EQ(read->GetClassIdentifier(), original->GetClassIdentifier());
+            EXPECT_EQ(read->GetUnitID(), m_Sword);
+            EXPECT_EQ(read->GetOwnerID(), 1);
+            EXPECT_EQ(read->GetGoalStatus(), original->GetGoalStatus());
+            if (auto* move = dynamic_cast<CGoalUnitMoveTo*>(read)) {
+                const auto* before = dynamic_cast<CGoalUnitMoveTo*>(original);
+                EXPECT_EQ(move->GetLastCmdTurn(), before->GetLastCmdTurn());
+                EXPECT_FLOAT_EQ(move->GetTargetPosition().X, before->GetTargetPosition().X);
+                EXPECT_FLOAT_EQ(move->GetTargetPosition().Y, before->GetTargetPosition().Y);
+            }
+            if (auto* attack = dynamic_cast<CGoalUnitAttack*>(read)) EXPECT_EQ(attack->GetTargetUnitID(), catapult);
+            if (auto* accompany = dynamic_cast<CGoalUnitAccompanyUnit*>(read)) {
+                C2DVector a;
+                C2DVector b;
+                float orientation = 0.0f;
+                ASSERT_TRUE(dynamic_cast<CGoalUnitAccompanyUnit*>(original)->GetWantedPosition(a, orientation));
+                ASSERT_TRUE(accompany->GetWantedPosition(b, orientation));
+                EXPECT_FLOAT_EQ(a.X, b.X);
+                EXPECT_FLOAT_EQ(a.Y, b.Y);
+            }
+            slot.Reset();
+        }
+        Commands().clear();
+    }
 }
 
 }  // namespace
