@@ -16,6 +16,7 @@ class CLuaState;
 namespace EAI {
 
 class CAIPlayer;
+class CMilitaryUnitManager;
 
 class IAIHost {
 public:
@@ -24,6 +25,9 @@ public:
     virtual CAIPlayer* FindAIPlayer(int32_t player) = 0;
     // The script state of the AI's callbacks, or null.
     virtual EScr::CLuaState* GetScriptState() = 0;
+    // The military unit records of the player's General, or null (the unit
+    // goals find their units' records there).
+    virtual CMilitaryUnitManager* FindUnitManager(int32_t /*player*/) { return nullptr; }
 };
 
 // The installed host (null for none); the caller keeps it alive while it
