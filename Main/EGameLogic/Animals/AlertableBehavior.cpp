@@ -101,7 +101,18 @@ bool CAlertableBehavior::IsActive() const {
            m_AlertProps->AlertableByCategory != 0 && AlertEnabled;
 }
 
-int32_t CAlertableBehavior::GetIdleUntil(int32_t turn) const { return IsActive() ? turn : INT32_MAX; }
+int32_t CAlertableBehavior::GetIdleUntil(int32_t turn) const {
+    if (!IsActive()) return INT32_MAX;
+    // The turns in between only count.
+    const int64_t left = static_cast<int64_t>(m_AlertProps->TurnsTillAlert) - TurnsCounter;
+    return static_cast<int32_t>(std::min<int64_t>(int64_t{turn} + std::max<int64_t>(left, 1), INT32_MAX));
+}
+
+void CAlertableBehavior::CatchUpIdleTurns(int32_t turns, int32_t /*lastTurn*/) {
+    const CEntity* self = GetEntity();
+    if (self == nullptr || self->IsRemoved() || !IsActive() || turns <= 0) return;
+    TurnsCounter = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{TurnsCounter} + static_cast<uint64_t>(turns), UINT32_MAX));
+}
 
 void CAlertableBehavior::ExecuteTurn(int32_t /*turn*/) {
     CEntity* self = GetEntity();
