@@ -168,10 +168,16 @@ void CAlertableBehavior::Check(CEntity& self) {
 }
 
 void CAlertableBehavior::HandleEventSetEnabled(Tw::CEvent& event) {
-    if (const auto* value = dynamic_cast<const CEventValueBool*>(&event)) AlertEnabled = value->Value;
+    if (const auto* value = dynamic_cast<const CEventValueBool*>(&event)) SetEnabled(value->Value);
 }
 
-void CAlertableBehavior::HandleTaskEnable(CTaskArgs& /*task*/) { AlertEnabled = true; }
-void CAlertableBehavior::HandleTaskDisable(CTaskArgs& /*task*/) { AlertEnabled = false; }
+void CAlertableBehavior::SetEnabled(bool enabled) {
+    // The turns counted while asleep count before the switch.
+    if (CEntity* self = GetEntity()) self->WakeUp();
+    AlertEnabled = enabled;
+}
+
+void CAlertableBehavior::HandleTaskEnable(CTaskArgs& /*task*/) { SetEnabled(true); }
+void CAlertableBehavior::HandleTaskDisable(CTaskArgs& /*task*/) { SetEnabled(false); }
 
 }  // namespace EGL

@@ -68,6 +68,7 @@ public:
 private:
     bool IsActive() const;
     void Check(CEntity& self);
+    void SetEnabled(bool enabled);
     void HandleEventSetEnabled(Tw::CEvent& event);
     void HandleTaskEnable(CTaskArgs& task);
     void HandleTaskDisable(CTaskArgs& task);

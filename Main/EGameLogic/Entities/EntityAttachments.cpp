@@ -36,6 +36,8 @@ void CEntityAttachments::RemoveObserverEntity(int32_t type, uint32_t id) {
         std::vector<int32_t> members;
         CollectAttachedIDs(ObserverEntities, type, members);
         for (const int32_t member : members) {
+            // The one leaving may be on its way out of the world.
+            if (member == static_cast<int32_t>(id)) continue;
             CEntity* entity = member > 0 ? AttachedEntity(static_cast<uint32_t>(member)) : nullptr;
             if (entity != nullptr) entity->WakeUp();
         }
