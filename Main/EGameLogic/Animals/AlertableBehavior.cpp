@@ -101,7 +101,18 @@ bool CAlertableBehavior::IsActive() const {
            m_AlertProps->AlertableByCategory != 0 && AlertEnabled;
 }
 
-int32_t CAlertableBehavior::GetIdleUntil(int32_t turn) const { return IsActive() ? turn : INT32_MAX; }
+int32_t CAlertableBehavior::GetIdleUntil(int32_t turn) const {
+    if (!IsActive()) return INT32_MAX;
+    // The turns in between only count.
+    const int64_t left = static_cast<int64_t>(m_AlertProps->TurnsTillAlert) - TurnsCounter;
+    return static_cast<int32_t>(std::min<int64_t>(int64_t{turn} + std::max<int64_t>(left, 1), INT32_MAX));
+}
+
+void CAlertableBehavior::CatchUpIdleTurns(int32_t turns, int32_t /*lastTurn*/) {
+    const CEntity* self = GetEntity();
+    if (self == nullptr || self->IsRemoved() || !IsActive() || turns <= 0) return;
+    TurnsCounter = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{TurnsCounter} + static_cast<uint64_t>(turns), UINT32_MAX));
+}
 
 void CAlertableBehavior::ExecuteTurn(int32_t /*turn*/) {
     CEntity* self = GetEntity();
@@ -157,10 +168,16 @@ void CAlertableBehavior::Check(CEntity& self) {
 }
 
 void CAlertableBehavior::HandleEventSetEnabled(Tw::CEvent& event) {
-    if (const auto* value = dynamic_cast<const CEventValueBool*>(&event)) AlertEnabled = value->Value;
+    if (const auto* value = dynamic_cast<const CEventValueBool*>(&event)) SetEnabled(value->Value);
 }
 
-void CAlertableBehavior::HandleTaskEnable(CTaskArgs& /*task*/) { AlertEnabled = true; }
-void CAlertableBehavior::HandleTaskDisable(CTaskArgs& /*task*/) { AlertEnabled = false; }
+void CAlertableBehavior::SetEnabled(bool enabled) {
+    // The turns counted while asleep count before the switch.
+    if (CEntity* self = GetEntity()) self->WakeUp();
+    AlertEnabled = enabled;
+}
+
+void CAlertableBehavior::HandleTaskEnable(CTaskArgs& /*task*/) { SetEnabled(true); }
+void CAlertableBehavior::HandleTaskDisable(CTaskArgs& /*task*/) { SetEnabled(false); }
 
 }  // namespace EGL

@@ -57,7 +57,10 @@ public:
     void InitFromProperties(CBehaviorProps* props) override;
     void InitAfterLoad(CBehaviorProps* props) override;
     void ExecuteTurn(int32_t turn) override;
+    // Idle until the turn of the next look round; the turns skipped until
+    // then are counted on waking.
     int32_t GetIdleUntil(int32_t turn) const override;
+    void CatchUpIdleTurns(int32_t turns, int32_t lastTurn) override;
 
     uint32_t TurnsCounter = 0;
     bool AlertEnabled = true;
@@ -65,6 +68,7 @@ public:
 private:
     bool IsActive() const;
     void Check(CEntity& self);
+    void SetEnabled(bool enabled);
     void HandleEventSetEnabled(Tw::CEvent& event);
     void HandleTaskEnable(CTaskArgs& task);
     void HandleTaskDisable(CTaskArgs& task);

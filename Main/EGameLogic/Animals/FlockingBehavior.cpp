@@ -801,24 +801,157 @@ void CFlockingBehavior::UpdateCruisingInfluence(CAnimal& animal, int32_t turn) {
     CruisingDirection = C2DVector(1.0f, 0.0f).GetRotated(animal.Orientation + angle);
 }
 
-void CFlockingBehavior::UpdateSpeedFactors(float squaredDistanceToTarget) {
+CFlockingBehavior::SSpeedFactors CFlockingBehavior::NextSpeedFactors(float squaredDistanceToTarget) const {
+    SSpeedFactors next = CurrentSpeedFactors();
     if ((FlockingBehaviorFlags & kFlagHunting) != 0) {
-        FleeSpeedModifier = 1.0f;
-        WantedSpeedModifier = m_FlockProps->HuntSpeedModifier;
+        next.Flee = 1.0f;
+        next.Wanted = m_FlockProps->HuntSpeedModifier;
     } else if ((FlockingBehaviorFlags & kFlagFleeSpeed) != 0) {
-        WantedSpeedModifier = FleeSpeedModifier;
-        SpeedModifier = FleeSpeedModifier;
+        next.Wanted = next.Flee;
+        next.Speed = next.Flee;
     } else {
-        const float c = CatchUpSpeedModifier;
-        CatchUpSpeedModifier = c > 1.0f ? (c - 1.0f) * 0.5f + 1.0f : 1.0f - (1.0f - c) * 0.5f;
-        WantedSpeedModifier = CatchUpSpeedModifier;
-        if (squaredDistanceToTarget < m_MoveThresholdSquared) WantedSpeedModifier *= 0.5f;
+        const float c = next.CatchUp;
+        next.CatchUp = c > 1.0f ? (c - 1.0f) * 0.5f + 1.0f : 1.0f - (1.0f - c) * 0.5f;
+        next.Wanted = next.CatchUp;
+        if (squaredDistanceToTarget < m_MoveThresholdSquared) next.Wanted *= 0.5f;
     }
     const float step = m_FlockProps->SpeedChangePerTurn;
-    if (SpeedModifier < WantedSpeedModifier) {
-        SpeedModifier = std::min(SpeedModifier + step, WantedSpeedModifier);
-    } else if (SpeedModifier > WantedSpeedModifier) {
-        SpeedModifier = std::max(SpeedModifier - step, WantedSpeedModifier);
+    if (next.Speed < next.Wanted) {
+        next.Speed = std::min(next.Speed + step, next.Wanted);
+    } else if (next.Speed > next.Wanted) {
+        next.Speed = std::max(next.Speed - step, next.Wanted);
+    }
+    return next;
+}
+
+void CFlockingBehavior::SetSpeedFactors(const SSpeedFactors& factors) {
+    FleeSpeedModifier = factors.Flee;
+    WantedSpeedModifier = factors.Wanted;
+    SpeedModifier = factors.Speed;
+    CatchUpSpeedModifier = factors.CatchUp;
+}
+
+void CFlockingBehavior::UpdateSpeedFactors(float squaredDistanceToTarget) {
+    SetSpeedFactors(NextSpeedFactors(squaredDistanceToTarget));
+    if (m_Movement != nullptr) m_Movement->FlockingSpeedModifier = SpeedModifier;
+}
+
+// --- idle turns ------------------------------------------------------------------------------
+
+void CFlockingBehavior::WakeAnimal() {
+    if (CEntity* entity = GetEntity()) entity->WakeUp();
+}
+
+bool CFlockingBehavior::IsAtRest(CAnimal& animal, int32_t turn) const {
+    // Standing, and standing since before this turn: the next turn only
+    // counts the rest down.
+    if (animal.IsMoving() || ContinousMoveTurns != 0 || LastMovementTurn == turn || IgnoreFearTurns != 0) {
+        return false;
+    }
+    const CEntityProps* typeProps = animal.GetTypeProps();
+    if (animal.GetPlayerSectorType() != PlayerSectorTypeNone &&
+        (typeProps == nullptr || animal.PlayerSectorType != static_cast<int32_t>(typeProps->PlayerSectorType))) {
+        return false;
+    }
+    const C2DVector position = animal.GetPosition();
+    const bool iceFree = m_Ground != GroundIce && m_Ground != GroundUnreachable;
+    if (iceFree && !(LastIceFreePosition == position)) return false;
+    // Nothing left that a turn without a search clears.
+    const bool searches = m_FleeDistance > 0.0f && (FlockingBehaviorFlags & kFlagHunting) == 0;
+    if (!searches && ((FlockingBehaviorFlags & kFlagEnemyNear) != 0 || !Enemies.empty() ||
+                      !(Influences[InfluenceEnemy] == C2DVector()) || !(DangerCenter == C2DVector()))) {
+        return false;
+    }
+    const CFlockingBehaviorProps& props = *m_FlockProps;
+    const bool cruising = props.CruisingDistance > 0.0f && props.CruisingIntervalTurns >= 1;
+    const C2DVector cruise = cruising ? CruisingDirection * props.CruisingDistance : C2DVector();
+    if (!(Influences[InfluenceCruising] == cruise)) return false;
+    // The speed factors settle on their own (caught up on waking).
+    const float toTarget = position.GetSquaredDistance(animal.TargetPos);
+    if ((FlockingBehaviorFlags & kFlagUpdatesRunning) != 0) {
+        // Flock movement would re-plan the step.
+        if (toTarget > m_MoveThresholdSquared && LastPosition.GetSquaredDistance(position) > m_MoveThresholdSquared) {
+            return false;
+        }
+        const CBehaviorAnimation* animation =
+            m_Movement != nullptr ? animal.GetBehavior<CBehaviorAnimation>() : nullptr;
+        const uint32_t idle = s_FlockIdleCategory.GetID();
+        if (animation != nullptr && idle != 0 && animation->AnimCategory != idle) return false;
+    }
+    return true;
+}
+
+int32_t CFlockingBehavior::NextDueTurn(const CAnimal& animal, int32_t turn) const {
+    const auto dueFrom = [turn](int64_t due) {
+        return static_cast<int32_t>(std::clamp<int64_t>(due, int64_t{turn} + 1, INT32_MAX));
+    };
+    const auto searchDue = [&](const CAdaptiveSearchRange& range) {
+        if (range.Searching || range.GetRanges().empty()) return INT32_MAX;
+        return range.ForceSearch ? turn + 1 : dueFrom(range.GetNextSearchTurn());
+    };
+    int32_t due = INT32_MAX;
+    if (IsPredator()) {
+        const auto period = static_cast<int64_t>(kFlockNearDenPeriod);
+        const int64_t next = int64_t{turn} + 1;
+        due = dueFrom(next + ((static_cast<int64_t>(animal.GetID() % kFlockNearDenPeriod) - next % period) % period +
+                              period) % period);
+        if ((FlockingBehaviorFlags & kFlagNearDen) != 0) due = std::min(due, searchDue(CarnivoreAttackSearchRange));
+    }
+    if (m_FleeDistance > 0.0f && (FlockingBehaviorFlags & kFlagHunting) == 0) {
+        due = std::min(due, searchDue(EnemySearchRange));
+    }
+    if (PointOfInterestWeight > 0.0f && (FlockingBehaviorFlags & kFlagPointOfInterestSet) == 0) {
+        due = std::min(due, dueFrom(int64_t{LastPointOfInterestUpdatedTurn} + kFlockPointOfInterestInterval));
+    }
+    const CFlockingBehaviorProps& props = *m_FlockProps;
+    if (props.CruisingDistance > 0.0f && props.CruisingIntervalTurns >= 1) {
+        due = std::min(due, dueFrom(int64_t{LastCruisingUpdateTurn} + props.CruisingIntervalTurns));
+    }
+    // A full flock searches again when it loses a member (which wakes every
+    // member).
+    const bool searches = FlockLimit > 1 && animal.Health > 0 && m_Ground != GroundUnreachable;
+    const uint32_t size = searches ? GetFlockSize() : FlockLimit;
+    if (size < FlockLimit) {
+        due = std::min(due, dueFrom(int64_t{LastSearchForFlockMatesTurn} +
+                                    static_cast<int64_t>(std::max<uint32_t>(size, 1)) * UpdateInterval()));
+    }
+    return due;
+}
+
+int32_t CFlockingBehavior::GetIdleUntil(int32_t turn) const {
+    CAnimal* animal = Animal();
+    // Without its animal the turn does nothing.
+    if (animal == nullptr) return INT32_MAX;
+    if ((FlockingBehaviorFlags & kFlagEnabled) == 0) {
+        if ((FlockingBehaviorFlags & kFlagCoolDown) == 0) return INT32_MAX;
+        // The step back comes on the cool-down's first turn, the end once
+        // its time is up.
+        if ((FlockingBehaviorFlags & kFlagRetreatDone) == 0) return turn + 1;
+        return static_cast<int32_t>(std::clamp<int64_t>(int64_t{AttackCoolDownStartTurn} + AttackCoolDownTurns(),
+                                                        int64_t{turn} + 1, INT32_MAX));
+    }
+    if ((FlockingBehaviorFlags & kFlagCharge) != 0) return INT32_MAX;
+    return IsAtRest(*animal, turn) ? NextDueTurn(*animal, turn) : turn + 1;
+}
+
+void CFlockingBehavior::CatchUpIdleTurns(int32_t turns, int32_t /*lastTurn*/) {
+    // Only an animal at rest sleeps through flocking turns: each of them
+    // counted its rest down, stepped its speed factors and changed nothing
+    // else.
+    const CAnimal* animal = Animal();
+    if ((FlockingBehaviorFlags & (kFlagEnabled | kFlagCharge)) != kFlagEnabled || animal == nullptr || turns <= 0) {
+        return;
+    }
+    if (MoveCooldownTurns >= 1) {
+        MoveCooldownTurns = static_cast<int32_t>(std::max<int64_t>(int64_t{MoveCooldownTurns} - turns, 0));
+    }
+    // The speed factors step towards their wanted values; they settle
+    // within a few dozen turns.
+    const float toTarget = animal->GetPosition().GetSquaredDistance(animal->TargetPos);
+    for (int32_t i = 0; i < turns; ++i) {
+        const SSpeedFactors next = NextSpeedFactors(toTarget);
+        if (next == CurrentSpeedFactors()) break;
+        SetSpeedFactors(next);
     }
     if (m_Movement != nullptr) m_Movement->FlockingSpeedModifier = SpeedModifier;
 }
@@ -862,6 +995,7 @@ void CFlockingBehavior::SearchPrey(CAnimal& animal, int32_t turn) {
 }
 
 bool CFlockingBehavior::RequestAttack(uint32_t prey) {
+    WakeAnimal();
     CAnimal* animal = Animal();
     if (animal == nullptr || !animal->IsAttackable() || !IsPredator()) return false;
     CEntity* target = LiveEntity(prey);
@@ -1029,6 +1163,7 @@ void CFlockingBehavior::SearchEnemies(int32_t turn) {
                 }
                 const C2DVector offset = member->GetPosition() - animal->GetPosition();
                 if (offset.X * push.X + offset.Y * push.Y <= 0.0f) {
+                    member->WakeUp();
                     mate->FlockingBehaviorFlags |= kFlagSearchFromSmallest;
                     mate->EnemySearchRange.ResetToSmallest();
                 }
@@ -1428,6 +1563,7 @@ void CFlockingBehavior::UpdateFlock(int32_t turn) {
 // --- switches and operations -----------------------------------------------------------------
 
 void CFlockingBehavior::SetEnabled(bool enabled, int32_t turn) {
+    WakeAnimal();
     if (enabled) {
         FlockingBehaviorFlags |= kFlagEnabled;
         if (CAnimal* animal = Animal(); animal != nullptr) {
@@ -1457,6 +1593,7 @@ void CFlockingBehavior::ResetPlayerSectorModifier(CEntity& animal) {
 }
 
 void CFlockingBehavior::SetPointOfInterest(const C2DVector& point) {
+    WakeAnimal();
     FlockingBehaviorFlags |= kFlagPointOfInterestSet;
     CAnimal* animal = Animal();
     if (animal == nullptr) {
@@ -1475,16 +1612,19 @@ void CFlockingBehavior::SetFlockTarget(const C2DVector& point) {
 }
 
 void CFlockingBehavior::ClearPointOfInterest() {
+    WakeAnimal();
     FlockingBehaviorFlags &= ~kFlagPointOfInterestSet;
     LastPointOfInterestUpdatedTurn = INT32_MIN / 2;
     if (CAnimal* animal = Animal()) UpdatePointOfInterest(*animal, GetLogicTurn());
 }
 
 void CFlockingBehavior::SetPointOfInterestWeight(float weight) {
+    WakeAnimal();
     if ((FlockingBehaviorFlags & kFlagEnabled) != 0) PointOfInterestWeight = weight;
 }
 
 void CFlockingBehavior::SetHunting(bool hunting) {
+    WakeAnimal();
     if (hunting) {
         FlockingBehaviorFlags |= kFlagHunting;
         return;
@@ -1494,6 +1634,7 @@ void CFlockingBehavior::SetHunting(bool hunting) {
 }
 
 void CFlockingBehavior::SetFlockSpeedFactor(float factor) {
+    WakeAnimal();
     WantedSpeedModifier = SpeedModifier = factor;
     if (m_Movement != nullptr) m_Movement->FlockingSpeedModifier = factor;
 }

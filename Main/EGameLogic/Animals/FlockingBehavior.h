@@ -178,7 +178,11 @@ public:
     void InitFromProperties(CBehaviorProps* props) override;
     void InitAfterLoad(CBehaviorProps* props) override;
     void ExecuteTurn(int32_t turn) override;
-    int32_t GetIdleUntil(int32_t turn) const override { return turn; }
+    // An animal at rest (standing, its speed factors settled, nothing left
+    // to turn off) sleeps until its next search, cruising change, point of
+    // interest update or cool-down end; its rest count-down is caught up.
+    int32_t GetIdleUntil(int32_t turn) const override;
+    void CatchUpIdleTurns(int32_t turns, int32_t lastTurn) override;
 
     // IFlockMember (the herd territories steer their members through it).
     bool IsFlockActive() const override { return (FlockingBehaviorFlags & kFlagEnabled) != 0; }
@@ -289,7 +293,26 @@ private:
     void UpdateMovementCounters(CAnimal& animal, int32_t turn);
     void UpdatePointOfInterest(CAnimal& animal, int32_t turn);
     void UpdateCruisingInfluence(CAnimal& animal, int32_t turn);
+    struct SSpeedFactors {
+        float Flee = 1.0f;
+        float Wanted = 1.0f;
+        float Speed = 1.0f;
+        float CatchUp = 1.0f;
+        bool operator==(const SSpeedFactors&) const = default;
+    };
+    SSpeedFactors CurrentSpeedFactors() const {
+        return SSpeedFactors{FleeSpeedModifier, WantedSpeedModifier, SpeedModifier, CatchUpSpeedModifier};
+    }
+    // The factors one more turn at the distance leaves.
+    SSpeedFactors NextSpeedFactors(float squaredDistanceToTarget) const;
+    void SetSpeedFactors(const SSpeedFactors& factors);
     void UpdateSpeedFactors(float squaredDistanceToTarget);
+    // The animal's turn would change nothing but count its rest down.
+    bool IsAtRest(CAnimal& animal, int32_t turn) const;
+    // The first turn after this one whose flocking turn does more than that.
+    int32_t NextDueTurn(const CAnimal& animal, int32_t turn) const;
+    // Called before a write from outside that can bring a due turn nearer.
+    void WakeAnimal();
     void UpdateInfluences(CAnimal& animal, int32_t turn);
     // Flag 0x10: the walk to the point of interest is longer than the
     // perception range.

@@ -1,5 +1,7 @@
 #include "EGameLogic/Entities/EntityAttachments.h"
 
+#include <vector>
+
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
@@ -26,6 +28,21 @@ uint32_t CEntityAttachmentProxy::GetOwnerID(const CAttachablePart& part) {
 void CEntityAttachments::AddObserverEntity(int32_t type, uint32_t id, int32_t eventId) {
     static_cast<CEntity&>(*this).WakeUp();
     CEntityAttachable::AddObserverEntity(type, id, eventId);
+}
+
+void CEntityAttachments::RemoveObserverEntity(int32_t type, uint32_t id) {
+    if (type == ATTACHMENT_FLOCK_MEMBER_LEADER && ObserverEntities.Contains(type, static_cast<int32_t>(id))) {
+        static_cast<CEntity&>(*this).WakeUp();
+        std::vector<int32_t> members;
+        CollectAttachedIDs(ObserverEntities, type, members);
+        for (const int32_t member : members) {
+            // The one leaving may be on its way out of the world.
+            if (member == static_cast<int32_t>(id)) continue;
+            CEntity* entity = member > 0 ? AttachedEntity(static_cast<uint32_t>(member)) : nullptr;
+            if (entity != nullptr) entity->WakeUp();
+        }
+    }
+    CEntityAttachable::RemoveObserverEntity(type, id);
 }
 
 CEntity* CEntityAttachments::GetGuardTarget() {

@@ -40,6 +40,9 @@ public:
     // A new observer (an attacker among them) may give an idle entity work:
     // it runs its next turn.
     void AddObserverEntity(int32_t type, uint32_t id, int32_t eventId) override;
+    // A flock that loses a member is smaller for every member: each of them
+    // may search for mates sooner, so all run their next turn.
+    void RemoveObserverEntity(int32_t type, uint32_t id) override;
 
     bool IsOnWallSegment() { return ObservedEntities.Count(kEntityOnWallSegment) != 0; }
     bool IsOnMountableBuilding() { return ObservedEntities.Count(kEntityOnMountableBuilding) != 0; }

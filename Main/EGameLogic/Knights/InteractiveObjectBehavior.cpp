@@ -249,32 +249,43 @@ CGoodAmounts CInteractiveObjectBehavior::GetEffectiveCosts(int32_t /*player*/) c
     return effective;
 }
 
-bool CInteractiveObjectBehavior::IsKnightOfPlayerNear(int32_t player) const {
+uint32_t CInteractiveObjectBehavior::PlayersWithKnightNear(uint32_t players) const {
     const CEntity* object = GetEntity();
-    if (object == nullptr) return false;
-    CNearbyEntityIteratorWithoutPredicate nearby(player, object->Position, GetActivationDistance(),
-                                                 kObjectKnightKindMask);
-    while (nearby.Next()) {
+    if (object == nullptr || players == 0) return 0;
+    // One walk over the entities of every player in reach.
+    uint32_t found = 0;
+    CNearbyEntityIteratorWithoutPredicate nearby(object->Position, GetActivationDistance(), kObjectKnightKindMask);
+    while (found != players && nearby.Next()) {
         CEntity* candidate = nearby.GetCurrent();
-        if (candidate == nullptr || candidate->PlayerID != player || candidate->IsRemoved() || candidate->Health == 0) {
-            continue;
-        }
+        if (candidate == nullptr || !IsObjectPlayerIndex(candidate->PlayerID)) continue;
+        const uint32_t bit = 1u << candidate->PlayerID;
+        if ((players & ~found & bit) == 0 || candidate->IsRemoved() || candidate->Health == 0) continue;
         CEventGetValueBool knight(kObjectQueryIsKnight);
         candidate->HandleEvent(knight);
-        if (knight.Result) return true;
+        if (knight.Result) found |= bit;
     }
-    return false;
+    return found;
 }
 
 void CInteractiveObjectBehavior::CheckPlayers() {
     const CEntity* object = GetEntity();
     if (object == nullptr) return;
     const auto objectId = static_cast<int32_t>(object->GetID());
+    // The players whose knights open the object by coming near, from the
+    // given one on.
+    const auto automaticFrom = [this](int32_t first) {
+        uint32_t players = 0;
+        for (int32_t player = first; player <= 8; ++player) {
+            if (PlayerStates[static_cast<size_t>(player)] == PlayerAutomatic) players |= 1u << player;
+        }
+        return players;
+    };
+    uint32_t knightsNear = PlayersWithKnightNear(automaticFrom(1));
     for (int32_t player = 1; player <= 8; ++player) {
         const auto p = static_cast<size_t>(player);
         const int32_t state = PlayerStates[p];
         const bool opensByItself = state == PlayerAutomatic;
-        const bool inReach = opensByItself ? IsKnightOfPlayerNear(player) : state == PlayerOpen;
+        const bool inReach = opensByItself ? (knightsNear & (1u << player)) != 0 : state == PlayerOpen;
         int32_t& interaction = InteractionStates[p];
         if (inReach) {
             interaction = interaction != InteractionOpenTold && opensByItself ? InteractionOpening : InteractionOpen;
@@ -286,14 +297,18 @@ void CInteractiveObjectBehavior::CheckPlayers() {
             if (!(TimeOpened[p] > Props.SecondsToOpen)) continue;
             interaction = InteractionOpen;
         }
+        if (interaction != InteractionOpen && interaction != InteractionClosing) continue;
         if (interaction == InteractionOpen) {
             BuildingSupport::CallScript("GameCallback_NPCInteraction", 2, player, objectId, 0, true);
             interaction = InteractionOpenTold;
-        } else if (interaction == InteractionClosing) {
+        } else {
             BuildingSupport::CallScript("GameCallback_CloseNPCInteraction", 2, player, objectId, 0, true);
             TimeOpened[p] = 0.0f;
             interaction = InteractionClosedTold;
         }
+        // The script may have moved knights or changed the players' states:
+        // the later players are looked at afresh.
+        knightsNear = PlayersWithKnightNear(automaticFrom(player + 1));
     }
 }
 

@@ -126,7 +126,9 @@ public:
     std::array<float, kPlayerSlots> TimeOpened{};
 
 private:
-    bool IsKnightOfPlayerNear(int32_t player) const;
+    // Of the players (bit 1 << player), those with a living knight within
+    // the activation distance.
+    uint32_t PlayersWithKnightNear(uint32_t players) const;
     void SendCostCarts(int32_t player, const CGoodAmounts& costs);
     void Complete(int32_t player);
     // The replacing entity's ID, 0 when none was made.

@@ -181,6 +181,8 @@ bool CStationaryFightBehavior::CannotAct() const {
 void CStationaryFightBehavior::SetPlayerSectorType(int32_t kind) {
     CEntity* entity = GetEntity();
     if (entity == nullptr) return;
+    // What the unit's turns do depends on the sector kind it moves in.
+    entity->WakeUp();
     entity->PlayerSectorType = entity->IsInCategory(kThiefCategory) ? 4 : kind;
 }
 

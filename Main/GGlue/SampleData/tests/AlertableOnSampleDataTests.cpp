@@ -55,7 +55,11 @@ protected:
         if (m_Props != nullptr) *m_Props = m_Saved;
         CScriptFunctionsTest::TearDown();
     }
-    CAlertableBehavior* Alert() { return Entity(m_Deer)->GetBehavior<CAlertableBehavior>(); }
+    // Woken first: a sleeping deer counts its turns when it wakes.
+    CAlertableBehavior* Alert() {
+        Entity(m_Deer)->WakeUp();
+        return Entity(m_Deer)->GetBehavior<CAlertableBehavior>();
+    }
     uint32_t Settler(float distance, SListener& listener) {
         const uint32_t id = Make("U_Woodcutter", 3000.0f + distance, 3000.0f, 1);
         EGL::CEntity* entity = Entity(id);

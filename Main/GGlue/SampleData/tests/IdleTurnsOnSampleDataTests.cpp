@@ -10,7 +10,9 @@
 // turrets and construction sites without builders are skipped too; a
 // builder coming to a sleeping site wakes it.  A fighting unit defending
 // its place sleeps between its searches for targets and wakes at once for
-// an order or an attacker.
+// an order or an attacker.  Flocking animals at rest sleep until their
+// next search or change of course, and wake when their flock loses a member
+// or they are steered from outside.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "EGameLogic/Animals/Animal.h"
+#include "EGameLogic/Animals/FlockingBehavior.h"
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/BuildingProps.h"
 #include "EGameLogic/Buildings/ConstructionSite.h"
@@ -313,6 +316,103 @@ TEST_F(IdleTurnsOnSampleDataTest, DefendingUnitsSleepBetweenSearchesAndWakeForOr
     EXPECT_GT(asleepOn, 100);
     EXPECT_LT(asleepOn, 200);
     EXPECT_EQ(watchedAsleep, 0);
+    ExpectSameSnapshots(on, off);
+    RemoveSnapshots({start, on, off});
+}
+
+TEST_F(IdleTurnsOnSampleDataTest, FlockingAnimalsRestBetweenSearchesAndWakeWhenTheirFlockChanges) {
+    // Six deer near each other (a flock takes four), a wolf (a predator's
+    // turns, where the type stays without a den), and a soldier far away
+    // who later comes near the deer.
+    std::vector<uint32_t> deer;
+    for (int i = 0; i < 6; ++i) {
+        deer.push_back(Make("A_Deer", 3000.0f + 300.0f * static_cast<float>(i % 3),
+                            3000.0f + 300.0f * static_cast<float>(i / 3), 0));
+        ASSERT_NE(deer.back(), 0u);
+    }
+    Make("A_Wolf", 7000.0f, 3000.0f, 0);
+    const uint32_t soldier = Make("U_MilitaryMercenary", 8000.0f, 8000.0f);
+    ASSERT_NE(soldier, 0u);
+    Turns(100);
+    const std::string start = WriteSnapshot("flock-start");
+    ASSERT_FALSE(start.empty());
+
+    EGL::CEntityManager* manager = EGL::GetEntityManager();
+    const auto flockOf = [](uint32_t id) { return BehaviorOf<EGL::CFlockingBehavior>(id); };
+    // Chosen in the run with skipping on, repeated in the other: the deer
+    // that leaves its flock and the turn, the deer steered and the turn.
+    uint32_t leaving = 0;
+    int leaveTurn = -1;
+    uint32_t steered = 0;
+    int steerTurn = -1;
+    int asleep = 0;  // deer skipped while flocking (skipping on)
+    const auto run = [&](bool skipping, const char* name) {
+        Restore(start);
+        manager = EGL::GetEntityManager();
+        manager->SetIdleSkipping(skipping);
+        for (int turn = 0; turn < 400; ++turn) {
+            if (skipping && leaveTurn < 0 && turn >= 20) {
+                // A member of a flock of three or more whose mates all sleep.
+                for (const uint32_t id : deer) {
+                    const EGL::CFlockingBehavior* flock = flockOf(id);
+                    if (flock == nullptr || flock->GetFlockSize() < 3 || flock->GetFlockLeader() == id) continue;
+                    bool matesAsleep = true;
+                    for (const uint32_t mate : deer) {
+                        const EGL::CFlockingBehavior* other = flockOf(mate);
+                        if (mate != id && other != nullptr && other->GetFlockLeader() == flock->GetFlockLeader()) {
+                            matesAsleep = matesAsleep && manager->IsEntityIdle(mate);
+                        }
+                    }
+                    if (matesAsleep) {
+                        leaving = id;
+                        leaveTurn = turn;
+                        break;
+                    }
+                }
+            }
+            if (turn == leaveTurn) {
+                EGL::CFlockingBehavior* flock = flockOf(leaving);
+                const uint32_t leader = flock != nullptr ? flock->GetFlockLeader() : 0;
+                EXPECT_NE(leader, 0u) << "the deer to leave its flock is gone";
+                if (flock != nullptr) flock->LeaveFlock();
+                for (const uint32_t mate : deer) {
+                    const EGL::CFlockingBehavior* other = flockOf(mate);
+                    if (mate != leaving && other != nullptr && other->GetFlockLeader() == leader) {
+                        EXPECT_FALSE(manager->IsEntityIdle(mate)) << "a smaller flock wakes its members";
+                    }
+                }
+            }
+            if (skipping && steerTurn < 0 && leaveTurn >= 0 && turn > leaveTurn + 20) {
+                for (const uint32_t id : deer) {
+                    if (id != leaving && flockOf(id) != nullptr && manager->IsEntityIdle(id)) {
+                        steered = id;
+                        steerTurn = turn;
+                        break;
+                    }
+                }
+            }
+            if (turn == steerTurn) {
+                EGL::CFlockingBehavior* flock = flockOf(steered);
+                EXPECT_NE(flock, nullptr) << "the deer to steer is gone";
+                if (flock != nullptr) flock->SetFlockTarget(EGL::C2DVector(4500.0f, 2500.0f));
+                EXPECT_FALSE(manager->IsEntityIdle(steered)) << "steering wakes the animal";
+            }
+            if (turn == 300) Entity(soldier)->SetPosition(EGL::C2DVector(3300.0f, 3900.0f));
+            Logic().ExecuteTurn();
+            if (!skipping) continue;
+            for (const uint32_t id : deer) {
+                const EGL::CFlockingBehavior* flock = flockOf(id);
+                if (flock != nullptr && flock->IsFlockActive() && manager->IsEntityIdle(id)) ++asleep;
+            }
+        }
+        return WriteSnapshot(name);
+    };
+    const std::string on = run(true, "flock-on");
+    const std::string off = run(false, "flock-off");
+    ASSERT_GE(leaveTurn, 0) << "no flock of three formed whose members slept";
+    ASSERT_GE(steerTurn, 0) << "no deer slept after the flock changed";
+    // Resting deer sleep most of their turns between walks.
+    EXPECT_GT(asleep, 6 * 400 / 4);
     ExpectSameSnapshots(on, off);
     RemoveSnapshots({start, on, off});
 }

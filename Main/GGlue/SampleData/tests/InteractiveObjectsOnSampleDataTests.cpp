@@ -164,6 +164,22 @@ TEST_F(InteractiveObjectsOnSampleDataTest, AKnightNearOpensTheChestAfterItsSecon
     EXPECT_EQ(Second(), "''");
 }
 
+TEST_F(InteractiveObjectsOnSampleDataTest, KnightsOfTwoPlayersNearOpenTheChestForEachOfThemOnly) {
+    // Knights of players 1 and 3 beside the chest, one of player 2 far away.
+    ASSERT_NE(Make("H_Knight_Wisdom", 3300.0f, 3000.0f, 1), 0u);
+    ASSERT_NE(Make("H_Knight_Wisdom", 3000.0f, 3300.0f, 3), 0u);
+    ASSERT_NE(Make("H_Knight_Wisdom", 6000.0f, 3000.0f, 2), 0u);
+    std::string closes;
+    for (int player : {2, 4, 5, 6, 7, 8}) {
+        closes += std::string(closes.empty() ? "'" : ";") + "close " + std::to_string(player) + " " + Id();
+    }
+    EXPECT_EQ(Second(), closes + "'");
+    EXPECT_EQ(Object()->InteractionStates[3], CInteractiveObjectBehavior::InteractionOpening);
+    Second();
+    Second();
+    EXPECT_EQ(Second(), "'open 1 " + Id() + ";open 3 " + Id() + "'");
+}
+
 TEST_F(InteractiveObjectsOnSampleDataTest, PlayerStatesOpenAndCloseAtOnceAndPlayerNineIsClosed) {
     Second();
     EXPECT_EQ(Eval("Logic.InteractiveObjectGetPlayerState(" + Id() + ", 9)"), "2");

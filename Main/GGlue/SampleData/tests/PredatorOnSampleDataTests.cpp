@@ -227,6 +227,7 @@ TEST_F(PredatorTest, FlockingMovesThePredatorInItsOwnSectorKindAgain) {
     const int32_t own = static_cast<int32_t>(animal->GetTypeProps()->PlayerSectorType);
     // A fight leaves the predator in another sector kind: the next flocking
     // turn, and flocking enabled again, put it back in its own.
+    animal->WakeUp();
     animal->PlayerSectorType = own == EGL::PlayerSectorTypeMilitary ? EGL::PlayerSectorTypeCivil : EGL::PlayerSectorTypeMilitary;
     Turns(1);
     EXPECT_EQ(animal->PlayerSectorType, own);
