@@ -166,6 +166,7 @@ public:
 private:
     struct SPending {
         int32_t Id;
+        uint32_t Arrival;  // the position in the waiting list when it came
         THandlerType* Handler;
         bool Replacing;
     };
@@ -184,7 +185,7 @@ private:
         }
         // A replacing handler whose id is only waiting finds the one it
         // replaces when the waiting handlers are put in place.
-        m_Pending.push_back(SPending{id, handler, replacing});
+        m_Pending.push_back(SPending{id, static_cast<uint32_t>(m_Pending.size()), handler, replacing});
     }
 
     // Puts the handler over the first one of its id held in place and
@@ -203,8 +204,14 @@ private:
     // of its id (held or come before it) and deletes it.
     void Settle() const {
         if (m_Pending.empty()) return;
-        std::stable_sort(m_Pending.begin(), m_Pending.end(),
-                         [](const SPending& a, const SPending& b) { return a.Id < b.Id; });
+        // By id, and in order of arrival within an id (a sort that needs no
+        // buffer of its own; the waiting list often comes in order).
+        const auto before = [](const SPending& a, const SPending& b) {
+            return a.Id != b.Id ? a.Id < b.Id : a.Arrival < b.Arrival;
+        };
+        if (!std::is_sorted(m_Pending.begin(), m_Pending.end(), before)) {
+            std::sort(m_Pending.begin(), m_Pending.end(), before);
+        }
         std::vector<Entry> merged;
         merged.reserve(m_Entries.size() + m_Pending.size());
         auto held = m_Entries.begin();

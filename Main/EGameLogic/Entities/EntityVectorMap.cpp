@@ -1,7 +1,5 @@
 #include "EGameLogic/Entities/EntityVectorMap.h"
 
-#include <algorithm>
-
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "TwLib/Core/ClassFactory.h"
@@ -13,18 +11,14 @@ namespace EGL {
 TW_REGISTER_CLASS(EGL::CEntityVectorMap, CEntityVectorMap::kClassId);
 
 void CEntityVectorMap::AddEntity(uint32_t entityType, uint32_t entityId) {
-    std::vector<uint32_t>& list = m_Types[entityType];
-    if (std::find(list.begin(), list.end(), entityId) == list.end()) list.push_back(entityId);
+    m_Index.Insert(entityType, m_Types[entityType], entityId);
 }
 
 void CEntityVectorMap::RemoveEntity(uint32_t entityType, uint32_t entityId) {
     const auto found = m_Types.find(entityType);
     if (found == m_Types.end()) return;
     std::vector<uint32_t>& list = found->second;
-    const auto at = std::find(list.begin(), list.end(), entityId);
-    if (at == list.end()) return;
-    *at = list.back();
-    list.pop_back();
+    if (!m_Index.Erase(entityType, list, entityId)) return;
     if (list.size() > 16 && list.size() < list.capacity() / 2) list.shrink_to_fit();
 }
 
@@ -59,6 +53,7 @@ void CEntityVectorMap::Serialize(Tw::ISerializer* serializer, uint32_t /*version
     if (serializer->IsReading()) {
         // Entries are made as they are read: the counts are the file's.
         std::map<uint32_t, std::vector<uint32_t>> read;
+        CEntitySlotIndex readIndex;
         for (uint32_t i = 0; i < count; ++i) {
             const uint32_t version = serializer->BeginOfBlock("Item", 1, 1, 0);
             (void)version;
@@ -71,7 +66,7 @@ void CEntityVectorMap::Serialize(Tw::ISerializer* serializer, uint32_t /*version
                 uint32_t id = 0;
                 serializer->SerializeUInt32(id, "Item", 0);
                 // An identifier that names no live entity is dropped.
-                if (IsValidEntityId(id) && std::find(list.begin(), list.end(), id) == list.end()) list.push_back(id);
+                if (IsValidEntityId(id)) readIndex.Insert(type, list, id);
             }
             serializer->EndOfCollection();
             serializer->EndOfBlock();
@@ -79,6 +74,7 @@ void CEntityVectorMap::Serialize(Tw::ISerializer* serializer, uint32_t /*version
         }
         serializer->EndOfCollection();
         m_Types = std::move(read);
+        m_Index = std::move(readIndex);
         return;
     }
     for (auto& [type, list] : m_Types) {

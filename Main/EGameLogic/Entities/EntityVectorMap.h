@@ -9,6 +9,7 @@
 #include <map>
 #include <vector>
 
+#include "EGameLogic/Entities/EntitySlotIndex.h"
 #include "TwLib/Core/Object.h"
 
 namespace EGL {
@@ -45,6 +46,8 @@ public:
 
 private:
     std::map<uint32_t, std::vector<uint32_t>> m_Types;
+    // Where each entity is listed, keyed by type.
+    CEntitySlotIndex m_Index;
 };
 
 }  // namespace EGL

@@ -258,16 +258,11 @@ void CPlayerStatus::InitMPResources(int32_t index) {
 // --- explorers -----------------------------------------------------------------------------------
 
 void CPlayerStatus::AddExploringEntity(uint32_t entityId) {
-    if (std::find(m_ExploringEntities.begin(), m_ExploringEntities.end(), entityId) == m_ExploringEntities.end()) {
-        m_ExploringEntities.push_back(entityId);
-    }
+    m_ExplorerIndex.Insert(0, m_ExploringEntities, entityId);
 }
 
 void CPlayerStatus::RemoveExploringEntity(uint32_t entityId) {
-    const auto found = std::find(m_ExploringEntities.begin(), m_ExploringEntities.end(), entityId);
-    if (found == m_ExploringEntities.end()) return;
-    *found = m_ExploringEntities.back();
-    m_ExploringEntities.pop_back();
+    m_ExplorerIndex.Erase(0, m_ExploringEntities, entityId);
 }
 
 TW_REGISTER_CLASS(CPlayerStatus, CPlayerStatus::kClassId);

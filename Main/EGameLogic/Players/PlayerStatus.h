@@ -21,6 +21,7 @@
 #include <set>
 #include <vector>
 
+#include "EGameLogic/Entities/EntitySlotIndex.h"
 #include "EGameLogic/Players/GameStatistics.h"
 #include "EGameLogic/Players/PlayerBuffs.h"
 #include "EGameLogic/Players/PlayerDiplomacy.h"
@@ -283,6 +284,7 @@ private:
     std::unique_ptr<IRegionEntityLists> m_RegionEntityLists;
     CMilitaryPresenceGrid m_MilitaryPresenceGrid;
     std::vector<uint32_t> m_ExploringEntities;
+    CEntitySlotIndex m_ExplorerIndex;
     int32_t m_LastStrikingWorkerCountTurn = 0;
     int32_t m_GameSetupSlot = 0;
 };

@@ -17,9 +17,34 @@ uint8_t MaxUnitSizeOwnValue(uint32_t word) {
     return CGridMaxUnitSizes::kMaxUnitSize;
 }
 
-// One cell farther along a row, held at the largest unit size.
-uint8_t MaxUnitSizeFartherAlong(uint8_t distance) {
-    return static_cast<uint8_t>(std::min(distance + 1, int32_t{CGridMaxUnitSizes::kMaxUnitSize}));
+// Cells with none of these bits are neither blocking nor wadeable.
+constexpr uint32_t kCellMayLimitUnitSize =
+    CellBlocked | CellRemovable | CellDeepWater | CellFullyBlocked | CellShallowWater;
+
+// The own values of a row of cells (most cells are plainly free), and per
+// cell 0 where it is not free, else the largest unit size.
+void MaxUnitSizeOwnRow(const uint32_t* __restrict words, uint8_t* __restrict own, uint8_t* __restrict blocked,
+                       int32_t count) {
+    constexpr uint8_t kFree = CGridMaxUnitSizes::kMaxUnitSize;
+    for (int32_t x = 0; x < count; ++x) {
+        const uint32_t word = words[x];
+        own[x] = (word & kCellMayLimitUnitSize) == 0 ? kFree : MaxUnitSizeOwnValue(word);
+    }
+    for (int32_t x = 0; x < count; ++x) blocked[x] = own[x] != kFree ? 0 : kFree;
+}
+
+// Lowers each value to the ring distance through the nearby row's cell:
+// the larger of the rows between and that cell's distance along its row.
+void LowerToRowDistances(uint8_t* __restrict out, const uint8_t* __restrict nearby, uint8_t rows, int32_t count) {
+    for (int32_t x = 0; x < count; ++x) out[x] = std::min(out[x], std::max(rows, nearby[x]));
+}
+
+// A cell that is not free keeps its own value.
+void TakeOwnValues(uint8_t* __restrict out, const uint8_t* __restrict own, int32_t count) {
+    for (int32_t x = 0; x < count; ++x) {
+        const uint8_t value = own[x];
+        out[x] = value != CGridMaxUnitSizes::kMaxUnitSize ? value : out[x];
+    }
 }
 
 }  // namespace
@@ -73,41 +98,40 @@ void CGridMaxUnitSizes::RebuildFrom(const CGrid& grid) {
     // of the two offsets), whichever is less: the ring distance is the
     // least over nearby rows of the larger of the row offset and the
     // distance along that row, and the distances along the rows are found
-    // in two passes over each row.
+    // from the cells not free up to three cells to either side.  The loops
+    // work on locals only, so that they run as vector code.
+    const int32_t side = m_Side;
+    const size_t width = static_cast<size_t>(side);
     const size_t cells = static_cast<size_t>(m_CellCount);
-    std::vector<uint8_t> own(cells);
-    std::vector<uint8_t> along(cells);
-    for (int32_t y = 0; y < m_Side; ++y) {
-        const size_t row = static_cast<size_t>(y) * static_cast<size_t>(m_Side);
-        uint8_t distance = kMaxUnitSize;
-        for (int32_t x = 0; x < m_Side; ++x) {
-            own[row + x] = MaxUnitSizeOwnValue(grid.GetCell(x, y));
-            distance = own[row + x] != kMaxUnitSize ? 0 : MaxUnitSizeFartherAlong(distance);
-            along[row + x] = distance;
-        }
-        distance = kMaxUnitSize;
-        for (int32_t x = m_Side - 1; x >= 0; --x) {
-            distance = own[row + x] != kMaxUnitSize ? 0 : MaxUnitSizeFartherAlong(distance);
-            along[row + x] = std::min(along[row + x], distance);
+    const uint32_t* const words = grid.GetCells();
+    std::vector<uint8_t> ownValues(cells);
+    std::vector<uint8_t> alongValues(cells);
+    std::vector<uint8_t> blockedValues(width);
+    uint8_t* const own = ownValues.data();
+    uint8_t* const along = alongValues.data();
+    uint8_t* const blocked = blockedValues.data();
+    uint8_t* const elements = m_Elements.data();
+    for (size_t row = 0; row < cells; row += width) {
+        MaxUnitSizeOwnRow(words + row, own + row, blocked, side);
+        std::copy(blocked, blocked + width, along + row);
+        for (int32_t d = 1; d < kMaxUnitSize; ++d) {
+            const uint8_t distance = static_cast<uint8_t>(d);
+            LowerToRowDistances(along + row + d, blocked, distance, side - d);
+            LowerToRowDistances(along + row, blocked + d, distance, side - d);
         }
     }
-    for (int32_t y = 0; y < m_Side; ++y) {
-        const size_t row = static_cast<size_t>(y) * static_cast<size_t>(m_Side);
-        uint8_t* out = m_Elements.data() + row;
-        const int32_t rowEdge = std::min({y + 1, m_Side - y, int32_t{kMaxUnitSize}});
-        for (int32_t x = 0; x < m_Side; ++x) {
-            out[x] = static_cast<uint8_t>(std::min({rowEdge, x + 1, m_Side - x}));
-        }
+    for (int32_t y = 0; y < side; ++y) {
+        const size_t row = static_cast<size_t>(y) * width;
+        uint8_t* const out = elements + row;
+        const int32_t rowEdge = std::min({y + 1, side - y, int32_t{kMaxUnitSize}});
+        for (int32_t x = 0; x < side; ++x) out[x] = static_cast<uint8_t>(std::min({rowEdge, x + 1, side - x}));
         const int32_t firstRow = std::max(y - (kMaxUnitSize - 1), 0);
-        const int32_t lastRow = std::min(y + (kMaxUnitSize - 1), m_Side - 1);
+        const int32_t lastRow = std::min(y + (kMaxUnitSize - 1), side - 1);
         for (int32_t ry = firstRow; ry <= lastRow; ++ry) {
             const uint8_t rows = static_cast<uint8_t>(ry > y ? ry - y : y - ry);
-            const uint8_t* nearby = along.data() + static_cast<size_t>(ry) * static_cast<size_t>(m_Side);
-            for (int32_t x = 0; x < m_Side; ++x) out[x] = std::min(out[x], std::max(rows, nearby[x]));
+            LowerToRowDistances(out, along + static_cast<size_t>(ry) * width, rows, side);
         }
-        for (int32_t x = 0; x < m_Side; ++x) {
-            if (own[row + x] != kMaxUnitSize) out[x] = own[row + x];
-        }
+        TakeOwnValues(out, own + row, side);
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -51,6 +52,39 @@ TEST_F(PlayerStatusTest, ANewPlayerIsNeutralBothWaysWithEveryPlayer) {
     EXPECT_EQ(Status(3).GetDiplomacyData().GetDiplomacyState(2), EGL::DiplomacyStateNone);
     EXPECT_EQ(Status(3).GetDiplomacyData().GetDiplomacyState(0), EGL::DiplomacyStateNone);
     EXPECT_EQ(Status(3).GetDiplomacyData().GetDiplomacyState(9), EGL::DiplomacyStateNone);
+}
+
+// Explorers come and go in any order, thousands per player when a state is
+// loaded: each is listed once, and a leaving one's place goes to the last
+// listed.  A stale identifier may share its slot with a live one.
+TEST_F(PlayerStatusTest, ExplorersComingAndGoingInMixedOrderAreListedOnceEach) {
+    m_Manager->AddPlayer(1);
+    CPlayerStatus& status = Status(1);
+    std::vector<uint32_t> expected;
+    const auto add = [&](uint32_t id) {
+        status.AddExploringEntity(id);
+        if (std::find(expected.begin(), expected.end(), id) == expected.end()) expected.push_back(id);
+    };
+    const auto remove = [&](uint32_t id) {
+        status.RemoveExploringEntity(id);
+        const auto found = std::find(expected.begin(), expected.end(), id);
+        if (found == expected.end()) return;
+        *found = expected.back();
+        expected.pop_back();
+    };
+    constexpr uint32_t kCount = 3000;
+    const auto id = [](uint32_t slot, uint32_t counter) { return slot | counter << 16; };
+    for (uint32_t slot = 1; slot <= kCount; ++slot) add(id(slot, 1));
+    for (uint32_t slot = 1; slot <= kCount; slot += 7) add(id(slot, 1));  // listed already
+    for (uint32_t slot = 2; slot <= kCount; slot += 5) add(id(slot, 2));  // a second identifier of the slot
+    for (uint32_t slot = kCount; slot >= 3; slot -= 3) remove(id(slot, 1));
+    for (uint32_t slot = 1; slot <= kCount; slot += 4) remove(id(slot, 2));
+    remove(id(kCount + 5, 1));  // never listed
+    for (uint32_t slot = 3; slot <= kCount; slot += 6) add(id(slot, 1));
+    EXPECT_EQ(status.GetExploringEntities(), expected);
+    EXPECT_GT(expected.size(), kCount / 2);
+    for (uint32_t listed : std::vector<uint32_t>(expected.rbegin(), expected.rend())) remove(listed);
+    EXPECT_TRUE(status.GetExploringEntities().empty());
 }
 
 TEST_F(PlayerStatusTest, DiplomacyChangesOnlyTheOwnersView) {

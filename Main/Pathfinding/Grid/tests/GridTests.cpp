@@ -279,4 +279,41 @@ TEST(GridMaxUnitSizes, IncrementalUpdatesMatchAFullRebuild) {
     }
 }
 
+// The full rebuild against the cell-by-cell walk of the updates, on grids
+// whose cells carry random mixes of every bit that bears on the values
+// (bridges and frozen cells over blocks, shallow water with attribute B),
+// from nearly free to crowded, next to the edges and across row ends.
+TEST(GridMaxUnitSizes, TheFullRebuildGivesWhatEachCellsRingsGive) {
+    const uint32_t bits[] = {CellBlocked,      CellBridge,       CellRemovable,  CellDeepWater, CellFrozen,
+                             CellFullyBlocked, CellShallowWater, CellAttributeB, CellRoad,      CellOwnerMask};
+    std::mt19937 random(77);
+    for (const uint32_t oneIn : {40u, 6u, 2u}) {
+        CGrid grid(64);
+        const int32_t side = grid.GetSide();
+        for (int32_t y = 0; y < side; ++y) {
+            for (int32_t x = 0; x < side; ++x) {
+                uint32_t word = 0;
+                for (uint32_t bit : bits) {
+                    if (random() % oneIn == 0) word |= bit;
+                }
+                grid.SetCellRaw(x, y, word);
+            }
+        }
+        CGridMaxUnitSizes full;
+        full.RebuildFrom(grid);
+        CGridMaxUnitSizes walked;
+        walked.Create(side);
+        ITiling* none[4] = {};
+        for (int32_t y = 0; y < side; ++y) {
+            for (int32_t x = 0; x < side; ++x) walked.OnCellBecameFree(grid, x, y, none);
+        }
+        int32_t limited = 0;
+        for (int32_t i = 0; i < side * side; ++i) {
+            ASSERT_EQ(full.GetElements()[i], walked.GetElements()[i]) << "cell " << i << " one in " << oneIn;
+            limited += full.GetElements()[i] < CGridMaxUnitSizes::kMaxUnitSize ? 1 : 0;
+        }
+        EXPECT_GT(limited, side * 4) << oneIn;  // more than the edge rings alone
+    }
+}
+
 }  // namespace
