@@ -7,6 +7,8 @@
 #include "AI/Facts/BuildingFacts.h"
 #include "AI/Facts/FactDefinitions.h"
 #include "AI/Facts/FactKinds.h"
+#include "AI/Goals/UnitGoals.h"
+#include "AI/Military/MilitaryUnitInfo.h"
 #include "AI/Military/UnitKinds.h"
 #include "AI/Tasks/Task.h"
 #include "AI/Territory/AITerritory.h"
@@ -17,6 +19,8 @@
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/Military/MilitaryLeader.h"
+#include "EGameLogic/Military/StationaryFightBehavior.h"
 #include "EGameLogic/Settlers/Settler.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "EGameLogic/Props/EntityCategories.h"
@@ -128,6 +132,11 @@ CCore::CCore() {
     TS::CTask::SetAIPlayerLookup(&FindPlayerOfCore);
 }
 
+CMilitaryUnitManager* CCore::FindUnitManager(int32_t player) {
+    CAIPlayer* ai = m_Players.GetAIPlayer(player, false);
+    return ai != nullptr ? &ai->General.GetForces().GetUnitManager() : nullptr;
+}
+
 CCore::~CCore() {
     if (GetAIHost() == this) SetAIHost(nullptr);
 }
@@ -223,11 +232,29 @@ void CCore::OnUpgradeLevelCollapsed(uint32_t buildingId) {
     }
 }
 
-bool CCore::OnEntityAttacked(uint32_t victimId, uint32_t /*attackerId*/) {
-    // Only a soldier whose leader has a unit record can be moved out of
-    // reach; the records live with the General.
-    OwnerAI(victimId, true);
-    return false;
+bool CCore::OnEntityAttacked(uint32_t victimId, uint32_t attackerId) {
+    EGL::CEntity* victim = nullptr;
+    CAIPlayer* ai = OwnerAI(victimId, true, &victim);
+    auto* soldier = dynamic_cast<EGL::CMilitarySoldier*>(victim);
+    EGL::CEntity* attacker = EGL::CBehavior::GetEntityIfValid(attackerId);
+    if (ai == nullptr || soldier == nullptr || attacker == nullptr) return false;
+    CMilitaryUnitInfo* leader = ai->General.GetForces().GetUnitManager().GetUnit(soldier->LeaderID);
+    if (leader == nullptr) return false;
+    // A goal that does not give way keeps the battalion where it is.
+    if (CGoal* goal = leader->GetGoal()) {
+        const auto* unitGoal = dynamic_cast<const CGoalUnitBase*>(goal);
+        if (unitGoal == nullptr || !unitGoal->IsInterruptible()) return false;
+    }
+    // A battalion that can hit back stays; one that cannot steps back past
+    // the struck soldier, a quarter of the way to the attacker.
+    EGL::CStationaryFightBehavior* fight = leader->GetFightBehavior();
+    if (fight == nullptr) return false;
+    const int32_t test = fight->TestAttackFeasibility(*attacker, EGL::CStationaryFightBehavior::kKindAutomatic);
+    if (test != 0 && (test & 0x7) == 0) return false;
+    const EGL::C2DVector away = victim->Position - (attacker->Position - victim->Position) * 0.25f;
+    leader->SetGoal(std::make_unique<CGoalUnitMoveTo>(static_cast<int32_t>(ai->ControllerID),
+                                                      static_cast<uint32_t>(soldier->LeaderID), 0, away));
+    return true;
 }
 
 void CCore::OnBuildingBurning(uint32_t buildingId) {

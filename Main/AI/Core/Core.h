@@ -104,6 +104,7 @@ public:
     // --- what goals and tasks ask of the core ---------------------------------------------------
     CAIPlayer* FindAIPlayer(int32_t player) override { return m_Players.GetAIPlayer(player, false); }
     EScr::CLuaState* GetScriptState() override { return m_LuaState; }
+    CMilitaryUnitManager* FindUnitManager(int32_t player) override;
 
     // --- the area-definition registry ----------------------------------------------------------
     // A new empty area definition under the next number (30, 31, ...).

@@ -10,12 +10,15 @@
 #include "AI/Core/Core.h"
 #include "AI/Core/tests/AICoreWorld.h"
 #include "AI/Facts/FactKinds.h"
+#include "AI/Goals/UnitGoals.h"
 #include "AI/Military/MilitaryForces.h"
 #include "AI/Military/UnitKinds.h"
 #include "AI/Territory/AITerritory.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/Military/LeaderFightBehavior.h"
+#include "EGameLogic/Military/StationaryFightBehavior.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/Testing/MemoryFileSystem.h"
 #include "Script/Lua/LuaApi.h"
@@ -276,7 +279,11 @@ std::string HandWrittenSave() {
         "   <AIPlayer classname=\"EAI::CAIPlayer\">\n"
         "    <ControllerID>%P</ControllerID><Flags>%F</Flags><ExecuteTurnCounter>1</ExecuteTurnCounter>\n"
         "    <AIHomePositionEntityID>0</AIHomePositionEntityID>\n"
-        "    <CEO></CEO><Director></Director><General></General>\n"
+        "    <CEO><Tasks><Tasks></Tasks></Tasks></CEO><Director><Tasks><Tasks></Tasks></Tasks></Director>\n"
+        "    <General><Tasks><Tasks></Tasks></Tasks>\n"
+        "     <MilitaryUnitManager><UnitIDToUnitInfoMap></UnitIDToUnitInfoMap></MilitaryUnitManager>\n"
+        "     <SpawnedMilitaryQueue></SpawnedMilitaryQueue><AttackPlanStack></AttackPlanStack>\n"
+        "     <ArmyDataArray></ArmyDataArray></General>\n"
         "    <Facts><Facts>\n"
         "     <Fact><XFactID>BPMX</XFactID>\n"
         "      <Object classname=\"EAI::CFactSimpleNumericInt\">\n"
@@ -376,6 +383,11 @@ uint32_t TypeID(const char* name) {
 
 class AIGeneralTest : public AICoreTest {
 protected:
+    // Player 3 has a home, so that its AI player lives through its turns.
+    void SetUp() override {
+        AICoreTest::SetUp();
+        ASSERT_NE(Make("B_Castle", 6000.0f, 6000.0f, 3), 0u);
+    }
     uint32_t Battalion(const char* soldier, float x, float y, int32_t player) {
         const uint32_t id = Logic().CreateBattalion(TypeID(soldier), EGL::C2DVector(x, y), 0.0f, player, 6, false);
         EXPECT_NE(Entity(id), nullptr) << soldier;
@@ -413,10 +425,12 @@ TEST_F(AIGeneralTest, TheGeneralsTurnResetsTheThreatLevelAndDisbandsUnusedArmies
     EAI::CMilitaryForces& forces = ai.General.GetForces();
     const int32_t army = forces.GetFreeArmyIndex();
     ASSERT_GE(army, 4);
-    ASSERT_TRUE(forces.GetUnitManager().SetArmy(static_cast<int32_t>(leader), army));
-    ASSERT_TRUE(forces.MarkArmy(army, false));  // touched, not in use
+    ASSERT_TRUE(forces.MarkArmy(army, true));
     const int32_t kept = forces.GetFreeArmyIndex();
+    ASSERT_NE(kept, army);
     ASSERT_TRUE(forces.MarkArmy(kept, true));
+    ASSERT_TRUE(forces.GetUnitManager().SetArmy(static_cast<int32_t>(leader), army));
+    ASSERT_TRUE(forces.MarkArmy(army, false));  // touched, no longer in use
 
     Turns(8);  // the General runs once in six turns
     auto* threat = ai.GetFactAs<EAI::CFactDecisionFactor>(MakeFactCode("DFTL"));
@@ -452,4 +466,37 @@ TEST_F(AIGeneralTest, UnitRecordsAndArmiesSurviveTheSaveFile) {
         EXPECT_NE(loaded->General.GetForces().GetArmyData(army)->Flags & EAI::CArmyData::kFlagInUse, 0u) << binary;
         EXPECT_EQ(loaded->General.GetForces().GetPlayerID(), 3) << binary;
     }
+}
+
+TEST_F(AIGeneralTest, ABattalionThatCannotHitBackStepsAwayFromItsAttacker) {
+    const uint32_t leader = Battalion("U_MilitarySword", 2500.0f, 2500.0f, 3);
+    const uint32_t attacker = Battalion("U_MilitaryBow", 4500.0f, 2500.0f, 4);
+    std::vector<uint32_t> soldiers;
+    Entity(leader)->GetBehavior<EGL::CLeaderFightBehavior>()->GetSoldierIDs(soldiers);
+    ASSERT_FALSE(soldiers.empty());
+    const uint32_t soldier = soldiers.front();
+    // Without an active AI player, or for a struck leader, nothing happens.
+    EXPECT_FALSE(Core().OnEntityAttacked(soldier, attacker));
+    CAIPlayer& ai = ActivePlayer(3);
+    EXPECT_FALSE(Core().OnEntityAttacked(leader, attacker)) << "only a soldier is moved";
+
+    EAI::CMilitaryUnitInfo* record = ai.General.GetForces().GetUnitManager().GetUnit(static_cast<int32_t>(leader));
+    ASSERT_NE(record, nullptr);
+    EGL::CStationaryFightBehavior* fight = record->GetFightBehavior();
+    ASSERT_NE(fight, nullptr);
+    const int32_t test = fight->TestAttackFeasibility(*Entity(attacker), EGL::CStationaryFightBehavior::kKindAutomatic);
+    const bool canHitBack = test != 0 && (test & 0x7) == 0;
+    EXPECT_EQ(Core().OnEntityAttacked(soldier, attacker), !canHitBack);
+    if (canHitBack) {
+        EXPECT_EQ(record->GetGoal(), nullptr);
+        return;
+    }
+    auto* move = dynamic_cast<EAI::CGoalUnitMoveTo*>(record->GetGoal());
+    ASSERT_NE(move, nullptr);
+    const EGL::C2DVector victim = Entity(soldier)->Position;
+    const EGL::C2DVector expected = victim - (Entity(attacker)->Position - victim) * 0.25f;
+    EXPECT_NEAR(move->GetTargetPosition().X, expected.X, 0.01f);
+    EXPECT_NEAR(move->GetTargetPosition().Y, expected.Y, 0.01f);
+    // The unit goal now in place does not give way to a second strike.
+    EXPECT_FALSE(Core().OnEntityAttacked(soldier, attacker));
 }
