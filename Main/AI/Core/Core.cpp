@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "AI/BuildOrders/BuildOrderMaking.h"
 #include "AI/Facts/BuildingFacts.h"
@@ -21,6 +22,9 @@
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Military/MilitaryLeader.h"
 #include "EGameLogic/Military/StationaryFightBehavior.h"
+#include "EGameLogic/Military/TrapBehavior.h"
+#include "EGameLogic/Events/QueuedEvents.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/Settlers/Settler.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "EGameLogic/Props/EntityCategories.h"
@@ -54,6 +58,10 @@ constexpr uint32_t kFactThreatLevel = MakeFactCode("DFTL");
 constexpr uint32_t kFactRebuildBuildings = MakeFactCode("DEBL");
 constexpr uint32_t kFactRebuildWalls = MakeFactCode("DEWL");
 constexpr uint32_t kFactRebuildGates = MakeFactCode("DEWG");
+
+// The class of the goal a unit crewing a war machine has (built with the
+// siege goals); a guard order does not replace it.
+constexpr uint32_t kOperateCatapultGoalClassId = 0x57126FC5;
 
 CCore* g_Core = nullptr;
 
@@ -161,6 +169,11 @@ void CCore::OnEntityCreated(uint32_t entityId) {
     EGL::CEntity* entity = nullptr;
     CAIPlayer* ai = OwnerAI(entityId, false, &entity);
     if (ai == nullptr) return;
+    // An active player's traps are armed from the start.
+    if (ai->IsActive() && entity->GetBehavior<EGL::CTrapBehavior>() != nullptr) {
+        EGL::CQueuedEvent defend(EGL::CTrapBehavior::ORDER_TRAP_DEFEND);
+        entity->HandleEvent(defend);
+    }
     // Settlers go to the General's unit manager, which keeps the units of
     // created players as well: a leader whose soldiers are not known yet
     // waits in the spawned-unit queue.  Buildings count only for active
@@ -207,21 +220,38 @@ void CCore::OnEntityDestroyed(uint32_t entityId) {
     EGL::CEntity* entity = nullptr;
     CAIPlayer* ai = OwnerAI(entityId, false, &entity);
     if (ai == nullptr || dynamic_cast<EGL::CConstructionSite*>(entity) != nullptr) return;
-    // A lost unit counts against its army; its record goes.
+    std::vector<EGL::CEntity*> buildings;
     if (dynamic_cast<EGL::CSettler*>(entity) != nullptr) {
+        // A lost unit counts against its army; its record goes.  The sites
+        // a lost worker was on its way to build are lost with it.
         ai->General.GetForces().OnUnitDestroyed(static_cast<int32_t>(entityId));
+        for (const EGL::SAttachmentEntry& entry : entity->ObservedEntities.GetEntries()) {
+            if (entry.AttachmentType != EGL::ATTACHMENT_APPROACHING_WORKER_CONSTRUCTION_SITE) continue;
+            for (const EGL::SAttachmentPair& pair : entry.Pairs) {
+                EGL::CEntity* site = EGL::CBehavior::GetEntityIfValid(static_cast<uint32_t>(pair.ID));
+                if (site != nullptr && IsBuilding(*site)) buildings.push_back(site);
+            }
+        }
+    } else if (IsBuilding(*entity)) {
+        buildings.push_back(entity);
     }
-    if (!ai->IsActive() || !IsBuilding(*entity)) return;
-    if (HasCategory(*entity, kCategoryWall)) {
-        InvalidateFact(*ai, kFactDamagedSpecialStructures);
-        const bool gate = dynamic_cast<const EGL::CWallGate*>(entity) != nullptr;
-        AddRebuildOrder(*ai, gate ? kFactRebuildGates : kFactRebuildWalls,
-                        MakeBuildOrderFor(*entity, 0, entity->PlayerID, m_LuaState));
+    for (EGL::CEntity* building : buildings) {
+        if (!ai->IsActive()) break;
+        LoseBuilding(*ai, *building);
+    }
+}
+
+void CCore::LoseBuilding(CAIPlayer& ai, EGL::CEntity& building) {
+    if (HasCategory(building, kCategoryWall)) {
+        InvalidateFact(ai, kFactDamagedSpecialStructures);
+        const bool gate = dynamic_cast<const EGL::CWallGate*>(&building) != nullptr;
+        AddRebuildOrder(ai, gate ? kFactRebuildGates : kFactRebuildWalls,
+                        MakeBuildOrderFor(building, 0, building.PlayerID, m_LuaState));
         return;
     }
-    ForgetBuilding(*ai, *entity);
-    if (!HasCategory(*entity, kCategoryOutpost)) {
-        AddRebuildOrder(*ai, kFactRebuildBuildings, MakeBuildingOrder(*entity, 0, entity->PlayerID, m_LuaState));
+    ForgetBuilding(ai, building);
+    if (!HasCategory(building, kCategoryOutpost)) {
+        AddRebuildOrder(ai, kFactRebuildBuildings, MakeBuildingOrder(building, 0, building.PlayerID, m_LuaState));
     }
 }
 
@@ -269,9 +299,24 @@ void CCore::OnBuildingBurning(uint32_t buildingId) {
 
 void CCore::OnUnitAttachedToWarMachine(uint32_t /*unitId*/, int32_t player) { m_Players.GetAIPlayer(player, true); }
 
-void CCore::OnUnitReplaced(uint32_t oldUnitId, uint32_t /*newUnitId*/) { OwnerAI(oldUnitId, true); }
+void CCore::OnUnitReplaced(uint32_t oldUnitId, uint32_t newUnitId) { JoinReplacedUnit(oldUnitId, newUnitId); }
 
-void CCore::OnUnitLeftSiegeTower(uint32_t oldUnitId, uint32_t newUnitId) { OnUnitReplaced(oldUnitId, newUnitId); }
+void CCore::OnUnitLeftSiegeTower(uint32_t oldUnitId, uint32_t newUnitId) {
+    if (CMilitaryUnitInfo* unit = JoinReplacedUnit(oldUnitId, newUnitId)) unit->SetVisible(false);
+}
+
+CMilitaryUnitInfo* CCore::JoinReplacedUnit(uint32_t oldUnitId, uint32_t newUnitId) {
+    CAIPlayer* ai = OwnerAI(oldUnitId, true);
+    if (ai == nullptr) return nullptr;
+    CMilitaryForces& forces = ai->General.GetForces();
+    forces.RegisterSpawnedUnits();
+    CMilitaryUnitManager& units = forces.GetUnitManager();
+    const CMilitaryUnitInfo* old = units.GetUnit(static_cast<int32_t>(oldUnitId));
+    CMilitaryUnitInfo* replacement = units.GetUnit(static_cast<int32_t>(newUnitId));
+    if (old == nullptr || replacement == nullptr) return nullptr;
+    units.SetArmy(static_cast<int32_t>(newUnitId), old->GetArmyID());
+    return replacement;
+}
 
 void CCore::OnUnitEnteredCity(uint32_t unitId) { OwnerAI(unitId, true); }
 
@@ -296,7 +341,21 @@ void CCore::OnUnitMountingWall(uint32_t segmentId, uint32_t /*unitId*/) { OwnerA
 
 void CCore::OnUnitMountingBuilding(uint32_t buildingId, uint32_t /*unitId*/) { OwnerAI(buildingId, true); }
 
-void CCore::OnGuardStarted(int32_t /*unused*/, uint32_t guardedId, uint32_t /*guardId*/) { OwnerAI(guardedId, true); }
+void CCore::OnGuardStarted(int32_t /*unused*/, uint32_t guardedId, uint32_t guardId) {
+    CAIPlayer* ai = OwnerAI(guardedId, true);
+    if (ai == nullptr) return;
+    CMilitaryUnitManager& units = ai->General.GetForces().GetUnitManager();
+    CMilitaryUnitInfo* guard = units.GetUnit(static_cast<int32_t>(guardId));
+    if (guard == nullptr) return;
+    // A guard already guarding (or crewing a war machine) keeps its goal.
+    if (guard->HasGoalOfClass(CGoalUnitGuardEntity::kClassId) || guard->HasGoalOfClass(kOperateCatapultGoalClassId)) {
+        return;
+    }
+    guard->SetGoal(std::make_unique<CGoalUnitGuardEntity>(static_cast<int32_t>(ai->ControllerID), guardId, guardedId));
+    if (units.GetUnit(static_cast<int32_t>(guardedId)) != nullptr) {
+        units.SetArmy(static_cast<int32_t>(guardedId), guard->GetArmyID());
+    }
+}
 
 void CCore::OnMapStarted() {
     m_SharedIDs.Resolve();

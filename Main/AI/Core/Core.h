@@ -134,6 +134,11 @@ private:
     // A building that was destroyed or lost a level: its player's facts of
     // damaged and burning buildings are out of date.
     void ForgetBuilding(CAIPlayer& ai, EGL::CEntity& building);
+    // A building of an active player is lost: its facts and rebuild orders.
+    void LoseBuilding(CAIPlayer& ai, EGL::CEntity& building);
+    // The new unit joins the old unit's army; its record, or null when
+    // either unit has none.
+    CMilitaryUnitInfo* JoinReplacedUnit(uint32_t oldUnitId, uint32_t newUnitId);
 
     EScr::CLuaState* m_LuaState = nullptr;
     CAIPlayerHandler m_Players;

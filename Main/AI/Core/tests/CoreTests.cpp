@@ -19,6 +19,7 @@
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Military/LeaderFightBehavior.h"
 #include "EGameLogic/Military/StationaryFightBehavior.h"
+#include "EGameLogic/Military/TrapBehavior.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "EGameLogic/Testing/MemoryFileSystem.h"
 #include "Script/Lua/LuaApi.h"
@@ -499,4 +500,57 @@ TEST_F(AIGeneralTest, ABattalionThatCannotHitBackStepsAwayFromItsAttacker) {
     EXPECT_NEAR(move->GetTargetPosition().Y, expected.Y, 0.01f);
     // The unit goal now in place does not give way to a second strike.
     EXPECT_FALSE(Core().OnEntityAttacked(soldier, attacker));
+}
+
+TEST_F(AIGeneralTest, AnActivePlayersTrapIsArmedAndStationaryUnitsJoinArmyOne) {
+    Core().CreateAIPlayer(3);  // not active yet
+    const uint32_t idle = Make("U_MilitaryTrap", 3000.0f, 3000.0f, 3);
+    ASSERT_NE(idle, 0u);
+    auto* idleTrap = Entity(idle)->GetBehavior<EGL::CTrapBehavior>();
+    ASSERT_NE(idleTrap, nullptr);
+    // The sample trap arms itself; made to wait, only the AI arms it.
+    auto* props = const_cast<EGL::CTrapBehaviorProps*>(idleTrap->GetTrapProps());
+    ASSERT_NE(props, nullptr);
+    const bool automatic = props->DefaultModeIsAutomatic;
+    props->DefaultModeIsAutomatic = false;
+    const uint32_t waiting = Make("U_MilitaryTrap", 3200.0f, 3000.0f, 3);
+    CAIPlayer& ai = ActivePlayer(3);
+    const uint32_t armed = Make("U_MilitaryTrap", 3500.0f, 3000.0f, 3);
+    props->DefaultModeIsAutomatic = automatic;
+    ASSERT_NE(waiting, 0u);
+    ASSERT_NE(armed, 0u);
+    EXPECT_FALSE(Entity(waiting)->GetBehavior<EGL::CTrapBehavior>()->IsArmed()) << "not armed for a created player";
+    EXPECT_TRUE(Entity(armed)->GetBehavior<EGL::CTrapBehavior>()->IsArmed());
+    EAI::CMilitaryUnitInfo* record = ai.General.GetForces().GetUnitManager().GetUnit(static_cast<int32_t>(armed));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->GetArmyID(), 1);
+}
+
+TEST_F(AIGeneralTest, ReplacedUnitsAndGuardsJoinTheArmyTheyServe) {
+    const uint32_t oldUnit = Battalion("U_MilitarySword", 2500.0f, 2500.0f, 3);
+    const uint32_t newUnit = Battalion("U_MilitarySword", 2600.0f, 2500.0f, 3);
+    const uint32_t towerUnit = Battalion("U_MilitaryBow", 2700.0f, 2500.0f, 3);
+    const uint32_t guarded = Battalion("U_MilitaryBow", 3000.0f, 3000.0f, 3);
+    CAIPlayer& ai = ActivePlayer(3);
+    EAI::CMilitaryForces& forces = ai.General.GetForces();
+    EAI::CMilitaryUnitManager& units = forces.GetUnitManager();
+    const int32_t army = forces.GetFreeArmyIndex();
+    ASSERT_TRUE(forces.MarkArmy(army, true));
+    ASSERT_TRUE(units.SetArmy(static_cast<int32_t>(oldUnit), army));
+
+    Core().OnUnitReplaced(oldUnit, newUnit);
+    EXPECT_EQ(units.GetUnit(static_cast<int32_t>(newUnit))->GetArmyID(), army);
+    EXPECT_TRUE(units.GetUnit(static_cast<int32_t>(newUnit))->IsVisible());
+    Core().OnUnitLeftSiegeTower(oldUnit, towerUnit);
+    EXPECT_EQ(units.GetUnit(static_cast<int32_t>(towerUnit))->GetArmyID(), army);
+    EXPECT_FALSE(units.GetUnit(static_cast<int32_t>(towerUnit))->IsVisible()) << "hidden until it enters the city";
+
+    Core().OnGuardStarted(0, guarded, newUnit);
+    EAI::CMilitaryUnitInfo* guard = units.GetUnit(static_cast<int32_t>(newUnit));
+    ASSERT_TRUE(guard->HasGoalOfClass(EAI::CGoalUnitGuardEntity::kClassId));
+    const EAI::CGoal* goal = guard->GetGoal();
+    EXPECT_EQ(units.GetUnit(static_cast<int32_t>(guarded))->GetArmyID(), army) << "the guarded unit joins the guard's army";
+    Core().OnGuardStarted(0, guarded, newUnit);
+    EXPECT_EQ(guard->GetGoal(), goal) << "a guard already guarding keeps its goal";
+    Core().OnGuardStarted(0, guarded, guarded + 100000);  // no record: nothing
 }
