@@ -1,7 +1,13 @@
 #include "AI/Players/Sections.h"
 
+#include "AI/BuildOrders/BuildOrder.h"
+#include "AI/Facts/ClaimableTerritories.h"
 #include "AI/Facts/FactKinds.h"
+#include "AI/Goals/AIHost.h"
 #include "AI/Players/AIPlayer.h"
+#include "AI/Territory/AITerritory.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
+#include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
 
 namespace EAI {
@@ -10,8 +16,27 @@ namespace {
 
 constexpr const char* kThreatAnalysisTask = "CTaskThreatAnalysis";
 constexpr int32_t kThreatLevelWithoutAnalysis = 6;
+constexpr const char* kClaimFailedCallback = "GameCallback_AIOnClaimFailed";
+
+CFactListOfClaimableTerritories* ClaimableTerritoriesOf(const CAIPlayer& player) {
+    return player.GetFactAs<CFactListOfClaimableTerritories>(FS::MakeFactCode("CTER"));
+}
+
+int32_t PlayerNumberOf(const CAIPlayer& player) { return static_cast<int32_t>(player.ControllerID); }
 
 }  // namespace
+
+void SClaimData::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
+        using C = SClaimData;
+        Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(C, TerritoryID), "TerritoryID", 0);
+        Tw::InitMemberDescUInt32(b.Next(), TW_MEMBER_OFFSET(C, Flags), "Flags", 0);
+        Tw::InitMemberDescMemberObject<EGL::C2DVector>(b.Next(), TW_MEMBER_OFFSET(C, OutpostPosition),
+                                                       "OutpostPosition", 0);
+        Tw::InitMemberDescFloat(b.Next(), TW_MEMBER_OFFSET(C, OutpostOrientation), "OutpostOrientation", 0);
+    });
+    table.Serialize(serializer, this);
+}
 
 void CSection::ExecuteTurn(CAIPlayer& player, int32_t turn) {
     if (player.IsActive()) m_Tasks.RunTasks(turn);
@@ -30,7 +55,76 @@ void CSection::SerializeTasks(Tw::ISerializer* serializer) {
 
 void CCEO::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) { SerializeTasks(serializer); }
 
-void CDirector::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) { SerializeTasks(serializer); }
+bool CDirector::IsClaimable(const CAIPlayer& player, int32_t& territory) const {
+    CFactListOfClaimableTerritories* claimable = ClaimableTerritoriesOf(player);
+    if (claimable == nullptr) return false;
+    if (territory == 0) return claimable->GetFirstClaimable(territory, true);
+    return claimable->HasClaimable(territory);
+}
+
+bool CDirector::CanClaim(const CAIPlayer& player, SClaimData& claim) const {
+    if (!IsClaimable(player, claim.TerritoryID)) return false;
+    const EGL::CGameLogic* logic = EGL::GetGameLogic();
+    const uint32_t outpost = GetClimateZoneOutpostType();
+    if (logic == nullptr || outpost == 0) return false;
+    EGL::C2DVector position = claim.OutpostPosition;
+    float orientation = claim.OutpostOrientation;
+    const CTerritory* node = GetAITerritoryManager().GetTerritory(claim.TerritoryID);
+    const bool placed = node != nullptr && node->GetOutpostPlacement(PlayerNumberOf(player), position, orientation);
+    // The land's price is that of the territory the outpost claims, so the
+    // costs are those of the outpost where it is going to stand.
+    if (!logic->CanAffordEntityType(outpost, PlayerNumberOf(player), position, 0)) return false;
+    if (placed) {
+        claim.OutpostPosition = position;
+        claim.OutpostOrientation = orientation;
+    }
+    return true;
+}
+
+bool CDirector::Claim(const CAIPlayer& player, SClaimData& claim) {
+    if (!CanClaim(player, claim)) {
+        CallScriptIfDefined(kClaimFailedCallback, PlayerNumberOf(player), claim.TerritoryID);
+        return false;
+    }
+    m_Claims.push_back(claim);
+    return true;
+}
+
+bool CDirector::PopNextClaim(const CAIPlayer& player, SClaimData& out) {
+    CFactListOfClaimableTerritories* claimable = ClaimableTerritoriesOf(player);
+    while (!m_Claims.empty()) {
+        const SClaimData next = m_Claims.front();
+        m_Claims.pop_front();
+        // Territory 0 would ask for any reachable territory, which no queued
+        // claim means.
+        if (claimable != nullptr && next.TerritoryID != 0 && claimable->HasClaimable(next.TerritoryID)) {
+            out = next;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CDirector::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+    SerializeTasks(serializer);
+    const uint32_t count = serializer->BeginOfCollection("ClaimDataFiFo", static_cast<uint32_t>(m_Claims.size()), 0);
+    const auto entry = [serializer](SClaimData& claim) {
+        const uint32_t version = serializer->BeginOfBlock("ClaimData", 1, SClaimData::kSerializationVersion, 0);
+        claim.Serialize(serializer, version);
+        serializer->EndOfBlock();
+    };
+    if (serializer->IsReading()) {
+        m_Claims.clear();
+        for (uint32_t i = 0; i < count; ++i) {
+            SClaimData claim;
+            entry(claim);
+            m_Claims.push_back(claim);
+        }
+    } else {
+        for (SClaimData& claim : m_Claims) entry(claim);
+    }
+    serializer->EndOfCollection();
+}
 
 void CGeneral::ExecuteTurn(CAIPlayer& player, int32_t turn) {
     m_Forces.RegisterSpawnedUnits();

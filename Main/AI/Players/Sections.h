@@ -6,9 +6,11 @@
 // its own, active or not.
 
 #include <cstdint>
+#include <deque>
 
 #include "AI/Military/MilitaryForces.h"
 #include "AI/Tasks/TaskPool.h"
+#include "EGameLogic/Core/2DVector.h"
 
 namespace Tw {
 class ISerializer;
@@ -17,6 +19,19 @@ class ISerializer;
 namespace EAI {
 
 class CAIPlayer;
+
+// A request to claim a territory: which one, and where the outpost that
+// claims it is to stand.
+struct SClaimData {
+    int32_t TerritoryID = 0;
+    EGL::C2DVector OutpostPosition;
+    float OutpostOrientation = 0.0f;
+    uint32_t Flags = 0;
+
+    // "TerritoryID", "Flags", "OutpostPosition", "OutpostOrientation".
+    void Serialize(Tw::ISerializer* serializer, uint32_t version);
+    static constexpr uint32_t kSerializationVersion = 1;
+};
 
 class CSection {
 public:
@@ -45,10 +60,34 @@ public:
     uint32_t GetSerializationVersion() const { return 1; }
 };
 
+// The Director keeps the player's claim requests, first in, first out; the
+// claim task takes them from the front.
 class CDirector : public CSection {
 public:
+    // Whether the territory is in the player's claimable-territory list.
+    // Territory 0 stands for the best listed territory the player's knight
+    // can reach, which is written back.
+    bool IsClaimable(const CAIPlayer& player, int32_t& territory) const;
+    // The territory is claimable and the player can pay for the outpost of
+    // the map's climate zone where it would stand; the claim then gets the
+    // outpost placement the AI knows for the territory (it keeps its own
+    // when there is none).
+    bool CanClaim(const CAIPlayer& player, SClaimData& claim) const;
+    // Queues the claim when it can be made; otherwise the script hears
+    // "GameCallback_AIOnClaimFailed" (player, territory).
+    bool Claim(const CAIPlayer& player, SClaimData& claim);
+    // The first queued claim whose territory is still claimable; the claims
+    // before it are dropped.  False when the queue runs empty.
+    bool PopNextClaim(const CAIPlayer& player, SClaimData& out);
+
+    const std::deque<SClaimData>& GetClaims() const { return m_Claims; }
+
+    // The tasks, then "ClaimDataFiFo".
     void Serialize(Tw::ISerializer* serializer, uint32_t version);
     uint32_t GetSerializationVersion() const { return 2; }
+
+private:
+    std::deque<SClaimData> m_Claims;
 };
 
 class CGeneral : public CSection {

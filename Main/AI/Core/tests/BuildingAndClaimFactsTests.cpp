@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "AI/Core/Core.h"
+#include "AI/BuildOrders/BuildOrder.h"
 #include "AI/Core/tests/AICoreWorld.h"
 #include "AI/Facts/BuildingFacts.h"
 #include "AI/Facts/ClaimableTerritories.h"
 #include "AI/Players/AIPlayer.h"
+#include "AI/Tasks/tests/SaveRoundTrip.h"
 #include "AI/Territory/AITerritory.h"
 #include "EGameLogic/Buildings/Building.h"
+#include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Players/DiplomacyState.h"
 #include "EGameLogic/Players/PlayerManager.h"
@@ -23,6 +26,8 @@
 #include "EGameLogic/Walls/WallGatePlan.h"
 #include "EGameLogic/Walls/WallManager.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
+#include "Script/Lua/LuaApi.h"
+#include "Script/Lua/LuaState.h"
 #include "TwLib/IDManager/IDManager.h"
 
 namespace EAI::Testing {
@@ -248,6 +253,195 @@ TEST_F(CoreFeedsBuildingFactsTest, ADestroyedGateQueuesAFreeRebuildAndABuildingN
     ASSERT_NE(order, nullptr);
     EXPECT_EQ(order->BuildPhase, 0u);
     EXPECT_EQ(order->m_Plan.GateType, plan.GateType);
+}
+
+// The Director's claim queue: the castle keeps the player's gold, the
+// storehouse the other goods; an outpost costs 10 wood and 5 stone besides
+// the price of the land it claims.
+class DirectorClaimTest : public ClaimableTerritoriesTest {
+protected:
+    void SetUp() override {
+        ClaimableTerritoriesTest::SetUp();
+        m_Castle = Make("B_Castle", 1500, 1500, 1);
+        ASSERT_NE(m_Castle, 0u);
+        m_Keep = Make("B_StoreHouse", 1500, 3000, 1);
+        ASSERT_NE(m_Keep, 0u);
+        ASSERT_NE(GetClimateZoneOutpostType(), 0u);
+        EGL::CTerritoryManager& territories = *Logic().GetTerritories();
+        territories.SetTerritoryPriceCategory(static_cast<uint32_t>(m_Own), 0);
+        territories.SetTerritoryPriceCategory(static_cast<uint32_t>(m_Near), 4);
+        m_OwnPrice = territories.GetTerritoryPrice(static_cast<uint32_t>(m_Own));
+        m_NearPrice = territories.GetTerritoryPrice(static_cast<uint32_t>(m_Near));
+        ASSERT_LT(m_OwnPrice, m_NearPrice);
+    }
+    void Give(const char* good, uint32_t amount) {
+        const uint32_t id = GoodID(good);
+        EGL::CStockBehavior* stock = EGL::GetOutStockBehavior(*Entity(id == GoodID("G_Gold") ? m_Castle : m_Keep));
+        ASSERT_NE(stock, nullptr);
+        ASSERT_TRUE(stock->AddGood(EGL::CGoodAmount(id, amount), true, true, false));
+    }
+    static SClaimData ClaimOf(int32_t territory) {
+        SClaimData claim;
+        claim.TerritoryID = territory;
+        return claim;
+    }
+
+    uint32_t m_Castle = 0;
+    uint32_t m_Keep = 0;
+    uint32_t m_OwnPrice = 0;
+    uint32_t m_NearPrice = 0;
+};
+
+TEST_F(DirectorClaimTest, CanClaimNeedsAListedTerritoryAndThePriceOfTheLandTheOutpostClaims) {
+    CTerritory& near = Claimable(m_Near, {4400, 2000}, {"G_Stone"});
+    near.PlayerOutpostPos[1] = COutpostInformation{{4500, 2100}, 1.5f, 1};
+    near.PlayerOutpostPos[2] = COutpostInformation{{5000, 3000}, 0.5f, 2};
+    CDirector& director = m_AI->Director;
+
+    SClaimData claim = ClaimOf(m_Near);
+    EXPECT_FALSE(director.CanClaim(*m_AI, claim)) << "nothing to pay with";
+    Give("G_Wood", 10);
+    Give("G_Stone", 5);
+    Give("G_Gold", m_OwnPrice);
+    // The claim made by a script stands at the origin, in the player's
+    // cheap land; the outpost is going to stand in the dear one.
+    EXPECT_FALSE(director.CanClaim(*m_AI, claim)) << "the price of the claimed land is missing";
+    EXPECT_EQ(claim.OutpostPosition, EGL::C2DVector());
+    Give("G_Gold", m_NearPrice - m_OwnPrice);
+    ASSERT_TRUE(director.CanClaim(*m_AI, claim));
+    EXPECT_EQ(claim.TerritoryID, m_Near);
+    EXPECT_EQ(claim.OutpostPosition, EGL::C2DVector(4500, 2100)) << "the player's own placement first";
+    EXPECT_FLOAT_EQ(claim.OutpostOrientation, 1.5f);
+
+    // Without a placement of its own the player gets the territory's; with
+    // none found at all the claim keeps what it has and still succeeds.
+    near.PlayerOutpostPos.erase(1);
+    claim = ClaimOf(m_Near);
+    ASSERT_TRUE(director.CanClaim(*m_AI, claim));
+    EXPECT_EQ(claim.OutpostPosition, EGL::C2DVector(4400, 2000));
+    near.HasFoundValidOutpost = false;
+    claim = ClaimOf(m_Near);
+    claim.OutpostPosition = {4300, 1000};
+    claim.OutpostOrientation = 0.25f;
+    EXPECT_TRUE(director.CanClaim(*m_AI, claim));
+    EXPECT_EQ(claim.OutpostPosition, EGL::C2DVector(4300, 1000));
+    EXPECT_FLOAT_EQ(claim.OutpostOrientation, 0.25f);
+
+    for (const int32_t unlisted : {m_Far, m_Foreign, m_Own, 300}) {
+        claim = ClaimOf(unlisted);
+        EXPECT_FALSE(director.CanClaim(*m_AI, claim)) << unlisted;
+    }
+}
+
+TEST_F(DirectorClaimTest, TerritoryZeroTakesTheFirstReachableOne) {
+    Claimable(m_Near, {4400, 2000}, {"G_Stone"});
+    Give("G_Wood", 10);
+    Give("G_Stone", 5);
+    Give("G_Gold", m_NearPrice);
+    CDirector& director = m_AI->Director;
+    int32_t territory = 0;
+    EXPECT_FALSE(director.IsClaimable(*m_AI, territory)) << "no knight to reach it";
+    EXPECT_EQ(territory, 0);
+    const uint32_t knight = Make("H_Knight_Wisdom", 3500, 2000, 1);
+    ASSERT_NE(knight, 0u);
+    auto* players = dynamic_cast<EGL::CPlayerManager*>(Logic().GetPlayerManager());
+    ASSERT_NE(players, nullptr);
+    players->GetPlayerStatus(1)->SetPrimaryKnightID(static_cast<int32_t>(knight));
+    ASSERT_TRUE(director.IsClaimable(*m_AI, territory));
+    EXPECT_EQ(territory, m_Near);
+    SClaimData claim = ClaimOf(0);
+    ASSERT_TRUE(director.Claim(*m_AI, claim));
+    EXPECT_EQ(claim.TerritoryID, m_Near);
+    ASSERT_EQ(director.GetClaims().size(), 1u);
+    EXPECT_EQ(director.GetClaims().front().TerritoryID, m_Near);
+    EXPECT_EQ(director.GetClaims().front().OutpostPosition, EGL::C2DVector(4400, 2000));
+}
+
+TEST_F(DirectorClaimTest, AFailedClaimTellsTheScriptAndTheQueueSkipsLandNoLongerClaimable) {
+    EScr::CLuaState* lua = EScr::CreateLuaState(nullptr, 0);
+    ASSERT_TRUE(lua->RunString("Failed = '' function GameCallback_AIOnClaimFailed(p, t) "
+                               "Failed = Failed .. p .. ':' .. t .. ' ' end"));
+    Core().SetLuaState(lua);
+    const auto failed = [lua] {
+        lua_State* L = lua->GetLua();
+        lua_getglobal(L, "Failed");
+        std::string text = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return text;
+    };
+    // A second free territory north of the first, also next to the
+    // player's land.
+    const int32_t north = MakeTerritory(0, 30, 59, 40, 49);
+    GetAITerritoryManager().Clear();
+    GetAITerritoryManager().BuildTerritoryMap(*Logic().GetTerritories());
+    Claimable(m_Near, {4400, 2000}, {"G_Stone"});
+    Claimable(north, {4400, 4300}, {"G_Stone"});
+    m_Fact->Invalidate();
+    ASSERT_TRUE(m_Fact->HasClaimable(north));
+    CDirector& director = m_AI->Director;
+
+    SClaimData claim = ClaimOf(m_Near);
+    EXPECT_FALSE(director.Claim(*m_AI, claim)) << "nothing to pay with";
+    claim = ClaimOf(m_Far);
+    EXPECT_FALSE(director.Claim(*m_AI, claim));
+    EXPECT_EQ(failed(), "1:" + std::to_string(m_Near) + " 1:" + std::to_string(m_Far) + " ");
+    EXPECT_TRUE(director.GetClaims().empty());
+
+    Give("G_Wood", 100);
+    Give("G_Stone", 50);
+    Give("G_Gold", 10000);
+    for (const int32_t territory : {m_Near, north, m_Near}) {
+        claim = ClaimOf(territory);
+        ASSERT_TRUE(director.Claim(*m_AI, claim)) << territory;
+    }
+    EXPECT_EQ(failed(), "1:" + std::to_string(m_Near) + " 1:" + std::to_string(m_Far) + " ");
+
+    // The first territory goes to player 2: both its claims are dropped as
+    // the queue reaches them.
+    Logic().GetTerritories()->SetTerritoryOwnerAndAcquirer(static_cast<uint32_t>(m_Near), 2, 0);
+    Core().OnTerritoryOwnershipChanged(m_Near, 2);
+    SClaimData next;
+    ASSERT_TRUE(director.PopNextClaim(*m_AI, next));
+    EXPECT_EQ(next.TerritoryID, north);
+    EXPECT_EQ(next.OutpostPosition, EGL::C2DVector(4400, 4300));
+    EXPECT_EQ(director.GetClaims().size(), 1u);
+    next = SClaimData{};
+    EXPECT_FALSE(director.PopNextClaim(*m_AI, next));
+    EXPECT_EQ(next.TerritoryID, 0) << "nothing handed out";
+    EXPECT_TRUE(director.GetClaims().empty());
+    Core().SetLuaState(nullptr);
+    EScr::CloseLuaState(lua);
+}
+
+TEST_F(DirectorClaimTest, TheQueueIsSavedInOrder) {
+    CDirector& director = m_AI->Director;
+    Claimable(m_Near, {4400, 2000}, {"G_Stone"});
+    Give("G_Wood", 100);
+    Give("G_Stone", 50);
+    Give("G_Gold", 10000);
+    SClaimData first = ClaimOf(m_Near);
+    first.Flags = 0x2;
+    ASSERT_TRUE(director.Claim(*m_AI, first));
+    SClaimData second = ClaimOf(m_Near);
+    second.Flags = 0x80000001u;
+    // The same territory twice is two requests.
+    ASSERT_TRUE(director.Claim(*m_AI, second));
+    // One Director reads every form: each read replaces what it held.
+    CDirector read;
+    for (const uint32_t mode : kAllModes) {
+        SCOPED_TRACE(mode);
+        auto stream = WritePart(mode, [&](Tw::ISerializer& s) { director.Serialize(&s, 2); });
+        ReadPart(*stream, [&](Tw::ISerializer& s) { read.Serialize(&s, 2); });
+        ASSERT_EQ(read.GetClaims().size(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            const SClaimData& a = director.GetClaims()[i];
+            const SClaimData& b = read.GetClaims()[i];
+            EXPECT_EQ(b.TerritoryID, a.TerritoryID);
+            EXPECT_EQ(b.Flags, a.Flags);
+            EXPECT_EQ(b.OutpostPosition, a.OutpostPosition);
+            EXPECT_FLOAT_EQ(b.OutpostOrientation, a.OutpostOrientation);
+        }
+    }
 }
 
 }  // namespace
