@@ -1,7 +1,11 @@
 #include "AI/Players/AIPlayer.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "AI/BuildOrders/BuildOrderMaking.h"
+#include "AI/Core/Core.h"
+#include "AI/Facts/BuildingFacts.h"
 #include "AI/Facts/FactDefinitions.h"
 #include "AI/Facts/FactKinds.h"
 #include "AI/Military/UnitKinds.h"
@@ -10,9 +14,15 @@
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Military/AmmunitionFillerBehavior.h"
+#include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/Props/GoodAmounts.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
+#include "EGameLogic/Territory/TerritoryManager.h"
+#include "EGameLogic/Walls/WallEntities.h"
+#include "EGameLogic/Walls/WallGate.h"
+#include "Script/Lua/LuaState.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Reflection/MemberTable.h"
@@ -29,6 +39,70 @@ namespace {
 uint32_t PlayerIDByName(uint32_t managerKey, const char* name) {
     Tw::CIDManager* ids = Tw::GetIDManagerByKey(managerKey);
     return ids != nullptr ? ids->GetIDByName(name) : 0;
+}
+
+// Category numbers of the logic's built-in categories.
+constexpr uint32_t kPlacedCategoryWall = 10;
+constexpr uint32_t kPlacedCategoryFence = 25;
+
+constexpr const char* kWallBuildingOrderCallback = "GameCallback_AIWallBuildingOrder";
+// An area defender guards its area definition entity this far around it.
+constexpr float kAreaDefenderRadiusInSquares = 1200.0f;
+// Area defenders: protect the area (bits 2 and 8), bit 1 with spots.
+constexpr uint32_t kAreaDefenderPlanFlags = 0x104;
+constexpr uint32_t kAreaDefenderPlanHasSpots = 0x2;
+constexpr int32_t kAreaDefenderTargets = 4095;
+
+// Every live entity of the player, in slot order.
+template <class F>
+void ForEachEntityOfPlayer(int32_t player, F&& visit) {
+    const EGL::CEntityManager* entities = EGL::GetEntityManager();
+    if (entities == nullptr) return;
+    for (int32_t slot = 0; slot <= entities->GetHighestUsedSlot(); ++slot) {
+        EGL::CEntity* entity = entities->GetSlot(slot).Item;
+        if (entity != nullptr && entity->PlayerID == player && !entity->IsRemoved()) visit(*entity);
+    }
+}
+
+// The logic territory of the square under a world position; none off the map.
+uint32_t LogicTerritoryAt(const EGL::C2DVector& position) {
+    const EGL::CGameLogic* logic = EGL::GetGameLogic();
+    const EGL::CTerritoryManager* territories = logic != nullptr ? logic->GetTerritories() : nullptr;
+    const float column = std::floor(position.X / CAreaDefinition::kWorldUnitsPerSquare);
+    const float row = std::floor(position.Y / CAreaDefinition::kWorldUnitsPerSquare);
+    if (territories == nullptr || !(std::fabs(column) <= 1.0e6f) || !(std::fabs(row) <= 1.0e6f)) {
+        return EGL::ITerritoryForEntities::kNoTerritoryID;
+    }
+    return territories->GetTerritoryIDAt(static_cast<int32_t>(column), static_cast<int32_t>(row));
+}
+
+int32_t LogicTerritoryOwner(uint32_t territory) {
+    const EGL::CGameLogic* logic = EGL::GetGameLogic();
+    const EGL::CTerritoryManager* territories = logic != nullptr ? logic->GetTerritories() : nullptr;
+    return territories != nullptr ? territories->GetTerritoryPlayerID(territory) : 0;
+}
+
+// The build phase of a pre-placed building of the player; 0 when it stays
+// on the map.  wallPhase is the map script's phase for walls (0: none).
+uint32_t PlacedBuildingPhase(const EGL::CEntity& building, int32_t player, int32_t wallPhase, uint32_t homeTerritory) {
+    const uint32_t territory = LogicTerritoryAt(building.GetPosition());
+    const bool ownLand = LogicTerritoryOwner(territory) == player;
+    const EGL::CEntityProps* props = building.GetTypeProps();
+    if (props != nullptr && props->HasCategory(kPlacedCategoryWall)) {
+        // Gates come first, the segments between them one phase later;
+        // other wall parts are not rebuilt.
+        const bool gate = dynamic_cast<const EGL::CWallGate*>(&building) != nullptr;
+        if (!gate && dynamic_cast<const EGL::CWallSegment*>(&building) == nullptr) return 0;
+        const uint32_t offset = gate ? 0 : 1;
+        if (wallPhase > 0) return static_cast<uint32_t>(wallPhase) + offset;
+        return ownLand ? 0 : 1 + offset;
+    }
+    if (ownLand || territory == homeTerritory) {
+        // A negative order from the map counts as none.
+        const auto* placed = dynamic_cast<const EGL::CBuilding*>(&building);
+        return placed != nullptr && placed->AIBuildingOrder > 0 ? static_cast<uint32_t>(placed->AIBuildingOrder) : 0;
+    }
+    return 1;
 }
 
 }  // namespace
@@ -66,16 +140,11 @@ void CAIPlayer::Setup(int32_t player) {
 }
 
 void CAIPlayer::RegisterExistingUnits() {
-    const EGL::CEntityManager* entities = EGL::GetEntityManager();
-    if (entities == nullptr) return;
-    const auto player = static_cast<int32_t>(ControllerID);
     CMilitaryForces& forces = General.GetForces();
-    for (int32_t slot = 0; slot <= entities->GetHighestUsedSlot(); ++slot) {
-        const EGL::CEntity* entity = entities->GetSlot(slot).Item;
-        if (entity == nullptr || entity->PlayerID != player || entity->IsRemoved()) continue;
-        const uint32_t kind = ClassifyUnit(entity->GetID(), kAllMilitaryKinds);
-        if (kind != 0) forces.RegisterUnit(static_cast<int32_t>(entity->GetID()), kind, false);
-    }
+    ForEachEntityOfPlayer(static_cast<int32_t>(ControllerID), [&forces](const EGL::CEntity& entity) {
+        const uint32_t kind = ClassifyUnit(entity.GetID(), kAllMilitaryKinds);
+        if (kind != 0) forces.RegisterUnit(static_cast<int32_t>(entity.GetID()), kind, false);
+    });
 }
 
 void CAIPlayer::FindHomeEntity() {
@@ -176,12 +245,131 @@ void CAIPlayer::RegisterBuilding(uint32_t entityId) {
 }
 
 void CAIPlayer::RegisterAllBuildings() {
-    const EGL::CEntityManager* entities = EGL::GetEntityManager();
-    if (entities == nullptr) return;
-    for (int32_t slot = 0; slot <= entities->GetHighestUsedSlot(); ++slot) {
-        const EGL::CEntity* entity = entities->GetSlot(slot).Item;
-        if (entity == nullptr || entity->PlayerID != static_cast<int32_t>(ControllerID)) continue;
-        RegisterBuilding(entity->GetID());
+    ForEachEntityOfPlayer(static_cast<int32_t>(ControllerID),
+                          [this](const EGL::CEntity& entity) { RegisterBuilding(entity.GetID()); });
+}
+
+bool CAIPlayer::Activate() {
+    if (IsActive()) return false;
+    Flags |= FlagActive;
+    InitFacts();
+    ConvertPlacedBuildingsToBuildOrders();
+    CreateAreaDefenders();
+    // The sections' tasks come with the task kinds; the pools stay empty.
+    return true;
+}
+
+void CAIPlayer::InitFacts() {
+    const auto player = static_cast<int32_t>(ControllerID);
+    FS::AddDefinedFacts(Facts, 2);
+    FS::AddDefinedFacts(DecisionFactors, 3);
+    Facts.SetPlayer(player);
+    if (FS::CFact* claimable = GetFact(MakeFactCode("CTER"))) claimable->Evaluate();
+
+    static const struct {
+        uint32_t Code;
+        int32_t Value;
+    } kIntDefaults[] = {
+        {MakeFactCode("FMSM"), 99}, {MakeFactCode("FMBM"), 99}, {MakeFactCode("FMCA"), 4}, {MakeFactCode("FMRA"), 1},
+        {MakeFactCode("FMST"), 1},  {MakeFactCode("FMBA"), 99}, {MakeFactCode("FMTR"), 99}, {MakeFactCode("FMAC"), 99},
+        {MakeFactCode("FISM"), 0},  {MakeFactCode("FIBM"), 0},  {MakeFactCode("FICA"), 1},  {MakeFactCode("FIRA"), 1},
+        {MakeFactCode("FIST"), 1},  {MakeFactCode("FIBA"), 0},  {MakeFactCode("FITR"), 0},  {MakeFactCode("FIAC"), 0},
+        {MakeFactCode("FMDB"), 0},  {MakeFactCode("FMDS"), 0},  {MakeFactCode("FCOP"), 1},  {MakeFactCode("FMOP"), 0},
+        {MakeFactCode("FDAS"), 0},  {MakeFactCode("FDAB"), 0}};
+    static const struct {
+        uint32_t Code;
+        float Value;
+    } kFloatDefaults[] = {{MakeFactCode("FEAR"), 1.2f}, {MakeFactCode("FTIA"), 0.0f}};
+    // The build-phase limit and the rebuilding switch are added to what the
+    // created player holds.
+    if (auto* phases = GetFactAs<CFactSimpleNumericInt>(MakeFactCode("BPMX"))) phases->AddValue(0x7FFFFFFF);
+    if (auto* rebuild = GetFactAs<CFactSimpleNumericInt>(MakeFactCode("BARB"))) rebuild->AddValue(1);
+    if (auto* military = GetFactAs<CFactDecisionFactor>(MakeFactCode("DFMI"))) military->SetValue(6);
+    for (const auto& entry : kIntDefaults) {
+        if (auto* fact = GetFactAs<CFactSimpleNumericInt>(entry.Code)) fact->SetValue(entry.Value);
+    }
+    for (const auto& entry : kFloatDefaults) {
+        if (auto* fact = GetFactAs<CFactSimpleNumericFloat>(entry.Code)) fact->SetValue(entry.Value);
+    }
+    m_GoodFacts.clear();
+    m_GoodFactsBuilt = false;
+    RegisterAllBuildings();
+}
+
+void CAIPlayer::ConvertPlacedBuildingsToBuildOrders() {
+    const auto player = static_cast<int32_t>(ControllerID);
+    CCore* core = GetAICore();
+    EScr::CLuaState* script = core != nullptr ? core->GetLuaState() : nullptr;
+    int32_t wallPhase = 0;
+    if (script != nullptr && script->IsGlobalFunction(kWallBuildingOrderCallback)) {
+        wallPhase = script->CallGlobalFuncIntPassingInt(kWallBuildingOrderCallback, player);
+    }
+    const uint32_t homeTerritory = LogicTerritoryAt(GetHomePosition());
+
+    struct SPlaced {
+        uint32_t Phase;
+        uint32_t ID;
+    };
+    std::vector<SPlaced> placed;
+    ForEachEntityOfPlayer(player, [&](const EGL::CEntity& entity) {
+        if (dynamic_cast<const EGL::CBuilding*>(&entity) == nullptr) return;
+        const EGL::CEntityProps* props = entity.GetTypeProps();
+        if (props != nullptr && props->HasCategory(kPlacedCategoryFence)) return;
+        const uint32_t phase = PlacedBuildingPhase(entity, player, wallPhase, homeTerritory);
+        if (phase != 0) placed.push_back(SPlaced{phase, entity.GetID()});
+    });
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const SPlaced& a, const SPlaced& b) { return a.Phase < b.Phase; });
+
+    auto* orders = GetFactAs<CFactListOfOwnDestroyedBuildings>(MakeFactCode("BLDP"));
+    for (const SPlaced& entry : placed) {
+        EGL::CEntity* building = EGL::CBehavior::GetEntityIfValid(entry.ID);
+        if (building == nullptr) continue;
+        std::unique_ptr<CBuildOrder> order = MakeBuildOrderFor(*building, entry.Phase, player, script);
+        if (orders != nullptr && order != nullptr) orders->AddOrder(std::move(order));
+        building->Delete(false);
+    }
+}
+
+void CAIPlayer::CreateAreaDefenders() {
+    const auto player = static_cast<int32_t>(ControllerID);
+    CCore* core = GetAICore();
+    EGL::CGameLogic* logic = EGL::GetGameLogic();
+    const uint32_t areaType = PlayerIDByName(EGL::kEntityTypesIDManagerKey, "S_AIAreaDefinition");
+    if (core == nullptr || logic == nullptr || areaType == 0) return;
+    const uint32_t defenderTypes[] = {PlayerIDByName(EGL::kEntityTypesIDManagerKey, "U_MilitaryBow"),
+                                      PlayerIDByName(EGL::kEntityTypesIDManagerKey, "U_MilitarySword")};
+    std::vector<uint32_t> areas;
+    ForEachEntityOfPlayer(player, [&](const EGL::CEntity& entity) {
+        if (entity.EntityType == areaType) areas.push_back(entity.GetID());
+    });
+
+    CMilitaryForces& forces = General.GetForces();
+    for (uint32_t area : areas) {
+        const EGL::CEntity* marker = EGL::CBehavior::GetEntityIfValid(area);
+        if (marker == nullptr) continue;
+        const uint32_t definition = core->CreateAreaDefinition();
+        core->AddEntityToAreaDefinition(definition, static_cast<int32_t>(area), kAreaDefenderRadiusInSquares);
+        const int32_t army = forces.GetFreeArmyIndex();
+        const EGL::C2DVector at = marker->GetPosition();
+        std::vector<uint32_t> leaders;
+        for (uint32_t type : defenderTypes) {
+            if (type == 0) continue;
+            const uint32_t leader = logic->CreateBattalion(type, at, 0.0f, player, -1, false);
+            if (leader != 0) leaders.push_back(leader);
+        }
+        forces.RegisterSpawnedUnits();
+        SAttackPlan plan;
+        plan.AD = core->TakeAreaDefinition(definition);
+        // No free army: the battalions stay free units and no plan names an
+        // army that does not exist.
+        if (army < 0) continue;
+        for (uint32_t leader : leaders) forces.GetUnitManager().SetArmy(static_cast<int32_t>(leader), army);
+        plan.ArmyID = army;
+        plan.AttackTimer = -1;
+        plan.PreferedTargets = kAreaDefenderTargets;
+        plan.Flags = kAreaDefenderPlanFlags | (plan.AD.IsEmpty() ? 0u : kAreaDefenderPlanHasSpots);
+        forces.PushAttackPlan(plan, true);
     }
 }
 
@@ -227,6 +415,13 @@ CAIPlayer* CAIPlayerHandler::GetAIPlayer(int32_t player, bool activeOnly) const 
     CAIPlayer* ai = m_Players[size_t(player)];
     if (ai == nullptr || (activeOnly && !ai->IsActive())) return nullptr;
     return ai;
+}
+
+bool CAIPlayerHandler::ActivateAIPlayer(int32_t player) {
+    CAIPlayer* ai = GetAIPlayer(player, false);
+    if (ai == nullptr || !ai->Activate()) return false;
+    Regroup();
+    return true;
 }
 
 bool CAIPlayerHandler::IsAIPlayerAlive(int32_t player) const {

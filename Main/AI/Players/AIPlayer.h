@@ -76,6 +76,22 @@ public:
     // Every building of the player, as after a load.
     void RegisterAllBuildings();
 
+    // Makes the player play: its default facts, the map maker's buildings
+    // turned into build orders, the defenders of its area definitions.
+    // False (and nothing changes) when it is active already.
+    bool Activate();
+    // The group-2 and group-3 facts with their activation defaults; the
+    // claimable territories are evaluated once; every building registered.
+    void InitFacts();
+    // Each pre-placed building that the AI should own through an order goes
+    // to fact BLDP in phase order (ties in entity order) and leaves the map.
+    void ConvertPlacedBuildingsToBuildOrders();
+    // For every "S_AIAreaDefinition" of the player: a bow and a sword
+    // battalion in a free army, and a plan that keeps that army protecting
+    // the area.  Without a free army the battalions stay in army 0 and no
+    // plan is made.
+    void CreateAreaDefenders();
+
 private:
     // Good to its fact; built on first use, not saved.
     std::map<uint32_t, CFactGood*> m_GoodFacts;
@@ -99,6 +115,9 @@ public:
     // inactive player.
     virtual CAIPlayer* GetAIPlayer(int32_t player, bool activeOnly) const;
     virtual bool IsAIPlayerAlive(int32_t player) const;
+    // Activates the slot's player and regroups; false for an empty slot or
+    // a player that is active already.
+    bool ActivateAIPlayer(int32_t player);
 
     // Every filled slot's facts.
     void UpdateFacts(int32_t turn);
