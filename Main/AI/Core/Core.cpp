@@ -131,13 +131,10 @@ void SSharedIDs::Resolve() {
 
 // --- the core ---------------------------------------------------------------------------------
 
-static CAIPlayer* FindPlayerOfCore(int32_t player) { return g_Core != nullptr ? g_Core->FindAIPlayer(player) : nullptr; }
-
 CCore::CCore() {
     FS::BuildFactDefinitions();
     FS::AddDefinedFacts(m_Facts, 0);
     SetAIHost(this);
-    TS::CTask::SetAIPlayerLookup(&FindPlayerOfCore);
 }
 
 CMilitaryUnitManager* CCore::FindUnitManager(int32_t player) {

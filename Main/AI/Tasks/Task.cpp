@@ -1,13 +1,12 @@
 #include "AI/Tasks/Task.h"
 
+#include "AI/Goals/AIHost.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
 
 namespace EAI::TS {
 
 namespace {
-
-CTask::AIPlayerLookup g_TaskAIPlayerLookup = nullptr;
 
 Tw::CMemberTable& TaskBaseMembers() {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
@@ -19,8 +18,6 @@ Tw::CMemberTable& TaskBaseMembers() {
 }
 
 }  // namespace
-
-void CTask::SetAIPlayerLookup(AIPlayerLookup lookup) { g_TaskAIPlayerLookup = lookup; }
 
 void CTask::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     TaskBaseMembers().Serialize(serializer, this);
@@ -39,7 +36,9 @@ bool CTask::IsTimeToRun(int32_t interval, bool commit) {
 }
 
 CAIPlayer* CTask::GetAIPlayer() {
-    if (m_AIPlayer == nullptr && g_TaskAIPlayerLookup != nullptr) m_AIPlayer = g_TaskAIPlayerLookup(PlayerID);
+    if (m_AIPlayer == nullptr) {
+        if (IAIHost* host = GetAIHost()) m_AIPlayer = host->FindAIPlayer(PlayerID);
+    }
     return m_AIPlayer;
 }
 

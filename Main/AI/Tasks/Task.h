@@ -26,10 +26,6 @@ public:
     // (mode 0 keeps it, 1 halves it, 2 quarters it, 3 divides it by 8).
     static constexpr uint32_t kRateModeMask = 0x3u;
 
-    // How a task finds its AI player: installed by the AI core, which owns
-    // the players.  Answers null for a player without AI.
-    using AIPlayerLookup = CAIPlayer* (*)(int32_t player);
-    static void SetAIPlayerLookup(AIPlayerLookup lookup);
 
     CTask() = default;
     explicit CTask(int32_t player, uint32_t rateMode = 0)

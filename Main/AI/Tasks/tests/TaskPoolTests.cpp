@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "AI/Goals/AIHost.h"
 #include "AI/Tasks/TaskPool.h"
 #include "AI/Tasks/tests/SaveRoundTrip.h"
 #include "TwLib/Core/ClassFactory.h"
@@ -105,20 +106,24 @@ TEST(TaskTest, RateModeIsTheLowTwoBitsOfTheFlagsAndMarkRunTakesTheTurn) {
     task.SetCurrentTurn(4242);
     task.MarkRun();
     EXPECT_EQ(task.LastDelayTurn, 4242);
-    EXPECT_EQ(task.GetAIPlayer(), nullptr) << "no AI player can be found before the core installs its lookup";
+    EXPECT_EQ(task.GetAIPlayer(), nullptr) << "no AI player can be found before the core installs itself as the host";
     g_Events.clear();
 }
 
-// The AI player is looked up through the core's lookup once, and again
+// The AI player is looked up through the AI host once, and again
 // after the task was read from a save.
 TEST(TaskTest, TheAIPlayerIsLookedUpOnceAndAgainAfterLoading) {
     static std::vector<int32_t> asked;
     static char player;  // stands in for an AI player; never used as one
     asked.clear();
-    CTask::SetAIPlayerLookup([](int32_t number) {
-        asked.push_back(number);
-        return number == 5 ? reinterpret_cast<CAIPlayer*>(&player) : nullptr;
-    });
+    struct CHost final : EAI::IAIHost {
+        CAIPlayer* FindAIPlayer(int32_t number) override {
+            asked.push_back(number);
+            return number == 5 ? reinterpret_cast<CAIPlayer*>(&player) : nullptr;
+        }
+        EScr::CLuaState* GetScriptState() override { return nullptr; }
+    } host;
+    EAI::SetAIHost(&host);
     CAlpha task(5);
     EXPECT_EQ(task.GetAIPlayer(), reinterpret_cast<CAIPlayer*>(&player));
     EXPECT_EQ(task.GetAIPlayer(), reinterpret_cast<CAIPlayer*>(&player));
@@ -132,7 +137,7 @@ TEST(TaskTest, TheAIPlayerIsLookedUpOnceAndAgainAfterLoading) {
     EXPECT_EQ(orphan.GetAIPlayer(), nullptr);
     EXPECT_EQ(orphan.GetAIPlayer(), nullptr);
     EXPECT_EQ(asked, (std::vector<int32_t>{5, 5, 6, 6})) << "no player found is asked for again";
-    CTask::SetAIPlayerLookup(nullptr);
+    EAI::SetAIHost(nullptr);
     g_Events.clear();
 }
 
