@@ -19,8 +19,15 @@
 #include "AI/Facts/ClaimableTerritories.h"
 #include "AI/Facts/FactDefinitions.h"
 #include "AI/Facts/FactKinds.h"
+#include "AI/Facts/UnitClusterFacts.h"
+#include "AI/Goals/ClaimTerritoryGoal.h"
+#include "AI/Tasks/ClaimTask.h"
+#include "AI/Tasks/AttackTask.h"
+#include "AI/Goals/ArmyGather.h"
+#include "AI/Tasks/MilitaryTasks.h"
 #include "AI/Territory/AITerritory.h"
 #include "EGameLogic/Props/GoodAmounts.h"
+#include "EGameLogic/StaticIDs/LogicConstants.h"
 #include "FuzzSupport.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -46,6 +53,14 @@ void GlobalAIFuzzSetUp() {
             const uint32_t iron = goods->RegisterID("G_Iron");
             std::vector<uint32_t>& remap = goods->GetRemapTable();
             remap.resize(std::max(stone, iron) + 1);
+            for (uint32_t id = 0; id < remap.size(); ++id) remap[id] = id;
+        }
+        // The building types of stored build orders, stored by name.
+        if (Tw::GetIDManagerByKey(EGL::kEntityTypesIDManagerKey) == nullptr) {
+            auto* types = new Tw::CIDManager(EGL::kEntityTypesIDManagerKey, "GlobalAIFuzz");
+            const uint32_t outpost = types->RegisterID("B_Outpost_ME");
+            std::vector<uint32_t>& remap = types->GetRemapTable();
+            remap.resize(outpost + 1);
             for (uint32_t id = 0; id < remap.size(); ++id) remap[id] = id;
         }
         return true;
@@ -86,12 +101,41 @@ void WriteGlobalAISeeds() {
     rebuild->AddOrder(std::move(pending));
     ai->GetFactAs<EAI::CFactListOfClaimableTerritories>(EAI::FS::MakeFactCode("CTER"))
         ->ClaimableTerritories.emplace(0.3f, 3);
+    // A cluster and an army, its unit recorded under a number beyond 31.
+    ai->GetFactAs<EAI::CFactListOfOwnUnitCluster>(EAI::FS::MakeFactCode("FLUC"))
+        ->Clusters.push_back({EGL::C2DVector(100.0f, 200.0f), EGL::C2DVector(300.0f, 400.0f), {7, 9}, 7});
+    auto* armies = ai->GetFactAs<EAI::CFactListOfOminousArmies>(EAI::FS::MakeFactCode("OARM"));
+    armies->LastArmyID = 40;
+    armies->UnitManager.AddUnit(9);
+    armies->UnitManager.SetArmy(9, 40);
+    armies->RankedArmyList.push_back({5, 40, 0.5f, EGL::C2DVector(1.0f, 2.0f), EGL::C2DVector(3.0f, 4.0f), 1});
+    // The attack task with its 24 slots and plans.
+    ai->CEO.GetTasks().AddTask(std::make_unique<EAI::CTaskAttackFSM>(2));
+    // The military tasks, two of them holding a gathering.
+    auto idle = std::make_unique<EAI::CTaskIdleTroops>(2);
+    idle->GetDefendGoalSlot().SetGoal(std::make_unique<EAI::CGoalArmyGather>(2, 2, EGL::C2DVector(500.0f, 600.0f)));
+    auto defend = std::make_unique<EAI::CTaskDefend>(2);
+    defend->GetDefendGoalSlot().SetGoal(std::make_unique<EAI::CGoalArmyGather>(2, 7, EGL::C2DVector(50.0f, 60.0f)));
+    ai->General.GetTasks().AddTask(std::make_unique<EAI::CTaskThreatAnalysis>(2, 1));
+    ai->General.GetTasks().AddTask(std::move(idle));
+    ai->CEO.GetTasks().AddTask(std::move(defend));
     EAI::CTerritory& node = EAI::GetAITerritoryManager().GetOrCreateTerritory(3);
     node.GoodsMap[Tw::GetIDManagerByKey(EGL::kGoodsIDManagerKey)->GetIDByName("G_Stone")] = 300;
     node.HasFoundValidOutpost = true;
     node.PlayerOutpostPos[2] = {EGL::C2DVector(100.0f, 200.0f), 1.0f, 2};
     EAI::GetAITerritoryManager().SetNeighbor(3, 4, 1);
     EAI::GetAITerritoryManager().SetNeighbor(4, 3, 1);
+    // The sections' tasks; the claim task holds a claim goal that has not
+    // started, the build phases an order.
+    ai->CEO.CreateTasks(2);
+    ai->General.CreateTasks(2);
+    ai->Director.CreateTasks(2);
+    if (auto* claim = dynamic_cast<EAI::CTaskClaim*>(ai->Director.GetTasks().GetTask("CTaskClaim"))) {
+        EAI::SClaimData data;
+        data.TerritoryID = 3;
+        data.OutpostPosition = EGL::C2DVector(100.0f, 200.0f);
+        claim->GetGoalSlot().SetGoal(std::make_unique<EAI::CGoalClaimTerritory>(2, 5, data));
+    }
     for (bool binary : {false, true}) {
         CGlobalAIFuzzContainer container;
         core->SaveAI(container, binary);

@@ -1,6 +1,7 @@
 #include "AI/BuildOrders/BuildOrder.h"
 
 #include <cstring>
+#include <strings.h>
 
 #include "AI/BuildOrders/BuildOrderMaking.h"
 #include "AI/Tasks/FactoryObjectReader.h"
@@ -73,8 +74,12 @@ void CBuildOrderBuilding::Serialize(Tw::ISerializer* serializer, uint32_t /*vers
 
 bool CBuildOrderBuilding::CanBePlaced(int32_t player) {
     EGL::ICommandNeighbours* neighbours = EGL::GetCommandNeighbours();
+    // The climate zone's outpost stands outside the own territory: asked
+    // with the territory check, no claim could ever build one.  It is asked
+    // as it is placed.
+    const uint32_t flags = BuildingType == GetClimateZoneOutpostType() ? kOutpostPlaceFlags : kCheckFlags;
     return neighbours != nullptr && BuildingType != 0 &&
-           neighbours->GetBuildingPlacementState(BuildingType, player, TargetPosition, Orientation, kCheckFlags) == 0;
+           neighbours->GetBuildingPlacementState(BuildingType, player, TargetPosition, Orientation, flags) == 0;
 }
 
 bool CBuildOrderBuilding::CanBeBuilt(int32_t player) {
@@ -184,7 +189,7 @@ std::unique_ptr<CBuildOrder> ReadBuildOrder(Tw::ISerializer& serializer, const c
 
 // ---- climate zone --------------------------------------------------------------------------------
 
-const char* GetOutpostTypeNameOfClimateZone(const char* zone) {
+const char* GetOutpostTypeNameOfClimateZone(const char* zone, bool ignoreCase) {
     static constexpr struct {
         const char* Zone;
         const char* Outpost;
@@ -193,18 +198,19 @@ const char* GetOutpostTypeNameOfClimateZone(const char* zone) {
                      {"NorthEurope", "B_Outpost_NE"},
                      {"NorthAfrica", "B_Outpost_NA"}};
     for (const auto& entry : kOutposts) {
-        if (zone != nullptr && std::strcmp(zone, entry.Zone) == 0) return entry.Outpost;
+        if (zone == nullptr) break;
+        if ((ignoreCase ? strcasecmp(zone, entry.Zone) : std::strcmp(zone, entry.Zone)) == 0) return entry.Outpost;
     }
     return "B_Outpost_ME";
 }
 
-uint32_t GetClimateZoneOutpostType() {
+uint32_t GetClimateZoneOutpostType(bool ignoreCase) {
     const EGL::CGameLogic* logic = EGL::GetGameLogic();
     const Tw::CIDManager* types = Tw::GetIDManagerByKey(EGL::kEntityTypesIDManagerKey);
     if (logic == nullptr || types == nullptr) return 0;
     const Tw::CIDManager* zones = Tw::GetIDManagerByKey(EGL::kClimateZonesIDManagerKey);
     const char* zone = zones != nullptr ? zones->GetName(logic->GetClimateZone()).c_str() : "";
-    return types->GetIDByName(GetOutpostTypeNameOfClimateZone(zone));
+    return types->GetIDByName(GetOutpostTypeNameOfClimateZone(zone, ignoreCase));
 }
 
 }  // namespace EAI

@@ -138,10 +138,11 @@ std::unique_ptr<CBuildOrder> ReadBuildOrder(Tw::ISerializer& serializer, const c
 
 // The outpost type of a climate zone: "SouthEurope" "B_Outpost_SE",
 // "MiddleEurope" "B_Outpost_ME", "NorthEurope" "B_Outpost_NE", "NorthAfrica"
-// "B_Outpost_NA", any other zone (or none) "B_Outpost_ME".
-const char* GetOutpostTypeNameOfClimateZone(const char* zone);
+// "B_Outpost_NA", any other zone (or none) "B_Outpost_ME".  The zone's name
+// must match exactly unless ignoreCase is set.
+const char* GetOutpostTypeNameOfClimateZone(const char* zone, bool ignoreCase = false);
 // The outpost type of the map's climate zone; 0 without a game logic or
 // when the type is not known.
-uint32_t GetClimateZoneOutpostType();
+uint32_t GetClimateZoneOutpostType(bool ignoreCase = false);
 
 }  // namespace EAI

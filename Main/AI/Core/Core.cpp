@@ -8,9 +8,11 @@
 #include "AI/Facts/BuildingFacts.h"
 #include "AI/Facts/FactDefinitions.h"
 #include "AI/Facts/FactKinds.h"
+#include "AI/Goals/SiegeUnitGoals.h"
 #include "AI/Goals/UnitGoals.h"
 #include "AI/Military/MilitaryUnitInfo.h"
 #include "AI/Military/UnitKinds.h"
+#include "AI/Script/AIScriptTables.h"
 #include "AI/Tasks/Task.h"
 #include "AI/Territory/AITerritory.h"
 #include "EGameLogic/Buildings/Building.h"
@@ -59,11 +61,29 @@ constexpr uint32_t kFactRebuildBuildings = MakeFactCode("DEBL");
 constexpr uint32_t kFactRebuildWalls = MakeFactCode("DEWL");
 constexpr uint32_t kFactRebuildGates = MakeFactCode("DEWG");
 
-// The class of the goal a unit crewing a war machine has (built with the
-// siege goals); a guard order does not replace it.
-constexpr uint32_t kOperateCatapultGoalClassId = 0x57126FC5;
+// The goal of a unit crewing a war machine; a guard order does not replace it.
+constexpr uint32_t kOperateCatapultGoalClassId = CGoalUnitOperateCatapult::kClassId;
+// The kinds a war machine that a battalion crews is recorded as.
+constexpr uint32_t kWarMachineKinds = 84;
 
 CCore* g_Core = nullptr;
+
+// The AI player's record of the unit, or null.
+CMilitaryUnitInfo* UnitRecord(CAIPlayer* ai, uint32_t unitId) {
+    return ai != nullptr ? ai->General.GetForces().GetUnitManager().GetUnit(static_cast<int32_t>(unitId)) : nullptr;
+}
+
+// A unit ordered onto a building or a wall segment keeps it mounted, unless
+// its goal already keeps it there.
+template <class TKeeping>
+void GiveMountGoal(CAIPlayer* ai, uint32_t buildingId, uint32_t unitId, int32_t (TKeeping::*target)() const) {
+    CMilitaryUnitInfo* unit = UnitRecord(ai, unitId);
+    if (unit == nullptr) return;
+    const auto* keeping = dynamic_cast<const TKeeping*>(unit->GetGoal());
+    if (keeping != nullptr && (keeping->*target)() == static_cast<int32_t>(buildingId)) return;
+    unit->SetGoal(std::make_unique<CGoalUnitMountBuilding>(static_cast<int32_t>(ai->ControllerID), unitId,
+                                                           static_cast<int32_t>(buildingId)));
+}
 
 bool HasCategory(const EGL::CEntity& entity, uint32_t category) {
     const EGL::CEntityProps* props = entity.GetTypeProps();
@@ -71,6 +91,15 @@ bool HasCategory(const EGL::CEntity& entity, uint32_t category) {
 }
 
 bool IsBuilding(const EGL::CEntity& entity) { return dynamic_cast<const EGL::CBuilding*>(&entity) != nullptr; }
+
+// A building the logic tears down: a claim gave its territory to another
+// player (the flag is set before the building is hurt), or its owner
+// knocks it down.  Its damage and loss are no threat and nothing to
+// rebuild.
+bool IsTornDown(const EGL::CEntity& entity) {
+    const auto* building = dynamic_cast<const EGL::CBuilding*>(&entity);
+    return building != nullptr && building->WaitingForKnockDown;
+}
 
 void InvalidateFact(const CAIPlayer& ai, uint32_t code) {
     if (FS::CFact* fact = ai.GetFact(code)) fact->Invalidate();
@@ -193,7 +222,7 @@ void CCore::OnEntityRemoved(uint32_t entityId) {
 void CCore::OnEntityHurt(uint32_t entityId, int32_t /*damage*/) {
     EGL::CEntity* entity = nullptr;
     CAIPlayer* ai = OwnerAI(entityId, true, &entity);
-    if (ai == nullptr) return;
+    if (ai == nullptr || IsTornDown(*entity)) return;
     if (IsBuilding(*entity)) {
         if (HasCategory(*entity, kCategoryWall)) {
             AddToRankedFact(*ai, kFactDamagedSpecialStructures, entityId);
@@ -234,7 +263,7 @@ void CCore::OnEntityDestroyed(uint32_t entityId) {
     }
     for (EGL::CEntity* building : buildings) {
         if (!ai->IsActive()) break;
-        LoseBuilding(*ai, *building);
+        if (!IsTornDown(*building)) LoseBuilding(*ai, *building);
     }
 }
 
@@ -253,7 +282,9 @@ void CCore::LoseBuilding(CAIPlayer& ai, EGL::CEntity& building) {
 }
 
 void CCore::OnUpgradeLevelCollapsed(uint32_t buildingId) {
-    if (CAIPlayer* ai = OwnerAI(buildingId, true)) {
+    EGL::CEntity* building = nullptr;
+    CAIPlayer* ai = OwnerAI(buildingId, true, &building);
+    if (ai != nullptr && !IsTornDown(*building)) {
         InvalidateFact(*ai, kFactDamagedSpecialStructures);
         AddRebuildOrder(*ai, kFactRebuildBuildings, MakeUpgradeOrder(buildingId));
     }
@@ -294,7 +325,25 @@ void CCore::OnBuildingBurning(uint32_t buildingId) {
     }
 }
 
-void CCore::OnUnitAttachedToWarMachine(uint32_t /*unitId*/, int32_t player) { m_Players.GetAIPlayer(player, true); }
+void CCore::OnUnitAttachedToWarMachine(uint32_t unitId, int32_t player) {
+    CAIPlayer* ai = m_Players.GetAIPlayer(player, true);
+    EGL::CEntity* unit = EGL::CBehavior::GetEntityIfValid(unitId);
+    if (ai == nullptr || unit == nullptr) return;
+    CMilitaryForces& forces = ai->General.GetForces();
+    CMilitaryUnitManager& units = forces.GetUnitManager();
+    CMilitaryUnitInfo* crew = units.GetUnit(static_cast<int32_t>(unitId));
+    const uint32_t machine = unit->GetAttachedEntityOfType(EGL::ATTACHMENT_LEADER_ATTACHED_TO_WAR_MACHINE);
+    if (crew == nullptr || machine == 0) return;
+    const auto machineId = static_cast<int32_t>(machine);
+    if (units.GetUnit(machineId) == nullptr) {
+        forces.RegisterUnit(machineId, ClassifyUnit(machine, kWarMachineKinds), false);
+    }
+    units.SetArmy(machineId, crew->GetArmyID());
+    if (!crew->HasGoalOfClass(kOperateCatapultGoalClassId)) {
+        crew->SetGoal(
+            std::make_unique<CGoalUnitOperateCatapult>(static_cast<int32_t>(ai->ControllerID), unitId, machine));
+    }
+}
 
 void CCore::OnUnitReplaced(uint32_t oldUnitId, uint32_t newUnitId) { JoinReplacedUnit(oldUnitId, newUnitId); }
 
@@ -315,7 +364,13 @@ CMilitaryUnitInfo* CCore::JoinReplacedUnit(uint32_t oldUnitId, uint32_t newUnitI
     return replacement;
 }
 
-void CCore::OnUnitEnteredCity(uint32_t unitId) { OwnerAI(unitId, true); }
+void CCore::OnUnitEnteredCity(uint32_t unitId) {
+    CAIPlayer* ai = OwnerAI(unitId, true);
+    CMilitaryUnitInfo* unit = UnitRecord(ai, unitId);
+    if (unit == nullptr) return;
+    unit->SetVisible(true);
+    unit->SetGoal(std::make_unique<CGoalUnitInvadeCity>(static_cast<int32_t>(ai->ControllerID), unitId));
+}
 
 void CCore::OnTerritoryOwnershipChanged(int32_t territory, int32_t player) {
     bool any = false;
@@ -330,13 +385,22 @@ void CCore::OnTerritoryOwnershipChanged(int32_t territory, int32_t player) {
     }
 }
 
+void CCore::SetLuaState(EScr::CLuaState* state) {
+    m_LuaState = state;
+    RegisterAIScriptTables(state);
+}
+
 void CCore::CreateAIPlayer(int32_t player) { m_Players.CreateAIPlayer(player); }
 
 void CCore::RemoveAIPlayer(int32_t player) { m_Players.RemoveAIPlayer(player); }
 
-void CCore::OnUnitMountingWall(uint32_t segmentId, uint32_t /*unitId*/) { OwnerAI(segmentId, true); }
+void CCore::OnUnitMountingWall(uint32_t segmentId, uint32_t unitId) {
+    GiveMountGoal(OwnerAI(segmentId, true), segmentId, unitId, &CGoalUnitMountWall::GetWallSegmentID);
+}
 
-void CCore::OnUnitMountingBuilding(uint32_t buildingId, uint32_t /*unitId*/) { OwnerAI(buildingId, true); }
+void CCore::OnUnitMountingBuilding(uint32_t buildingId, uint32_t unitId) {
+    GiveMountGoal(OwnerAI(buildingId, true), buildingId, unitId, &CGoalUnitMountBuilding::GetBuildingID);
+}
 
 void CCore::OnGuardStarted(int32_t /*unused*/, uint32_t guardedId, uint32_t guardId) {
     CAIPlayer* ai = OwnerAI(guardedId, true);

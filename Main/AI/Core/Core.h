@@ -88,7 +88,8 @@ public:
     void OnUnitMountingWall(uint32_t segmentId, uint32_t unitId) override;
     void OnUnitMountingBuilding(uint32_t buildingId, uint32_t unitId) override;
     void OnGuardStarted(int32_t unused, uint32_t guardedId, uint32_t guardId) override;
-    void SetLuaState(EScr::CLuaState* state) override { m_LuaState = state; }
+    // Keeps the state and registers the AI's script tables into it.
+    void SetLuaState(EScr::CLuaState* state) override;
     void OnMapStarted() override;
     void RemoveAllAIPlayers() override { m_Players.RemoveAll(); }
     void SaveAI(EGL::IAISaveContainer& container, bool binary) override;

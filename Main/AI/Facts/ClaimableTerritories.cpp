@@ -70,15 +70,8 @@ float CFactListOfClaimableTerritories::RankTerritory(const CTerritory& territory
     const float walk = EGL::GetWalkDistanceService()->GetWalkDistance(PlayerID, kClaimSectorType, HomeOf(PlayerID),
                                                                        claim, 0.0f, kClaimUnitSize);
     if (IsUnreachable(walk)) return 0.0f;
-    const CTerritoryManager& territories = GetAITerritoryManager();
     const auto id = static_cast<int32_t>(territory.TerritoryID);
-    const bool nextToOwnLand = std::any_of(territories.GetNodes().begin(), territories.GetNodes().end(),
-                                           [&](const auto& node) {
-                                               return land->GetTerritoryOwner(static_cast<uint32_t>(node.first)) ==
-                                                          PlayerID &&
-                                                      territories.IsNeighbor(id, node.first);
-                                           });
-    if (!nextToOwnLand) return 0.0f;
+    if (!GetAITerritoryManager().IsNeighborOfPlayer(PlayerID, id)) return 0.0f;
     float rank = 0.0f;
     for (const SGoodWeight& weight : kGoodWeights) {
         const uint32_t good = ClaimGoodByName(weight.Good);

@@ -27,4 +27,10 @@ void CallScriptIfDefined(const char* name, int32_t player, int32_t value) {
     if (EScr::CLuaState* state = StateDefining(name)) state->CallGlobalFuncPassingIntInt(name, player, value);
 }
 
+void CallScriptIfDefined(const char* name, int32_t player, int32_t first, int32_t second) {
+    if (EScr::CLuaState* state = StateDefining(name)) {
+        state->CallGlobalFuncPassingIntIntInt(name, player, first, second);
+    }
+}
+
 }  // namespace EAI

@@ -39,5 +39,6 @@ IAIHost* GetAIHost();
 // the function.
 void CallScriptIfDefined(const char* name, int32_t player, const std::string& text);
 void CallScriptIfDefined(const char* name, int32_t player, int32_t value);
+void CallScriptIfDefined(const char* name, int32_t player, int32_t first, int32_t second);
 
 }  // namespace EAI

@@ -88,6 +88,11 @@ public:
     void Trace(const std::string& label, bool useVirtualDescription);
 
     int32_t GetOwnerID() const { return OwnerID; }
+    // For a goal made through the class factory, before it is activated.
+    void SetOwnerID(int32_t owner) {
+        OwnerID = owner;
+        m_Player = nullptr;
+    }
     int32_t GetGoalStatus() const { return GoalStatus; }
     int32_t GetSubGoalStatus() const { return SubGoalStatus; }
     uint32_t GetGoalFlags() const { return GoalFlags; }

@@ -73,6 +73,8 @@ bool IsAttachedToWarMachine(uint32_t entity) { return AskBool(entity, UNIT_QUERY
 
 bool IsDefended(uint32_t entity) { return AskBool(entity, UNIT_QUERY_IS_DEFENDED); }
 
+bool IsBusyUnit(uint32_t entity) { return AskBool(entity, UNIT_QUERY_BUSY); }
+
 uint32_t GetCarriedGoodAmount(uint32_t id) {
     EGL::CEntity* entity = LiveEntity(id);
     if (entity == nullptr) return 0;

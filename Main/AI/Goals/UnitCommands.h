@@ -34,6 +34,7 @@ enum EUnitQuery : uint32_t {
     UNIT_QUERY_CARRIED_GOODS = 0x20039,
     UNIT_QUERY_ON_WAR_MACHINE = 0x200BE,
     UNIT_QUERY_IS_DEFENDED = 0x200C7,
+    UNIT_QUERY_BUSY = 0x20100,
 };
 
 // The general move order (carts, walkers and fighters), facing as given.
@@ -51,6 +52,9 @@ void CommandMoveToPosition(int32_t player, uint32_t unit, const EGL::C2DVector& 
 
 bool IsAttachedToWarMachine(uint32_t entity);
 bool IsDefended(uint32_t entity);
+// The unit is busy (e.g. still being assembled or packed) and takes no
+// orders.
+bool IsBusyUnit(uint32_t entity);
 // The amount of goods the entity carries (0 for none or no entity).
 uint32_t GetCarriedGoodAmount(uint32_t entity);
 

@@ -120,6 +120,9 @@ public:
     // Where the unit is to stand now; false when the accompanied unit has
     // no record or no entity.
     bool GetWantedPosition(EGL::C2DVector& position, float& orientation) const;
+    uint32_t GetAccompaniedID() const { return static_cast<uint32_t>(PrefUnit); }
+    float GetDistance() const { return Distance; }
+    int32_t GetDirection() const { return Direction; }
 
 protected:
     int32_t StartTurn = 0;

@@ -16,6 +16,8 @@ class ISerializer;
 
 namespace EAI {
 
+struct STargetCandidate;
+
 class CAreaDefinition {
 public:
     enum ESpotType : int32_t {
@@ -50,6 +52,15 @@ public:
     // gives (-1, -1)); otherwise (-1, -1) and -1.
     EGL::C2DVector GetCenter() const;
     float GetRadius() const;
+
+    // The hostile targets of the wanted classes that the player has
+    // explored, spot by spot: a territory's units and buildings, or those
+    // within an entity spot's radius of its entity (nothing for a spot
+    // whose entity is gone); distances from the centre.  The list is
+    // emptied first and kept in candidate order.  Answers whether it is
+    // not empty.  (Built with the target searches.)
+    bool CollectTargets(int32_t player, const EGL::C2DVector& centre, std::vector<STargetCandidate>& list,
+                        uint32_t preferred, uint32_t other) const;
 
     const std::vector<SSpot>& GetSpots() const { return m_Spots; }
     bool IsEmpty() const { return m_Spots.empty(); }

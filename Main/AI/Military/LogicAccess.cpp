@@ -1,10 +1,15 @@
 #include "AI/Military/LogicAccess.h"
 
+#include <cmath>
+
+#include "AI/Military/AreaDefinition.h"
+#include "EGameLogic/Core/2DVector.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/Props/EntitiesProps.h"
+#include "EGameLogic/Territory/TerritoryManager.h"
 
 namespace EAI {
 
@@ -22,6 +27,23 @@ const EGL::CEntityProps* EntityTypeProps(uint32_t type) {
 int32_t CurrentLogicTurn() {
     EGL::CGameLogic* logic = EGL::GetGameLogic();
     return logic != nullptr ? static_cast<int32_t>(logic->GetCurrentTurn()) : 0;
+}
+
+uint32_t TerritoryAtPosition(const EGL::C2DVector& position) {
+    const EGL::CGameLogic* logic = EGL::GetGameLogic();
+    const EGL::CTerritoryManager* territories = logic != nullptr ? logic->GetTerritories() : nullptr;
+    const float column = std::floor(position.X / CAreaDefinition::kWorldUnitsPerSquare);
+    const float row = std::floor(position.Y / CAreaDefinition::kWorldUnitsPerSquare);
+    if (territories == nullptr || !(std::fabs(column) <= 1.0e6f) || !(std::fabs(row) <= 1.0e6f)) {
+        return EGL::ITerritoryForEntities::kNoTerritoryID;
+    }
+    return territories->GetTerritoryIDAt(static_cast<int32_t>(column), static_cast<int32_t>(row));
+}
+
+int32_t TerritoryOwner(uint32_t territory) {
+    const EGL::CGameLogic* logic = EGL::GetGameLogic();
+    const EGL::CTerritoryManager* territories = logic != nullptr ? logic->GetTerritories() : nullptr;
+    return territories != nullptr ? territories->GetTerritoryPlayerID(territory) : 0;
 }
 
 }  // namespace EAI

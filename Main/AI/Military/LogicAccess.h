@@ -7,6 +7,7 @@
 #include <cstdint>
 
 namespace EGL {
+class C2DVector;
 class CEntity;
 class CEntityProps;
 }  // namespace EGL
@@ -19,5 +20,11 @@ EGL::CEntity* LiveEntity(uint32_t id);
 const EGL::CEntityProps* EntityTypeProps(uint32_t type);
 // The logic's current turn (0 without a logic).
 int32_t CurrentLogicTurn();
+// The logic territory of the square under a world position; the logic's
+// "no territory" off the map, for a position that is no number, or without
+// a logic.
+uint32_t TerritoryAtPosition(const EGL::C2DVector& position);
+// The player owning a logic territory (0 for none).
+int32_t TerritoryOwner(uint32_t territory);
 
 }  // namespace EAI

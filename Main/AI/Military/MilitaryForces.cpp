@@ -1,10 +1,14 @@
 #include "AI/Military/MilitaryForces.h"
 
 #include "AI/Goals/AIHost.h"
+#include "AI/Goals/UnitCommands.h"
 #include "AI/Military/LogicAccess.h"
 #include "AI/Military/UnitKinds.h"
+#include "EGameLogic/Attachments/Attachable.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/Military/StationaryFightBehavior.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "TwLib/Serialization/Serializer.h"
 
 namespace EAI {
@@ -105,21 +109,63 @@ float CMilitaryForces::GetArmyStrength(int32_t army) {
     return strength;
 }
 
+namespace {
+
+int32_t RecordedArmy(const CMilitaryUnitManager& units, int32_t id) {
+    const CMilitaryUnitInfo* record = units.GetUnit(id);
+    return record != nullptr ? record->GetArmyID() : kArmyUnassigned;
+}
+
+uint32_t PlaceUnitInArmy(CMilitaryUnitManager& units, uint32_t unit, int32_t army) {
+    if (unit == 0) return 0;
+    // The logic's creation notice registers the new unit; a record is made
+    // here when that has not happened.
+    const int32_t id = static_cast<int32_t>(unit);
+    units.AddUnit(id);
+    units.SetArmy(id, army);
+    return unit;
+}
+
+}  // namespace
+
 uint32_t CMilitaryForces::TransformCartToEngine(int32_t cart) {
+    return EAI::TransformCartToEngine(m_Units, m_Player, cart);
+}
+
+uint32_t TransformCartToEngine(CMilitaryUnitManager& units, int32_t player, int32_t cart) {
     EGL::CEntity* entity = cart > 0 ? LiveEntity(static_cast<uint32_t>(cart)) : nullptr;
     EGL::CGameLogic* logic = EGL::GetGameLogic();
     if (entity == nullptr || logic == nullptr) return 0;
-    const CMilitaryUnitInfo* record = m_Units.GetUnit(cart);
-    const int32_t army = record != nullptr ? record->GetArmyID() : kArmyUnassigned;
+    const int32_t army = RecordedArmy(units, cart);
     const uint32_t engineType = GetEngineTypeOfCart(entity->EntityType);
-    const uint32_t engine = engineType != 0 ? logic->ConvertEntityType(static_cast<uint32_t>(cart), m_Player, engineType, false) : 0;
-    if (engine == 0) return 0;
-    // The logic's creation notice registers the engine; a record is made
-    // here when that has not happened.
-    const int32_t engineId = static_cast<int32_t>(engine);
-    m_Units.AddUnit(engineId);
-    m_Units.SetArmy(engineId, army);
-    return engine;
+    const uint32_t engine =
+        engineType != 0 ? logic->ConvertEntityType(static_cast<uint32_t>(cart), player, engineType, false) : 0;
+    return PlaceUnitInArmy(units, engine, army);
+}
+
+uint32_t CMilitaryForces::ReturnEngineToCart(int32_t engine) { return EAI::ReturnEngineToCart(m_Units, m_Player, engine); }
+
+uint32_t ReturnEngineToCart(CMilitaryUnitManager& units, int32_t player, int32_t engine) {
+    EGL::CEntity* entity = engine > 0 ? LiveEntity(static_cast<uint32_t>(engine)) : nullptr;
+    EGL::CGameLogic* logic = EGL::GetGameLogic();
+    if (entity == nullptr || logic == nullptr) return 0;
+    const int32_t army = RecordedArmy(units, engine);
+    // The crew's leader gives up whatever it was told to do with the engine.
+    const auto* fight = entity->GetBehavior<EGL::CStationaryFightBehavior>();
+    if (fight != nullptr && fight->HasEnoughWarMachineCrew()) {
+        const uint32_t leader = EGL::CAttachablePart::GetAttachedEntityOfType(
+            entity->ObserverEntities, EGL::ATTACHMENT_LEADER_ATTACHED_TO_WAR_MACHINE);
+        if (CMilitaryUnitInfo* crew = leader != 0 ? units.GetUnit(static_cast<int32_t>(leader)) : nullptr) {
+            crew->DropGoal();
+        }
+    }
+    if (IsBusyUnit(static_cast<uint32_t>(engine))) return 0;
+    const uint32_t cartType = GetCartTypeOfEngine(entity->EntityType);
+    // The logic's own readiness test asks for a full crew; an engine without
+    // one is packed too (that is what becomes of engines nobody mans).
+    const uint32_t cart =
+        cartType != 0 ? logic->ConvertToSiegeType(static_cast<uint32_t>(engine), player, cartType, true) : 0;
+    return PlaceUnitInArmy(units, cart, army);
 }
 
 bool CMilitaryForces::PushAttackPlan(const SAttackPlan& plan, bool markArmy) {
@@ -134,6 +180,13 @@ bool CMilitaryForces::PopAttackPlan(SAttackPlan& out) {
     out = m_AttackPlans.front();
     m_AttackPlans.pop_front();
     return true;
+}
+
+SAttackPlan* CMilitaryForces::FindAttackPlan(int32_t army) {
+    for (SAttackPlan& plan : m_AttackPlans) {
+        if (plan.ArmyID == army) return &plan;
+    }
+    return nullptr;
 }
 
 void CMilitaryForces::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {

@@ -72,6 +72,12 @@ public:
     // player; the engine joins the cart's army and is answered.  0 when the
     // cart does not exist or the logic makes no engine.
     uint32_t TransformCartToEngine(int32_t cart);
+    // The way back: the logic packs the engine into the cart of its engine
+    // type for this player; the cart joins the engine's army and is
+    // answered.  A crewed engine's crew leader loses its unit goal first.
+    // 0 when the engine does not exist, is busy, has no cart type or the
+    // logic makes no cart.
+    uint32_t ReturnEngineToCart(int32_t engine);
 
     // Appends a copy; with markArmy its army is marked in use.  A plan for
     // an army outside 0 to 31 is refused (false).
@@ -79,6 +85,9 @@ public:
     // The oldest plan, taken off the queue; false when it is empty.
     bool PopAttackPlan(SAttackPlan& out);
     size_t GetAttackPlanCount() const { return m_AttackPlans.size(); }
+    // The first queued plan of the army, or null.  The pointer holds until
+    // that plan leaves the queue.
+    SAttackPlan* FindAttackPlan(int32_t army);
 
     // The General's members after its base class: "MilitaryUnitManager",
     // "SpawnedMilitaryQueue", "AttackPlanStack", "ArmyDataArray".
@@ -95,5 +104,14 @@ private:
     std::deque<SAttackPlan> m_AttackPlans;
     std::array<CArmyData, kArmyCount> m_Armies;
 };
+
+// The logic assembles the player's cart into the engine of its cart type;
+// the engine gets a record in the cart's army.  0 when the cart does not
+// exist or the logic makes no engine.
+uint32_t TransformCartToEngine(CMilitaryUnitManager& units, int32_t player, int32_t cart);
+// The player's engine packed into the cart of its engine type; the cart
+// gets a record in the engine's army.  0 when the engine does not exist, is
+// busy, has no cart type or the logic makes no cart.
+uint32_t ReturnEngineToCart(CMilitaryUnitManager& units, int32_t player, int32_t engine);
 
 }  // namespace EAI

@@ -41,7 +41,7 @@ void CMilitaryUnitManager::RemoveUnit(int32_t id) {
 
 bool CMilitaryUnitManager::SetArmy(int32_t id, int32_t army) {
     CMilitaryUnitInfo* unit = GetUnit(id);
-    if (unit == nullptr || !IsArmyIndex(army)) return false;
+    if (unit == nullptr || !IsArmy(army)) return false;
     auto old = m_Armies.find(unit->ArmyID);
     if (old != m_Armies.end()) std::erase(old->second, unit);
     unit->ArmyID = army;
@@ -112,7 +112,7 @@ void CMilitaryUnitManager::Serialize(Tw::ISerializer* serializer, uint32_t /*ver
             // The map's key names the unit; an army number no record can
             // have puts the unit back among the unassigned ones.
             unit->UnitID = id;
-            if (!IsArmyIndex(unit->ArmyID)) unit->ArmyID = kArmyUnassigned;
+            if (!IsArmy(unit->ArmyID)) unit->ArmyID = kArmyUnassigned;
             m_Units[id] = std::move(unit);
         }
         RebuildIndex();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "AI/Military/ArmyData.h"
 #include "AI/Military/MilitaryUnitInfo.h"
 #include "TwLib/Core/Object.h"
 
@@ -22,7 +23,9 @@ public:
     static constexpr uint32_t kClassId = 0x67ED7C85;
     using CUnitList = std::vector<CMilitaryUnitInfo*>;
 
-    CMilitaryUnitManager() = default;
+    // Army numbers run from 0 to armyLimit - 1; the General keeps its 32
+    // armies, a record of other players' armies numbers them without end.
+    explicit CMilitaryUnitManager(int32_t armyLimit = kArmyCount) : m_ArmyLimit(armyLimit) {}
     CMilitaryUnitManager(const CMilitaryUnitManager&) = delete;
     CMilitaryUnitManager& operator=(const CMilitaryUnitManager&) = delete;
 
@@ -39,7 +42,7 @@ public:
     // Destroys the record (its goal is ended first) and rebuilds the index.
     void RemoveUnit(int32_t id);
     // Moves the record to the end of the army's list; false without a
-    // record or for an army outside 0 to 31.
+    // record or for an army outside 0 to the limit.
     bool SetArmy(int32_t id, int32_t army);
     // Every record ends its goal, leaves its army and is destroyed.
     void Clear();
@@ -63,8 +66,11 @@ private:
     void RebuildIndex();
     static bool Takes(CMilitaryUnitInfo& unit, uint32_t kindMask, bool includeHidden);
 
+    bool IsArmy(int32_t army) const { return army >= 0 && army < m_ArmyLimit; }
+
     std::map<int32_t, std::unique_ptr<CMilitaryUnitInfo>> m_Units;
     std::map<int32_t, CUnitList> m_Armies;
+    int32_t m_ArmyLimit;
 };
 
 }  // namespace EAI

@@ -85,6 +85,13 @@ uint32_t GetEngineTypeOfCart(uint32_t cartType) {
     return 0;
 }
 
+uint32_t GetCartTypeOfEngine(uint32_t engineType) {
+    if (IsType(engineType, g_KindCatapult)) return g_KindCatapultCart;
+    if (IsType(engineType, g_KindSiegeTower)) return g_KindSiegeTowerCart;
+    if (IsType(engineType, g_KindBatteringRam)) return g_KindBatteringRamCart;
+    return 0;
+}
+
 float GetUnitWeight(uint32_t kind) {
     switch (kind) {
         case UNIT_KIND_MELEE:

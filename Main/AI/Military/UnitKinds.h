@@ -40,6 +40,10 @@ uint32_t ClassifyUnit(uint32_t entity, uint32_t mask);
 // catapult or siege engine cart, a siege tower, a battering ram; 0 for any
 // other type.
 uint32_t GetEngineTypeOfCart(uint32_t cartType);
+// The cart type an engine type is packed into: a catapult into a catapult
+// cart, a siege tower and a battering ram into their carts; 0 for any other
+// type.
+uint32_t GetCartTypeOfEngine(uint32_t engineType);
 
 // A kind's weight in army strengths and losses (0 for no single kind).
 float GetUnitWeight(uint32_t kind);

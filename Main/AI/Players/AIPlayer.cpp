@@ -8,6 +8,7 @@
 #include "AI/Facts/BuildingFacts.h"
 #include "AI/Facts/FactDefinitions.h"
 #include "AI/Facts/FactKinds.h"
+#include "AI/Military/LogicAccess.h"
 #include "AI/Military/UnitKinds.h"
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/BuildingOutStock.h"
@@ -64,29 +65,11 @@ void ForEachEntityOfPlayer(int32_t player, F&& visit) {
     }
 }
 
-// The logic territory of the square under a world position; none off the map.
-uint32_t LogicTerritoryAt(const EGL::C2DVector& position) {
-    const EGL::CGameLogic* logic = EGL::GetGameLogic();
-    const EGL::CTerritoryManager* territories = logic != nullptr ? logic->GetTerritories() : nullptr;
-    const float column = std::floor(position.X / CAreaDefinition::kWorldUnitsPerSquare);
-    const float row = std::floor(position.Y / CAreaDefinition::kWorldUnitsPerSquare);
-    if (territories == nullptr || !(std::fabs(column) <= 1.0e6f) || !(std::fabs(row) <= 1.0e6f)) {
-        return EGL::ITerritoryForEntities::kNoTerritoryID;
-    }
-    return territories->GetTerritoryIDAt(static_cast<int32_t>(column), static_cast<int32_t>(row));
-}
-
-int32_t LogicTerritoryOwner(uint32_t territory) {
-    const EGL::CGameLogic* logic = EGL::GetGameLogic();
-    const EGL::CTerritoryManager* territories = logic != nullptr ? logic->GetTerritories() : nullptr;
-    return territories != nullptr ? territories->GetTerritoryPlayerID(territory) : 0;
-}
-
 // The build phase of a pre-placed building of the player; 0 when it stays
 // on the map.  wallPhase is the map script's phase for walls (0: none).
 uint32_t PlacedBuildingPhase(const EGL::CEntity& building, int32_t player, int32_t wallPhase, uint32_t homeTerritory) {
-    const uint32_t territory = LogicTerritoryAt(building.GetPosition());
-    const bool ownLand = LogicTerritoryOwner(territory) == player;
+    const uint32_t territory = TerritoryAtPosition(building.GetPosition());
+    const bool ownLand = TerritoryOwner(territory) == player;
     const EGL::CEntityProps* props = building.GetTypeProps();
     if (props != nullptr && props->HasCategory(kPlacedCategoryWall)) {
         // Gates come first, the segments between them one phase later;
@@ -207,6 +190,25 @@ void CAIPlayer::Shutdown() {
     Director.Reset();
 }
 
+void CAIPlayer::RemoveTask(const char* name) {
+    CEO.GetTasks().RemoveTask(name);
+    General.GetTasks().RemoveTask(name);
+    Director.GetTasks().RemoveTask(name);
+}
+
+void CAIPlayer::DisableAbility(EAbility ability) {
+    constexpr int32_t kMilitaryFactorReduced = 6;
+    if (ability == EAbility::AllMilitaryActions) {
+        DisableAbility(EAbility::Attack);
+        DisableAbility(EAbility::Defend);
+        RemoveTask("CTaskBuyTroups");
+        if (auto* military = GetFactAs<CFactDecisionFactor>(MakeFactCode("DFMI"))) military->ForceValue(0);
+        return;
+    }
+    RemoveTask(ability == EAbility::Attack ? "CTaskAttackFSM" : "CTaskDefend");
+    if (auto* military = GetFactAs<CFactDecisionFactor>(MakeFactCode("DFMI"))) military->SetValue(kMilitaryFactorReduced);
+}
+
 FS::CFact* CAIPlayer::GetFact(uint32_t code) const {
     if (FS::CFact* fact = Facts.GetFact(code)) return fact;
     return DecisionFactors.GetFact(code);
@@ -255,7 +257,10 @@ bool CAIPlayer::Activate() {
     InitFacts();
     ConvertPlacedBuildingsToBuildOrders();
     CreateAreaDefenders();
-    // The sections' tasks come with the task kinds; the pools stay empty.
+    const auto player = static_cast<int32_t>(ControllerID);
+    CEO.CreateTasks(player);
+    General.CreateTasks(player);
+    Director.CreateTasks(player);
     return true;
 }
 
@@ -304,7 +309,7 @@ void CAIPlayer::ConvertPlacedBuildingsToBuildOrders() {
     if (script != nullptr && script->IsGlobalFunction(kWallBuildingOrderCallback)) {
         wallPhase = script->CallGlobalFuncIntPassingInt(kWallBuildingOrderCallback, player);
     }
-    const uint32_t homeTerritory = LogicTerritoryAt(GetHomePosition());
+    const uint32_t homeTerritory = TerritoryAtPosition(GetHomePosition());
 
     struct SPlaced {
         uint32_t Phase;

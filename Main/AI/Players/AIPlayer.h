@@ -56,6 +56,16 @@ public:
     // when it is gone.
     EGL::C2DVector GetHomePosition() const;
 
+    // What a map script can take from the player's military behaviour.
+    enum class EAbility { Attack, Defend, AllMilitaryActions };
+    // The task of the name leaves the pools of the CEO, the General and the
+    // Director (each copy hears of its removal first).
+    void RemoveTask(const char* name);
+    // Attack: the attack task goes; Defend: the defend task goes; both set
+    // the military factor DFMI to 6.  All: both of these, then the troop
+    // buying, and DFMI is forced to 0.
+    void DisableAbility(EAbility ability);
+
     // Both collections' age checks.
     void UpdateFacts(int32_t turn);
     // One section's run by the counter (nothing while suspended).

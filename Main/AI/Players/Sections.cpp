@@ -1,12 +1,16 @@
 #include "AI/Players/Sections.h"
 
+#include <algorithm>
+
 #include "AI/BuildOrders/BuildOrder.h"
 #include "AI/Facts/ClaimableTerritories.h"
 #include "AI/Facts/FactKinds.h"
 #include "AI/Goals/AIHost.h"
+#include "AI/Military/UnitKinds.h"
 #include "AI/Players/AIPlayer.h"
 #include "AI/Territory/AITerritory.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
+#include "TwLib/Core/ClassFactory.h"
 #include "TwLib/Reflection/MemberTable.h"
 #include "TwLib/Serialization/Serializer.h"
 
@@ -16,6 +20,7 @@ namespace {
 
 constexpr const char* kThreatAnalysisTask = "CTaskThreatAnalysis";
 constexpr int32_t kThreatLevelWithoutAnalysis = 6;
+constexpr int32_t kThreatLevelTooFewUnits = 8;
 constexpr const char* kClaimFailedCallback = "GameCallback_AIOnClaimFailed";
 
 CFactListOfClaimableTerritories* ClaimableTerritoriesOf(const CAIPlayer& player) {
@@ -51,6 +56,31 @@ void CSection::SerializeTasks(Tw::ISerializer* serializer) {
     const uint32_t version = serializer->BeginOfBlock("Tasks", 1, 1, 0);
     m_Tasks.Serialize(serializer, version);
     serializer->EndOfBlock();
+}
+
+void CSection::AddTasksByName(int32_t player, std::initializer_list<const char*> names) {
+    Tw::IClassFactory* factory = Tw::GetClassFactory();
+    for (const char* name : names) {
+        const uint32_t classId = factory->GetClassIDByName(name);
+        std::unique_ptr<Tw::IObject> object(classId != 0 ? factory->CreateObject(classId) : nullptr);
+        auto* task = dynamic_cast<TS::CTask*>(object.get());
+        if (task == nullptr) continue;
+        object.release();
+        std::unique_ptr<TS::CTask> owned(task);
+        owned->PlayerID = player;
+        m_Tasks.AddTask(std::move(owned));
+    }
+}
+
+void CCEO::CreateTasks(int32_t player) {
+    AddTasksByName(player, {"EAI::CTaskRepairSpecialStructures", "EAI::CTaskRebuildMisc", "EAI::CTaskDefend",
+                            "EAI::CTaskProcessBuildPhases", "EAI::CTaskBuyTroups", "EAI::CTaskAttackFSM"});
+}
+
+void CDirector::CreateTasks(int32_t player) { AddTasksByName(player, {"EAI::CTaskClaim"}); }
+
+void CGeneral::CreateTasks(int32_t player) {
+    AddTasksByName(player, {"EAI::CTaskThreatAnalysis", "EAI::CTaskIdleTroops"});
 }
 
 void CCEO::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) { SerializeTasks(serializer); }
@@ -148,9 +178,49 @@ void CGeneral::ExecuteTurn(CAIPlayer& player, int32_t turn) {
     m_Forces.GetUnitManager().Update(turn);
 }
 
+bool CGeneral::AddUnitsToArmy(CAIPlayer& player, int32_t army, uint32_t kind, int32_t minimum, int32_t maximum,
+                              int32_t keep, bool reserves) {
+    CArmyData* data = m_Forces.GetArmyData(army);
+    if (data == nullptr) return false;
+    CMilitaryUnitManager& units = m_Forces.GetUnitManager();
+    CMilitaryUnitManager::CUnitList candidates;
+    units.GetUnitsOfArmy(candidates, kArmyUnassigned, kind, false, false);
+    units.GetUnitsOfArmy(candidates, kArmyDefend, kind, false, true);
+    int32_t reserve = 0;
+    if (reserves && (kind == UNIT_KIND_MELEE || kind == UNIT_KIND_RANGED)) {
+        const char* code = kind == UNIT_KIND_MELEE ? "FMDS" : "FMDB";
+        if (auto* fact = player.GetFactAs<IIntValueGetter>(FS::MakeFactCode(code[0], code[1], code[2], code[3])))
+            reserve = fact->GetValue();
+    }
+    const int64_t free = static_cast<int64_t>(candidates.size()) - reserve;
+    const int64_t count = std::min<int64_t>(free, maximum);
+    if (count < minimum) {
+        if (auto* threat = player.GetFactAs<CFactDecisionFactor>(FS::MakeFactCode("DFTL"))) {
+            threat->SetValue(kThreatLevelTooFewUnits);
+            threat->Invalidate();
+        }
+        return false;
+    }
+    for (int64_t i = 0; i < count; ++i) units.SetArmy(candidates[static_cast<size_t>(i)]->GetUnitID(), army);
+    if (keep > 0) data->AddToMinimum(kind, static_cast<uint32_t>(keep));
+    return true;
+}
+
 void CGeneral::Serialize(Tw::ISerializer* serializer, uint32_t version) {
     SerializeTasks(serializer);
     m_Forces.Serialize(serializer, version);
+}
+
+bool CGeneral::FindUnitTargets(const EGL::C2DVector& centre, float factor, uint32_t primaryTarget, CTargetList& list,
+                               uint32_t preferred, uint32_t other) {
+    return EAI::FindUnitTargets(m_Forces.GetPlayerID(), m_Capabilities, centre, factor, primaryTarget, list, preferred,
+                                other);
+}
+
+bool CGeneral::FindBuildingTargets(CTargetList& list, const EGL::C2DVector& centre, float radius, uint32_t unitType,
+                                   uint32_t accessMask, uint32_t primaryTarget, uint32_t preferred, uint32_t other) {
+    return EAI::FindBuildingTargets(m_Forces.GetPlayerID(), m_Capabilities, list, centre, radius, unitType, accessMask,
+                                    primaryTarget, preferred, other);
 }
 
 }  // namespace EAI

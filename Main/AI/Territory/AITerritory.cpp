@@ -2,7 +2,19 @@
 
 #include <algorithm>
 
+#include "EGameLogic/Entities/Services/EntityServices.h"
+#include "EGameLogic/Entities/Services/TerritoryForEntities.h"
+#include "AI/Goals/AIHost.h"
+#include "AI/Military/LogicAccess.h"
+#include "AI/Players/AIPlayer.h"
+#include "EGameLogic/Entities/Entity.h"
+#include "EGameLogic/Entities/EntityCreator.h"
+#include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/Props/GoodAmounts.h"
+#include "EGameLogic/Resources/ResourceDoodadProps.h"
+#include "EGameLogic/Resources/RespawnResourceEntityBehavior.h"
+#include "EGameLogic/StaticIDs/StaticID.h"
+#include "EGameLogic/Territory/TerritoryWorld.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -113,6 +125,40 @@ bool CTerritory::operator==(const CTerritory& other) const {
 
 namespace {
 
+// What the scan of a territory looks at: animals, resource doodads and
+// resource spawn points; then the buildings.
+constexpr uint32_t kResourceAccessMask = 0x8170;
+constexpr uint32_t kBuildingAccessMask = 0x80;
+constexpr uint32_t kCategoryOutpost = 7;
+
+EGL::CStaticEntityCategoryID g_TerritoryHuntableMeat("HuntableMeat");
+EGL::CStaticEntityTypeID g_TerritoryDeadDeer("R_ME_DeadDeer01");
+
+// The type that stands for what an entity type yields: game counts as its
+// carcass.
+uint32_t YieldingType(uint32_t type) {
+    const EGL::CEntityProps* props = EntityTypeProps(type);
+    const uint32_t meat = g_TerritoryHuntableMeat.GetID();
+    if (props != nullptr && meat != 0 && props->HasCategory(meat) && g_TerritoryDeadDeer.GetID() != 0) {
+        return g_TerritoryDeadDeer.GetID();
+    }
+    return type;
+}
+
+bool YieldOfType(uint32_t type, uint32_t& good, uint32_t& amount) {
+    return EGL::GetResourceGoodAndCapacityOfType(YieldingType(type), good, amount) && good != 0;
+}
+
+// The good and amount the entity stands for: its type's yield, else the
+// yield of the first type its spawner makes.
+bool YieldOfEntity(EGL::CEntity& entity, uint32_t& good, uint32_t& amount) {
+    if (YieldOfType(entity.EntityType, good, amount)) return true;
+    const auto* spawner = entity.GetBehavior<EGL::CRespawnResourceEntityBehavior>();
+    using CSpawnProps = EGL::CRespawnResourceEntityBehaviorProps;
+    const auto* props = spawner != nullptr ? dynamic_cast<const CSpawnProps*>(spawner->GetProps()) : nullptr;
+    return props != nullptr && !props->SpawnTypes.empty() && YieldOfType(props->SpawnTypes.front(), good, amount);
+}
+
 bool InMatrix(int32_t id) { return id >= 0 && id < static_cast<int32_t>(CTerritoryManager::kMatrixSide); }
 
 }  // namespace
@@ -141,11 +187,38 @@ void CTerritoryManager::SetNeighbor(int32_t a, int32_t b, uint8_t value) {
     if (InMatrix(a) && InMatrix(b)) m_Matrix[size_t(a) * kMatrixSide + size_t(b)] = value;
 }
 
+bool CTerritoryManager::IsNeighborOfPlayer(int32_t player, int32_t territory) const {
+    const EGL::ITerritoryForEntities* land = EGL::GetEntityServices().Territory;
+    if (land == nullptr) return false;
+    return std::any_of(m_Nodes.begin(), m_Nodes.end(), [&](const auto& node) {
+        return land->GetTerritoryOwner(static_cast<uint32_t>(node.first)) == player &&
+               IsNeighbor(territory, node.first);
+    });
+}
+
 void CTerritoryManager::GetNeighbors(int32_t territory, std::vector<int32_t>& out) const {
     out.clear();
     for (const auto& [id, node] : m_Nodes) {
         if (IsNeighbor(id, territory)) out.push_back(id);
     }
+}
+
+std::vector<int32_t> CTerritoryManager::GetTerritoriesOfPlayer(int32_t player) const {
+    std::vector<int32_t> owned;
+    const EGL::ITerritoryForEntities* land = EGL::GetEntityServices().Territory;
+    if (land == nullptr) return owned;
+    for (const auto& [id, node] : m_Nodes) {
+        if (land->GetTerritoryOwner(static_cast<uint32_t>(id)) == player) owned.push_back(id);
+    }
+    return owned;
+}
+
+uint32_t CTerritoryManager::GetTerritoryAt(const EGL::C2DVector& position) { return TerritoryAtPosition(position); }
+
+uint32_t CTerritoryManager::GetHomeTerritory(int32_t player) {
+    IAIHost* host = GetAIHost();
+    const CAIPlayer* ai = host != nullptr ? host->FindAIPlayer(player) : nullptr;
+    return ai != nullptr ? GetTerritoryAt(ai->GetHomePosition()) : 0;
 }
 
 void CTerritoryManager::Serialize(Tw::ISerializer* serializer) {
@@ -178,6 +251,37 @@ void CTerritoryManager::Serialize(Tw::ISerializer* serializer) {
     serializer->SerializeBytes(m_Matrix.data(), static_cast<uint32_t>(m_Matrix.size()), "TerrityNeighborMatrix", 0);
 }
 
+void CTerritoryManager::ScanTerritory(const EGL::CTerritoryManager& territories, CTerritory& node) {
+    node.GoodsMap.clear();
+    const EGL::ITerritoryWorld& world = EGL::GetTerritoryWorld();
+    std::vector<uint32_t> entities;
+    world.CollectEntitiesInTerritory(territories, node.TerritoryID, kResourceAccessMask, entities);
+    for (uint32_t id : entities) {
+        EGL::CEntity* entity = LiveEntity(id);
+        uint32_t good = 0;
+        uint32_t amount = 0;
+        if (entity != nullptr && YieldOfEntity(*entity, good, amount)) node.GoodsMap[good] += amount;
+    }
+
+    entities.clear();
+    world.CollectEntitiesInTerritory(territories, node.TerritoryID, kBuildingAccessMask, entities);
+    std::vector<EGL::CEntity*> markers;
+    for (uint32_t id : entities) {
+        EGL::CEntity* entity = LiveEntity(id);
+        const EGL::CEntityProps* props = entity != nullptr ? EntityTypeProps(entity->EntityType) : nullptr;
+        if (props == nullptr || !props->HasCategory(kCategoryOutpost)) continue;
+        EGL::CEntityCreator creator;
+        entity->FillEntityCreator(creator);
+        const COutpostInformation placement{creator.Position, creator.Orientation, creator.PlayerID};
+        node.DefaultOutpostCreator = placement;
+        node.PlayerOutpostPos[placement.PlayerID] = placement;
+        node.HasFoundValidOutpost = true;
+        if (creator.AIBuildingOrder >= 1) markers.push_back(entity);
+    }
+    // Such outposts only mark where the AI may build them.
+    for (EGL::CEntity* marker : markers) marker->Delete(false);
+}
+
 void CTerritoryManager::BuildTerritoryMap(const EGL::ITerritoryManagerDisplay& territories) {
     m_Nodes.clear();
     int32_t minX = 100000;
@@ -196,6 +300,9 @@ void CTerritoryManager::BuildTerritoryMap(const EGL::ITerritoryManagerDisplay& t
         minY = std::min(minY, boxMinY);
         maxX = std::max(maxX, boxMaxX);
         maxY = std::max(maxY, boxMaxY);
+    }
+    if (const auto* logic = dynamic_cast<const EGL::CTerritoryManager*>(&territories)) {
+        for (auto& [id, node] : m_Nodes) ScanTerritory(*logic, node);
     }
     UpdateNeighbors(minX, minY, maxX, maxY,
                     [&territories](int32_t x, int32_t y) { return territories.GetTerritoryIDAt(x, y); });

@@ -12,6 +12,7 @@
 #include "TwLib/Core/Object.h"
 
 namespace EGL {
+class CTerritoryManager;
 class ITerritoryManagerDisplay;
 }
 
@@ -76,8 +77,20 @@ public:
     // Whether the territories touch; false for numbers outside 0 to 255.
     bool IsNeighbor(int32_t a, int32_t b) const;
     void SetNeighbor(int32_t a, int32_t b, uint8_t value);
+    // Some node owned by the player (owner read from the logic) touches the
+    // territory; false for numbers outside 0 to 255.
+    bool IsNeighborOfPlayer(int32_t player, int32_t territory) const;
     // The nodes whose row has a 1 in the territory's column, in ID order.
     void GetNeighbors(int32_t territory, std::vector<int32_t>& out) const;
+    // The nodes whose territory the player owns (owner read from the logic),
+    // in ID order.
+    std::vector<int32_t> GetTerritoriesOfPlayer(int32_t player) const;
+    // The logic's territory at a world position; 256 outside every
+    // territory, without a logic, or for a position off any grid.
+    static uint32_t GetTerritoryAt(const EGL::C2DVector& position);
+    // The territory at the home of the player's computer player; 0 when the
+    // player has none.
+    static uint32_t GetHomeTerritory(int32_t player);
     const std::array<uint8_t, kMatrixSize>& GetMatrix() const { return m_Matrix; }
 
     // The neighbour scan over a grid of territory numbers (row by row, then
@@ -103,9 +116,15 @@ public:
     }
 
     // A node for every territory of the logic (first to next, until the end
-    // marker 256), then the neighbour scan over the grid cells of the
-    // territories' bounding boxes.
+    // marker 256), each scanned when the logic's territories are given, then
+    // the neighbour scan over the grid cells of the territories' bounding
+    // boxes.
     void BuildTerritoryMap(const EGL::ITerritoryManagerDisplay& territories);
+    // The node's goods (what the resources, game and spawners standing in
+    // the territory yield) and its outpost placements (every outpost
+    // standing there; those the map maker left for the AI to build, with an
+    // AI building order, are taken off the map).
+    static void ScanTerritory(const EGL::CTerritoryManager& territories, CTerritory& node);
 
     // An empty member table, the nodes, then the matrix as raw bytes.
     void Serialize(Tw::ISerializer* serializer);

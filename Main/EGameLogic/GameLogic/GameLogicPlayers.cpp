@@ -17,6 +17,7 @@
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Landscape/LandscapeBase.h"
 #include "EGameLogic/Players/PlayerManager.h"
+#include "EGameLogic/Search/RegionEntityIterator.h"
 #include "EGameLogic/Seasons/SeasonsHandler.h"
 #include "EGameLogic/Settlers/TaxCollectorBehavior.h"
 #include "EGameLogic/Players/PlayerServices.h"
@@ -229,8 +230,31 @@ public:
         const CEntityManager* entities = GetEntityManager();
         return entities != nullptr && entities->LookupEntityByID(entityId) != nullptr;
     }
+    // The entities of the regions that cover the territory whose square
+    // lies in it, region by region in row order.
+    void CollectEntitiesInTerritory(const CTerritoryManager& manager, uint32_t territory, uint32_t accessMask,
+                                    std::vector<uint32_t>& entities) const override {
+        if (!manager.HasTerritory(territory)) return;
+        const STerritoryRegionCover& cover = manager.GetRegionCover(territory);
+        for (int32_t row = cover.MinRow; row <= cover.MaxRow; ++row) {
+            for (int32_t column = cover.MinColumn; column <= cover.MaxColumn; ++column) {
+                CRegionEntityIterator region(-1, column, row, accessMask);
+                while (region.Next()) {
+                    const CEntity* entity = region.GetCurrent();
+                    if (SquareTerritory(manager, entity->Position) == territory) entities.push_back(entity->GetID());
+                }
+            }
+        }
+    }
 
 private:
+    static uint32_t SquareTerritory(const CTerritoryManager& manager, const C2DVector& position) {
+        if (!(position.X >= 0.0f) || !(position.Y >= 0.0f)) return kNoTerritory;
+        const float column = position.X / 100.0f;
+        const float row = position.Y / 100.0f;
+        if (!(column < 1.0e6f) || !(row < 1.0e6f)) return kNoTerritory;
+        return manager.GetTerritoryIDAt(static_cast<int32_t>(column), static_cast<int32_t>(row));
+    }
     CLandscapeBase* Landscape() const {
         ILogicLandscape* landscape = m_Logic.GetLandscape();
         return landscape != nullptr ? landscape->GetLandscapeBase() : nullptr;

@@ -15,10 +15,12 @@
 #include "EGameLogic/Buildings/StoreHouse.h"
 #include "EGameLogic/Civil/StockBehavior.h"
 #include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Buildings/Marketplace.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/LogicNeighbours.h"
 #include "EGameLogic/Landscape/LandscapeBase.h"
+#include "EGameLogic/Military/SiegeCartBehaviorProps.h"
 #include "EGameLogic/Military/SiegeTowerBehavior.h"
 #include "EGameLogic/Military/ThiefBehavior.h"
 #include "EGameLogic/Props/EntitiesProps.h"
@@ -295,6 +297,16 @@ uint32_t CLogicCommandNeighbours::BuyGeologist(int32_t player, uint32_t object) 
 }  // namespace EGL
 
 namespace EGL {
+
+bool CLogicCommandNeighbours::IsSiegeCartSource(uint32_t cartType, uint32_t sourceType) {
+    const CEntitiesProps* all = GetEntityServices().EntitiesProps;
+    const CEntityProps* props = all != nullptr && cartType != 0 ? all->GetProps(cartType) : nullptr;
+    if (props == nullptr || sourceType == 0) return false;
+    for (const CBehaviorProps* behavior : props->Behaviors) {
+        if (const auto* cart = dynamic_cast<const CSiegeCartBehaviorProps*>(behavior)) return cart->CanBecome(sourceType);
+    }
+    return false;
+}
 
 uint32_t CLogicCommandNeighbours::GetSiegeTowerEntity(CEntity& entity) {
     // The leader of the battalion the tower carries.

@@ -6,8 +6,8 @@
 // marketplace, the stock behaviors, the landscape's blocking grid and its
 // building placement check, and the roads and the walls.  Work of
 // subsystems the logic does not hold yet (merchants, gatherer huntables,
-// theatre, trade posts, goods deliveries and gold sending, thief, geologist
-// and siege behaviors) is refused: queries answer no or nothing, so the
+// theatre, trade posts, goods deliveries and gold sending, thief and
+// geologist behaviors) is refused: queries answer no or nothing, so the
 // commands that need it are dropped after their checks, as without any
 // neighbour.
 
@@ -118,7 +118,8 @@ public:
     void AddToTreasury(CEntity& headquarters, int32_t gold) override;
     uint32_t BuyGeologist(int32_t player, uint32_t object) override;
     void StopWork(CEntity&) override {}
-    bool IsSiegeCartSource(uint32_t, uint32_t) override { return false; }
+    // The siege-cart props of the cart type list the source type.
+    bool IsSiegeCartSource(uint32_t cartType, uint32_t sourceType) override;
     uint32_t GetSiegeTowerEntity(CEntity& entity) override;
 
     static constexpr int32_t kPlacementNotChecked = 1;

@@ -5,6 +5,7 @@
 
 #include "EGameLogic/Entities/Behavior.h"
 #include "EGameLogic/Entities/EntityManager.h"
+#include "EGameLogic/Entities/Services/AIInterface.h"
 #include "EGameLogic/Entities/Services/EntityServices.h"
 #include "EGameLogic/Entities/Services/LandscapeForEntities.h"
 #include "EGameLogic/Entities/Services/LogicForEntities.h"
@@ -155,6 +156,10 @@ void CMilitaryLeader::Serialize(Tw::ISerializer* serializer, uint32_t /*version*
 }
 
 void CMilitaryLeader::Delete(bool keepEffect) {
+    // The AI hears of the leader while it still stands in the world.
+    if (!IsRemoved()) {
+        if (IAIInterface* ai = GetEntityServices().AI) ai->OnLeaderDeleted(GetID());
+    }
     if (!keepEffect) {
         SetExplorerListed(false);
         KillSoldiers();

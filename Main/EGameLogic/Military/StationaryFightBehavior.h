@@ -148,6 +148,10 @@ public:
     // Without operating soldiers always; else the leader attached as crew
     // must have at least that many soldiers.
     bool HasEnoughWarMachineCrew() const;
+    // Set by a computer player that has sent a crew to the war machine; the
+    // behavior itself never reads it.  Not stored.
+    void SetCrewRequested(bool requested) { m_CrewRequested = requested; }
+    bool IsCrewRequested() const { return m_CrewRequested; }
     // Under construction, blocked or inside a building.
     bool CannotAct() const;
     void SetPlayerSectorType(int32_t kind);
@@ -232,6 +236,7 @@ private:
 
     // Not stored.
     bool m_StandToArms = false;
+    bool m_CrewRequested = false;
 };
 
 }  // namespace EGL

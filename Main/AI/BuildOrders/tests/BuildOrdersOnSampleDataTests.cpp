@@ -92,18 +92,19 @@ TEST_F(BuildOrdersTest, TheQuestionChecksTerritoryAndCostsWithTheLogicsPlacement
         EGL::C2DVector At;
         bool Placeable;
     };
-    // The outpost is placed outside the own territory, but the question
-    // checks the territory all the same.
+    // The climate zone's outpost is asked as it is placed (flags 0xFFFFFFC5,
+    // no territory check); every other type with the territory check.
     const SCase cases[] = {{"B_Woodcutter", kOwnLand, true},
                            {"B_Woodcutter", kForeignLand, false},
                            {"B_Woodcutter", kNoMansLand, false},
-                           {"B_Outpost_ME", kNoMansLand, false},
-                           {"B_Outpost_ME", kOwnLand, false}};
+                           {"B_Outpost_ME", kNoMansLand, true},
+                           {"B_Outpost_ME", kOwnLand, true}};
     for (const SCase& c : cases) {
         SCOPED_TRACE(std::string(c.Type) + " at " + std::to_string(c.At.X));
         auto order = BuildingOrder(c.Type, c.At);
         EXPECT_EQ(order->CanBePlaced(1), c.Placeable);
-        EXPECT_EQ(logicChecks->GetBuildingPlacementState(TypeOf(c.Type), 1, c.At, 0.0f, 0xFFFFFFC6u) == 0, c.Placeable);
+        const uint32_t flags = TypeOf(c.Type) == EAI::GetClimateZoneOutpostType() ? 0xFFFFFFC5u : 0xFFFFFFC6u;
+        EXPECT_EQ(logicChecks->GetBuildingPlacementState(TypeOf(c.Type), 1, c.At, 0.0f, flags) == 0, c.Placeable);
         EXPECT_FALSE(order->CanBeBuilt(1)) << "nothing to pay with yet";
     }
     auto woodcutter = BuildingOrder("B_Woodcutter", kOwnLand);

@@ -6,8 +6,10 @@
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/StaticIDs/LogicConstants.h"
+#include "EGameLogic/Territory/TerritoryManager.h"
 #include "GGlue/Loading/tests/TypeDataTestSupport.h"
 #include "GGlue/PropsMgr/GluePropsMgr.h"
+#include "Script/Lua/LuaState.h"
 #include "TwLib/Archive/Codecs/ArchiveCodecs.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/IDManager/IDManager.h"
@@ -32,8 +34,18 @@ void CAICoreWorld::SetUp() {
     m_TypeData->Props.FillLogicInitRecord(m_TypeData->Init);
     DestroyAICore();
     m_TypeData->Init.OutsideListener = GetAIInterface();
+    if (WithScriptState()) {
+        m_Lua = EScr::CreateLuaState(nullptr, 0);
+        m_TypeData->Init.GlobalScriptState = m_Lua;
+        m_TypeData->Init.LocalScriptState = m_Lua;
+    }
     m_Logic = EGL::CreateGameLogic(m_TypeData->Init);
     ASSERT_NE(m_Logic, nullptr);
+    if (m_Lua != nullptr) Core().SetLuaState(m_Lua);
+    MakeMap();
+}
+
+void CAICoreWorld::MakeMap() {
     m_Logic->CreateNewMap(EGL::SNewMapSize{97, 97});
     // Players 1 to 8.
     auto* players = dynamic_cast<EGL::CPlayerManager*>(m_Logic->GetPlayerManager());
@@ -47,6 +59,8 @@ void CAICoreWorld::TearDown() {
     if (m_Logic != nullptr) m_Logic->Destroy();
     m_Logic = nullptr;
     DestroyAICore();
+    if (m_Lua != nullptr) EScr::CloseLuaState(m_Lua);
+    m_Lua = nullptr;
     m_TypeData.reset();
     Tw::GetFileSystemMgr()->UnmountAll();
 }
@@ -67,6 +81,16 @@ EGL::CEntity* CAICoreWorld::Entity(uint32_t id) { return EGL::CBehavior::GetEnti
 
 void CAICoreWorld::Turns(int32_t count) {
     for (int32_t i = 0; i < count; ++i) m_Logic->ExecuteTurn();
+}
+
+int32_t CAICoreWorld::MakeTerritory(int32_t player, int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+    EGL::CTerritoryManager& territories = *m_Logic->GetTerritories();
+    const uint32_t id = territories.CreateTerritory(player, "Land", 0xFF00FF00u);
+    for (int32_t y = y0; y <= y1; ++y) {
+        for (int32_t x = x0; x <= x1; ++x) territories.SetTerritoryIDAt(id, x, y);
+    }
+    territories.RecomputeTerritory(id, true);
+    return static_cast<int32_t>(id);
 }
 
 CAIPlayer& CAICoreWorld::ActivePlayer(int32_t player) {

@@ -15,6 +15,7 @@
 #include "AI/Core/tests/AICoreWorld.h"
 #include "AI/Facts/BuildingFacts.h"
 #include "AI/Facts/FactKinds.h"
+#include "AI/Military/tests/TestWalls.h"
 #include "AI/Players/AIPlayer.h"
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Entities/EntityManager.h"
@@ -59,13 +60,7 @@ protected:
     }
     CAIPlayerHandler& Handler() { return Core().GetPlayerHandler(); }
     uint32_t MakeTerritory(int32_t x0, int32_t x1) {
-        EGL::CTerritoryManager& territories = *Logic().GetTerritories();
-        const uint32_t id = territories.CreateTerritory(1, "Land", 0xFF00FF00u);
-        for (int32_t y = 0; y < 40; ++y) {
-            for (int32_t x = x0; x <= x1; ++x) territories.SetTerritoryIDAt(id, x, y);
-        }
-        territories.RecomputeTerritory(id, true);
-        return id;
+        return static_cast<uint32_t>(CAICoreWorld::MakeTerritory(1, x0, x1, 0, 39));
     }
     void GiveAwayEast() { Logic().GetTerritories()->SetTerritoryPlayerID(m_East, 0); }
     void RunScript(const std::string& text) { ASSERT_TRUE(m_Lua->RunString(text.c_str())) << text; }
@@ -87,33 +82,11 @@ protected:
     }
     // The wall's segments (its other parts are left out).
     std::vector<uint32_t> Wall(float x, float y0, float y1) {
-        std::vector<uint32_t> before = AllSegments();
-        EGL::CWallPlan plan;
-        plan.PlayerId = 1;
-        plan.SetSegmentType(TypeID("B_WallSegment_ME"));
-        plan.SetStartPosition(EGL::C2DVector(x, y0));
-        plan.SetEndPosition(EGL::C2DVector(x, y1));
-        plan.RecalculateSegments();
-        plan.BuildImmediately = true;
-        plan.IgnoreCost = true;
-        plan.ForceValid = true;
-        EXPECT_TRUE(EGL::GetWallManager()->BuildWallFromPlan(plan, nullptr));
-        std::vector<uint32_t> made;
-        for (uint32_t id : AllSegments()) {
-            if (std::find(before.begin(), before.end(), id) == before.end()) made.push_back(id);
-        }
+        std::vector<uint32_t> made = BuildTestWall(1, TypeID("B_WallSegment_ME"), x, y0, y1);
+        EXPECT_FALSE(made.empty());
         return made;
     }
-    std::vector<uint32_t> AllSegments() {
-        std::vector<uint32_t> ids;
-        const uint32_t type = TypeID("B_WallSegment_ME");
-        const EGL::CEntityManager* entities = EGL::GetEntityManager();
-        for (int32_t slot = 0; slot <= entities->GetHighestUsedSlot(); ++slot) {
-            const EGL::CEntity* entity = entities->GetSlot(slot).Item;
-            if (entity != nullptr && entity->EntityType == type && !entity->IsRemoved()) ids.push_back(entity->GetID());
-        }
-        return ids;
-    }
+    static std::vector<uint32_t> AllSegments() { return LiveEntitiesOfType(TypeID("B_WallSegment_ME")); }
     // An area-definition marker of player 1, placed as a map places it.
     uint32_t AreaMarker(float x, float y) {
         EGL::CEntityCreator creator;

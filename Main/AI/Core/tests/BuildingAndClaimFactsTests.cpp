@@ -13,6 +13,7 @@
 #include "AI/Core/tests/AICoreWorld.h"
 #include "AI/Facts/BuildingFacts.h"
 #include "AI/Facts/ClaimableTerritories.h"
+#include "AI/Facts/FactKinds.h"
 #include "AI/Players/AIPlayer.h"
 #include "AI/Tasks/tests/SaveRoundTrip.h"
 #include "AI/Territory/AITerritory.h"
@@ -62,15 +63,6 @@ protected:
     void TearDown() override {
         GetAITerritoryManager().Clear();
         CAICoreWorld::TearDown();
-    }
-    int32_t MakeTerritory(int32_t player, int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
-        EGL::CTerritoryManager& territories = *Logic().GetTerritories();
-        const uint32_t id = territories.CreateTerritory(player, "Land", 0xFF00FF00u);
-        for (int32_t y = y0; y <= y1; ++y) {
-            for (int32_t x = x0; x <= x1; ++x) territories.SetTerritoryIDAt(id, x, y);
-        }
-        territories.RecomputeTerritory(id, true);
-        return static_cast<int32_t>(id);
     }
     // A fact of the player's AI (null, and the test fails, when missing).
     template <class T>
@@ -192,7 +184,21 @@ TEST_F(ClaimableTerritoriesTest, TheKnightsWayMustNotCrossEnemyLand) {
 }
 
 // The notifications reach the fact lists of the owner's active AI player.
-class CoreFeedsBuildingFactsTest : public ClaimableTerritoriesTest {};
+class CoreFeedsBuildingFactsTest : public ClaimableTerritoriesTest {
+protected:
+    // A wall gate of player 1 built at once; its ID.
+    static uint32_t Gate(float x, float y) {
+        EGL::CWallGatePlan plan;
+        plan.PlayerId = 1;
+        plan.GateType = Tw::GetIDManagerByKey(EGL::kEntityTypesIDManagerKey)->GetIDByName("B_WallGate_ME");
+        plan.SetPivot(EGL::C2DVector(x, y), 0.0f);
+        plan.BuildImmediately = true;
+        plan.IgnoreGateCost = true;
+        const uint32_t gate = EGL::GetWallManager()->BuildWallGateFromPlan(plan, nullptr, false);
+        EXPECT_NE(gate, 0u);
+        return gate;
+    }
+};
 
 TEST_F(CoreFeedsBuildingFactsTest, DamageFireAndCollapseFillTheLists) {
     CAIPlayer& ai = *m_AI;
@@ -231,13 +237,7 @@ TEST_F(CoreFeedsBuildingFactsTest, ADestroyedGateQueuesAFreeRebuildAndABuildingN
     auto* gates = FactOf<CFactListOfOwnDestroyedBuildings>("DEWG");
     ASSERT_TRUE(buildings != nullptr && walls != nullptr && gates != nullptr);
 
-    EGL::CWallGatePlan plan;
-    plan.PlayerId = 1;
-    plan.GateType = Tw::GetIDManagerByKey(EGL::kEntityTypesIDManagerKey)->GetIDByName("B_WallGate_ME");
-    plan.SetPivot(EGL::C2DVector(3000, 2200), 0.0f);
-    plan.BuildImmediately = true;
-    plan.IgnoreGateCost = true;
-    const uint32_t gate = EGL::GetWallManager()->BuildWallGateFromPlan(plan, nullptr, false);
+    const uint32_t gate = Gate(3000, 2200);
     ASSERT_NE(gate, 0u);
     const uint32_t castle = Make("B_Castle", 6000, 6000, 1);
     ASSERT_NE(castle, 0u);
@@ -252,7 +252,46 @@ TEST_F(CoreFeedsBuildingFactsTest, ADestroyedGateQueuesAFreeRebuildAndABuildingN
     auto* order = dynamic_cast<CBuildOrderWallGate*>(gates->PeekOrder(0));
     ASSERT_NE(order, nullptr);
     EXPECT_EQ(order->BuildPhase, 0u);
-    EXPECT_EQ(order->m_Plan.GateType, plan.GateType);
+    EXPECT_EQ(order->m_Plan.GateType, Entity(gate)->EntityType);
+}
+
+TEST_F(CoreFeedsBuildingFactsTest, BuildingsTornDownByAClaimAreNoThreatAndNothingToRebuild) {
+    CAIPlayer& ai = *m_AI;
+    auto* gates = FactOf<CFactListOfOwnDestroyedBuildings>("DEWG");
+    auto* buildings = FactOf<CFactListOfOwnDestroyedBuildings>("DEBL");
+    auto* damaged = FactOf<CFactListOfOwnDamagedSpecialStructures>("DMSS");
+    auto* threat = ai.GetFactAs<CFactDecisionFactor>(MakeFactCode("DFTL"));
+    ASSERT_TRUE(gates != nullptr && buildings != nullptr && damaged != nullptr && threat != nullptr);
+    const uint32_t torn = Gate(3000, 2200);
+    const uint32_t lost = Gate(1500, 800);
+    const uint32_t castle = Make("B_Castle", 6000, 6000, 1);
+    ASSERT_NE(torn, 0u);
+    ASSERT_NE(lost, 0u);
+    ASSERT_NE(castle, 0u);
+    auto* castleBuilding = dynamic_cast<EGL::CBuilding*>(Entity(castle));
+    ASSERT_NE(castleBuilding, nullptr);
+
+    // As a claim leaves them: flagged, then hurt by the logic.
+    castleBuilding->SetWaitingForKnockDown(true);
+    dynamic_cast<EGL::CBuilding*>(Entity(torn))->SetWaitingForKnockDown(true);
+    const int32_t calm = threat->GetValue();
+    ASSERT_NE(calm, 10);
+    castleBuilding->Hurt(castleBuilding->Health / 2);
+    Core().OnUpgradeLevelCollapsed(castle);
+    Entity(torn)->Hurt(Entity(torn)->Health);
+    Entity(lost)->Hurt(Entity(lost)->Health);
+    ai.UpdateFacts(1);
+    EXPECT_EQ(threat->GetValue(), calm);
+    EXPECT_TRUE(damaged->Pending.empty());
+    EXPECT_TRUE(buildings->IsEmpty()) << "no upgrade order for a building being torn down";
+    ASSERT_NE(gates->PeekOrder(0), nullptr) << "the gate lost in battle is rebuilt";
+    EXPECT_EQ(gates->PeekOrder(1), nullptr) << "the torn-down gate is not";
+
+    // The same damage to a building standing is a threat.
+    castleBuilding->SetWaitingForKnockDown(false);
+    castleBuilding->Hurt(10);
+    ai.UpdateFacts(2);
+    EXPECT_EQ(threat->GetValue(), 10);
 }
 
 // The Director's claim queue: the castle keeps the player's gold, the

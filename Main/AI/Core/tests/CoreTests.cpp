@@ -176,14 +176,6 @@ TEST_F(AICoreTest, AnOwnershipChangeReachesTheScriptOnlyWithAnActiveAIPlayer) {
 
 // --- the save file ----------------------------------------------------------------------------
 
-class CSaveContainer final : public EGL::IAISaveContainer {
-public:
-    void AddFile(const char* name, const Tw::CMemoryStream& stream) override {
-        Files.Set(name, std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize()));
-    }
-    EGL::Testing::CMemoryFileSystem Files;
-};
-
 class AICoreSaveTest : public AICoreTest {
 protected:
     void SetUp() override {
@@ -206,7 +198,7 @@ protected:
         AICoreTest::TearDown();
     }
     std::string Save(bool binary) {
-        CSaveContainer container;
+        EAI::Testing::CMemoryAISave container;
         Core().SaveAI(container, binary);
         EXPECT_TRUE(container.Files.Has("GlobalAI.bin"));
         return container.Files.Has("GlobalAI.bin") ? container.Files.Get("GlobalAI.bin") : std::string();
@@ -421,6 +413,28 @@ TEST_F(AIGeneralTest, TheGeneralKeepsARecordOfEachUnitOfItsPlayerFromSetUpToRemo
     EXPECT_NE(Units(ai).GetUnit(static_cast<int32_t>(after)), nullptr);
 }
 
+TEST_F(AIGeneralTest, ADeletedLeaderIsALossOfItsArmyOnce) {
+    const uint32_t sword = Battalion("U_MilitarySword", 2500.0f, 2500.0f, 3);
+    const uint32_t bow = Battalion("U_MilitaryBow", 3500.0f, 2500.0f, 3);
+    CAIPlayer& ai = ActivePlayer(3);
+    EAI::CMilitaryForces& forces = ai.General.GetForces();
+    const int32_t army = forces.GetFreeArmyIndex();
+    ASSERT_TRUE(forces.MarkArmy(army, true));
+    for (uint32_t id : {sword, bow}) ASSERT_TRUE(Units(ai).SetArmy(static_cast<int32_t>(id), army));
+
+    Entity(sword)->Delete(false);
+    EXPECT_FLOAT_EQ(forces.GetArmyData(army)->Losses, EAI::GetUnitWeight(EAI::UNIT_KIND_MELEE));
+    EXPECT_EQ(Units(ai).GetUnit(static_cast<int32_t>(sword)), nullptr);
+    // A leader killed first is counted when it dies, not again when the
+    // logic deletes it.
+    EGL::CEntity* bowLeader = Entity(bow);
+    bowLeader->Hurt(bowLeader->Health);
+    Turns(30);
+    EXPECT_EQ(Entity(bow), nullptr);
+    EXPECT_FLOAT_EQ(forces.GetArmyData(army)->Losses,
+                    EAI::GetUnitWeight(EAI::UNIT_KIND_MELEE) + EAI::GetUnitWeight(EAI::UNIT_KIND_RANGED));
+}
+
 TEST_F(AIGeneralTest, TheGeneralsTurnResetsTheThreatLevelAndDisbandsUnusedArmies) {
     const uint32_t leader = Battalion("U_MilitarySword", 2500.0f, 2500.0f, 3);
     CAIPlayer& ai = ActivePlayer(3);
@@ -453,7 +467,7 @@ TEST_F(AIGeneralTest, UnitRecordsAndArmiesSurviveTheSaveFile) {
     ASSERT_TRUE(forces.MarkArmy(army, true));
     ASSERT_TRUE(forces.GetUnitManager().SetArmy(static_cast<int32_t>(leader), army));
     for (const bool binary : {true, false}) {
-        CSaveContainer container;
+        EAI::Testing::CMemoryAISave container;
         Core().SaveAI(container, binary);
         const std::string file = container.Files.Get("GlobalAI.bin");
         Core().RemoveAllAIPlayers();

@@ -181,7 +181,7 @@ TEST_F(FactDefinitionsTest, HoldEveryCodeInTableOrder) {
     EXPECT_EQ(EAI::FS::FindFactDefinition(MakeFactCode("BPMX"))->Group, 1u);
 }
 
-TEST_F(FactDefinitionsTest, AddDefinedFactsMakesTheBuiltKindsOfAGroupOnce) {
+TEST_F(FactDefinitionsTest, AddDefinedFactsMakesEveryKindOfAGroupOnce) {
     for (uint32_t group : {0u, 1u, 2u, 3u}) {
         SCOPED_TRACE(group);
         CFactCollection facts;
@@ -190,10 +190,7 @@ TEST_F(FactDefinitionsTest, AddDefinedFactsMakesTheBuiltKindsOfAGroupOnce) {
         for (const SExpectedDefinition& e : kExpected) {
             if (e.Group != group) continue;
             CFact* fact = facts.GetFact(MakeFactCode(e.Code[0], e.Code[1], e.Code[2], e.Code[3]));
-            // Kinds that are not registered give no fact.
-            const bool built = e.ClassID != 0xDD511505 && e.ClassID != 0x4ACB2C35;
-            ASSERT_EQ(fact != nullptr, built) << e.Code;
-            if (fact == nullptr) continue;
+            ASSERT_NE(fact, nullptr) << e.Code;
             ++made;
             EXPECT_EQ(fact->GetClassIdentifier(), e.ClassID) << e.Code;
             EXPECT_EQ(fact->MaxValueAge, e.MaxValueAge) << e.Code;

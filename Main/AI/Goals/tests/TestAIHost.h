@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AI/Goals/AIHost.h"
+#include "AI/Players/AIPlayer.h"
 #include "Script/Lua/LuaState.h"
 
 namespace EAI::Testing {
@@ -50,6 +51,20 @@ private:
 
     EScr::CLuaState* m_State;
     int m_Marker = 0;
+};
+
+// The test host whose player 1 is a real AI player: the goals find it and
+// its General's unit records.
+class CPlayerHost : public CTestHost {
+public:
+    explicit CPlayerHost(CAIPlayer& player) : m_Player(player) {}
+    CAIPlayer* FindAIPlayer(int32_t player) override { return player == 1 ? &m_Player : nullptr; }
+    CMilitaryUnitManager* FindUnitManager(int32_t player) override {
+        return player == 1 ? &m_Player.General.GetForces().GetUnitManager() : nullptr;
+    }
+
+private:
+    CAIPlayer& m_Player;
 };
 
 }  // namespace EAI::Testing

@@ -10,6 +10,7 @@
 #include "AI/Goals/GoalSlot.h"
 #include "AI/Goals/UnitCommands.h"
 #include "AI/Goals/UnitGoals.h"
+#include "AI/Goals/tests/RecordedCommand.h"
 #include "AI/Goals/tests/TestAIHost.h"
 #include "AI/Military/MilitaryForces.h"
 #include "AI/Military/UnitKinds.h"
@@ -34,43 +35,16 @@ using namespace EAI;
 using EGL::C2DVector;
 
 // One command as a handler of the logic received it.
-struct SCommand {
-    uint32_t Id = 0;
-    int32_t Player = 0;
-    int32_t Receiver = 0;
-    int32_t Target = 0;
-    bool Queued = true;
-    bool Expected = false;  // of the class the logic's handler takes
-    C2DVector Position;
-};
+using SCommand = Testing::SRecordedCommand;
 
-std::vector<SCommand>& Commands() {
-    static std::vector<SCommand> commands;
-    return commands;
-}
+std::vector<SCommand>& Commands() { return Testing::RecordedCommands(); }
 
 // Registered behind the logic's own handler of each command: it sees each
 // command the moment the logic's handlers run.
 class CCommandRecorder final : public EGL::IEventHandler {
 public:
     void Handle(Tw::CEvent& event) override {
-        SCommand command;
-        command.Id = event.GetEventId();
-        if (const auto* net = dynamic_cast<const EGL::CNetEvent*>(&event)) command.Player = net->PlayerID;
-        if (const auto* queuible = dynamic_cast<const EGL::CNetEventQueuible*>(&event)) {
-            command.Receiver = queuible->ReceiverID;
-            command.Queued = queuible->IsQueued;
-        }
-        if (const auto* position = dynamic_cast<const EGL::CNetEventQueuiblePosition*>(&event)) {
-            command.Position = position->Position;
-        }
-        if (const auto* target = dynamic_cast<const EGL::CNetEventQueuibleTargetID*>(&event)) {
-            command.Target = target->TargetID;
-        }
-        if (const auto* single = dynamic_cast<const EGL::CNetEventEntityID*>(&event)) {
-            command.Receiver = single->EntityID;
-            command.Queued = false;
-        }
+        SCommand command = Testing::ReadCommand(event);
         switch (command.Id) {
             case UNIT_COMMAND_MOVE_ORIENTED:
             case UNIT_COMMAND_MOVE:
@@ -95,23 +69,9 @@ public:
     }
 };
 
-std::vector<uint32_t> TakeIds() {
-    std::vector<uint32_t> ids;
-    for (const SCommand& command : Commands()) ids.push_back(command.Id);
-    Commands().clear();
-    return ids;
-}
+std::vector<uint32_t> TakeIds() { return Testing::TakeRecordedIds(); }
 
-class CUnitGoalHost : public Testing::CTestHost {
-public:
-    explicit CUnitGoalHost(CMilitaryForces& forces) : m_Forces(forces) {}
-    CMilitaryUnitManager* FindUnitManager(int32_t player) override {
-        return player == m_Forces.GetPlayerID() ? &m_Forces.GetUnitManager() : nullptr;
-    }
-
-private:
-    CMilitaryForces& m_Forces;
-};
+using CUnitGoalHost = Testing::CForcesHost;
 
 class UnitGoalTest : public Testing::CMilitarySampleWorld {
 protected:
@@ -132,7 +92,7 @@ protected:
         CMilitarySampleWorld::TearDown();
     }
     void Register(uint32_t id) {
-        m_Forces.RegisterUnit(static_cast<int32_t>(id), ClassifyUnit(id, kAllMilitaryKindsAndUnknownLeaders), false);
+        RecordUnit(m_Forces, id);
     }
     CMilitaryUnitInfo* Record(uint32_t id) { return m_Forces.GetUnitManager().GetUnit(static_cast<int32_t>(id)); }
     int32_t Turn() { return static_cast<int32_t>(Logic().GetCurrentTurn()); }
@@ -185,6 +145,24 @@ TEST_F(UnitGoalTest, MoveGoalCommandsAtOnceThroughTheHandlersAndArrives) {
     EXPECT_TRUE(done);
     EXPECT_EQ(goal.GetGoalStatus(), GOAL_STATUS_COMPLETED);
     EXPECT_LT(Entity(m_Sword)->Position.GetDistance(C2DVector(5000.0f, 2000.0f)), CGoalUnitMoveTo::kArrivalDistance);
+}
+
+TEST_F(UnitGoalTest, CartsFindAPointInTheirSectorAndAreSentThere) {
+    float x = 3000.0f;
+    for (const char* type :
+         {"U_CatapultCart", "U_SiegeEngineCart", "U_SiegeTowerCart", "U_BatteringRamCart", "U_AmmunitionCart"}) {
+        SCOPED_TRACE(type);
+        const uint32_t cart = Unit(type, x, 3500.0f);
+        x += 800.0f;
+        Register(cart);
+        CGoalUnitMoveTo goal(1, cart, 1, C2DVector(5000.0f, 6000.0f));
+        EXPECT_EQ(goal.Activate(), GOAL_STATUS_ACTIVE);
+        ASSERT_EQ(Commands().size(), 1u);
+        EXPECT_EQ(Commands().front().Id, UNIT_COMMAND_MOVE);
+        EXPECT_EQ(Commands().front().Receiver, static_cast<int32_t>(cart));
+        EXPECT_LT(Commands().front().Position.GetDistance(C2DVector(5000.0f, 6000.0f)), 200.0f);
+        Commands().clear();
+    }
 }
 
 TEST_F(UnitGoalTest, MoveGoalActivationFailsOrCompletesWithoutACommand) {

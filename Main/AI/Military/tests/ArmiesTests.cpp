@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "AI/Goals/UnitCommands.h"
 #include "AI/Goals/tests/ScriptedGoal.h"
 #include "AI/Goals/tests/TestAIHost.h"
 #include "AI/Military/ArmyData.h"
@@ -13,6 +14,8 @@
 #include "AI/Military/UnitKinds.h"
 #include "AI/Military/tests/MilitarySampleWorld.h"
 #include "AI/Military/tests/SerializationRoundTrip.h"
+#include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "TwLib/Serialization/Serializer.h"
 
 namespace {
@@ -234,6 +237,62 @@ TEST_F(ArmiesTest, CartsBecomeEnginesOfTheirArmy) {
     EXPECT_EQ(forces.TransformCartToEngine(catapult), 0u);
     EXPECT_EQ(forces.TransformCartToEngine(0), 0u);
     EXPECT_EQ(forces.TransformCartToEngine(-5), 0u);
+}
+
+TEST_F(ArmiesTest, EnginesGoBackIntoTheCartOfTheirTypeAndArmy) {
+    CMilitaryForces forces(1);
+    struct SCase {
+        const char* Engine;
+        const char* Cart;
+    };
+    float x = 2000.0f;
+    for (const SCase& c : {SCase{"U_MilitaryCatapult", "U_CatapultCart"},
+                           SCase{"U_MilitarySiegeTower", "U_SiegeTowerCart"},
+                           SCase{"U_MilitaryBatteringRam", "U_BatteringRamCart"}}) {
+        SCOPED_TRACE(c.Engine);
+        const int32_t engine = static_cast<int32_t>(Unit(c.Engine, x, 3000.0f));
+        x += 1500.0f;
+        forces.RegisterUnit(engine, ClassifyUnit(static_cast<uint32_t>(engine), 0x1FFF), false);
+        forces.GetUnitManager().SetArmy(engine, 7);
+        ASSERT_TRUE(RunUntil(300, [&] { return !IsBusyUnit(static_cast<uint32_t>(engine)); }));
+        const uint32_t cart = forces.ReturnEngineToCart(engine);
+        ASSERT_NE(cart, 0u);
+        EXPECT_EQ(Entity(cart)->EntityType, TypeOf(c.Cart));
+        EXPECT_EQ(Entity(static_cast<uint32_t>(engine)), nullptr);
+        ASSERT_NE(forces.GetUnitManager().GetUnit(static_cast<int32_t>(cart)), nullptr);
+        EXPECT_EQ(forces.GetUnitManager().GetUnit(static_cast<int32_t>(cart))->GetArmyID(), 7);
+    }
+
+    // A crewed catapult: its crew's leader gives up its goal, and the
+    // catapult is packed.
+    CTestHost host;
+    const int32_t leader = static_cast<int32_t>(Battalion("U_MilitarySword", 2000.0f, 6000.0f));
+    const int32_t catapult = static_cast<int32_t>(Unit("U_MilitaryCatapult", 2400.0f, 6000.0f));
+    forces.RegisterUnit(leader, UNIT_KIND_MELEE, false);
+    forces.RegisterUnit(catapult, UNIT_KIND_CATAPULT, false);
+    forces.GetUnitManager().GetUnit(leader)->SetGoal(std::make_unique<CScriptedGoal>("crew"));
+    ASSERT_NE(forces.GetUnitManager().GetUnit(leader)->GetGoal(), nullptr);
+    Entity(static_cast<uint32_t>(leader))
+        ->AttachEntity(EGL::ATTACHMENT_LEADER_ATTACHED_TO_WAR_MACHINE, static_cast<uint32_t>(catapult), 0, 0);
+    const uint32_t packed = forces.ReturnEngineToCart(catapult);
+    EXPECT_NE(packed, 0u);
+    EXPECT_EQ(forces.GetUnitManager().GetUnit(leader)->GetGoal(), nullptr);
+    EXPECT_EQ(forces.GetUnitManager().GetUnit(static_cast<int32_t>(packed))->GetArmyID(), 0);
+
+    // An engine still being assembled stays as it is.
+    const uint32_t assembling = Unit("U_MilitaryCatapult", 6000.0f, 6000.0f);
+    Turns(2);  // a delay counts from a turn after the first
+    EGL::CEventValueInt start(0x200FF, 1);
+    Entity(assembling)->HandleEvent(start);
+    ASSERT_TRUE(IsBusyUnit(assembling));
+    EXPECT_EQ(forces.ReturnEngineToCart(static_cast<int32_t>(assembling)), 0u);
+    EXPECT_NE(Entity(assembling), nullptr);
+
+    // Neither an engine nor an existing entity: no cart.
+    EXPECT_EQ(forces.ReturnEngineToCart(leader), 0u);
+    EXPECT_NE(Entity(static_cast<uint32_t>(leader)), nullptr);
+    EXPECT_EQ(forces.ReturnEngineToCart(0), 0u);
+    EXPECT_EQ(forces.ReturnEngineToCart(-5), 0u);
 }
 
 TEST_F(ArmiesTest, AttackPlansLeaveInTheOrderTheyCame) {

@@ -279,6 +279,7 @@ void CMilCommandDismountBuilding::PutDown() {
     }
     leader->DetachEntity(ATTACHMENT_ENTITY_ON_MOUNTABLE_BUILDING, buildingId, false);
     leader->HeightOffset = 0.0f;
+    TellAILeftBuilding(leader->GetID(), leader->PlayerID);
 }
 
 void CMilCommandDismountBuilding::PutDownWithoutBuilding() {

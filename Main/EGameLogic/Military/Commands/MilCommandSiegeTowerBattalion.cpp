@@ -565,7 +565,12 @@ void CMilCommandLeaveSiegeTower::CleanUp(bool withOldLeader) {
         for (CEntity* soldier : soldiers) {
             if (CSoldierFightBehavior* soldierFight = SoldierFightOf(*soldier)) soldierFight->IsIndependent = false;
         }
-        if (!soldiers.empty()) TellAIMountingWall(static_cast<uint32_t>(WallSegmentID), static_cast<uint32_t>(LeaderOnWallID));
+        if (!soldiers.empty()) {
+            TellAIMountingWall(static_cast<uint32_t>(WallSegmentID), static_cast<uint32_t>(LeaderOnWallID));
+            // Those gone over hold the wall as a battalion of their own: it
+            // has entered the city, whether the rest followed or not.
+            if (IAIInterface* ai = GetEntityServices().AI) ai->OnUnitEnteredCity(static_cast<uint32_t>(LeaderOnWallID));
+        }
     }
     CLeaderFightBehavior* fight = LeaderFightOf(*this);
     if (!withOldLeader || GetEntity() == nullptr || fight == nullptr) return;

@@ -176,6 +176,10 @@ void TellAIMountingBuilding(uint32_t buildingId, uint32_t leaderId) {
     if (IAIInterface* ai = GetEntityServices().AI) ai->OnUnitMountingBuilding(buildingId, leaderId);
 }
 
+void TellAILeftBuilding(uint32_t leaderId, int32_t player) {
+    if (IAIInterface* ai = GetEntityServices().AI) ai->OnUnitLeftBuilding(leaderId, player);
+}
+
 int32_t Finish(CMilCommand& command, int32_t used) {
     command.State = CMilCommand::StateFinished;
     return used;

@@ -74,6 +74,8 @@ CWallTurret* TurretOf(uint32_t id);
 // building.
 void TellAIMountingWall(uint32_t segmentId, uint32_t leaderId);
 void TellAIMountingBuilding(uint32_t buildingId, uint32_t leaderId);
+// The battalion under the leader of the player came down from a building.
+void TellAILeftBuilding(uint32_t leaderId, int32_t player);
 // Ends the command; answers the time used, for a handler to return.
 int32_t Finish(CMilCommand& command, int32_t used);
 

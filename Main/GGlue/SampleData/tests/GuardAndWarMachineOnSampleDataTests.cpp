@@ -43,38 +43,10 @@
 #include "EGameLogic/Walls/WallGate.h"
 #include "EGameLogic/Walls/WallTurret.h"
 #include "GGlue/SampleData/tests/BattalionSampleWorld.h"
+#include "GGlue/SampleData/tests/RecordingAI.h"
 
 namespace GGlue::SampleData {
 namespace {
-
-// What the AI core hears of guards and crews.
-class CWmAIRecorder final : public EGL::IAIInterface {
-public:
-    CWmAIRecorder() {
-        EGL::SEntityServices services = EGL::GetEntityServices();
-        m_Before = services.AI;
-        services.AI = this;
-        EGL::SetEntityServices(services);
-    }
-    ~CWmAIRecorder() override {
-        EGL::SEntityServices services = EGL::GetEntityServices();
-        services.AI = m_Before;
-        EGL::SetEntityServices(services);
-    }
-    CWmAIRecorder(const CWmAIRecorder&) = delete;
-    CWmAIRecorder& operator=(const CWmAIRecorder&) = delete;
-    void OnGuardStarted(int32_t player, uint32_t guarded, uint32_t leader) override {
-        Told.push_back("guard " + std::to_string(player) + " " + std::to_string(guarded) + " " +
-                       std::to_string(leader));
-    }
-    void OnUnitAttachedToWarMachine(uint32_t leader, int32_t player) override {
-        Told.push_back("crew " + std::to_string(leader) + " " + std::to_string(player));
-    }
-    std::vector<std::string> Told;
-
-private:
-    EGL::IAIInterface* m_Before = nullptr;
-};
 
 // Walks as the crow flies, except to places that cannot be reached;
 // installed while it lives.
@@ -231,7 +203,7 @@ TEST_F(GuardOnSampleDataTest, AGuardedCartKeepsThePaceOfTheSlowestSoldierAndTheG
     const int32_t guardsKind = EntityAs<EGL::CMovingEntity>(leader)->GetPlayerSectorType();
     ASSERT_NE(guardsKind, 1);
     {
-        CWmAIRecorder ai;
+        CSampleAIRecorder ai;
         Guard(leader, cart);
         EXPECT_EQ(ai.Told, std::vector<std::string>{"guard 1 " + std::to_string(cart) + " " + std::to_string(leader)});
     }
@@ -395,7 +367,7 @@ TEST_F(GuardOnSampleDataTest, ABattalionReachingAnEnemyCatapultCapturesItAndCrew
     const uint32_t machine = Make("U_MilitaryCatapult", 4500.0f, 4000.0f, 2);
     ASSERT_NE(machine, 0u);
     Turns(2);
-    CWmAIRecorder ai;
+    CSampleAIRecorder ai;
     WalkToMachine(leader, machine);
     Turns(1);
     EXPECT_TRUE(Observes(leader, EGL::ATTACHMENT_LEADER_APPROACHING_WAR_MACHINE, machine));

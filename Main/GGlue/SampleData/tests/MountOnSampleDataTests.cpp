@@ -33,6 +33,7 @@
 #include "EGameLogic/Walls/WallEntities.h"
 #include "EGameLogic/Walls/WallTurret.h"
 #include "GGlue/SampleData/tests/BattalionSampleWorld.h"
+#include "GGlue/SampleData/tests/RecordingAI.h"
 
 namespace GGlue::SampleData {
 namespace {
@@ -269,10 +270,12 @@ TEST_F(MountOnSampleDataTest, ABattalionMansAnOutpostAndComesDownAgain) {
     }
     EXPECT_FALSE(mountable->IsFreeToMount());
 
-    // Down again and off to the west.
+    // Down again and off to the west; the AI hears of it once.
     const EGL::C2DVector destination(2500.0f, 3000.0f);
+    CSampleAIRecorder ai;
     fight->SetCommand(new EGL::CMilCommandDismountBuilding(fight, MoveList(leader), destination));
     EXPECT_LT(RunWhileTop(leader, EGL::CMilCommandDismountBuilding::kClassId, 1500), 1500);
+    EXPECT_EQ(ai.Told, std::vector<std::string>{"left " + std::to_string(leader) + " 1"});
     EXPECT_EQ(mountable->UsedSlotCount, 0);
     EXPECT_TRUE(mountable->IsFreeToMount());
     EXPECT_FLOAT_EQ(Entity(leader)->HeightOffset, 0.0f);

@@ -18,6 +18,7 @@
 #include "EGameLogic/Events/NetEvents.h"
 #include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/GameLogic/CommandNeighbours.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Military/FightBehavior.h"
 #include "EGameLogic/Military/SiegeCartBehavior.h"
@@ -119,6 +120,42 @@ TEST_F(SiegeCartsOnSampleDataTest, ACartBecomesOnlyItsListedEnginesWhereTheyFit)
         Entity(cart)->HandleEvent(here);
         EXPECT_EQ(here.Result, c.Here) << c.Engine << " at " << c.X;
     }
+}
+
+// The way back: an engine packs into the cart type whose siege-cart props
+// list it, and no other; the cart keeps the engine's place and player.
+TEST_F(SiegeCartsOnSampleDataTest, AnEnginePacksOnlyIntoTheCartThatListsIt) {
+    EGL::ICommandNeighbours* neighbours = EGL::GetCommandNeighbours();
+    ASSERT_NE(neighbours, nullptr);
+    const struct {
+        const char* Cart;
+        const char* Source;
+        bool Listed;
+    } cases[] = {
+        {"U_CatapultCart", "U_MilitaryCatapult", true},     {"U_SiegeTowerCart", "U_MilitarySiegeTower", true},
+        {"U_CatapultCart", "U_MilitarySiegeTower", false},  {"U_MilitarySword", "U_MilitaryCatapult", false},
+        {"U_CatapultCart", "U_NoSuchType", false},          {"U_NoSuchType", "U_MilitaryCatapult", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(neighbours->IsSiegeCartSource(TypeOf(c.Cart), TypeOf(c.Source)), c.Listed)
+            << c.Cart << " from " << c.Source;
+    }
+
+    const uint32_t engine = Make("U_MilitaryCatapult", 4000.0f, 4000.0f);
+    ASSERT_NE(engine, 0u);
+    const EGL::C2DVector position = Entity(engine)->Position;
+    // The wrong cart, or another player's engine: nothing happens.
+    EXPECT_EQ(Logic().ConvertToSiegeType(engine, 1, TypeOf("U_SiegeTowerCart"), true), 0u);
+    EXPECT_EQ(Logic().ConvertToSiegeType(engine, 2, TypeOf("U_CatapultCart"), true), 0u);
+    ASSERT_NE(Entity(engine), nullptr);
+    const uint32_t cart = Logic().ConvertToSiegeType(engine, 1, TypeOf("U_CatapultCart"), true);
+    ASSERT_NE(cart, 0u);
+    Turns(1);
+    EXPECT_EQ(Entity(engine), nullptr);
+    ASSERT_NE(Entity(cart), nullptr);
+    EXPECT_EQ(Entity(cart)->EntityType, TypeOf("U_CatapultCart"));
+    EXPECT_EQ(Entity(cart)->PlayerID, 1);
+    EXPECT_LT(Entity(cart)->Position.GetDistance(position), 1.0f);
 }
 
 // The cart starts with its type's ammunition, takes only its own good and

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,6 +36,7 @@
 #include "EGameLogic/Walls/WallEntities.h"
 #include "EGameLogic/Walls/WallTurret.h"
 #include "GGlue/SampleData/tests/BattalionSampleWorld.h"
+#include "GGlue/SampleData/tests/RecordingAI.h"
 
 namespace GGlue::SampleData {
 namespace {
@@ -111,6 +113,7 @@ protected:
 TEST_F(SiegeTowerOnSampleDataTest, ABattalionBoardsTheTowerWhichDocksAtTheEnemyWallAndSendsItOverSoldierBySoldier) {
     SetUpWall();
     SetUpBoarded();
+    CSampleAIRecorder ai;
     const std::vector<uint32_t> soldiers = Soldiers(m_Leader);
     ASSERT_EQ(soldiers.size(), 6u);
     // On board: raised to the platform, carried by the tower and run by it.
@@ -191,6 +194,46 @@ TEST_F(SiegeTowerOnSampleDataTest, ABattalionBoardsTheTowerWhichDocksAtTheEnemyW
     EXPECT_EQ(tower->LeaderID, 0);
     EXPECT_EQ(big->GetLeaderSoldierCount(), 0u);
     ExpectNoDeadUnitLeft({m_Leader});
+    // The AI hears the battalion leave the tower for the leader on the wall
+    // when the first soldier goes, and enter the city once, when all are over.
+    std::vector<std::string> crossing;
+    std::copy_if(ai.Told.begin(), ai.Told.end(), std::back_inserter(crossing), [](const std::string& told) {
+        return told.rfind("left tower", 0) == 0 || told.rfind("entered city", 0) == 0;
+    });
+    const std::string wall = std::to_string(wallLeader);
+    EXPECT_EQ(crossing, (std::vector<std::string>{"left tower " + std::to_string(m_Leader) + " " + wall,
+                                                  "entered city " + wall}));
+}
+
+TEST_F(SiegeTowerOnSampleDataTest, SoldiersOverTheWallWhenTheTowerFallsHaveEnteredTheCityAsABattalion) {
+    SetUpWall();
+    SetUpBoarded();
+    const std::vector<uint32_t> soldiers = Soldiers(m_Leader);
+    CSampleAIRecorder ai;
+    AttackSegment();
+    uint32_t wallLeader = 0;
+    ASSERT_LT(RunUntil([&] {
+                  for (uint32_t id : soldiers) {
+                      EGL::CSoldierFightBehavior* soldier = SoldierFight(id);
+                      if (soldier != nullptr && soldier->GetLeader() != nullptr &&
+                          soldier->GetLeader()->GetID() != m_Leader) {
+                          wallLeader = soldier->GetLeader()->GetID();
+                      }
+                  }
+                  return wallLeader != 0 && Soldiers(wallLeader).size() == 2;
+              }, 3000), 3000);
+    const auto entered = [&] {
+        return std::count(ai.Told.begin(), ai.Told.end(), "entered city " + std::to_string(wallLeader));
+    };
+    EXPECT_EQ(entered(), 0) << "not while the battalion still goes over";
+
+    Entity(m_Tower)->Hurt(Entity(m_Tower)->Health);
+    Turns(3);
+    EXPECT_EQ(entered(), 1);
+    EXPECT_EQ(Soldiers(wallLeader).size(), 2u);
+    EXPECT_EQ(std::count_if(ai.Told.begin(), ai.Told.end(),
+                            [](const std::string& told) { return told.rfind("entered city", 0) == 0; }),
+              1);
 }
 
 TEST_F(SiegeTowerOnSampleDataTest, TheDoorOpensOntoAFreeOrOwnWallAndStaysShutWithoutCrewOrAgainstEnemies) {
