@@ -9,7 +9,7 @@
 #include "EGameLogic/Events/ValueEvents.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
-#include "EGameLogic/MovingEntities/MovingEntity.h"
+#include "EGameLogic/Services/GUIInterface.h"
 
 namespace EAI {
 
@@ -44,8 +44,8 @@ void CommandMove(int32_t player, uint32_t unit, const EGL::C2DVector& position) 
     HandToLogic(command);
 }
 
-void CommandAttack(int32_t player, uint32_t unit, uint32_t target, bool /*explicitAttack*/) {
-    EGL::CNetEventQueuibleAttack command(UNIT_COMMAND_ATTACK, player, false, Id(unit), Id(target));
+void CommandAttack(int32_t player, uint32_t unit, uint32_t target, bool explicitAttack) {
+    EGL::CNetEventQueuibleAttack command(UNIT_COMMAND_ATTACK, player, false, Id(unit), Id(target), explicitAttack);
     HandToLogic(command);
 }
 
@@ -92,7 +92,11 @@ EGL::CEntity* GetValidEntity(uint32_t id, bool check) {
 EGL::CBuilding* GetValidBuilding(uint32_t id) { return dynamic_cast<EGL::CBuilding*>(LiveEntity(id)); }
 
 EGL::C2DVector GetMoveOrderPosition(const EGL::C2DVector& wished, uint32_t unit) {
-    return dynamic_cast<EGL::CMovingEntity*>(LiveEntity(unit)) != nullptr ? wished : EGL::C2DVector();
+    EGL::CGameLogic* logic = EGL::GetGameLogic();
+    EGL::IGUIInterface* gui = logic != nullptr ? logic->GetGUIInterface() : nullptr;
+    EGL::C2DVector heading;
+    if (gui != nullptr && LiveEntity(unit) != nullptr) gui->GetApproachPosition(heading, wished, unit);
+    return heading;
 }
 
 }  // namespace EAI

@@ -41,8 +41,8 @@ enum EUnitQuery : uint32_t {
 void CommandMoveOriented(int32_t player, uint32_t unit, const EGL::C2DVector& position, float orientation);
 // The fighting units' move order.
 void CommandMove(int32_t player, uint32_t unit, const EGL::C2DVector& position);
-// The logic's attack command has no member for an explicit attack: every
-// attack given through it is explicit, whatever the flag says.
+// The attack order on the target; the command carries whether the attack
+// is explicit.
 void CommandAttack(int32_t player, uint32_t unit, uint32_t target, bool explicitAttack);
 void CommandStop(int32_t player, uint32_t unit);
 void CommandGuard(int32_t player, uint32_t unit, uint32_t guarded);
@@ -64,8 +64,8 @@ EGL::CEntity* GetValidEntity(uint32_t id, bool check);
 EGL::CBuilding* GetValidBuilding(uint32_t id);
 
 // The position a player's move order of the unit to the wished position
-// would head for: the wished position while the unit exists and can walk,
-// the zero vector otherwise.
+// would head for, as the logic's GUI interface answers it: the zero vector
+// when the unit is gone or the order would be refused.
 EGL::C2DVector GetMoveOrderPosition(const EGL::C2DVector& wished, uint32_t unit);
 
 }  // namespace EAI

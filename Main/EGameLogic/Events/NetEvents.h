@@ -532,13 +532,18 @@ public:
     int32_t TargetID;
 };
 
+// An attack order on a target.  Whether the sender meant the target
+// itself (and not whatever it meets on the way) travels with the command
+// but is not part of its stored form.
 class CNetEventQueuibleAttack : public CNetEventQueuibleTargetID {
     EGL_SERIALIZABLE_EVENT_CLASS(0x6262CF25u);
 
 public:
     CNetEventQueuibleAttack(uint32_t eventId = 0, int32_t playerId = 0, bool queued = false, int32_t receiver = 0,
-                            int32_t target = 0)
-        : CNetEventQueuibleTargetID(eventId, playerId, queued, receiver, target) {}
+                            int32_t target = 0, bool explicitAttack = false)
+        : CNetEventQueuibleTargetID(eventId, playerId, queued, receiver, target), ExplicitAttack(explicitAttack) {}
+
+    bool ExplicitAttack;  // not stored
 };
 
 // Orders for a group of units.  The member lists hold at most

@@ -202,6 +202,9 @@ public:
     virtual bool IsWeatherState3() = 0;
     virtual uint32_t GetStateChecksum() = 0;
     virtual bool GetTechnologyUseForStatisticsFlag(uint32_t technology) = 0;
+    // Where a unit walks when it is sent to the position (the zero vector
+    // when the move order would be refused); for any other entity its
+    // approach position.  The zero vector without an entity.
     virtual C2DVector& GetApproachPosition(C2DVector& out, const C2DVector& from, uint32_t id) = 0;
     virtual bool IsPositionExplored(int32_t player, const C2DVector& position) = 0;
     virtual uint32_t GetTaskListByName(const char* name) = 0;

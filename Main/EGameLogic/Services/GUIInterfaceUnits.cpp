@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "EGameLogic/Buildings/Approachable.h"
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/BuildingProps.h"
 #include "EGameLogic/Buildings/InhabitantAspect.h"
@@ -27,6 +28,7 @@
 #include "EGameLogic/Services/GUIInterfaceSupport.h"
 #include "EGameLogic/Services/ResourceEntity.h"
 #include "EGameLogic/Settlers/Settler.h"
+#include "EGameLogic/Settlers/WalkCommandBehavior.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/Tasks/TaskListMgr.h"
 #include "EGameLogic/Walls/WallEntities.h"
@@ -372,10 +374,19 @@ bool CGUIInterface::GetTechnologyUseForStatisticsFlag(uint32_t technology) {
     return table->GetEntry(technology < table->GetSize() ? technology : 0).UseForStatisticsFlag;
 }
 
-C2DVector& CGUIInterface::GetApproachPosition(C2DVector& out, const C2DVector& /*from*/, uint32_t id) {
+C2DVector& CGUIInterface::GetApproachPosition(C2DVector& out, const C2DVector& from, uint32_t id) {
     Tw::SetFpuSinglePrecision();
+    out = C2DVector();
     CEntity* entity = Lookup(id);
-    out = entity != nullptr ? entity->GetApproachPos() : C2DVector();
+    if (entity == nullptr) return out;
+    if (entity->AsMovingEntity() != nullptr) {
+        C2DVector target;
+        if (CBehaviorWalkCommand::FindWalkTarget(*entity, from, target)) out = target;
+    } else if (const auto* approachable = dynamic_cast<const IApproachable*>(entity)) {
+        out = approachable->GetApproachPositionForPlayer(0, 0, 1);
+    } else {
+        out = entity->GetPosition() + entity->GetApproachPos().GetRotated(entity->Orientation);
+    }
     return out;
 }
 

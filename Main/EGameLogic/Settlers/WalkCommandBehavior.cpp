@@ -40,33 +40,33 @@ void CBehaviorWalkCommand::AttachToEntity(uint32_t entityId) {
     entity->AddEventHandler(kEventStartWalk, NewHandler<Tw::CEvent>(this, &C::HandleEventStartWalk));
 }
 
+bool CBehaviorWalkCommand::FindWalkTarget(const CEntity& unit, const C2DVector& wished, C2DVector& target) {
+    const ILandscapeForEntities* landscape = GetEntityServices().Landscape;
+    if (landscape == nullptr || !std::isfinite(wished.X) || !std::isfinite(wished.Y)) return false;
+    const int32_t player = unit.PlayerID;
+    const int32_t type = unit.GetPlayerSectorType();
+    const int32_t size = unit.GetBlockSize();
+    const int32_t own = unit.GetPlayerSector(type, size);
+    const int32_t sector = landscape->IsInsideMap(wished)
+                               ? landscape->GetPlayerSectorAt(player, type,
+                                                              static_cast<int32_t>(std::floor(wished.X / 100.0f)),
+                                                              static_cast<int32_t>(std::floor(wished.Y / 100.0f)), size)
+                               : 0;
+    if (own != 0 && sector == 0) {
+        return landscape->FindNearestPositionInPlayerSector(wished, player, type, own, size, kTargetSearchRange,
+                                                            target);
+    }
+    if (own != 0 && sector != own) return false;
+    if (own == 0 && sector == 0) return false;
+    target = wished;
+    return true;
+}
+
 bool CBehaviorWalkCommand::SetWalkTarget(const C2DVector& position) {
     const CEntity* entity = GetEntity();
-    const ILandscapeForEntities* landscape = GetEntityServices().Landscape;
-    if (entity == nullptr || landscape == nullptr || !std::isfinite(position.X) || !std::isfinite(position.Y)) {
-        return false;
-    }
-    const int32_t player = entity->PlayerID;
-    const int32_t type = entity->GetPlayerSectorType();
-    const int32_t size = entity->GetBlockSize();
-    const int32_t own = entity->GetPlayerSector(type, size);
-    const int32_t target = landscape->IsInsideMap(position)
-                               ? landscape->GetPlayerSectorAt(player, type,
-                                                              static_cast<int32_t>(std::floor(position.X / 100.0f)),
-                                                              static_cast<int32_t>(std::floor(position.Y / 100.0f)), size)
-                               : 0;
-    if (own != 0 && target == 0) {
-        C2DVector found;
-        if (!landscape->FindNearestPositionInPlayerSector(position, player, type, own, size, kTargetSearchRange,
-                                                          found)) {
-            return false;
-        }
-        WalkTarget = found;
-        return true;
-    }
-    if (own != 0 && target != own) return false;
-    if (own == 0 && target == 0) return false;
-    WalkTarget = position;
+    C2DVector found;
+    if (entity == nullptr || !FindWalkTarget(*entity, position, found)) return false;
+    WalkTarget = found;
     return true;
 }
 

@@ -15,6 +15,7 @@ class CEvent;
 
 namespace EGL {
 
+class CEntity;
 class CTaskArgs;
 
 class CBehaviorWalkCommand : public CBehavior {
@@ -34,9 +35,14 @@ public:
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
     void AttachToEntity(uint32_t entityId) override;
 
-    // The target, moved onto the settler's sector when it lies off every
-    // sector but near one; false (the target kept) when it lies in another
-    // sector or nowhere near the settler's.
+    // Where a move order of the unit to the wished position leads: the
+    // position itself, or a square of the unit's own sector near it when it
+    // lies off every sector; false when it lies in another sector or
+    // nowhere near the unit's.
+    static bool FindWalkTarget(const CEntity& unit, const C2DVector& wished, C2DVector& target);
+
+    // The settler's target as FindWalkTarget finds it; false (the target
+    // kept) when there is none.
     bool SetWalkTarget(const C2DVector& position);
     // Starts the movement's move task list (nothing without a target).
     void StartMoveTaskList();

@@ -1,7 +1,8 @@
 #pragma once
 // What the unit goal tests read of a command that reached the logic's
-// handlers: its ID, sending player, receiver, target, queued flag and
-// position, whatever its event class carries of them.
+// handlers: its ID, sending player, receiver, target, queued flag,
+// explicit-attack flag and position, whatever its event class carries of
+// them.
 
 #include <cstdint>
 #include <vector>
@@ -19,6 +20,7 @@ struct SRecordedCommand {
     int32_t Receiver = 0;
     int32_t Target = 0;
     bool Queued = true;
+    bool Explicit = false;
     bool Expected = false;  // of the class the logic's handler takes (set by the recorder)
     EGL::C2DVector Position;
 };
@@ -38,6 +40,9 @@ inline SRecordedCommand ReadCommand(Tw::CEvent& event) {
     }
     if (const auto* target = dynamic_cast<const EGL::CNetEventQueuibleTargetID*>(&event)) {
         command.Target = target->TargetID;
+    }
+    if (const auto* attack = dynamic_cast<const EGL::CNetEventQueuibleAttack*>(&event)) {
+        command.Explicit = attack->ExplicitAttack;
     }
     if (const auto* single = dynamic_cast<const EGL::CNetEventEntityID*>(&event)) {
         command.Receiver = single->EntityID;

@@ -24,9 +24,14 @@
 #include "EGameLogic/Events/GoodsEvents.h"
 #include "EGameLogic/Events/NetEvents.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/GameLogic/GameLogicLandscape.h"
+#include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Military/AmmunitionCartBehavior.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
+#include "Pathfinding/Grid/CellTests.h"
+#include "Pathfinding/Grid/GridManipulator.h"
+#include "Pathfinding/System/System.h"
 #include "TwLib/Serialization/SerializerFactory.h"
 
 namespace {
@@ -178,6 +183,34 @@ TEST_F(UnitGoalTest, MoveGoalActivationFailsOrCompletesWithoutACommand) {
     EXPECT_TRUE(Commands().empty());
 }
 
+TEST_F(UnitGoalTest, MoveGoalHeadsWhereTheLogicWouldSendTheUnit) {
+    EGL::CLandscape& ground = Logic().GetMapLandscape()->Get();
+    EPath::CGridManipulator wall = ground.GetPathfindingSystem().MakeManipulator(EPath::CellBlocked);
+    // A closed room between squares 60 and 70, and one blocked square on the
+    // way east.
+    for (int32_t i = 60; i <= 70; ++i) {
+        wall.Set(i, 60);
+        wall.Set(i, 70);
+        wall.Set(60, i);
+        wall.Set(70, i);
+    }
+    wall.Set(40, 20);
+    Turns(1);
+    EXPECT_EQ(CGoalUnitMoveTo(1, m_Sword, 1, C2DVector(6500.0f, 6500.0f)).Activate(), GOAL_STATUS_FAILED);
+    EXPECT_TRUE(Commands().empty());
+
+    // The blocked square lies in no sector: the goal heads for a square of
+    // the unit's sector next to it.
+    const C2DVector blocked(4050.0f, 2050.0f);
+    CGoalUnitMoveTo goal(1, m_Sword, 1, blocked);
+    ASSERT_EQ(goal.Activate(), GOAL_STATUS_ACTIVE);
+    const C2DVector heading = goal.GetTargetPosition();
+    EXPECT_NE(heading, blocked);
+    EXPECT_LE(heading.GetDistance(blocked), 150.0f);
+    ASSERT_EQ(Commands().size(), 1u);
+    EXPECT_LE(Commands().front().Position.GetDistance(heading), 150.0f);
+}
+
 TEST_F(UnitGoalTest, MoveCommandsAreSpacedAndNeverSentFromABlockedSquare) {
     CGoalUnitMoveTo goal(1, m_Sword, 1, C2DVector(6000.0f, 2000.0f));
     ASSERT_EQ(goal.Activate(), GOAL_STATUS_ACTIVE);
@@ -265,6 +298,13 @@ TEST_F(UnitGoalTest, AttackGoalKeepsABurningBuildingAndEndsQuietlyWhenTheTargetG
     EXPECT_FALSE(Commands()[0].Queued);
     EXPECT_EQ(Commands()[0].Receiver, static_cast<int32_t>(m_Sword));
     EXPECT_EQ(Commands()[0].Target, static_cast<int32_t>(enemy));
+    EXPECT_TRUE(Commands()[0].Explicit);
+    Commands().clear();
+    // The command carries the goal's attack mode.
+    CGoalUnitAttack plain(1, m_Sword, enemy, false);
+    EXPECT_EQ(plain.Activate(), GOAL_STATUS_ACTIVE);
+    ASSERT_EQ(Commands().size(), 1u);
+    EXPECT_FALSE(Commands()[0].Explicit);
     Commands().clear();
     Turns(2);
     EXPECT_EQ(goal.Update(Turn()), GOAL_STATUS_ACTIVE);

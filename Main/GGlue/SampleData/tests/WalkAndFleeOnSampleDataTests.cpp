@@ -1,6 +1,7 @@
 // The sample woodcutter's walk command and flight on the running logic: a
-// commanded target is corrected to the woodcutter's sector or refused; a
-// woodcutter flees from attackers and wolves unless it carries something
+// commanded target is corrected to the woodcutter's sector or refused (and
+// the GUI interface answers where a unit's move order leads); a woodcutter
+// flees from attackers and wolves unless it carries something
 // or pushes a cart, and then only runs faster.
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/QueuedEvents.h"
@@ -18,6 +20,7 @@
 #include "EGameLogic/GameLogic/GameLogicLandscape.h"
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Props/GoodAmounts.h"
+#include "EGameLogic/Services/GUIInterface.h"
 #include "EGameLogic/Settlers/CivilUnitBehavior.h"
 #include "EGameLogic/Settlers/WalkCommandBehavior.h"
 #include "EGameLogic/Settlers/WorkerFleeBehavior.h"
@@ -86,17 +89,50 @@ TEST_F(WalkAndFleeTest, AWalkTargetIsTheSettlersSectorOrRefused) {
         {"in the closed room", C2DVector(6500, 6500), false, 0.0f},
         {"far off the map", C2DVector(-3000, -3000), false, 0.0f},
     };
+    // The GUI interface tells where a move order leads: the walk target of
+    // the woodcutter, and for a sword leader (a unit without a walk command)
+    // the same; the zero vector for a refused order.
+    EGL::IGUIInterface* gui = Logic().GetGUIInterface();
+    ASSERT_NE(gui, nullptr);
+    const uint32_t leader =
+        Logic().CreateBattalion(TypeOf("U_MilitarySword"), C2DVector(3500, 3000), 0.0f, 1, 1, false);
+    ASSERT_NE(leader, 0u);
     for (const SCase& c : cases) {
         Walk()->WalkTarget = C2DVector(1, 1);
         EXPECT_EQ(Walk()->SetWalkTarget(c.Target), c.Accepted) << c.What;
+        C2DVector settlerHeading(1, 1);
+        C2DVector leaderHeading(1, 1);
+        gui->GetApproachPosition(settlerHeading, c.Target, m_Settler);
+        gui->GetApproachPosition(leaderHeading, c.Target, leader);
         if (!c.Accepted) {
             EXPECT_EQ(Walk()->WalkTarget, C2DVector(1, 1)) << c.What;
+            EXPECT_EQ(settlerHeading, C2DVector()) << c.What;
+            EXPECT_EQ(leaderHeading, C2DVector()) << c.What;
             continue;
         }
         const C2DVector& t = Walk()->WalkTarget;
         EXPECT_LE(std::hypot(t.X - c.Target.X, t.Y - c.Target.Y), c.MaxMove) << c.What;
         EXPECT_FALSE(Ground().IsPositionBlocked(t)) << c.What;
+        EXPECT_EQ(settlerHeading, t) << c.What;
+        EXPECT_LE(std::hypot(leaderHeading.X - c.Target.X, leaderHeading.Y - c.Target.Y), c.MaxMove) << c.What;
+        EXPECT_FALSE(Ground().IsPositionBlocked(leaderHeading)) << c.What;
     }
+}
+
+TEST_F(WalkAndFleeTest, TheGUIInterfaceAnswersABuildingsApproachPositionAndNothingWithoutAnEntity) {
+    EGL::IGUIInterface* gui = Logic().GetGUIInterface();
+    ASSERT_NE(gui, nullptr);
+    const uint32_t houseId = Make("B_Bakery", 5000, 5000);
+    auto* house = EntityAs<EGL::CBuilding>(houseId);
+    ASSERT_NE(house, nullptr);
+    C2DVector approach;
+    gui->GetApproachPosition(approach, C2DVector(3000, 3000), houseId);
+    EXPECT_EQ(approach, house->GetApproachPositionForPlayer(0, 0, 1));
+    // A world position near the building, not the type's offset from it.
+    EXPECT_LT(std::hypot(approach.X - 5000, approach.Y - 5000), 1000.0f);
+    C2DVector none(1, 1);
+    gui->GetApproachPosition(none, C2DVector(3000, 3000), 99999);
+    EXPECT_EQ(none, C2DVector());
 }
 
 TEST_F(WalkAndFleeTest, AMoveOrderWalksTheSettlerThereAndARefusedOneChangesNothing) {
