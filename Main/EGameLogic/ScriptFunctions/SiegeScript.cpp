@@ -13,9 +13,12 @@
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/Events/EntityEvents.h"
 #include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/GameLogicCommands.h"
 #include "EGameLogic/Military/BaseFightBehavior.h"
 #include "EGameLogic/Military/FoundryBehavior.h"
+#include "EGameLogic/Military/SiegeCartBehavior.h"
+#include "EGameLogic/Military/SiegeCartBehaviorProps.h"
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/ScriptFunctions/ScriptCall.h"
 #include "EGameLogic/ScriptFunctions/ScriptNeighbours.h"
@@ -30,7 +33,6 @@ constexpr uint32_t kEventWeaponHolder = 0x20088;
 constexpr uint32_t kEventCanBuildEngineType = 0x2008B;
 constexpr uint32_t kEventCanBuildEngineHere = 0x2008C;
 constexpr uint32_t kEventIsAttachedToWarMachine = 0x200BE;
-constexpr uint32_t kEventCanBecomeCart = 0x200C2;
 constexpr uint32_t kEventMinimalCrew = 0x200C3;
 constexpr uint32_t kEventCurrentCrew = 0x200C4;
 constexpr uint32_t kEventGetRallyPoint = 0x200CC;
@@ -110,8 +112,8 @@ int CanCreateSiegeEngineFromCartScript(lua_State* L) {
     return call.PushBool(query.Result);
 }
 
-// The engine's own tests; the carts' props that would name the engines they
-// come from are not in the logic's type data, so no cart type qualifies.
+// The engine of the player, built and ready to be packed, and a cart type
+// whose siege-cart props list the engine's type.
 int CanCreateCartFromSiegeEngineScript(lua_State* L) {
     CScriptCall call(L, "CanCreateCartFromSiegeEngine");
     int32_t player = 0;
@@ -119,11 +121,8 @@ int CanCreateCartFromSiegeEngineScript(lua_State* L) {
     if (!call.Player(1, player)) return call.PushBool(false);
     CEntity* engine = call.EntityByID(2);
     if (engine == nullptr || !call.EntityType(3, cartType)) return call.PushBool(false);
-    if (engine->PlayerID != player || AskBool(*engine, kEventUnderConstruction) ||
-        !AskBool(*engine, kEventCanBecomeCart)) {
-        return call.PushBool(false);
-    }
-    return call.PushBool(false);
+    CGameLogic* logic = CGameLogic::Get();
+    return call.PushBool(logic != nullptr && logic->CanConvertToSiegeType(engine->GetID(), player, cartType, false));
 }
 
 int IsSiegeEngineUnderConstructionScript(lua_State* L) {
@@ -137,14 +136,17 @@ int IsAttachedToWarMachineScript(lua_State* L) {
     return PushBoolQuery(L, "IsAttachedToWarMachine", kEventIsAttachedToWarMachine, true);
 }
 
-// The siege-cart props that list the engines a cart becomes, and the cart
-// type of a fight behavior's props, are not in the logic's type data: no
-// entity answers these.
+// The engines the cart's siege-cart props list, in their order.
 int GetAvailableSiegeEngineTypesScript(lua_State* L) {
     CScriptCall call(L, "GetAvailableSiegeEngineTypes");
-    call.EntityByID(1);
-    return 0;
+    CEntity* entity = call.EntityByID(1);
+    const CSiegeCartBehavior* cart = entity != nullptr ? entity->GetBehavior<CSiegeCartBehavior>() : nullptr;
+    if (cart == nullptr || cart->GetCartProps() == nullptr) return 0;
+    return call.PushIDs(cart->GetCartProps()->EngineList);
 }
+
+// The cart type of a fight behavior's props is not in the logic's type data
+// of the sample engines: no entity answers this.
 
 int GetAvailableSiegeCartTypeScript(lua_State* L) {
     CScriptCall call(L, "GetAvailableSiegeCartType");

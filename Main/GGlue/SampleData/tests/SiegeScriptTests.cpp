@@ -12,6 +12,7 @@
 #include "EGameLogic/Buildings/Castle.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/Military/SiegeCartBehavior.h"
 #include "EGameLogic/Military/ThiefBehavior.h"
 #include "GGlue/SampleData/tests/ScriptFunctionsTestFakes.h"
@@ -199,6 +200,42 @@ TEST_F(SiegeScriptTest, ACartBecomesAnEngineOnlyWhenBuiltGuardedAndAble) {
     EGL::CEventValueInt assemble(EGL::CSiegeCartBehavior::kEventStartAssembly, 1);
     Entity(cartId)->HandleEvent(assemble);
     ExpectCases({{can + ", true)", "false"}});  // under construction
+}
+
+TEST_F(SiegeScriptTest, AnEngineBecomesACartWhoseTypeListsItOnlyWhenOwnedCrewedAndIdle) {
+    const uint32_t engineId = Make("U_MilitaryCatapult", 3000, 3000);
+    ASSERT_NE(engineId, 0u);
+    const std::string e = Id(engineId);
+    const auto can = [&](int player, const std::string& cartType) {
+        return "Logic.CanCreateCartFromSiegeEngine(" + std::to_string(player) + ", " + e + ", Entities." + cartType +
+               ")";
+    };
+    // Without its crew the catapult is not ready to be packed.
+    ExpectCases({{can(1, "U_CatapultCart"), "false"}});
+    const uint32_t crew =
+        Logic().CreateBattalion(TypeOf("U_MilitarySword"), EGL::C2DVector(3000, 3600), 0.0f, 1, -1, false);
+    ASSERT_NE(crew, 0u);
+    Entity(crew)->AttachEntity(EGL::ATTACHMENT_LEADER_ATTACHED_TO_WAR_MACHINE, engineId, 0, 0);
+    ExpectCases({
+        {can(1, "U_CatapultCart"), "true"},
+        {can(1, "U_SiegeEngineCart"), "true"},  // lists the catapult beside the ballista
+        {can(1, "U_SiegeTowerCart"), "false"},
+        {can(1, "U_BatteringRamCart"), "false"},
+        {can(1, "U_AmmunitionCart"), "false"},  // no siege-cart props at all
+        {can(2, "U_CatapultCart"), "false"},
+        {"Logic.CanCreateCartFromSiegeEngine(1, " + Id(crew) + ", Entities.U_CatapultCart)", "false"},
+        {"Logic.CanCreateCartFromSiegeEngine(1, 99999, Entities.U_CatapultCart)", "false", true},
+        {"Logic.CanCreateCartFromSiegeEngine(1, " + e + ", -1)", "false", true},
+        {"Logic.GetAvailableSiegeEngineTypes(" + Id(Make("U_SiegeEngineCart", 5000, 3000)) + ")",
+         Number(TypeOf("U_MilitaryCatapult")) + "," + Number(TypeOf("U_MilitaryBallista"))},
+        {"Logic.GetAvailableSiegeEngineTypes(" + e + ")", ""},
+    });
+    // Unfolding: busy, so not packed.
+    Turns(1);
+    EGL::CEventValueInt unfold(0x200FF, 1);
+    Entity(engineId)->HandleEvent(unfold);
+    ASSERT_EQ(Eval("Logic.IsSiegeEngineUnderConstruction(" + e + ")"), "true");
+    ExpectCases({{can(1, "U_CatapultCart"), "false"}});
 }
 
 }  // namespace
