@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "AI/Goals/AIHost.h"
 #include "AI/Goals/UnitCommands.h"
@@ -12,6 +13,7 @@
 #include "AI/Military/MilitaryForces.h"
 #include "AI/Military/MilitaryUnitInfo.h"
 #include "AI/Military/MilitaryUnitManager.h"
+#include "AI/Military/TargetSearch.h"
 #include "AI/Military/UnitKinds.h"
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Entities/Entity.h"
@@ -33,6 +35,7 @@
 #include "EGameLogic/Props/EntityCategories.h"
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/StaticIDs/AttachmentTypes.h"
+#include "EGameLogic/StaticIDs/StaticID.h"
 #include "EGameLogic/Walls/WallEntities.h"
 #include "EGameLogic/Walls/WallGate.h"
 #include "EGameLogic/Walls/WallTurret.h"
@@ -353,35 +356,42 @@ void CGoalUnitForceGateOpen::Serialize(Tw::ISerializer* serializer, uint32_t /*v
 
 namespace {
 
-// The wall gates of the category that belong to a player the invader is
-// hostile to and that do not stand open.
+// The wall gates of the category that do not stand open, that belong to a
+// player the invader is hostile to, on squares it has explored, and that a
+// catapult could attack (every gate when the catapult type is unknown).
 class CClosedHostileGate final : public EGL::IEntityPredicate {
 public:
-    CClosedHostileGate(int32_t player, uint32_t category, const EGL::IPlayersForEntities& players)
-        : m_Player(player), m_Category(category), m_Players(players) {}
+    CClosedHostileGate(int32_t player, uint32_t category, const CAttackCapability* catapult)
+        : m_Player(player), m_Category(category), m_Catapult(catapult) {}
     bool Test(EGL::CEntity* entity) const override {
-        const auto* gate = dynamic_cast<const EGL::CWallGate*>(entity);
+        auto* gate = dynamic_cast<EGL::CWallGate*>(entity);
         const EGL::CEntityProps* props = gate != nullptr ? gate->GetTypeProps() : nullptr;
         return props != nullptr && props->HasCategory(m_Category) && !IsGateOpen(*gate) &&
-               m_Players.GetDiplomacyState(m_Player, gate->PlayerID) == EGL::DiplomacyStateHostile;
+               (m_Catapult == nullptr || m_Catapult->CanAttack(gate->EntityType)) &&
+               IsHostileExploredTarget(m_Player, *gate);
     }
 
 private:
     int32_t m_Player;
     uint32_t m_Category;
-    const EGL::IPlayersForEntities& m_Players;
+    const CAttackCapability* m_Catapult;
 };
+
+EGL::CStaticEntityTypeID g_InvasionCatapultType("U_MilitaryCatapult");
 
 }  // namespace
 
 int32_t CGoalUnitInvadeCity::DoActivate() {
     EGL::CEntity* unit = GetUnitEntity();
     const EGL::CEntityManager* entities = EGL::GetEntityManager();
-    const EGL::IPlayersForEntities* players = EGL::GetEntityServices().Players;
     const uint32_t gateCategory = CategoryID("CityWallGate");
-    if (unit == nullptr || entities == nullptr || players == nullptr || gateCategory == 0) return GOAL_STATUS_FAILED;
+    if (unit == nullptr || entities == nullptr || gateCategory == 0) return GOAL_STATUS_FAILED;
     const float range = std::min(kGateSearchRange * 1.0f, kLargestSearchRange);
-    const CClosedHostileGate wanted(OwnerID, gateCategory, *players);
+    // What the catapult type attacks, read from its props here: the goal
+    // does not rely on its player's cached records.
+    std::optional<CAttackCapability> catapult;
+    if (const EGL::CEntityProps* props = EntityTypeProps(g_InvasionCatapultType.GetID())) catapult.emplace(*props);
+    const CClosedHostileGate wanted(OwnerID, gateCategory, catapult ? &*catapult : nullptr);
     uint32_t nearest = 0;
     GateID = 0;
     if (entities->GetEntitiesInArea(&nearest, unit->Position, range * range, 0, 1, &wanted, false) != 0) {

@@ -138,11 +138,16 @@ std::vector<uint32_t> FindEntitiesAround(const EGL::C2DVector& centre, float rad
     return found;
 }
 
+bool IsHostileExploredTarget(int32_t player, EGL::CEntity& entity) {
+    const EGL::IPlayersForEntities* players = EGL::GetEntityServices().Players;
+    return players != nullptr && IsHostileTarget(*players, player, entity.PlayerID) &&
+           IsExploredTarget(*players, player, entity.GetPosition());
+}
+
 void CollectTargetCandidates(const std::vector<uint32_t>& entities, const EGL::C2DVector& centre, int32_t player,
                              const CAttackCapability* capability, uint32_t primaryTarget, uint32_t preferred,
                              uint32_t other, CTargetList& list) {
-    const EGL::IPlayersForEntities* players = EGL::GetEntityServices().Players;
-    if (players == nullptr) return;
+    if (EGL::GetEntityServices().Players == nullptr) return;
     for (uint32_t id : entities) {
         EGL::CEntity* entity = LiveEntity(id);
         if (entity == nullptr) continue;
@@ -152,9 +157,7 @@ void CollectTargetCandidates(const std::vector<uint32_t>& entities, const EGL::C
         candidate.EntityType = entity->EntityType;
         candidate.Position = entity->GetPosition();
         candidate.Health = entity->Health;
-        if (!IsHostileTarget(*players, player, entity->PlayerID) || !IsExploredTarget(*players, player, candidate.Position)) {
-            continue;
-        }
+        if (!IsHostileExploredTarget(player, *entity)) continue;
         if (capability != nullptr && !capability->CanAttack(entity->EntityType)) continue;
         uint32_t wanted = preferred | other;
         if (primaryTarget != 0 && id == primaryTarget) {

@@ -83,6 +83,11 @@ constexpr float kUnitSearchRadius = 2500.0f;
 // is in the mask, of any player, in ascending ID order.
 std::vector<uint32_t> FindEntitiesAround(const EGL::C2DVector& centre, float radius, uint32_t accessMask);
 
+// The entity belongs to a player the player is hostile to, and the player
+// has explored the entity's square (every square counts as explored for
+// player 0 and while the logic's exploration is off).
+bool IsHostileExploredTarget(int32_t player, EGL::CEntity& entity);
+
 // Makes a candidate of every entity listed that is hostile to the player,
 // explored by it and (with a capability) attackable, and of a wanted class
 // (every class for the primary target, else preferred | other); appends

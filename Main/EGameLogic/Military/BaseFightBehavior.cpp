@@ -350,7 +350,9 @@ int32_t CBaseFightBehavior::GetFightIdleUntil(int32_t turn) const {
         return turn + 1;
     }
     const CMilCommand* top = CommandStack.GetTop();
-    if (top == nullptr || top->State != CMilCommand::StateRunning || !top->IsIdle()) return turn + 1;
+    // A command that is not idle (orders wait behind it) may still wait
+    // for something that wakes the entity; it says so itself.
+    if (top == nullptr || top->State != CMilCommand::StateRunning) return turn + 1;
     return std::max(std::min(top->GetIdleUntil(turn), GetTurnHooksIdleUntil(turn)), turn + 1);
 }
 

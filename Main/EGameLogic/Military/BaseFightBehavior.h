@@ -122,8 +122,8 @@ public:
     int32_t ExecuteCommands(int32_t budget);
     int32_t HandleStateFight(int32_t budget);
     // Asked after the turn in task state 9: the first turn from which the
-    // loop has work, as long as nothing wakes the entity (an idle command
-    // on top with nothing scheduled or queued answers for itself).
+    // loop has work, as long as nothing wakes the entity (the running
+    // command on top, with nothing scheduled or queued, answers for itself).
     int32_t GetFightIdleUntil(int32_t turn) const;
     void CatchUpIdleTurns(int32_t turns, int32_t lastTurn) override;
     // The first turn after this one that leaves the remainder by the period

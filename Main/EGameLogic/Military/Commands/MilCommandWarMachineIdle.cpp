@@ -1,5 +1,6 @@
 #include "EGameLogic/Military/Commands/MilCommandWarMachineIdle.h"
 
+#include <climits>
 #include <cmath>
 
 #include "EGameLogic/Entities/Services/EntityServices.h"
@@ -7,6 +8,7 @@
 #include "EGameLogic/Military/StationaryFightBehavior.h"
 #include "EGameLogic/Military/StationaryFightBehaviorProps.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
+#include "EGameLogic/StaticIDs/AttachmentTypes.h"
 #include "TwLib/Core/ClassFactory.h"
 
 TW_REGISTER_CLASS(EGL::CMilCommandWarMachineIdle, EGL::CMilCommandWarMachineIdle::kClassId);
@@ -41,6 +43,27 @@ int32_t CMilCommandWarMachineIdle::Execute(int32_t budget) {
         }
     }
     return budget;
+}
+
+int32_t CMilCommandWarMachineIdle::GetIdleUntil(int32_t turn) const {
+    const auto* fight = dynamic_cast<const CStationaryFightBehavior*>(m_Owner);
+    CMovingEntity* entity = GetEntity();
+    if (State != StateRunning || fight == nullptr || entity == nullptr) return turn + 1;
+    // A leader that takes the machine wakes it (a new observer); the
+    // strength of one already there changes without telling the machine,
+    // so it is looked at every turn, as is defending, which ends the wait
+    // only with a crew.
+    if (entity->ObserverEntities.Count(ATTACHMENT_LEADER_ATTACHED_TO_WAR_MACHINE) != 0 ||
+        fight->HasEnoughWarMachineCrew()) {
+        return turn + 1;
+    }
+    // Repelling ground: where it may step depends on its neighbours too.
+    const ILandscapeForEntities* landscape = GetEntityServices().Landscape;
+    int32_t column = 0;
+    int32_t row = 0;
+    entity->GetSquare(column, row);
+    if (landscape == nullptr || landscape->IsSquareRepelling(column, row)) return turn + 1;
+    return INT32_MAX;
 }
 
 }  // namespace EGL

@@ -1,6 +1,8 @@
 #pragma once
 // EGL::CMilCommandWarMachineIdle: a war machine waits for its crew (or
-// while its guards defend it); it steps off repelling ground at once.
+// while its guards defend it); it steps off repelling ground at once.  A
+// machine without any crew on its way sleeps until something reaches it: a
+// crew taking it, an event, a move or a change of the ground.
 
 #include <cstdint>
 
@@ -19,6 +21,7 @@ public:
     CMilCommand* Clone() const override { return new CMilCommandWarMachineIdle(*this); }
     void Start() override;
     int32_t Execute(int32_t budget) override;
+    int32_t GetIdleUntil(int32_t turn) const override;
     void Resume() override {}
 };
 

@@ -10,7 +10,8 @@
 // turrets and construction sites without builders are skipped too; a
 // builder coming to a sleeping site wakes it.  A fighting unit defending
 // its place sleeps between its searches for targets and wakes at once for
-// an order or an attacker.  Flocking animals at rest sleep until their
+// an order or an attacker; a war machine without a crew sleeps until a
+// battalion comes to crew it.  Flocking animals at rest sleep until their
 // next search or change of course, and wake when their flock loses a member
 // or they are steered from outside.
 
@@ -37,7 +38,9 @@
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/Military/Commands/MilCommandDefend.h"
+#include "EGameLogic/Military/Commands/MilCommandWarMachine.h"
 #include "EGameLogic/Military/FightBehavior.h"
+#include "EGameLogic/Military/LeaderFightBehavior.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/LogicProperties.h"
@@ -316,6 +319,54 @@ TEST_F(IdleTurnsOnSampleDataTest, DefendingUnitsSleepBetweenSearchesAndWakeForOr
     EXPECT_GT(asleepOn, 100);
     EXPECT_LT(asleepOn, 200);
     EXPECT_EQ(watchedAsleep, 0);
+    ExpectSameSnapshots(on, off);
+    RemoveSnapshots({start, on, off});
+}
+
+TEST_F(IdleTurnsOnSampleDataTest, AnUncrewedRamSleepsUntilABattalionCrewsIt) {
+    // A ram without a crew, and a battalion sent to crew it after a while.
+    const uint32_t ram = Make("U_MilitaryBatteringRam", 3000.0f, 3000.0f);
+    const uint32_t leader =
+        Logic().CreateBattalion(TypeOf("U_MilitarySword"), EGL::C2DVector(5000.0f, 3000.0f), 0.0f, 1, 6, false);
+    ASSERT_NE(ram * leader, 0u);
+    Turns(20);
+    const std::string start = WriteSnapshot("ram-start");
+    ASSERT_FALSE(start.empty());
+
+    EGL::CEntityManager* manager = EGL::GetEntityManager();
+    const auto crewed = [&] {
+        const auto* fight = BehaviorOf<EGL::CFightBehavior>(ram);
+        return fight != nullptr && fight->HasEnoughWarMachineCrew();
+    };
+    int32_t asleepAlone = 0;    // turns skipped before the battalion set off
+    int32_t crewedTurn = -1;  // the turn after which the ram had its crew
+    const auto run = [&](bool skipping, const char* name) {
+        Restore(start);
+        manager = EGL::GetEntityManager();
+        manager->SetIdleSkipping(skipping);
+        asleepAlone = 0;
+        crewedTurn = -1;
+        for (int32_t turn = 0; turn < 400; ++turn) {
+            if (turn < 60 && manager->IsEntityIdle(ram)) ++asleepAlone;
+            if (turn == 60) {
+                EGL::CLeaderFightBehavior* fight = BehaviorOf<EGL::CLeaderFightBehavior>(leader);
+                if (fight != nullptr) {
+                    fight->SetCommand(new EGL::CMilCommandPathToWarMachine(fight, fight->GetMoveTaskList(), ram));
+                }
+            }
+            Logic().ExecuteTurn();
+            if (crewedTurn < 0 && crewed()) crewedTurn = turn;
+        }
+        return WriteSnapshot(name);
+    };
+    const std::string on = run(true, "ram-on");
+    const int32_t asleepOn = asleepAlone;
+    const int32_t crewedOn = crewedTurn;
+    const std::string off = run(false, "ram-off");
+    EXPECT_GT(asleepOn, 50) << "the lone ram sleeps";
+    EXPECT_EQ(asleepAlone, 0);
+    ASSERT_GT(crewedOn, 60) << "the battalion crews the ram";
+    EXPECT_EQ(crewedTurn, crewedOn);
     ExpectSameSnapshots(on, off);
     RemoveSnapshots({start, on, off});
 }
