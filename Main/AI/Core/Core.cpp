@@ -499,6 +499,8 @@ void CCore::LoadAIFrom(Tw::IFileSystem& fileSystem) {
             // Read into a fresh core part by part; the AI changes only when
             // the whole file was read.
             CCore loaded;
+            // The core read into made itself the AI's host: this core stays it.
+            SetAIHost(this);
             auto territories = std::make_unique<CTerritoryManager>();
             territories->Swap(GetAITerritoryManager());
             try {

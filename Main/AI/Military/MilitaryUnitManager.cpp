@@ -19,10 +19,23 @@ CMilitaryUnitInfo* CMilitaryUnitManager::GetUnit(int32_t id) const {
 
 void CMilitaryUnitManager::RebuildIndex() {
     m_Armies.clear();
-    for (auto& [id, unit] : m_Units) {
-        unit->GetUnitType();  // classifies records still of unknown kind
-        m_Armies[unit->ArmyID].push_back(unit.get());
-    }
+    for (auto& [id, unit] : m_Units) AppendToIndex(*unit);
+}
+
+void CMilitaryUnitManager::AppendToIndex(CMilitaryUnitInfo& unit) {
+    unit.GetUnitType();  // classifies records still of unknown kind
+    m_Armies[unit.ArmyID].push_back(&unit);
+}
+
+std::vector<CMilitaryUnitInfo*> CMilitaryUnitManager::RecordsInIndexOrder() const {
+    std::vector<CMilitaryUnitInfo*> records;
+    records.reserve(m_Units.size());
+    for (const auto& [army, list] : m_Armies) records.insert(records.end(), list.begin(), list.end());
+    if (records.size() == m_Units.size()) return records;
+    // An index that lost track of a record: the records by ID.
+    records.clear();
+    for (const auto& [id, unit] : m_Units) records.push_back(unit.get());
+    return records;
 }
 
 void CMilitaryUnitManager::AddUnit(int32_t id) {
@@ -97,11 +110,16 @@ void CMilitaryUnitManager::GetUnitsOfArmy(CUnitList& out, int32_t army, uint32_t
     }
 }
 
+// The records are written army by army, each army's in the order of its
+// list, and the lists are read back in the order of the records: the order
+// in which SetArmy left an army's units survives a save and load.  Records
+// written by ascending ID read back as a rebuilt index.
 void CMilitaryUnitManager::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
     const uint32_t count = serializer->BeginOfCollection("UnitIDToUnitInfoMap", static_cast<uint32_t>(m_Units.size()), 0);
     if (serializer->IsReading()) {
         m_Units.clear();
         m_Armies.clear();
+        std::vector<int32_t> order;
         for (uint32_t i = 0; i < count; ++i) {
             serializer->BeginOfBlock("Element", 1, 1, 0);
             int32_t id = 0;
@@ -113,15 +131,17 @@ void CMilitaryUnitManager::Serialize(Tw::ISerializer* serializer, uint32_t /*ver
             // have puts the unit back among the unassigned ones.
             unit->UnitID = id;
             if (!IsArmy(unit->ArmyID)) unit->ArmyID = kArmyUnassigned;
+            // A repeated ID keeps the last record at the place of the first.
+            if (m_Units.count(id) == 0) order.push_back(id);
             m_Units[id] = std::move(unit);
         }
-        RebuildIndex();
+        for (int32_t id : order) AppendToIndex(*m_Units[id]);
     } else {
-        for (auto& [id, unit] : m_Units) {
+        for (CMilitaryUnitInfo* unit : RecordsInIndexOrder()) {
             serializer->BeginOfBlock("Element", 1, 1, 0);
-            int32_t key = id;
+            int32_t key = unit->UnitID;
             serializer->SerializeInt32(key, "UnitID", 0);
-            serializer->WriteObject(unit.get(), "UnitInfo", 0);
+            serializer->WriteObject(unit, "UnitInfo", 0);
             serializer->EndOfBlock();
         }
     }

@@ -30,8 +30,8 @@ public:
     CMilitaryUnitManager& operator=(const CMilitaryUnitManager&) = delete;
 
     uint32_t GetClassIdentifier() const override { return kClassId; }
-    // The collection "UnitIDToUnitInfoMap"; the index is rebuilt after
-    // reading.
+    // The collection "UnitIDToUnitInfoMap", the records in the order of
+    // the index; reading restores the index in that order.
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
     uint32_t GetSerializationVersion() const override { return 1; }
 
@@ -64,6 +64,9 @@ public:
 
 private:
     void RebuildIndex();
+    void AppendToIndex(CMilitaryUnitInfo& unit);
+    // Every record, army by army in each army's order.
+    std::vector<CMilitaryUnitInfo*> RecordsInIndexOrder() const;
     static bool Takes(CMilitaryUnitInfo& unit, uint32_t kindMask, bool includeHidden);
 
     bool IsArmy(int32_t army) const { return army >= 0 && army < m_ArmyLimit; }

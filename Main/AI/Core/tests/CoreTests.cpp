@@ -10,6 +10,7 @@
 #include "AI/Core/Core.h"
 #include "AI/Core/tests/AICoreWorld.h"
 #include "AI/Facts/FactKinds.h"
+#include "AI/Goals/AIHost.h"
 #include "AI/Goals/UnitGoals.h"
 #include "AI/Military/MilitaryForces.h"
 #include "AI/Military/UnitKinds.h"
@@ -362,6 +363,27 @@ TEST_F(AICoreSaveTest, AMissingFileChangesNothingAndABadOneLeavesTheAIAsItWas) {
     EXPECT_NE(Core().GetPlayerHandler().GetAIPlayer(4, true), nullptr);
     EXPECT_TRUE(EAI::GetAITerritoryManager().IsNeighbor(2, 3));
     EXPECT_NE(EAI::GetAITerritoryManager().GetTerritory(2), nullptr);
+}
+
+// Tasks and goals find their players through the AI's host: a load, good
+// or bad, leaves the core that read it as the host.
+TEST_F(AICoreSaveTest, TheCoreStaysTheHostThroughALoad) {
+    const std::string good = Save(true);
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut);
+        EGL::Testing::CMemoryFileSystem files;
+        files.Set("GlobalAI.bin", cut ? good.substr(0, good.size() / 2) : good);
+        bool failed = false;
+        try {
+            Core().LoadAIFrom(files);
+        } catch (const Tw::CException&) {
+            failed = true;
+        }
+        EXPECT_EQ(failed, cut);
+        ASSERT_EQ(EAI::GetAIHost(), &Core());
+        EXPECT_EQ(EAI::GetAIHost()->FindAIPlayer(4), Core().GetPlayerHandler().GetAIPlayer(4, false));
+        EXPECT_NE(EAI::GetAIHost()->FindAIPlayer(4), nullptr);
+    }
 }
 
 }  // namespace

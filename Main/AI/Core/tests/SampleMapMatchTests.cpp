@@ -132,7 +132,7 @@ TEST_F(SampleMapReplayTest, TheMatchIsTheSameOnEveryRunAndAfterASaveAndLoadHalfw
     EXPECT_TRUE(second.AI == first.AI) << "the AI went the same way";
 
     // The halfway save read into a new logic and AI core: the AI reads back
-    // to what was stored, and the logic plays on to the same end.
+    // to what was stored, and the logic and the AI play on to the same end.
     Restart(true);
     names.SetPosition(0);
     Tw::LoadAllIDManagers(names);
@@ -147,6 +147,7 @@ TEST_F(SampleMapReplayTest, TheMatchIsTheSameOnEveryRunAndAfterASaveAndLoadHalfw
     const SMatchState loaded = State();
     EXPECT_EQ(loaded.Turn, first.Turn);
     EXPECT_EQ(loaded.Checksum, first.Checksum) << "the loaded logic went the same way";
+    EXPECT_TRUE(loaded.AI == first.AI) << "the loaded AI went the same way";
     EXPECT_NE(handler.GetAIPlayer(1, true), nullptr);
     EXPECT_NE(handler.GetAIPlayer(2, true), nullptr);
 }

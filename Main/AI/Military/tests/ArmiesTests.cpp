@@ -353,9 +353,10 @@ TEST_F(ArmiesTest, TheGeneralsMilitaryMembersSurviveBothForms) {
         EAI::Testing::ReadFromBlock(copy, bytes);
         CMilitaryUnitManager& units = copy.GetUnitManager();
         ASSERT_EQ(units.GetUnitCount(), 2u);
-        // Read back, the index is rebuilt in ID order.
+        // Read back, the army keeps its order.
         ASSERT_EQ(units.GetArmyList(army).size(), 2u);
-        EXPECT_EQ(units.GetArmyList(army)[0]->GetUnitID(), std::min(sword, catapult));
+        EXPECT_EQ(units.GetArmyList(army)[0]->GetUnitID(), catapult);
+        EXPECT_EQ(units.GetArmyList(army)[1]->GetUnitID(), sword);
         EXPECT_FALSE(units.GetUnit(sword)->IsVisible());
         EXPECT_EQ(units.GetUnit(sword)->GetStoredUnitType(), UNIT_KIND_MELEE);
         EXPECT_TRUE(units.GetUnit(catapult)->HasGoalOfClass(CScriptedGoal::kClassId));

@@ -9,6 +9,7 @@
 #include "AI/Military/MilitaryUnitManager.h"
 #include "AI/Military/UnitKinds.h"
 #include "AI/Military/tests/MilitarySampleWorld.h"
+#include "AI/Military/tests/SerializationRoundTrip.h"
 
 namespace {
 
@@ -72,6 +73,31 @@ TEST_F(UnitManagerTest, ArmyListsAreRebuiltInIDOrderAndMovedUnitsAppended) {
     EXPECT_EQ(SGoalLog::Take(), (std::vector<std::string>{"A:kept", "T:kept"}));  // ended before it went
     units.RemoveUnit(m_Hero);  // nothing left to remove
     EXPECT_EQ(units.GetUnitCount(), 3u);
+}
+
+// The order SetArmy gave the armies decides which units the AI takes
+// first: a stored manager reads back to the same order, and stores the same
+// bytes again.
+TEST_F(UnitManagerTest, ArmyOrdersSurviveASaveAndLoad) {
+    CMilitaryUnitManager units;
+    for (int32_t id : {m_Sword, m_Bow, m_Catapult, m_Hero}) units.AddUnit(id);
+    for (int32_t id : {m_Hero, m_Sword}) units.SetArmy(id, 5);
+    for (int32_t id : {m_Bow, m_Catapult}) units.SetArmy(id, 0);  // army 0 now: bow, catapult
+    ASSERT_EQ(IDs(units.GetArmyList(0)), (std::vector<int32_t>{m_Bow, m_Catapult}));
+    ASSERT_EQ(IDs(units.GetArmyList(5)), (std::vector<int32_t>{m_Hero, m_Sword}));
+    units.SetArmy(m_Bow, 0);  // to the end of its own army
+    for (uint32_t mode : {0u, 1u}) {
+        SCOPED_TRACE(mode);
+        const std::string bytes = EAI::Testing::WriteInBlock(units, mode);
+        CMilitaryUnitManager copy;
+        EAI::Testing::ReadFromBlock(copy, bytes);
+        EXPECT_EQ(IDs(copy.GetArmyList(0)), (std::vector<int32_t>{m_Catapult, m_Bow}));
+        EXPECT_EQ(IDs(copy.GetArmyList(5)), (std::vector<int32_t>{m_Hero, m_Sword}));
+        EXPECT_TRUE(EAI::Testing::WriteInBlock(copy, mode) == bytes);
+        // The next add still sorts every army by ID.
+        copy.RemoveUnit(m_Catapult);
+        EXPECT_EQ(IDs(copy.GetArmyList(5)), (std::vector<int32_t>{m_Sword, m_Hero}));
+    }
 }
 
 TEST_F(UnitManagerTest, QueriesFilterByKindVisibilityAndArmy) {
