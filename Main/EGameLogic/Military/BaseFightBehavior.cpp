@@ -349,8 +349,10 @@ int32_t CBaseFightBehavior::GetFightIdleUntil(int32_t turn) const {
         ScheduleStack.GetTop() != nullptr || GetNextQueuedEvent() != nullptr) {
         return turn + 1;
     }
+    // A command that is not idle answers for itself (most run on every
+    // turn; a soldier standing alone waits).
     const CMilCommand* top = CommandStack.GetTop();
-    if (top == nullptr || top->State != CMilCommand::StateRunning || !top->IsIdle()) return turn + 1;
+    if (top == nullptr || top->State != CMilCommand::StateRunning) return turn + 1;
     return std::max(std::min(top->GetIdleUntil(turn), GetTurnHooksIdleUntil(turn)), turn + 1);
 }
 
