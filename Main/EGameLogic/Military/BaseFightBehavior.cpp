@@ -349,9 +349,10 @@ int32_t CBaseFightBehavior::GetFightIdleUntil(int32_t turn) const {
         ScheduleStack.GetTop() != nullptr || GetNextQueuedEvent() != nullptr) {
         return turn + 1;
     }
+    // A command that is not idle answers for itself (most run on every
+    // turn; a soldier standing alone or a machine without its crew waits
+    // for something that wakes the entity).
     const CMilCommand* top = CommandStack.GetTop();
-    // A command that is not idle (orders wait behind it) may still wait
-    // for something that wakes the entity; it says so itself.
     if (top == nullptr || top->State != CMilCommand::StateRunning) return turn + 1;
     return std::max(std::min(top->GetIdleUntil(turn), GetTurnHooksIdleUntil(turn)), turn + 1);
 }

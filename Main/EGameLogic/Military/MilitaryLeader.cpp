@@ -534,6 +534,18 @@ void CMilitaryLeader::PostCombatSound() {
     sound->PostEvent(combat);
 }
 
+int32_t CMilitaryLeader::GetIdleUntil(int32_t turn) const {
+    if (SoldiersKilled || turn >= INT32_MAX - kBigUnitTurns) return turn + 1;
+    for (const SSoldierSlot& slot : Soldiers) {
+        if (GetSoldier(slot) != nullptr) return turn + 1;
+    }
+    // Alone, the leader's turn adds to its own only the look for big units
+    // near it, on every tenth turn.
+    const int64_t next = int64_t{turn} + 1;
+    const int64_t ahead = (int64_t{GetID() % kBigUnitTurns} - next % kBigUnitTurns + kBigUnitTurns) % kBigUnitTurns;
+    return std::min(CSettler::GetIdleUntil(turn), static_cast<int32_t>(next + ahead));
+}
+
 void CMilitaryLeader::ExecuteTurn() {
     if (CanLeaderCheckSoldiers()) {
         const int32_t size = GetBlockSize();

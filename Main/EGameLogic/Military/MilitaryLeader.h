@@ -70,7 +70,8 @@ public:
     void Delete(bool keepEffect) override;
     void InitEntityAfterLoad() override;
     void ExecuteTurn() override;
-    int32_t GetIdleUntil(int32_t turn) const override { return turn + 1; }
+    // A leader with soldiers runs them on every turn.
+    int32_t GetIdleUntil(int32_t turn) const override;
     float GetExplorationRange() const override { return DerivedExplorationRange; }
     uint32_t GetLeaderSoldierID(uint32_t index) const override;
     uint32_t GetLeaderSoldierCount() const override { return static_cast<uint32_t>(Soldiers.size()); }

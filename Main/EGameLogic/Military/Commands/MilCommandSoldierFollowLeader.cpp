@@ -408,6 +408,18 @@ int32_t CMilCommandSoldierFollowLeader::FollowExecute(int32_t budget) {
     return used == 0 ? budget : used;
 }
 
+int32_t CMilCommandSoldierFollowLeader::GetIdleUntil(int32_t turn) const {
+    // The derived commands fight or hold a shield: they run on every turn.
+    const CMovingEntity* soldier = GetEntity();
+    if (GetClassIdentifier() != kClassId || State != StateRunning || soldier == nullptr || GetLeader() != nullptr) {
+        return turn + 1;
+    }
+    // What FollowExecute leaves a soldier alone with.
+    const bool standing = (IdleTL == 0 || LastTL == IdleTL) && soldier->ShieldFactor == 100 &&
+                          (soldier->GetMovingEntityFlags() & kMovingFlag) == 0;
+    return standing ? INT32_MAX : turn + 1;
+}
+
 // --- raise shield -------------------------------------------------------------------------------------
 
 void CMilCommandSoldierRaiseShield::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {

@@ -37,6 +37,10 @@ public:
     void Start() override;
     int32_t Execute(int32_t budget) override { return FollowExecute(budget); }
     void Resume() override { IsRefereePositionalInformationValid = false; }
+    // A soldier without a leader, standing in its idle list, waits until an
+    // order, an attacker or a leader reaches it (each wakes it); every other
+    // soldier follows on every turn.
+    int32_t GetIdleUntil(int32_t turn) const override;
 
     virtual void UpdateTargetPosition() { ComputeFormationTarget(); }
     virtual void UpdateTargetOrientation() { ComputeFormationTarget(); }

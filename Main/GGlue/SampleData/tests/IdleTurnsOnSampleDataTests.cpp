@@ -13,7 +13,8 @@
 // an order or an attacker; a war machine without a crew sleeps until a
 // battalion comes to crew it.  Flocking animals at rest sleep until their
 // next search or change of course, and wake when their flock loses a member
-// or they are steered from outside.
+// or they are steered from outside.  A soldier without a leader and a
+// leader without soldiers sleep too, and wake for an attacker or a recruit.
 
 #include <gtest/gtest.h>
 
@@ -36,11 +37,13 @@
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
+#include "EGameLogic/Events/MilitaryEvents.h"
 #include "EGameLogic/Events/QueuedEvents.h"
 #include "EGameLogic/Military/Commands/MilCommandDefend.h"
 #include "EGameLogic/Military/Commands/MilCommandWarMachine.h"
 #include "EGameLogic/Military/FightBehavior.h"
 #include "EGameLogic/Military/LeaderFightBehavior.h"
+#include "EGameLogic/Military/MilitaryLeader.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/LogicProperties.h"
@@ -641,6 +644,72 @@ TEST_F(IdleTurnsOnSampleDataTest, ConstructionSitesSleepWithoutBuildersAndWakeWh
     EXPECT_EQ(progressOn, progressOff);
     ASSERT_FALSE(savedOn.empty());
     EXPECT_TRUE(savedOn == savedOff) << "the saved states differ";
+}
+
+
+TEST_F(IdleTurnsOnSampleDataTest, LoneSoldiersAndLeadersSleepAndWakeForAttackersAndSoldiers) {
+    // A soldier without a leader, a leader without soldiers and a second
+    // soldier beside the leader that later joins it; a foe far away.
+    const uint32_t lone = Make("U_MilitarySword", 2000.0f, 2000.0f);
+    const uint32_t leader = Make("U_MilitaryLeader", 6000.0f, 6000.0f);
+    const uint32_t recruit = Make("U_MilitarySword", 6600.0f, 6300.0f);
+    const uint32_t foe = Make("U_MilitarySword", 9000.0f, 9000.0f, 2);
+    ASSERT_NE(lone * leader * recruit * foe, 0u);
+    Turns(50);
+    const std::string start = WriteSnapshot("lone-start");
+    ASSERT_FALSE(start.empty());
+
+    EGL::CEntityManager* manager = EGL::GetEntityManager();
+    // Chosen in the run with skipping on, repeated in the other.
+    int attackTurn = -1;
+    int joinTurn = -1;
+    int loneAsleep = 0;    // turns the lone soldier was skipped before the attack
+    int leaderAsleep = 0;  // turns the leader was skipped before the recruit joined
+    EGL::C2DVector recruitAtJoin;
+    bool recruitMoved = false;  // it took its place in the formation
+    const auto run = [&](bool skipping, const char* name) {
+        Restore(start);
+        manager = EGL::GetEntityManager();
+        manager->SetIdleSkipping(skipping);
+        for (int turn = 0; turn < 200; ++turn) {
+            if (skipping && attackTurn < 0 && turn >= 60 && manager->IsEntityIdle(lone)) attackTurn = turn;
+            if (turn == attackTurn) {
+                MakeHostile(1, 2);
+                Entity(foe)->AttachEntity(EGL::ATTACHMENT_ATTACKER_TARGET, lone, 0, 0);
+                EXPECT_FALSE(manager->IsEntityIdle(lone)) << "an attacker wakes the soldier";
+            }
+            if (skipping && joinTurn < 0 && turn >= 100 && manager->IsEntityIdle(leader) &&
+                manager->IsEntityIdle(recruit)) {
+                joinTurn = turn;
+            }
+            if (turn == joinTurn) {
+                EGL::CEventAddSoldier add(EGL::CMilitaryLeader::kEventAddSoldier, static_cast<int32_t>(recruit), 0);
+                Entity(leader)->HandleEvent(add);
+                EXPECT_FALSE(manager->IsEntityIdle(leader)) << "a new soldier wakes the leader";
+                recruitAtJoin = Entity(recruit)->Position;
+            }
+            Logic().ExecuteTurn();
+            if (!skipping) continue;
+            if (attackTurn < 0 && manager->IsEntityIdle(lone)) ++loneAsleep;
+            if (joinTurn < 0 && manager->IsEntityIdle(leader)) ++leaderAsleep;
+            if (joinTurn >= 0) {
+                EXPECT_FALSE(manager->IsEntityIdle(leader)) << "a leader with a soldier runs on every turn";
+                recruitMoved = recruitMoved || Entity(recruit)->Position != recruitAtJoin;
+            }
+        }
+        return WriteSnapshot(name);
+    };
+    const std::string on = run(true, "lone-on");
+    const std::string off = run(false, "lone-off");
+    ASSERT_GE(attackTurn, 0) << "the lone soldier never slept";
+    ASSERT_GE(joinTurn, 0) << "the leader and the recruit never slept together";
+    // The soldier has nothing to do alone; the leader looks about every
+    // tenth turn.
+    EXPECT_GT(loneAsleep, attackTurn * 3 / 4);
+    EXPECT_GT(leaderAsleep, joinTurn / 2);
+    EXPECT_TRUE(recruitMoved) << "the recruit did not follow its leader";
+    ExpectSameSnapshots(on, off);
+    RemoveSnapshots({start, on, off});
 }
 
 }  // namespace
