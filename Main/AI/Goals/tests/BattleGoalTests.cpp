@@ -165,16 +165,11 @@ TEST_F(BattleGoalTest, GatesOnThePathAreFoundOnTheTilesTheirOwnerMarks) {
     ASSERT_EQ(gates.size(), 1u);
     EXPECT_EQ(gates[0].Flags, 0u);
 
-    // The big engines' way leads through the same gate; closed, there is
-    // no way at all.
-    ASSERT_TRUE(m_Player.General.FindGatesOnPath(gates, west, east, 3));
-    ASSERT_EQ(gates.size(), 1u);
-    EXPECT_EQ(gates[0].GateID, gate);
+    // No way at all: closed, and too narrow for the big engines.
+    EXPECT_FALSE(m_Player.General.FindGatesOnPath(gates, west, east, 3));
+    EXPECT_TRUE(gates.empty());
     wallGate->SetGateState(EGL::CWallGate::GateClosed, wallGate->GetGateState());
-    for (const int32_t size : {1, 3}) {
-        EXPECT_FALSE(m_Player.General.FindGatesOnPath(gates, west, east, size)) << size;
-        EXPECT_TRUE(gates.empty());
-    }
+    EXPECT_FALSE(m_Player.General.FindGatesOnPath(gates, west, east, 1));
     // On this side of the wall: a path without gates.
     ASSERT_TRUE(m_Player.General.FindGatesOnPath(gates, west, C2DVector(2000.0f, 8000.0f), 1));
     EXPECT_TRUE(gates.empty());

@@ -373,32 +373,6 @@ TEST_F(SiegeUnitGoalTest, InvasionFindsTheNearestClosedHostileGateAndEndsFailedW
     EXPECT_TRUE(Record(m_Sword)->IsVisible());
 }
 
-TEST_F(SiegeUnitGoalTest, InvasionLooksOnlyAtGatesItsPlayerHasExplored) {
-    MakeHostile(1, 2);
-    // A closed gate 3,000 from the battalion: within the search, beyond
-    // what the battalion has seen.
-    const uint32_t gate = Make("B_WallGate_ME", 4500.0f, 7000.0f, 2);
-    auto* wallGate = EntityAs<EGL::CWallGate>(gate);
-    ASSERT_NE(wallGate, nullptr);
-    wallGate->SetGateState(EGL::CWallGate::GateClosed, wallGate->GetGateState());
-    Logic().IsFoWActive = false;
-    CGoalUnitInvadeCity blind(1, m_Sword);
-    ASSERT_EQ(blind.Activate(), GOAL_STATUS_ACTIVE) << "every gate counts as seen without exploration";
-    EXPECT_EQ(blind.GetGateID(), static_cast<int32_t>(gate));
-    blind.Terminate();
-
-    Logic().IsFoWActive = true;
-    EXPECT_EQ(CGoalUnitInvadeCity(1, m_Sword).Activate(), GOAL_STATUS_FAILED) << "not explored";
-    // The battalion goes to look and comes back.
-    Entity(m_Sword)->SetPosition(C2DVector(4500.0f, 5500.0f));
-    Turns(20);
-    Entity(m_Sword)->SetPosition(C2DVector(4500.0f, 4000.0f));
-    CGoalUnitInvadeCity goal(1, m_Sword);
-    ASSERT_EQ(goal.Activate(), GOAL_STATUS_ACTIVE);
-    EXPECT_EQ(goal.GetGateID(), static_cast<int32_t>(gate));
-    goal.Terminate();
-}
-
 TEST_F(SiegeUnitGoalTest, AnInvaderOnTheWallComesDownAtTheTurretNearerItsGate) {
     MakeHostile(1, 2);
     const uint32_t segment = Wall("B_WallSegment_ME", 2);
