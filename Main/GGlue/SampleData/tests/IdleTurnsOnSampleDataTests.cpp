@@ -139,12 +139,11 @@ enum EIdleTurnsKind : size_t {
 // The kind of the entity, IdleTurnsKinds for none of them.
 size_t IdleTurnsKindOf(EGL::CEntity& entity) {
     if (dynamic_cast<EGL::CAnimal*>(&entity) != nullptr) return IdleTurnsAnimal;
+    // Settlers without an idle list: in the sample data the fighting units,
+    // which wait in their fight behaviour's commands.
     if (auto* settler = dynamic_cast<EGL::CSettler*>(&entity)) {
         const auto* props = dynamic_cast<const EGL::CSettlerProps*>(settler->GetTypeProps());
-        const bool idleState = settler->CurrentTaskState == EGL::CSettler::kTaskStateIdle &&
-                               settler->GetCurrentTaskListItem() == nullptr;
-        return idleState && props != nullptr && props->IdleTaskList == 0 ? IdleTurnsSettlerWithoutIdleList
-                                                                         : IdleTurnsKinds;
+        return props != nullptr && props->IdleTaskList == 0 ? IdleTurnsSettlerWithoutIdleList : IdleTurnsKinds;
     }
     if (auto* gate = dynamic_cast<EGL::CWallGate*>(&entity)) {
         return gate->GetGateState() == EGL::CWallGate::GateAutomatic && gate->WasEverFullyConstructed()
