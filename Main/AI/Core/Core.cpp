@@ -163,7 +163,6 @@ void SSharedIDs::Resolve() {
 CCore::CCore() {
     FS::BuildFactDefinitions();
     FS::AddDefinedFacts(m_Facts, 0);
-    SetAIHost(this);
 }
 
 CMilitaryUnitManager* CCore::FindUnitManager(int32_t player) {
@@ -499,8 +498,6 @@ void CCore::LoadAIFrom(Tw::IFileSystem& fileSystem) {
             // Read into a fresh core part by part; the AI changes only when
             // the whole file was read.
             CCore loaded;
-            // The core read into made itself the AI's host: this core stays it.
-            SetAIHost(this);
             auto territories = std::make_unique<CTerritoryManager>();
             territories->Swap(GetAITerritoryManager());
             try {
@@ -520,7 +517,12 @@ void CCore::LoadAIFrom(Tw::IFileSystem& fileSystem) {
 // --- the process-wide core --------------------------------------------------------------------
 
 CCore* GetAICore() {
-    if (g_Core == nullptr) g_Core = new CCore();
+    // Only the process-wide core is the AI's host; a core made to read a
+    // save into never is.
+    if (g_Core == nullptr) {
+        g_Core = new CCore();
+        SetAIHost(g_Core);
+    }
     return g_Core;
 }
 
