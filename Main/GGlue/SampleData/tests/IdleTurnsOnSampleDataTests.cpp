@@ -645,7 +645,6 @@ TEST_F(IdleTurnsOnSampleDataTest, ConstructionSitesSleepWithoutBuildersAndWakeWh
     EXPECT_TRUE(savedOn == savedOff) << "the saved states differ";
 }
 
-
 TEST_F(IdleTurnsOnSampleDataTest, LoneSoldiersAndLeadersSleepAndWakeForAttackersAndSoldiers) {
     // A soldier without a leader, a leader without soldiers and a second
     // soldier beside the leader that later joins it; a foe far away.
