@@ -345,12 +345,12 @@ TEST_F(QuestEditorTest, EveryParameterTypeOffersItsChoices) {
     EXPECT_EQ(offered[1].second.front(), u"G_Gold");
     EXPECT_EQ(offered[2].second.size(), 38u);
     EXPECT_EQ(offered[2].second.back(), u"B_SheepPasture");
-    EXPECT_EQ(offered[3].second, (std::vector<std::u16string>{u"West", u"East", u"Valley", u"Highland"}));
+    EXPECT_EQ(offered[3].second, (std::vector<std::u16string>{u"West", u"East", u"Valley", u"Highland", u"WestMeadow", u"EastMeadow"}));
     EXPECT_EQ(offered[4].second, (std::vector<std::u16string>{u"Knight", u"Baron", u"Earl"}));
     EXPECT_EQ(offered[5].second, (std::vector<std::u16string>{u"Food", u"Clothes", u"Hygiene"}));
     EXPECT_EQ(offered[6].second.front(), u"Enemy");
     EXPECT_EQ(offered[6].second.size(), 5u);
-    EXPECT_EQ(offered[7].second, (std::vector<std::u16string>{u"West", u"East", u"Valley", u"Highland", u"---"}));
+    EXPECT_EQ(offered[7].second, (std::vector<std::u16string>{u"West", u"East", u"Valley", u"Highland", u"WestMeadow", u"EastMeadow", u"---"}));
     EXPECT_EQ(offered[8].second, (std::vector<std::u16string>{u"U_Thief", u"U_Trader"}));
     EXPECT_EQ(offered[9].second, (std::vector<std::u16string>{u"G_Bread"}));
     EXPECT_EQ(offered[10].second, (std::vector<std::u16string>{u"Option1", u"Option2"}));

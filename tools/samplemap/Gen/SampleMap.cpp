@@ -50,10 +50,70 @@ const char* const kGlobalScript =
     "end\n"
     "function GameCallback_NewGame()\n"
     "    SampleMapEvents = SampleMapEvents .. \"new game;\"\n"
+    "    -- The territories of the computer players' outpost sites, found\n"
+    "    -- before the computer players take the sites off the map.\n"
+    "    SampleMap_ClaimTerritories = {}\n"
+    "    for player, site in ipairs({ \"WestOutpostSite\", \"EastOutpostSite\" }) do\n"
+    "        local x, y = Logic.GetEntityPosition(Logic.GetEntityIDByName(site))\n"
+    "        SampleMap_ClaimTerritories[player] = Logic.GetTerritoryAtPosition(x, y)\n"
+    "    end\n"
     "end\n"
     "-- The quests are read after the start of the game.\n"
     "function SampleMap_CountQuests()\n"
     "    return table.getn(Logic.Quest_GetQuestNames())\n"
+    "end\n"
+    "-- Computer players.  The buildings placed for them become what they\n"
+    "-- build.\n"
+    "function GameCallback_AIShouldRebuild(player, type, x, y)\n"
+    "    return true\n"
+    "end\n"
+    "-- A host that lets the computer play both towns calls this once the map\n"
+    "-- has started (the computer players have taken the outpost sites off\n"
+    "-- the map): the towns become enemies, each knight leads its town, each\n"
+    "-- town gets the material and gold of an outpost and two troops of\n"
+    "-- swordsmen before its castle, then its computer player, which first\n"
+    "-- claims its meadow and builds nothing else.\n"
+    "function SampleMap_StartComputerPlayers()\n"
+    "    Logic.SetDiplomacyState(1, 2, 3)\n"
+    "    for player = 1, 2 do\n"
+    "        local _, knight = Logic.GetPlayerEntities(player, Entities.H_Knight_Wisdom, 1)\n"
+    "        Logic.SetPrimaryKnightID(player, knight)\n"
+    "        local store = Logic.GetStoreHouse(player)\n"
+    "        Logic.AddGoodToStock(store, Goods.G_Wood, 10, false, true)\n"
+    "        Logic.AddGoodToStock(store, Goods.G_Stone, 5, false, true)\n"
+    "        Logic.AddGoodToStock(Logic.GetHeadquarters(player), Goods.G_Gold, 500, false, true)\n"
+    "        local x, y = Logic.GetEntityPosition(Logic.GetHeadquarters(player))\n"
+    "        Logic.CreateBattalionOnUnblockedLand(player, x, y - 1200, 270, Entities.U_MilitarySword)\n"
+    "        Logic.CreateBattalionOnUnblockedLand(player, x + 400, y - 1200, 270, Entities.U_MilitarySword)\n"
+    "    end\n"
+    "    for player = 1, 2 do\n"
+    "        AICore.CreateAIPlayer(player)\n"
+    "        AICore.SetNumericalFact(player, \"BPMX\", 0)\n"
+    "        AICore.Claim(player, SampleMap_ClaimTerritories[player])\n"
+    "    end\n"
+    "end\n"
+    "-- Once a computer player holds its meadow, it gets the material to build\n"
+    "-- again what it took off the map; once both hold theirs, each sends its\n"
+    "-- free swordsmen against the other's new outpost.\n"
+    "SampleMap_MeadowOutposts = {}\n"
+    "function GameCallback_AIOnClaimCompleted(player, territory)\n"
+    "    local store = Logic.GetStoreHouse(player)\n"
+    "    Logic.AddGoodToStock(store, Goods.G_Wood, 10, false, true)\n"
+    "    Logic.AddGoodToStock(store, Goods.G_Stone, 10, false, true)\n"
+    "    AICore.SetNumericalFact(player, \"BPMX\", 9)\n"
+    "    local outposts = { Logic.GetPlayerEntities(player, Entities.B_Outpost_ME, 8) }\n"
+    "    for i = 2, table.getn(outposts) do\n"
+    "        local x, y = Logic.GetEntityPosition(outposts[i])\n"
+    "        if Logic.GetTerritoryAtPosition(x, y) == territory then SampleMap_MeadowOutposts[player] = outposts[i] end\n"
+    "    end\n"
+    "    if SampleMap_MeadowOutposts[1] and SampleMap_MeadowOutposts[2] then\n"
+    "        for attacker = 1, 2 do\n"
+    "            local army = AICore.CreateArmy(attacker)\n"
+    "            if army >= 0 and AICore.AddSwordsmenToArmy(attacker, army, 1, 2, 0) then\n"
+    "                AICore.StartAttackWithPlanDestroyOutpost(attacker, army, SampleMap_MeadowOutposts[3 - attacker])\n"
+    "            end\n"
+    "        end\n"
+    "    end\n"
     "end\n";
 
 const char* const kLocalScript =
@@ -122,7 +182,9 @@ void ShapeSampleLand(EGL::CGameLogic& logic) {
 }
 
 // Each player's land around its home, the valley and the highland as
-// territories of nobody, the rest of the map territory 0.
+// territories of nobody, a meadow beside each town (north of the west's, south
+// of the east's) that the town's outpost site holds, the rest of the map
+// territory 0.
 void MakeSampleTerritories(EGL::CGameLogic& logic) {
     logic.GetMapProps()->NumberOfPlayer = 2;
     logic.GetMapProps()->CityLevels.resize(2, -1);
@@ -131,6 +193,8 @@ void MakeSampleTerritories(EGL::CGameLogic& logic) {
     const uint32_t east = territories.CreateTerritory(2, "East", 0xFFC03030u);
     const uint32_t valley = territories.CreateTerritory(0, "Valley", 0xFF40A0A0u);
     const uint32_t highland = territories.CreateTerritory(0, "Highland", 0xFF807060u);
+    const uint32_t westMeadow = territories.CreateTerritory(0, "WestMeadow", 0xFF60A040u);
+    const uint32_t eastMeadow = territories.CreateTerritory(0, "EastMeadow", 0xFFA0A040u);
     for (int32_t row = 0; row < kNodes - 1; ++row) {
         for (int32_t column = 0; column < kNodes - 1; ++column) {
             const float x = 100.0f * static_cast<float>(column) + 50.0f, y = 100.0f * static_cast<float>(row) + 50.0f;
@@ -143,6 +207,10 @@ void MakeSampleTerritories(EGL::CGameLogic& logic) {
                 id = highland;
             } else if (RiverDistance(x, y, nullptr) < 3000.0f || LakeDistance(x, y) < kLakeRadius + 1500.0f) {
                 id = valley;
+            } else if (x > kWestMeadowWest && x < kHighlandEast && y > kWestMeadowSouth) {
+                id = westMeadow;
+            } else if (x > kEastMeadowWest && y < kEastMeadowNorth) {
+                id = eastMeadow;
             }
             if (id != 0) territories.SetTerritoryIDAt(id, column, row);
         }

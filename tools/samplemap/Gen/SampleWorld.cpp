@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/Buildings/UpgradableBuilding.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/Entity.h"
@@ -17,6 +18,7 @@
 #include "EGameLogic/Landscape/TerrainHiRes.h"
 #include "EGameLogic/Roads/RoadCreator.h"
 #include "EGameLogic/Roads/RoadManager.h"
+#include "EGameLogic/Territory/TerritoryManager.h"
 #include "EGameLogic/Walls/WallGatePlan.h"
 #include "EGameLogic/Walls/WallManager.h"
 #include "EGameLogic/Walls/WallPlan.h"
@@ -170,6 +172,8 @@ public:
         PlaceFarmstead();
         PlaceTradePost();
         PlaceGoodMerchant();
+        MarkBuildOrders();
+        PlaceOutpostSites();
     }
 
 private:
@@ -263,10 +267,12 @@ private:
         Place("H_Knight_Wisdom", home.X + 200.0f, street - 300.0f, 90.0f, player);
     }
 
-    // The road from each town down to the river, and the bridge between.
+    // The road from each town down to the river, and the bridge between,
+    // which belongs to nobody (a computer player of the west would otherwise
+    // take it off the map to build it again).
     void PlaceRiverCrossing() {
         constexpr SPoint bridge{12180.0f, 9300.0f};
-        Place("B_Bridge", bridge.X, bridge.Y, 0.0f, 1);
+        Place("B_Bridge", bridge.X, bridge.Y, 0.0f, 0);
         Keep(bridge, 900.0f);
         Road({kWestHome.X + 3200.0f, kWestHome.Y - 750.0f}, {bridge.X - 900.0f, bridge.Y}, 0);
         Road({bridge.X + 900.0f, bridge.Y}, {kEastHome.X - 3200.0f, kEastHome.Y - 750.0f}, 0);
@@ -788,6 +794,57 @@ private:
         const uint32_t cart = Place("U_GoodMerchantCart", at.X, at.Y, 180.0f, 1, kSampleGoodMerchantName);
         SetCommandLine(cart, "Logic.HireMerchant(__LOGIC_CREATE_CURRENT_ENTITY_ID,1,Goods.G_Wood," +
                                  std::to_string(kSampleGoodMerchantWood) + ",2,true)");
+    }
+
+    // The broom makers are what a computer player of the town builds first
+    // (the editor's property "AIBuildingOrder"): a computer player takes them
+    // off the map when it starts and builds them again.
+    void MarkBuildOrders() {
+        const EGL::CEntityManager* entities = EGL::GetEntityManager();
+        for (const char* name : {kWestBroomMakerName, kEastBroomMakerName}) {
+            auto* building =
+                dynamic_cast<EGL::CBuilding*>(entities->LookupEntityByID(entities->GetEntityIDByScriptName(name)));
+            if (building == nullptr) Tw::ThrowFormattedError("Sample map: the building %s is missing", name);
+            building->AIBuildingOrder = 1;
+        }
+    }
+
+    // Each town's outpost site in its meadow: an outpost of the town marked
+    // as a build order.  Standing, it holds the meadow for the town; the
+    // town's computer player takes it off the map when it starts, which
+    // leaves the meadow free, and builds it again to claim the meadow.
+    // Last, so that no other entity changes its number.
+    void PlaceOutpostSites() {
+        const EGL::CTerritoryManager& territories = *m_Logic.GetTerritories();
+        const auto territoryAt = [&territories](SPoint p) {
+            return territories.GetTerritoryIDAt(static_cast<int32_t>(p.X / 100.0f), static_cast<int32_t>(p.Y / 100.0f));
+        };
+        struct SSite {
+            SPoint Centre;
+            const char* Name;
+            int32_t Player;
+        };
+        for (const SSite& site : {SSite{kWestOutpostSite, kWestOutpostSiteName, 1},
+                                  SSite{kEastOutpostSite, kEastOutpostSiteName, 2}}) {
+            const uint32_t wanted = territoryAt(site.Centre);
+            if (wanted == 0 || territories.GetTerritoryOwner(wanted) != 0) {
+                Tw::ThrowFormattedError("Sample map: the outpost site %s lies in no territory of nobody", site.Name);
+            }
+            const bool found = SearchRings(site.Centre, [&](SPoint at) {
+                for (const float dx : {-300.0f, 0.0f, 300.0f}) {
+                    for (const float dy : {-300.0f, 0.0f, 300.0f}) {
+                        if (!IsFree(at.X + dx, at.Y + dy) || territoryAt({at.X + dx, at.Y + dy}) != wanted) return false;
+                    }
+                }
+                if (!IsClearOfEntities(at, 500.0f)) return false;
+                const uint32_t id = TryPlace("B_Outpost_ME", at.X, at.Y, 0.0f, site.Player, site.Name);
+                if (id == 0) return false;
+                dynamic_cast<EGL::CBuilding&>(*EGL::GetEntityManager()->LookupEntityByID(id)).AIBuildingOrder = 1;
+                Keep(at, 700.0f);
+                return true;
+            });
+            if (!found) Tw::ThrowFormattedError("Sample map: no open ground for the outpost site %s", site.Name);
+        }
     }
 
     // A building of the town south of its street, facing the street, `at`

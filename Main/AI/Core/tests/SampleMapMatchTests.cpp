@@ -6,12 +6,19 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "AI/Core/tests/AICoreWorld.h"
+#include "AI/BuildOrders/BuildOrder.h"
+#include "AI/Facts/BuildingFacts.h"
 #include "AI/Players/AIPlayer.h"
+#include "AI/Tasks/AttackTask.h"
+#include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
 #include "EGameLogic/MapInfo/MapInfo.h"
 #include "EGameLogic/Testing/MemoryFileSystem.h"
+#include "Script/Lua/LuaApi.h"
 #include "Script/Lua/LuaState.h"
 #include "TwLib/DataFolders/Mount.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
@@ -34,11 +41,11 @@ protected:
         ASSERT_TRUE(Logic().LoadMap("maps\\sample", info));
     }
 
-    // The players made computer players by the map's script, the core told
-    // the map has started.
+    // The players made computer players by the map's script (which also
+    // sets them against each other), the core told the map has started.
     void StartMatch() {
         Core().OnMapStarted();
-        ASSERT_TRUE(Lua()->RunString("AICore.CreateAIPlayer(1) AICore.CreateAIPlayer(2)"));
+        ASSERT_TRUE(Lua()->RunString("SampleMap_StartComputerPlayers()"));
     }
 
     std::string SaveAI() {
@@ -150,6 +157,98 @@ TEST_F(SampleMapReplayTest, TheMatchIsTheSameOnEveryRunAndAfterASaveAndLoadHalfw
     EXPECT_TRUE(loaded.AI == first.AI) << "the loaded AI went the same way";
     EXPECT_NE(handler.GetAIPlayer(1, true), nullptr);
     EXPECT_NE(handler.GetAIPlayer(2, true), nullptr);
+}
+
+// What the logic tells the script while the match runs, kept as the map's
+// script would keep it: which player's units hurt which other player's
+// units, and which territory each player came to own.
+constexpr const char* kMatchRecorder =
+    "SampleMatch = { Fought = {}, Claimed = {} } "
+    "function GameCallback_EntityHurt(victim, victimPlayer, attacker, attackerPlayer) "
+    "    if attackerPlayer ~= 0 and victimPlayer ~= 0 and victimPlayer ~= attackerPlayer "
+    "       and Logic.IsEntityInCategory(attacker, EntityCategories.Military) == 1 "
+    "       and Logic.IsEntityInCategory(victim, EntityCategories.Military) == 1 then "
+    "        SampleMatch.Fought[attackerPlayer] = victimPlayer "
+    "    end "
+    "end "
+    "function GameCallback_TerritoryOwnershipChanged(territory, player) "
+    "    if player ~= 0 then SampleMatch.Claimed[player] = territory end "
+    "end";
+
+class SampleMapMatchFactsTest : public SampleMapMatchTest {
+protected:
+    // A number the script computes; -1 for anything else.
+    int32_t ScriptNumber(const std::string& expression) {
+        if (!Lua()->RunString(("SampleMatchNumber = " + expression).c_str())) return -1;
+        lua_State* L = Lua()->GetLua();
+        lua_getglobal(L, "SampleMatchNumber");
+        const int32_t value = lua_isnumber(L, -1) ? static_cast<int32_t>(lua_tonumber(L, -1)) : -1;
+        lua_pop(L, 1);
+        return value;
+    }
+    // Whether a building of the type stands for the player at the place.
+    static bool StandsAt(int32_t player, uint32_t type, const EGL::C2DVector& at) {
+        const EGL::CEntityManager* entities = EGL::GetEntityManager();
+        for (int32_t slot = 0; slot <= entities->GetHighestUsedSlot(); ++slot) {
+            const EGL::CEntity* entity = entities->GetSlot(slot).Item;
+            if (entity != nullptr && !entity->IsRemoved() && entity->PlayerID == player && entity->EntityType == type &&
+                entity->Position.GetDistance(at) < 50.0f) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// As many turns as one match and its checks fit into half a minute under
+// the sanitizers.
+constexpr int32_t kFactsTurns = 8000;
+
+TEST_F(SampleMapMatchFactsTest, EachComputerPlayerBuildsClaimsAndFights) {
+    ASSERT_TRUE(Lua()->RunString(kMatchRecorder));
+    StartMatch();
+    CAIPlayerHandler& handler = Core().GetPlayerHandler();
+    // The buildings each player took off the map to build them again.
+    std::vector<std::pair<uint32_t, EGL::C2DVector>> orders[3];
+    for (int32_t player : {1, 2}) {
+        CAIPlayer* ai = handler.GetAIPlayer(player, true);
+        ASSERT_NE(ai, nullptr);
+        auto* placed = ai->GetFactAs<CFactListOfOwnDestroyedBuildings>(FS::MakeFactCode("BLDP"));
+        ASSERT_NE(placed, nullptr);
+        for (size_t i = 0; CBuildOrder* order = placed->PeekOrder(i); ++i) {
+            if (auto* building = dynamic_cast<CBuildOrderBuilding*>(order)) {
+                EXPECT_FALSE(StandsAt(player, building->BuildingType, building->TargetPosition)) << "taken off the map";
+                orders[player].emplace_back(building->BuildingType, building->TargetPosition);
+            }
+        }
+        EXPECT_FALSE(orders[player].empty()) << player;
+    }
+
+    bool attacked[3] = {};
+    for (int32_t turn = 0; turn < kFactsTurns; turn += 100) {
+        Turns(100);
+        for (int32_t player : {1, 2}) {
+            CAIPlayer* ai = handler.GetAIPlayer(player, true);
+            auto* attacks =
+                ai != nullptr ? dynamic_cast<CTaskAttackFSM*>(ai->CEO.GetTasks().GetTask("CTaskAttackFSM")) : nullptr;
+            for (int32_t slot = 0; attacks != nullptr && slot < CTaskAttackFSM::kSlotCount; ++slot) {
+                attacked[player] = attacked[player] || attacks->GetSlotGoal(slot) != nullptr;
+            }
+        }
+    }
+
+    for (int32_t player : {1, 2}) {
+        SCOPED_TRACE(player);
+        bool built = false;
+        for (const auto& [type, at] : orders[player]) built = built || StandsAt(player, type, at);
+        EXPECT_TRUE(built) << "a building of its build orders was placed again";
+        const std::string index = "[" + std::to_string(player) + "]";
+        const int32_t territory = ScriptNumber("SampleMap_ClaimTerritories" + index);
+        EXPECT_GT(territory, 0);
+        EXPECT_EQ(ScriptNumber("SampleMatch.Claimed" + index), territory) << "it claimed its outpost site's territory";
+        EXPECT_TRUE(attacked[player]) << "it ran an attack";
+        EXPECT_EQ(ScriptNumber("SampleMatch.Fought" + index), 3 - player) << "its fighters hurt the other player's";
+    }
 }
 
 }  // namespace

@@ -261,7 +261,7 @@ TEST_F(SampleMapLoadTest, TheTownsNatureAndTerritoriesStandWhereTheyShould) {
     };
     for (const auto& [type, wanted] : std::map<std::string, int>{
              {"B_Castle", 2}, {"B_StoreHouse", 2}, {"B_Baths", 2}, {"B_Bakery", 2}, {"B_Tavern", 2}, {"B_Weaver", 2},
-             {"B_Bridge", 1}, {"B_WallGate_ME", 1}, {"B_Woodcutter", 2}, {"B_BroomMaker", 2}, {"B_Marketplace", 2}, {"B_Soapmaker", 1}, {"B_WaterReservoir", 1}, {"B_Cistern", 1}, {"B_Outpost_ME", 1}, {"B_WatchTower_ME", 1}, {"U_TowerBallista", 1}, {"B_RockfallTrap_ME", 1}, {"U_MilitaryTrap", 1}, {"R_StoneMine", 3}, {"R_IronMine", 3},
+             {"B_Bridge", 1}, {"B_WallGate_ME", 1}, {"B_Woodcutter", 2}, {"B_BroomMaker", 2}, {"B_Marketplace", 2}, {"B_Soapmaker", 1}, {"B_WaterReservoir", 1}, {"B_Cistern", 1}, {"B_Outpost_ME", 3}, {"B_WatchTower_ME", 1}, {"U_TowerBallista", 1}, {"B_RockfallTrap_ME", 1}, {"U_MilitaryTrap", 1}, {"R_StoneMine", 3}, {"R_IronMine", 3},
              {"R_Herbs", 4}, {"R_ME_DeadDeer01", 1}, {"D_Pit", 1}, {"D_Flag", 1}, {"D_Waterfall", 1}, {"D_ShallowWater", 1}, {"S_AIHomePosition", 1},
              {"S_AIAreaDefinition", 1}, {"XS_Ambient", 4}, {"XS_ForestBirds", 2}, {"XS_Stream", 1}, {"XS_MusicTavern", 1}, {"A_Deer", 6}, {"R_DeerSpawnPoint", 1}, {"A_Wolf", 3}, {"R_WolfSpawnPoint", 1}, {"A_X_Sheep01", 2}, {"B_SheepPasture", 1},
              {"A_X_Sheep02", 1}, {"A_X_Cow01", 2}, {"U_Dairyman", 2}, {"U_Blacksmith", 2}, {"H_Knight_Wisdom", 2}, {"T_Beech", 4}, {"D_WolfDen", 1}, {"U_Thief", 1},
@@ -352,9 +352,9 @@ TEST_F(SampleMapLoadTest, TheTownsNatureAndTerritoriesStandWhereTheyShould) {
     EXPECT_EQ(gate->GetGateState(), EGL::CWallGate::GateAutomatic);
 
     // Each home in its player's territory, the river in the valley's, the
-    // highland of nobody.
+    // highland of nobody, each meadow held by its town's outpost site.
     EGL::CTerritoryManager* territories = m_Logic->GetTerritories();
-    EXPECT_EQ(territories->GetNumberOfTerritories(), 5u);
+    EXPECT_EQ(territories->GetNumberOfTerritories(), 7u);
     const auto ownerAt = [territories](float x, float y) {
         return territories->GetTerritoryPlayerID(
             territories->GetTerritoryIDAt(static_cast<int32_t>(x / 100.0f), static_cast<int32_t>(y / 100.0f)));
@@ -370,6 +370,11 @@ TEST_F(SampleMapLoadTest, TheTownsNatureAndTerritoriesStandWhereTheyShould) {
     EXPECT_EQ(nameAt(SampleMap::RiverPoint(2).X, SampleMap::RiverPoint(2).Y), "Valley");
     EXPECT_EQ(ownerAt(SampleMap::RiverPoint(2).X, SampleMap::RiverPoint(2).Y), 0);
     EXPECT_EQ(nameAt(2000.0f, 24000.0f), "Highland");
+    EXPECT_EQ(ownerAt(2000.0f, 24000.0f), 0);
+    EXPECT_EQ(nameAt(SampleMap::kWestOutpostSite.X, SampleMap::kWestOutpostSite.Y), "WestMeadow");
+    EXPECT_EQ(ownerAt(SampleMap::kWestOutpostSite.X, SampleMap::kWestOutpostSite.Y), 1);
+    EXPECT_EQ(nameAt(SampleMap::kEastOutpostSite.X, SampleMap::kEastOutpostSite.Y), "EastMeadow");
+    EXPECT_EQ(ownerAt(SampleMap::kEastOutpostSite.X, SampleMap::kEastOutpostSite.Y), 2);
     EXPECT_EQ(territories->GetHerbivoreTerritories().size(), 1u);
     EXPECT_EQ(territories->GetCarnivoreTerritories().size(), 1u);
 
@@ -598,6 +603,28 @@ TEST_F(SampleMapLoadTest, ARoadOnTheSampleMapMarksTheGridAndClearsItsBand) {
 // The bridge makes the river under it walkable, from the load on: a
 // battalion's leader sent from one end of the bridge to the other walks
 // over its squares of deep water and arrives.
+// Each town's knight walks where his player sends him, as soldiers do.
+TEST_F(SampleMapLoadTest, EachTownsKnightWalksWhereHeIsSent) {
+    const uint32_t knightType = Tw::GetIDManagerByKey(EGL::kEntityTypesIDManagerKey)->GetIDByName("H_Knight_Wisdom");
+    EGL::CEntityManager* entities = EGL::GetEntityManager();
+    std::vector<std::pair<uint32_t, EGL::C2DVector>> sent;
+    for (int32_t slot = 1; slot <= entities->GetHighestUsedSlot(); ++slot) {
+        EGL::CEntity* entity = entities->GetSlot(slot).Item;
+        if (entity == nullptr || entity->IsRemoved() || entity->EntityType != knightType) continue;
+        const EGL::C2DVector target(entity->Position.X, entity->Position.Y - 600.0f);
+        EGL::CQueuedEventMove move(EGL::QUEUED_EVENT_MOVE, 0, target, 0.0f, false, true);
+        entity->HandleEvent(move);
+        sent.emplace_back(entity->GetID(), target);
+    }
+    ASSERT_EQ(sent.size(), 2u);
+    for (int32_t turn = 0; turn < 300; ++turn) m_Logic->ExecuteTurn();
+    for (const auto& [id, target] : sent) {
+        const EGL::CEntity* knight = entities->LookupEntityByID(id);
+        ASSERT_NE(knight, nullptr);
+        EXPECT_LT(knight->Position.GetDistance(target), 100.0f) << "knight " << id;
+    }
+}
+
 TEST_F(SampleMapLoadTest, ALeaderCrossesTheRiverOverTheBridge) {
     const Tw::CIDManager* types = Tw::GetIDManagerByKey(EGL::kEntityTypesIDManagerKey);
     EGL::CEntityManager* entities = EGL::GetEntityManager();
