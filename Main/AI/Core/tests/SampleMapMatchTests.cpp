@@ -200,9 +200,9 @@ protected:
     }
 };
 
-// As many turns as one match and its checks fit into half a minute under
-// the sanitizers.
-constexpr int32_t kFactsTurns = 8000;
+// Twenty thousand turns, about five and a half hours of play: one match
+// and its checks fit into a minute under the sanitizers.
+constexpr int32_t kFactsTurns = 20000;
 
 TEST_F(SampleMapMatchFactsTest, EachComputerPlayerBuildsClaimsAndFights) {
     ASSERT_TRUE(Lua()->RunString(kMatchRecorder));
