@@ -38,10 +38,11 @@ std::string Between(const std::string& text, const std::string& from, const std:
     return end == std::string::npos ? std::string() : text.substr(start, end + to.size() - start);
 }
 
-// A saved territory file's text, without what the logic derives from the
-// terrain when it loads a map (whether a territory lies on blocking ground
-// and may be claimed), which the editor does not work out again after a
-// stroke.
+// A saved territory file's text, without what the logic works out again
+// when it loads a map: whether a territory lies on blocking ground and may
+// be claimed (from the terrain, which the editor does not work out again
+// after a stroke), and which buildings hold the claims (entity numbers,
+// which a load gives out anew).
 std::string SavedTerritories(const fs::path& file) {
     std::string text;
     if (gzFile in = gzopen(file.c_str(), "rb")) {
@@ -49,7 +50,8 @@ std::string SavedTerritories(const fs::path& file) {
         for (int read = 0; (read = gzread(in, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(read));
         gzclose(in);
     }
-    for (const char* tag : {"IsTerrainBlocking", "IsClaimable"}) {
+    for (const char* tag : {"IsTerrainBlocking", "IsClaimable", "AcquiringBuildingID",
+                            "TerritoryAccquiringBuildingsInConstruction"}) {
         const std::string open = std::string("<") + tag + ">", close = std::string("</") + tag + ">";
         for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at)) {
             const size_t end = text.find(close, at);
