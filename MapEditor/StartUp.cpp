@@ -63,6 +63,7 @@
 #include "Tools/RwTools/RwToolsClasses.h"
 #include "Platform/Kit/Scene/World.h"
 #include "Platform/Gfx/Backends/GL/GLDevice.h"
+#include "Platform/Gfx/Fx/Effect.h"
 #include "Platform/Kit/Core/Engine.h"
 #include "Platform/Win/Backends/Backend.h"
 #include "Platform/Win/Backends/Wx/WxBackend.h"
@@ -827,9 +828,11 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
         // The map shows in its first frame from quick coarse bakes of the
         // ground and with the water's mirrors only cleared; the sharp bakes
         // follow a few a frame, the mirrors, grass, roads, border pins,
-        // particles and effects from the second frame on.
+        // particles and effects from the second frame on.  The driver builds
+        // an effect's programs when it is first drawn, not when it loads.
         ED::CLandscapeRegions::SetFineBakesPerFrame(kFineTerrainBakesPerFrame);
         ED::CDisplayLogic::SetSpreadStart(true);
+        Platform::Gfx::Fx::SetProgramsBuiltOnBegin(true);
         try {
             display->Start(frame.GetView(), onScreen, typeData);
             document->SetLandscapeSource(&display->Landscape);

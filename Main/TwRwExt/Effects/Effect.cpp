@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include "Platform/Gfx/Fx/Effect.h"
 #include "Platform/Gfx/Types.h"
 #include "Platform/Kit/D3D9/Driver.h"
 #include "TwRwExt/Effects/EffectOptions.h"
@@ -332,7 +333,11 @@ void CEffect::SelectTechnique(bool reset) {
         m_Effect->OnResetDevice();
     }
     PutDeviceInKnownState(m_TextureStages);
-    for (uint32_t t = 0;; ++t) {
+    ChooseTechniqueFrom(0);
+}
+
+void CEffect::ChooseTechniqueFrom(uint32_t first) {
+    for (uint32_t t = first;; ++t) {
         Fx::Handle technique = m_Effect->GetTechnique(t);
         if (technique == nullptr) return;
         Fx::TechniqueDesc desc{};
@@ -372,23 +377,32 @@ void CEffect::CheckEffectOptions() {
 }
 
 bool CEffect::Begin() {
-    if ((m_Flags & EffectFlag_Valid) == 0 || m_Effect == nullptr) return false;
-    if (m_StateManager != nullptr) m_StateManager->OnBegin();
-    m_CurrentPass = -1;
-    D3D9::SetVertexShader(nullptr);
-    D3D9::SetPixelShader(nullptr);
-    uint32_t flags = Fx::FX_DONOTSAVESTATE;
-    if ((m_Flags & EffectFlag_SaveShaderState) == 0) flags |= Fx::FX_DONOTSAVESHADERSTATE;
-    uint32_t passes = 0;
-    if (Failed(m_Effect->Begin(&passes, flags))) {
+    for (;;) {
+        if ((m_Flags & EffectFlag_Valid) == 0 || m_Effect == nullptr) return false;
+        if (m_StateManager != nullptr) m_StateManager->OnBegin();
+        m_CurrentPass = -1;
+        D3D9::SetVertexShader(nullptr);
+        D3D9::SetPixelShader(nullptr);
+        uint32_t flags = Fx::FX_DONOTSAVESTATE;
+        if ((m_Flags & EffectFlag_SaveShaderState) == 0) flags |= Fx::FX_DONOTSAVESHADERSTATE;
+        uint32_t passes = 0;
+        const Platform::Result begun = m_Effect->Begin(&passes, flags);
+        if (Succeeded(begun)) {
+            m_PassCount = passes;
+            m_Begun = true;
+            return true;
+        }
         m_PassCount = 0;
         m_CurrentPass = -1;
         if (m_StateManager != nullptr) m_StateManager->OnEnd();
-        return false;
+        // Programs built on Begin: the technique whose programs failed is
+        // passed over as a failed validation would have been.
+        if (begun != Platform::E_FAIL || !Fx::ProgramsBuiltOnBegin()) return false;
+        const uint32_t next = static_cast<uint32_t>(m_Technique) + 1;
+        m_Flags &= kEffectPropertyFlags;
+        m_Technique = -1;
+        ChooseTechniqueFrom(next);
     }
-    m_PassCount = passes;
-    m_Begun = true;
-    return true;
 }
 
 bool CEffect::BeginFirstPass() {

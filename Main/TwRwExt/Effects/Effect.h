@@ -154,6 +154,11 @@ public:
     void CheckEffectOptions();
     bool TechniqueQualifies(Fx::Handle technique);
 
+    // Begins the chosen technique.  When the programs are built on Begin
+    // (Fx::SetProgramsBuiltOnBegin) and the chosen technique's fail to
+    // build, the choice goes on to the next technique that agrees with the
+    // options and validates, as validation would have made it, and that one
+    // is begun.
     bool Begin();
     bool BeginFirstPass();
     bool SetPass(uint32_t pass);
@@ -201,6 +206,8 @@ private:
     void ReadProperties();
     void ComputeOptionMask();
     void ComputeUsage(Fx::Handle technique);
+    // The walk of SelectTechnique from technique `first` on.
+    void ChooseTechniqueFrom(uint32_t first);
     bool m_Begun = false;
 };
 

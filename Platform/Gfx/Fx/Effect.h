@@ -24,7 +24,10 @@
 // device with a program host (the GL device) both stages of each pass are
 // compiled and linked by the driver then, a failure makes validation fail
 // with the driver's messages (CompileErrors), and plain uniforms are
-// uploaded to the linked program through the host.
+// uploaded to the linked program through the host.  With programs built on
+// Begin (SetProgramsBuiltOnBegin) validation checks the technique's
+// requirements only, and a technique's programs are compiled when it is
+// first begun: Begin fails then with E_FAIL when one fails to build.
 
 #include <list>
 #include <memory>
@@ -52,6 +55,13 @@ struct HandleObject {
     uint32_t element;  // element or pass number
     const Annotation* annotation;
 };
+
+// Whether validation leaves the programs to the technique's first Begin
+// (process-wide; off by default): a program that is never drawn is never
+// built, which spares the driver most of its work while an application
+// loads effects it does not draw yet.
+void SetProgramsBuiltOnBegin(bool on);
+bool ProgramsBuiltOnBegin();
 
 // Creates the pool that effects share parameters through.
 Result CreateEffectPool(IEffectPool** pool);

@@ -16,6 +16,8 @@ namespace {
 
 uint32_t EpVersionWord(uint32_t version) { return version & 0xFFFFu; }
 
+bool g_EpProgramsBuiltOnBegin = false;
+
 UniformDesc EpUniform(const Parameter& p) {
     UniformDesc u;
     if (p.registerFile != RegisterFile::None || !p.shape.Numeric()) return u;
@@ -32,6 +34,10 @@ UniformDesc EpUniform(const Parameter& p) {
 }  // namespace
 
 // ------------------------------------------------------------------ techniques
+
+void SetProgramsBuiltOnBegin(bool on) { g_EpProgramsBuiltOnBegin = on; }
+
+bool ProgramsBuiltOnBegin() { return g_EpProgramsBuiltOnBegin; }
 
 int32_t Effect::TechniqueIndex(Handle technique) const {
     const HandleObject* h = Check(technique);
@@ -73,6 +79,7 @@ Result Effect::ValidateTechnique(Handle technique) {
         m_Device->CheckDeviceFormat(0, RTYPE_SURFACE, FMT_INST) != S_OK) {
         return E_FAIL;
     }
+    if (g_EpProgramsBuiltOnBegin) return S_OK;
     return CompileTechnique(static_cast<uint32_t>(t));
 }
 

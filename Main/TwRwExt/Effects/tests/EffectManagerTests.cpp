@@ -7,6 +7,7 @@
 
 #include "Platform/Gfx/Math/Matrix.h"
 #include "Platform/Kit/D3D9/Driver.h"
+#include "Platform/Common/FailPoints.h"
 #include "Platform/Common/Violations.h"
 #include "Platform/Gfx/Fx/Effect.h"
 #include "TwRwExt/Effects/EffectIDs.h"
@@ -315,6 +316,46 @@ TEST_F(CEffectsTest, WhenEveryQualifyingTechniqueFailsValidationNothingIsDrawn) 
     const uint64_t draws = Device()->DrawCount();
     EXPECT_FALSE(e->BeginFirstPass());
     EXPECT_EQ(Device()->DrawCount(), draws);
+}
+
+TEST_F(CEffectsTest, ProgramsBuiltOnBeginLeadToTheTechniqueValidationWouldChoose) {
+    // Two techniques with programs; the next pixel program built fails.
+    const std::string twoTechniques = kHead + kPrograms +
+                                      "technique A { pass P0 { VertexShader = VS; PixelShader = PS; } }\n"
+                                      "technique B { pass P0 { VertexShader = VS; PixelShader = PS; } }\n";
+    Add("Two.fx", twoTechniques);
+    Add("TwoFail.fx", twoTechniques);
+    Create();
+    struct SOff {
+        ~SOff() { Fx::SetProgramsBuiltOnBegin(false); }
+    } off;
+    for (const bool onBegin : {false, true}) {
+        SCOPED_TRACE(onBegin ? "built on Begin" : "built at validation");
+        Fx::SetProgramsBuiltOnBegin(onBegin);
+        const char* name = onBegin ? "Two" : "TwoFail";
+        Platform::FailPoints::Arm("gfx.CreatePixelShader", 1);
+        CEffect* e = Load(name);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->m_Technique, onBegin ? 0 : 1);
+        ASSERT_TRUE(e->BeginFirstPass());
+        EXPECT_EQ(e->m_Technique, 1);
+        EXPECT_TRUE(e->IsDrawable());
+        e->End();
+        Platform::FailPoints::Reset();
+    }
+    // Every technique failing on Begin: nothing is begun, nothing drawn.
+    Fx::SetProgramsBuiltOnBegin(true);
+    Add("None.fx", twoTechniques);
+    CEffect* none = Load("None");
+    ASSERT_NE(none, nullptr);
+    Platform::FailPoints::Arm("gfx.CreatePixelShader", -1);
+    const uint64_t draws = Device()->DrawCount();
+    EXPECT_FALSE(none->BeginFirstPass());
+    EXPECT_FALSE(none->IsDrawable());
+    EXPECT_EQ(none->m_Technique, -1);
+    EXPECT_FALSE(none->BeginFirstPass());
+    EXPECT_EQ(Device()->DrawCount(), draws);
+    Platform::FailPoints::Reset();
 }
 
 TEST_F(CEffectsTest, ALostDeviceDuringValidationLeavesTheChoicePending) {

@@ -158,6 +158,30 @@ TEST_F(PassTest, ProgramsCompileAtValidationAndAFailedCompileFails) {
     EXPECT_EQ(fragment.find("tw_Output"), std::string::npos);
 }
 
+TEST_F(PassTest, ProgramsBuiltOnBeginAreLeftByValidationToTheFirstBegin) {
+    SetProgramsBuiltOnBegin(true);
+    struct SOff {
+        ~SOff() { SetProgramsBuiltOnBegin(false); }
+    } off;
+    {
+        // Validation checks the requirements only: a program that would
+        // fail is not built yet; the first Begin builds it and fails.
+        FailPoints::Scoped fail("gfx.CreatePixelShader");
+        EXPECT_EQ(effect->ValidateTechnique(T("High")), S_OK);
+        EXPECT_EQ(FxCount("Create*Shader(Fixture/High/*"), 0u);
+        ASSERT_EQ(effect->SetTechnique(T("High")), S_OK);
+        EXPECT_EQ(effect->Begin(nullptr, FX_DONOTSAVESTATE), E_FAIL);
+    }
+    EXPECT_EQ(FxCount("CreatePixelShader(Fixture/High/P0=*)"), 0u);
+    // The next Begin builds them again and succeeds; later ones build nothing.
+    ASSERT_EQ(effect->Begin(nullptr, FX_DONOTSAVESTATE), S_OK);
+    ASSERT_EQ(effect->End(), S_OK);
+    ASSERT_EQ(effect->Begin(nullptr, FX_DONOTSAVESTATE), S_OK);
+    ASSERT_EQ(effect->End(), S_OK);
+    EXPECT_EQ(FxCount("CreatePixelShader(Fixture/High/P0=*)"), 1u);
+    EXPECT_EQ(FxCount("Create*Shader(Fixture/Low/*"), 0u);
+}
+
 TEST_F(PassTest, WithAStateManagerEveryCallGoesToItAndNoneToTheDevice) {
     const auto manager = ListStateManager::Create();
     ASSERT_EQ(effect->SetStateManager(manager.Get()), S_OK);
