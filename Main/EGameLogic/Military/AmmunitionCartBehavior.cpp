@@ -66,6 +66,11 @@ int32_t CAmmunitionCartBehavior::ApproachCells(float range) {
                                          int64_t{kCartMaxApproachCells}));
 }
 
+int32_t CAmmunitionCartBehavior::GetIdleUntil(int32_t turn) const {
+    if (TargetID != 0 || AmmunitionAmount == 0) return turn;
+    return CAmmunitionFillerBehavior::GetIdleUntil(turn);
+}
+
 void CAmmunitionCartBehavior::Refill(int32_t turn) {
     CEntity* cart = GetEntity();
     const CAmmunitionFillerBehaviorProps* props = GetFillerProps();

@@ -39,8 +39,9 @@ public:
     uint32_t GetClassIdentifier() const override { return kClassId; }
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
     void AttachToEntity(uint32_t entityId) override;
-    // The cart watches its target every turn.
-    int32_t GetIdleUntil(int32_t turn) const override { return turn; }
+    // The cart watches its target every turn; without a target it waits for
+    // its next search (a request for ammunition wakes it).
+    int32_t GetIdleUntil(int32_t turn) const override;
     void Refill(int32_t turn) override;
 
     // The radius in cells around the target where the cart looks for a

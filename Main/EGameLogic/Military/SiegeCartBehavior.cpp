@@ -88,6 +88,7 @@ void CSiegeCartBehavior::StartAssembly(int32_t direction) {
     if (m_CartProps == nullptr || m_CartProps->ConstructionDelay < 1) return;
     ConstructionDelay.Set(m_CartProps->ConstructionDelay, direction);
     ConstructionDelay.Start(CartTurns());
+    if (CEntity* entity = GetEntity()) entity->WakeUp();
 }
 
 bool CSiegeCartBehavior::CanBecomeAt(uint32_t engineType, const C2DVector& position) const {
@@ -109,6 +110,13 @@ void CSiegeCartBehavior::ExecuteTurn(int32_t /*turn*/) {
         entity->EntityFlags |= kFlagAssembled;
         entity->SetModel(entity->DefaultModelID);
     }
+}
+
+int32_t CSiegeCartBehavior::GetIdleUntil(int32_t turn) const {
+    const CEntity* entity = GetEntity();
+    if (entity == nullptr || IsUnderConstruction()) return turn;
+    const bool settled = (entity->EntityFlags & kFlagAssembled) != 0 && entity->ModelID == entity->DefaultModelID;
+    return settled ? INT32_MAX : turn;
 }
 
 void CSiegeCartBehavior::CopyArgs(SSlotArgsSiegeCart& args) const {

@@ -45,8 +45,10 @@ public:
     void InitFromProperties(CBehaviorProps* props) override;
     void InitAfterLoad(CBehaviorProps* props) override;
     void ExecuteTurn(int32_t turn) override;
-    // Keeps the model and flag in step with the assembly every turn.
-    int32_t GetIdleUntil(int32_t turn) const override { return turn; }
+    // Keeps the model and flag in step with the assembly every turn; an
+    // assembled cart whose flag and model are in place waits (an assembly
+    // starts through an event or StartAssembly, which wake it).
+    int32_t GetIdleUntil(int32_t turn) const override;
     void CopyArgs(SSlotArgsSiegeCart& args) const override;
 
     const CSiegeCartBehaviorProps* GetCartProps() const { return m_CartProps; }

@@ -1,5 +1,8 @@
 #include "EGameLogic/Military/Commands/MilCommandStationaryDefend.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "EGameLogic/Military/SoldierFightBehaviorProps.h"
 #include "EGameLogic/Military/StationaryFightBehavior.h"
 #include "EGameLogic/Military/StationaryFightBehaviorProps.h"
@@ -63,6 +66,17 @@ int32_t CMilCommandStationaryDefend::Execute(int32_t budget) {
         return 0;
     }
     return budget;
+}
+
+int32_t CMilCommandStationaryDefend::GetIdleUntil(int32_t turn) const {
+    const CStationaryFightBehavior* fight = GetStationaryOwner();
+    if (State != StateRunning || fight == nullptr || GetEntity() == nullptr || fight->IsUnderAttack()) {
+        return turn + 1;
+    }
+    if (MaxAttackRange <= 0.0f) return INT32_MAX;
+    const CAdaptiveSearchRange& search = fight->SearchRange;
+    if (search.Searching || search.ForceSearch || search.GetRanges().empty()) return turn + 1;
+    return std::max(search.GetNextSearchTurn(), turn + 1);
 }
 
 bool CMilCommandStationaryDefend::QueueRaiseShield() {

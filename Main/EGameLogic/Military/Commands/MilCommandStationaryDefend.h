@@ -26,6 +26,9 @@ public:
     void Start() override;
     int32_t Execute(int32_t budget) override;
     void Resume() override { Start(); }
+    // Nobody attacking it, the unit finds nothing between its searches: it
+    // waits for the next one (an attacker wakes it).
+    int32_t GetIdleUntil(int32_t turn) const override;
     // The soldiers stand in the stationary defend formation.
     uint32_t GetFormation(C2DVector& position) const override;
     // Raises the unit's shield above this command; false when it is raised

@@ -15,6 +15,9 @@
 // next search or change of course, and wake when their flock loses a member
 // or they are steered from outside.  A soldier without a leader and a
 // leader without soldiers sleep too, and wake for an attacker or a recruit.
+// A stationary defender nobody attacks sleeps between its searches, an
+// ammunition cart without a target until its next search and an assembled
+// siege cart until it is told to assemble again.
 
 #include <gtest/gtest.h>
 
@@ -39,11 +42,14 @@
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/Events/MilitaryEvents.h"
 #include "EGameLogic/Events/QueuedEvents.h"
+#include "EGameLogic/Events/ValueEvents.h"
+#include "EGameLogic/Military/AmmunitionCartBehavior.h"
 #include "EGameLogic/Military/Commands/MilCommandDefend.h"
 #include "EGameLogic/Military/Commands/MilCommandWarMachine.h"
 #include "EGameLogic/Military/FightBehavior.h"
 #include "EGameLogic/Military/LeaderFightBehavior.h"
 #include "EGameLogic/Military/MilitaryLeader.h"
+#include "EGameLogic/Military/SiegeCartBehavior.h"
 #include "EGameLogic/MovingEntities/MovingEntity.h"
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "EGameLogic/Props/LogicProperties.h"
@@ -706,6 +712,86 @@ TEST_F(IdleTurnsOnSampleDataTest, LoneSoldiersAndLeadersSleepAndWakeForAttackers
     EXPECT_GT(loneAsleep, attackTurn * 3 / 4);
     EXPECT_GT(leaderAsleep, joinTurn / 2);
     EXPECT_TRUE(recruitMoved) << "the recruit did not follow its leader";
+    ExpectSameSnapshots(on, off);
+    RemoveSnapshots({start, on, off});
+}
+
+
+TEST_F(IdleTurnsOnSampleDataTest, TowersAndCartsSleepUntilAnAttackerARequestOrAnAssembly) {
+    // A tower ballista, an ammunition cart and a catapult cart, each alone; a
+    // foe beside the tower (not yet hostile) and bowmen away from the cart,
+    // which move off once the cart has come to them.
+    const uint32_t tower = Make("U_TowerBallista", 2000.0f, 2000.0f);
+    const uint32_t cart = Make("U_AmmunitionCart", 7000.0f, 4000.0f);
+    const uint32_t siege = Make("U_CatapultCart", 2000.0f, 7000.0f);
+    const uint32_t foe = Make("U_MilitaryMercenary", 2600.0f, 2000.0f, 2);
+    const uint32_t leader =
+        Logic().CreateBattalion(TypeOf("U_MilitaryBow"), EGL::C2DVector(5000.0f, 6000.0f), 0.0f, 1, 2, false);
+    ASSERT_NE(tower * cart * siege * foe * leader, 0u);
+    Turns(50);
+    const std::string start = WriteSnapshot("carts-start");
+    ASSERT_FALSE(start.empty());
+
+    EGL::CEntityManager* manager = EGL::GetEntityManager();
+    const std::array<uint32_t, 3> sleepers{tower, cart, siege};
+    // Each is woken on the first turn from its own on that it sleeps (chosen
+    // with skipping on, repeated with it off); the turns skipped before.
+    std::array<int, 3> wakeTurn{-1, -1, -1};
+    std::array<int, 3> asleep{};
+    const auto wake = [&](size_t which) {
+        if (which == 0) {
+            MakeHostile(1, 2);
+            Entity(foe)->AttachEntity(EGL::ATTACHMENT_ATTACKER_TARGET, tower, 0, 0);
+        } else if (which == 1) {
+            EGL::CEvent1Entity request(EGL::CAmmunitionCartBehavior::kEventRequestAmmunition,
+                                       static_cast<int32_t>(leader));
+            Entity(cart)->HandleEvent(request);
+        } else {
+            EGL::CEventValueInt assemble(EGL::CSiegeCartBehavior::kEventStartAssembly, 1);
+            Entity(siege)->HandleEvent(assemble);
+        }
+    };
+    const auto run = [&](bool skipping, const char* name) {
+        Restore(start);
+        manager = EGL::GetEntityManager();
+        manager->SetIdleSkipping(skipping);
+        asleep = {};
+        float cartReach = 0.0f;  // the cart's distance to the bowmen when they leave
+        for (int turn = 0; turn < 400; ++turn) {
+            if (turn == 300) {
+                cartReach = Entity(cart)->Position.GetDistance(Entity(leader)->Position);
+                EGL::CQueuedEventMove order(EGL::CFightBehavior::kOrderMove, 0, EGL::C2DVector(2000.0f, 9000.0f),
+                                            0.0f, false, true);
+                Entity(leader)->HandleEvent(order);
+            }
+            for (size_t i = 0; i < sleepers.size(); ++i) {
+                const int from = 60 + 30 * static_cast<int>(i);
+                if (skipping && wakeTurn[i] < 0 && turn >= from && manager->IsEntityIdle(sleepers[i])) {
+                    wakeTurn[i] = turn;
+                }
+                if (turn != wakeTurn[i]) continue;
+                wake(i);
+                EXPECT_FALSE(manager->IsEntityIdle(sleepers[i])) << "woken: " << i;
+            }
+            Logic().ExecuteTurn();
+            for (size_t i = 0; i < sleepers.size(); ++i) {
+                if ((wakeTurn[i] < 0 || turn < wakeTurn[i]) && manager->IsEntityIdle(sleepers[i])) ++asleep[i];
+            }
+        }
+        EXPECT_EQ(BehaviorOf<EGL::CAmmunitionCartBehavior>(cart)->TargetID, static_cast<int32_t>(leader))
+            << "the cart took the request";
+        EXPECT_LT(cartReach, 1000.0f) << "the cart came to the bowmen";
+        return WriteSnapshot(name);
+    };
+    const std::string on = run(true, "carts-on");
+    const std::array<int, 3> asleepOn = asleep;
+    const std::string off = run(false, "carts-off");
+    for (size_t i = 0; i < sleepers.size(); ++i) {
+        ASSERT_GE(wakeTurn[i], 0) << "never slept: " << i;
+        // They search every so often (the assembled cart's defence too).
+        EXPECT_GT(asleepOn[i], wakeTurn[i] / 2) << i;
+        EXPECT_EQ(asleep[i], 0) << i;
+    }
     ExpectSameSnapshots(on, off);
     RemoveSnapshots({start, on, off});
 }
