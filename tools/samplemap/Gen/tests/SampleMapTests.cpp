@@ -476,6 +476,50 @@ TEST_F(SampleMapLoadTest, TheHousesKeepTheirUpgradeLevelsThroughASaveAndReload) 
     fs::remove_all(saved);
 }
 
+// Each meadow stays its town's, held by the town's outpost site, through
+// two saves and loads (a load works the claims out again, under the
+// entities' new numbers).
+TEST_F(SampleMapLoadTest, EachMeadowStaysHeldByItsSiteThroughSavesAndLoads) {
+    const auto check = [this](const char* when) {
+        SCOPED_TRACE(when);
+        EGL::CTerritoryManager* territories = m_Logic->GetTerritories();
+        const EGL::CEntityManager* entities = EGL::GetEntityManager();
+        for (const auto& [site, name, player] :
+             {std::tuple{SampleMap::kWestOutpostSite, SampleMap::kWestOutpostSiteName, 1},
+              std::tuple{SampleMap::kEastOutpostSite, SampleMap::kEastOutpostSiteName, 2}}) {
+            const uint32_t meadow = territories->GetTerritoryIDAt(static_cast<int32_t>(site.X / 100.0f),
+                                                                  static_cast<int32_t>(site.Y / 100.0f));
+            EXPECT_EQ(territories->GetTerritoryPlayerID(meadow), player) << name;
+            const uint32_t id = entities->GetEntityIDByScriptName(name);
+            ASSERT_NE(id, 0u) << name;
+            EXPECT_EQ(territories->GetTerritoryAcquiringBuildingID(meadow), static_cast<int32_t>(id)) << name;
+            EXPECT_EQ(territories->GetTerritoryAcquiringBuildingID(0), 0) << name;
+        }
+    };
+    check("as generated");
+    for (const char* round : {"first", "second"}) {
+        const fs::path saved =
+            fs::path(::testing::TempDir()) / ("samplemap-meadows-" + std::to_string(::getpid()) + round);
+        fs::remove_all(saved);
+        fs::create_directories(saved);
+        EGL::CMapInfo info = m_Info;
+        Tw::CStr path(saved.string().c_str());
+        WriteMap(*m_Logic, path, 0, false, info, {}, SMapScripts{}, nullptr, {});
+        m_Logic->Destroy();
+        m_Logic = nullptr;
+        EGL::SGameLogicInit init{};
+        m_TypeData.FillLogicInitRecord(init);
+        init.GlobalScriptState = m_Lua;
+        init.LocalScriptState = m_Lua;
+        m_Logic = EGL::CreateGameLogic(init);
+        EGL::CMapInfo read;
+        SMapScripts scripts;
+        ASSERT_EQ(ReadMap(*m_Logic, path, 0, {}, read, scripts), EMapReadResult::Read);
+        check(round);
+        fs::remove_all(saved);
+    }
+}
+
 // January in the map's climate: the first weather update freezes the
 // lake, while the river keeps flowing (the view the editor opens on is the
 // river, which a map maker watches move).
