@@ -177,6 +177,29 @@ protected:
         return value;
     }
 
+    // The logic's map written with the editor's writer into a folder of its
+    // own, the logic made anew and the map read back from that folder.
+    void SaveAndReadBack(const std::string& tag) {
+        const fs::path saved = fs::path(::testing::TempDir()) / ("samplemap-" + tag + "-" + std::to_string(::getpid()));
+        fs::remove_all(saved);
+        fs::create_directories(saved);
+        EGL::CMapInfo info = m_Info;
+        Tw::CStr path(saved.string().c_str());
+        WriteMap(*m_Logic, path, 0, false, info, {}, SMapScripts{}, nullptr, {});
+        m_Logic->Destroy();
+        m_Logic = nullptr;
+        EGL::SGameLogicInit init{};
+        m_TypeData.FillLogicInitRecord(init);
+        init.GlobalScriptState = m_Lua;
+        init.LocalScriptState = m_Lua;
+        m_Logic = EGL::CreateGameLogic(init);
+        EGL::CMapInfo read;
+        SMapScripts scripts;
+        const EMapReadResult result = ReadMap(*m_Logic, path, 0, {}, read, scripts);
+        fs::remove_all(saved);
+        ASSERT_EQ(result, EMapReadResult::Read);
+    }
+
     GGlue::CGluePropsMgr m_TypeData;
     EScr::CLuaState* m_Lua = nullptr;
     EGL::CGameLogic* m_Logic = nullptr;
@@ -456,24 +479,8 @@ TEST_F(SampleMapLoadTest, TheHousesKeepTheirUpgradeLevelsThroughASaveAndReload) 
         {"B_Woodcutter", {SampleMap::kSampleWestWoodcutterLevel, SampleMap::kSampleEastWoodcutterLevel}}};
     ASSERT_EQ(levels(), wanted);
 
-    const fs::path saved = fs::path(::testing::TempDir()) / ("samplemap-levels-" + std::to_string(::getpid()));
-    fs::remove_all(saved);
-    fs::create_directories(saved);
-    EGL::CMapInfo info = m_Info;
-    Tw::CStr path(saved.string().c_str());
-    WriteMap(*m_Logic, path, 0, false, info, {}, SMapScripts{}, nullptr, {});
-    m_Logic->Destroy();
-    m_Logic = nullptr;
-    EGL::SGameLogicInit init{};
-    m_TypeData.FillLogicInitRecord(init);
-    init.GlobalScriptState = m_Lua;
-    init.LocalScriptState = m_Lua;
-    m_Logic = EGL::CreateGameLogic(init);
-    EGL::CMapInfo read;
-    SMapScripts scripts;
-    ASSERT_EQ(ReadMap(*m_Logic, path, 0, {}, read, scripts), EMapReadResult::Read);
+    ASSERT_NO_FATAL_FAILURE(SaveAndReadBack("levels"));
     EXPECT_EQ(levels(), wanted);
-    fs::remove_all(saved);
 }
 
 // Each meadow stays its town's, held by the town's outpost site, through
@@ -498,25 +505,8 @@ TEST_F(SampleMapLoadTest, EachMeadowStaysHeldByItsSiteThroughSavesAndLoads) {
     };
     check("as generated");
     for (const char* round : {"first", "second"}) {
-        const fs::path saved =
-            fs::path(::testing::TempDir()) / ("samplemap-meadows-" + std::to_string(::getpid()) + round);
-        fs::remove_all(saved);
-        fs::create_directories(saved);
-        EGL::CMapInfo info = m_Info;
-        Tw::CStr path(saved.string().c_str());
-        WriteMap(*m_Logic, path, 0, false, info, {}, SMapScripts{}, nullptr, {});
-        m_Logic->Destroy();
-        m_Logic = nullptr;
-        EGL::SGameLogicInit init{};
-        m_TypeData.FillLogicInitRecord(init);
-        init.GlobalScriptState = m_Lua;
-        init.LocalScriptState = m_Lua;
-        m_Logic = EGL::CreateGameLogic(init);
-        EGL::CMapInfo read;
-        SMapScripts scripts;
-        ASSERT_EQ(ReadMap(*m_Logic, path, 0, {}, read, scripts), EMapReadResult::Read);
+        ASSERT_NO_FATAL_FAILURE(SaveAndReadBack(std::string("meadows-") + round));
         check(round);
-        fs::remove_all(saved);
     }
 }
 
