@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <mutex>
@@ -63,6 +64,19 @@ struct SFolderListing {
         bool Shared = false;
     };
     std::unordered_map<std::string, SFolded, SNameHash, std::equal_to<>> ByFoldedName;
+    // The same by open addressing in one array (at most half of it in use),
+    // the lower-case names side by side in FoldedNames: a look-up reads a
+    // slot and the name it compares, and most names on the disk are their
+    // own lower case (OnDiskIsFolded), so their entry is not read at all.
+    struct SFoldedSlot {
+        uint32_t Hash = 0;
+        uint32_t Offset = 0;  // of the lower-case name in FoldedNames
+        uint32_t Length = 0;
+        bool OnDiskIsFolded = false;
+        const SFolded* Entry = nullptr;  // null: an empty slot
+    };
+    std::vector<SFoldedSlot> FoldedSlots;
+    std::string FoldedNames;
     // The folder itself, opened within a lookup burst for opening the files
     // in it (OpenFoundPath) and closed when the burst ends.
     SFolderHandle Handle;
@@ -113,6 +127,34 @@ std::string FoldCase(std::string_view text) {
     return folded;
 }
 
+// The hash of a lower-case name in a listing's slots.
+uint32_t FoldedNameHash(std::string_view folded) {
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (const char c : folded) hash = (hash ^ static_cast<uint8_t>(c)) * 0x100000001B3ull;
+    return static_cast<uint32_t>(hash ^ (hash >> 29));
+}
+
+// Fills a listing's slots from its ByFoldedName.
+void IndexFoldedNames(SFolderListing& listing) {
+    size_t slotCount = 16;
+    while (slotCount < 2 * listing.ByFoldedName.size()) slotCount *= 2;
+    listing.FoldedSlots.assign(slotCount, SFolderListing::SFoldedSlot{});
+    size_t bytes = 0;
+    for (const auto& [folded, entry] : listing.ByFoldedName) bytes += folded.size();
+    listing.FoldedNames.clear();
+    listing.FoldedNames.reserve(bytes);
+    const size_t mask = slotCount - 1;
+    for (const auto& [folded, entry] : listing.ByFoldedName) {
+        const uint32_t hash = FoldedNameHash(folded);
+        size_t i = hash & mask;
+        while (listing.FoldedSlots[i].Entry != nullptr) i = (i + 1) & mask;
+        listing.FoldedSlots[i] = SFolderListing::SFoldedSlot{hash, static_cast<uint32_t>(listing.FoldedNames.size()),
+                                                             static_cast<uint32_t>(folded.size()),
+                                                             entry.OnDisk == folded, &entry};
+        listing.FoldedNames += folded;
+    }
+}
+
 int64_t Nanoseconds(const timespec& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
@@ -161,22 +203,46 @@ const SFolderListing* GetListing(SDiskPathState& state, const std::string& folde
         if (!added) folded->second.Shared = true;
         listing.Names.insert(std::move(name));
     }
+    IndexFoldedNames(listing);
     return &listing;
 }
 
 // The name itself when the folder holds it, else the first of the names
 // equal to it but for case.  A name whose lower case no other name shares
 // is found by its lower case alone.
-const std::string* FindName(const SFolderListing& listing, std::string_view name) {
-    thread_local std::string folded;
-    FoldCaseInto(name, folded);
-    const auto match = listing.ByFoldedName.find(std::string_view(folded));
-    if (match == listing.ByFoldedName.end()) return nullptr;
-    if (match->second.Shared) {
-        const auto exact = listing.Names.find(name);
-        if (exact != listing.Names.end()) return &*exact;
+bool FindName(const SFolderListing& listing, std::string_view name, std::string_view& onDisk) {
+    char shortName[256];
+    thread_local std::string longName;
+    std::string_view folded;
+    if (name.size() <= sizeof shortName) {
+        for (size_t i = 0; i < name.size(); ++i) shortName[i] = AsciiToLower(name[i]);
+        folded = std::string_view(shortName, name.size());
+    } else {
+        FoldCaseInto(name, longName);
+        folded = longName;
     }
-    return &match->second.OnDisk;
+    if (listing.FoldedSlots.empty()) return false;
+    const uint32_t hash = FoldedNameHash(folded);
+    const size_t mask = listing.FoldedSlots.size() - 1;
+    const char* names = listing.FoldedNames.data();
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const SFolderListing::SFoldedSlot& slot = listing.FoldedSlots[i];
+        if (slot.Entry == nullptr) return false;
+        if (slot.Hash != hash || slot.Length != folded.size() ||
+            memcmp(names + slot.Offset, folded.data(), folded.size()) != 0) {
+            continue;
+        }
+        if (slot.Entry->Shared) {
+            const auto exact = listing.Names.find(name);
+            if (exact != listing.Names.end()) {
+                onDisk = *exact;
+                return true;
+            }
+        }
+        onDisk = slot.OnDiskIsFolded ? std::string_view(names + slot.Offset, slot.Length)
+                                     : std::string_view(slot.Entry->OnDisk);
+        return true;
+    }
 }
 
 // The disk form of a folder path ending with "/" (or empty for the current
@@ -218,9 +284,12 @@ std::string ResolveFolder(SDiskPathState& state, const std::string& folder, bool
                 result = exact;
             } else {
                 const SFolderListing* listing = GetListing(state, result.empty() ? std::string(".") : result);
-                const std::string* onDisk = listing != nullptr ? FindName(*listing, segment) : nullptr;
-                if (onDisk == nullptr) found = false;
-                result += onDisk != nullptr ? *onDisk : segment;
+                std::string_view onDisk;
+                if (listing == nullptr || !FindName(*listing, segment, onDisk)) {
+                    found = false;
+                    onDisk = segment;
+                }
+                result += onDisk;
             }
         }
         result += '/';
@@ -292,8 +361,9 @@ bool ToDiskPath(std::string_view path, std::string& diskPath) {
     std::string result = ResolveFolder(state, folder, folderFound);
     if (folderFound && !name.empty() && name != "." && name != "..") {
         const SFolderListing* listing = GetListing(state, result.empty() ? std::string(".") : result);
-        const std::string* onDisk = listing != nullptr ? FindName(*listing, name) : nullptr;
-        result += onDisk != nullptr ? *onDisk : name;
+        std::string_view onDisk = name;
+        if (listing != nullptr) FindName(*listing, name, onDisk);
+        result += onDisk;
     } else {
         result += name;
     }
@@ -350,11 +420,11 @@ EFolderLookup LookupBelowFolder(std::string_view root, std::string_view relative
         root == last.Root) {
         const std::string_view name = relative.substr(separator + 1);
         if (name.empty() || name == "." || name == "..") return EFolderLookup::Unknown;
-        const std::string* onDisk = FindName(*last.Listing, name);
-        if (onDisk == nullptr) return EFolderLookup::Missing;
-        diskPath.reserve(last.OnDisk.size() + onDisk->size());
+        std::string_view onDisk;
+        if (!FindName(*last.Listing, name, onDisk)) return EFolderLookup::Missing;
+        diskPath.reserve(last.OnDisk.size() + onDisk.size());
         diskPath = last.OnDisk;
-        diskPath += *onDisk;
+        diskPath += onDisk;
         return EFolderLookup::Found;
     }
     std::string folder;
@@ -374,9 +444,9 @@ EFolderLookup LookupBelowFolder(std::string_view root, std::string_view relative
             last = SLastFolder{std::string(root), std::string(relative.substr(0, start - 1)), folder, listing, burst,
                                state.FoldersGeneration};
         }
-        const std::string* onDisk = FindName(*listing, segment);
-        if (onDisk == nullptr) return EFolderLookup::Missing;
-        folder += *onDisk;
+        std::string_view onDisk;
+        if (!FindName(*listing, segment, onDisk)) return EFolderLookup::Missing;
+        folder += onDisk;
         if (end == relative.size()) break;
         folder += '/';
         start = end + 1;

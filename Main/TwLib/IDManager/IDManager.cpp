@@ -58,17 +58,17 @@ void CIDHashIndex::Reset(uint32_t slotCount) {
     m_Used = 0;
 }
 
-void CIDHashIndex::Place(uint32_t hash, uint32_t number) {
-    for (uint32_t i = HomeSlot(hash, m_Mask);; i = (i + 1) & m_Mask) {
+void CIDHashIndex::Place(const SSlot& slot) {
+    for (uint32_t i = HomeSlot(slot.hash, m_Mask);; i = (i + 1) & m_Mask) {
         if (m_Slots[i].number == 0) {
-            m_Slots[i] = SSlot{hash, number};
+            m_Slots[i] = slot;
             ++m_Used;
             return;
         }
     }
 }
 
-void CIDHashIndex::Insert(uint32_t hash, uint32_t number) {
+void CIDHashIndex::Insert(uint32_t hash, uint32_t number, const char* name, uint32_t length) {
     if (2 * m_Used >= m_Mask) {
         // Twice the slots; the names move over by the hashes kept.
         SSlot* old = m_Slots;
@@ -76,11 +76,11 @@ void CIDHashIndex::Insert(uint32_t hash, uint32_t number) {
         m_Slots = nullptr;
         Reset(2 * oldCount);
         for (uint32_t i = 0; i < oldCount; ++i) {
-            if (old[i].number != 0) Place(old[i].hash, old[i].number);
+            if (old[i].number != 0) Place(old[i]);
         }
         CheckedFree(old);
     }
-    Place(hash, number);
+    Place(SSlot{hash, number, name, length});
 }
 
 // ---------------------------------------------------------------------------
@@ -136,8 +136,7 @@ uint32_t CIDManager::Find(const char* name, uint32_t length, uint32_t hash) cons
         const uint32_t number = m_Index.GetSlot(i);
         if (number == 0) return 0;
         if (m_Index.GetSlotHash(i) != hash) continue;
-        const CStr& entry = m_Entries[number];
-        if (entry.GetLength() == length && EqualsNoCase(entry.c_str(), name, length)) return number;
+        if (m_Index.GetSlotNameLength(i) == length && EqualsNoCase(m_Index.GetSlotName(i), name, length)) return number;
     }
     return 0;
 }
@@ -206,7 +205,7 @@ uint32_t CIDManager::RegisterID(const CStr& name, uint32_t requested) {
     ++m_NameCount;
     CStr& entry = m_Entries[number];
     entry = name;
-    m_Index.Insert(textHash, number);
+    m_Index.Insert(textHash, number, entry.c_str(), entry.GetLength());
     return number;
 }
 

@@ -16,7 +16,9 @@ class ISerializer;
 
 // Open-addressing index from name hashes to numbers; the load stays under
 // one half by doubling.  A slot keeps the name's hash beside its number, so
-// a probe past another name is decided without reading that name.
+// a probe past another name is decided without reading that name, and the
+// name's characters, so that a hit is confirmed by reading them alone (not
+// the manager's table of names first).
 class CIDHashIndex {
 public:
     // The first slot a hash is tried in.  The name hash's low bits depend
@@ -38,23 +40,29 @@ public:
     ~CIDHashIndex();
 
     // Stores number in the first empty slot from HomeSlot(hash) on; when the
-    // index is half full it first grows to twice the slots.
-    void Insert(uint32_t hash, uint32_t number);
+    // index is half full it first grows to twice the slots.  name is the
+    // number's name as the manager keeps it, which must stay in place,
+    // unchanged, for as long as the index.
+    void Insert(uint32_t hash, uint32_t number, const char* name, uint32_t length);
 
     uint32_t GetSlotCount() const { return m_Mask + 1; }
     uint32_t GetUsedCount() const { return m_Used; }
     uint32_t GetMask() const { return m_Mask; }
     uint32_t GetSlot(uint32_t i) const { return m_Slots[i].number; }
     uint32_t GetSlotHash(uint32_t i) const { return m_Slots[i].hash; }
+    const char* GetSlotName(uint32_t i) const { return m_Slots[i].name; }
+    uint32_t GetSlotNameLength(uint32_t i) const { return m_Slots[i].length; }
 
 private:
     struct SSlot {
         uint32_t hash;
         uint32_t number;  // 0: empty
+        const char* name;
+        uint32_t length;
     };
 
     void Reset(uint32_t slotCount);
-    void Place(uint32_t hash, uint32_t number);
+    void Place(const SSlot& slot);
 
     SSlot* m_Slots = nullptr;
     uint32_t m_Mask = 0;

@@ -22,8 +22,9 @@ namespace Tw {
 
 namespace {
 
-// The children's index storage a reader of this thread left behind, for the
-// next one: files are read one after the other, each by a reader of its own.
+// The children's index storage (and the levels) a reader of this thread left
+// behind, for the next one: files are read one after the other, each by a
+// reader of its own.
 template <class Slot>
 std::vector<Slot>& SpareIndexStorage() {
     thread_local std::vector<Slot> spare;
@@ -35,6 +36,8 @@ std::vector<Slot>& SpareIndexStorage() {
 CXmlSerializationReader::CXmlSerializationReader(IXmlDocument* document, bool ownsDocument)
     : m_Document(document), m_OwnsDocument(ownsDocument) {
     m_Index.swap(SpareIndexStorage<SIndexSlot>());
+    m_Levels.swap(SpareIndexStorage<SLevel>());
+    if (m_Levels.size() < kMaxDepth + 1) m_Levels.resize(kMaxDepth + 1);
     // Only the document's level is set here: every deeper one is set in
     // full when it is entered, and none is read before.
     m_Levels[0] = SLevel{};
@@ -47,6 +50,8 @@ CXmlSerializationReader::~CXmlSerializationReader() {
     // (a reader made while this one read has left its own, maybe smaller)
     std::vector<SIndexSlot>& spare = SpareIndexStorage<SIndexSlot>();
     if (spare.capacity() < m_Index.capacity()) spare.swap(m_Index);
+    std::vector<SLevel>& spareLevels = SpareIndexStorage<SLevel>();
+    if (spareLevels.empty()) spareLevels.swap(m_Levels);
 }
 
 void CXmlSerializationReader::Fail(const char* failingName, const char* format, ...) {

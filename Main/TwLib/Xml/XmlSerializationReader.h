@@ -131,7 +131,10 @@ private:
     IXmlDocument* m_Document;
     bool m_OwnsDocument;
     uint32_t m_Depth = 0;
-    SLevel m_Levels[kMaxDepth + 1];
+    // kMaxDepth + 1 levels, passed on from one reader to the next on a
+    // thread as the children's index storage is: a reader is made for every
+    // file read, and the levels are too large for a small allocation.
+    std::vector<SLevel> m_Levels;
     // The element the last value or attribute came from (null when it was
     // missing): reports give its line.
     const SXmlNode* m_LastElement = nullptr;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 
 #include <string>
@@ -221,6 +222,26 @@ TEST(DiskPathTest, NamesDifferingOnlyInCaseResolveToTheExactOneElseTheFirstSorte
     EXPECT_EQ(ToDiskPath(folder.Path() + "/data/LOGIC.xml"), folder / "Data/LOGIC.xml");
     EXPECT_EQ(ToDiskPath(folder.Path() + "/data/LoGiC.XML"), folder / "Data/LOGIC.xml");
     EXPECT_EQ(ToDiskPath(folder.Path() + "/data/other.XML"), folder / "Data/Other.xml");
+}
+
+TEST(DiskPathTest, NamesOfEveryLengthResolveWithoutRegardToCase) {
+    // A name as long as a folder may hold one, and one longer than any name
+    // on the disk, looked for in a listing.
+    CTempFolder folder;
+    const std::string longest = "Long" + std::string(247, 'x') + ".xml";
+    folder.Write("Data/" + longest, "x");
+    folder.Write("Data/a.xml", "a");
+    std::string asked = longest;
+    for (char& c : asked) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    CFileLookupBurst burst;
+    std::string disk;
+    for (const std::string& relative : {"data/" + asked, std::string("data/A.XML"), "data/" + asked}) {
+        ASSERT_EQ(LookupBelowFolder(folder.Path() + "/", relative, disk), EFolderLookup::Found) << relative;
+        EXPECT_EQ(disk, relative == "data/A.XML" ? folder / "Data/a.xml" : folder / ("Data/" + longest));
+    }
+    EXPECT_EQ(LookupBelowFolder(folder.Path() + "/", "data/" + asked + std::string(50, 'X'), disk),
+              EFolderLookup::Missing);
+    EXPECT_EQ(LookupBelowFolder(folder.Path() + "/", "data/" + longest.substr(1), disk), EFolderLookup::Missing);
 }
 
 TEST(DiskPathTest, DriveLettersMapThroughTheDriveTable) {
