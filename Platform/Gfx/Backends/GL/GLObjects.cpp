@@ -64,7 +64,7 @@ uint32_t GLBuffer<Api>::Name() {
         glBindBuffer(GL_COPY_WRITE_BUFFER, m_Name);
         glBufferData(GL_COPY_WRITE_BUFFER, m_Size, m_Shadow.get(), GoBufferUsage(m_Usage));
         glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
-        Owner()->CheckErrors("CreateBuffer");
+        // Its errors are the draw's or the unlock's, which check them.
     }
     return m_Name;
 }
@@ -112,6 +112,7 @@ Result GLBuffer<Api>::Unlock() {
     // A buffer without storage gets it from the whole shadow.
     if (!m_Stored) {
         Name();
+        Owner()->CheckErrors("Unlock");
         return S_OK;
     }
     // NOOVERWRITE and plain locks send only the range; what was drawn from
@@ -317,7 +318,10 @@ GLSurface::GLSurface(Device* device, uint32_t width, uint32_t height, Format for
         Current();
         glGenRenderbuffers(1, &m_Renderbuffer);
         m_StorageFormat = gl.internalFormat;
-        if (!deferStorage) Renderbuffer();
+        if (!deferStorage) {
+            Renderbuffer();
+            device->CheckErrors("CreateSurface");
+        }
     }
     device->ObjectCreated(this, LevelBytes(format, width, height));
 }
@@ -330,7 +334,6 @@ uint32_t GLSurface::Renderbuffer() {
         glBindRenderbuffer(GL_RENDERBUFFER, m_Renderbuffer);
         glRenderbufferStorage(GL_RENDERBUFFER, format, static_cast<GLsizei>(m_Width), static_cast<GLsizei>(m_Height));
         glBindRenderbuffer(GL_RENDERBUFFER, 0);
-        Owner()->CheckErrors("CreateSurface");
     }
     return m_Renderbuffer;
 }
