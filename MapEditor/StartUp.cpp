@@ -442,6 +442,9 @@ struct SEditorDisplay {
         Services = std::make_unique<Editor::CDisplayServices>(std::move(services));
         ED::SDisplayOptions display;
         display.Engine = Engine;
+        // The cameras are made at the view's size, not the back buffer's.
+        display.ViewWidth = viewWidth;
+        display.ViewHeight = viewHeight;
         display.FileSystem = Tw::GetFileSystemMgr();
         Services->ApplyTo(display);
         display.EntityTypes = ED::MakeEntityTypeDisplayFlags(*types->GetDisplayEntitiesProps());

@@ -177,10 +177,15 @@ CCameraEx::~CCameraEx() {
 namespace {
 
 // Gives the camera new rasters of the size; false when one cannot be made
-// (the camera keeps its old ones).
+// (the camera keeps its old ones).  Rasters of that size already stay: a
+// new depth raster costs its whole memory and a clear.
 bool ResizeRasters(Kit::Camera* camera, int32_t width, int32_t height) {
     Kit::Raster* oldColour = camera->GetRaster();
     Kit::Raster* oldZ = camera->GetZRaster();
+    const auto sized = [width, height](const Kit::Raster* raster) {
+        return raster != nullptr && raster->GetWidth() == width && raster->GetHeight() == height;
+    };
+    if (sized(oldColour) && sized(oldZ)) return true;
     const int depth = oldColour != nullptr ? oldColour->GetDepth() : 32;
     Kit::Raster* colour = Kit::Raster::Create(width, height, depth, Kit::RASTER_CAMERA);
     Kit::Raster* z = Kit::Raster::Create(width, height, depth, Kit::RASTER_ZBUFFER);

@@ -42,7 +42,8 @@ struct SDisplayOptions {
     std::vector<uint32_t> PlayerColors;
     std::vector<std::string> PlayerLogos;
     std::vector<std::string> PlayerPatterns;
-    // 0: the engine's view size.
+    // The view's size, which the cameras are made at; 0: the engine's view
+    // size.
     int32_t ViewWidth = 0;
     int32_t ViewHeight = 0;
     // The editor's setting Display/Shader: false draws without shader

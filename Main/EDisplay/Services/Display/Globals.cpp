@@ -71,9 +71,12 @@ void Notify(EGlobalsLayer layer, int item, bool create) {
     if (g_ItemHook != nullptr) g_ItemHook(layer, item, create, g_ItemHookData);
 }
 
+// The cameras' size: the view's when the options give it, else the
+// engine's (its window's client area, or its back buffer off screen).
 void ViewSize(const SDisplayOptions& options, int32_t& width, int32_t& height, int32_t& depth) {
     width = 640, height = 480, depth = 32;
     if (options.Engine != nullptr) options.Engine->GetScreenSize(&width, &height, &depth);
+    if (options.ViewWidth > 0 && options.ViewHeight > 0) width = options.ViewWidth, height = options.ViewHeight;
 }
 
 // --- the base items -----------------------------------------------------------------

@@ -222,9 +222,9 @@ bool Device::CreateImplicitSurfaces() {
                                  m_Present.BackBufferFormat, USAGE_RENDERTARGET, true);
     if (m_Present.EnableAutoDepthStencil) {
         m_AutoDepth = new GLSurface(this, m_Present.BackBufferWidth, m_Present.BackBufferHeight,
-                                    m_Present.AutoDepthStencilFormat, USAGE_DEPTHSTENCIL, true);
+                                    m_Present.AutoDepthStencilFormat, USAGE_DEPTHSTENCIL, true, true);
     }
-    return m_BackBuffer->Renderbuffer() != 0 && (m_AutoDepth == nullptr || m_AutoDepth->Renderbuffer() != 0);
+    return m_BackBuffer->RenderbufferName() != 0 && (m_AutoDepth == nullptr || m_AutoDepth->RenderbufferName() != 0);
 }
 
 void Device::ReleaseImplicitSurfaces() {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "Platform/Gfx/Backends/GL/GLDevice.h"
 #include "Platform/Gfx/Backends/GL/GLDeviceInternal.h"
@@ -47,13 +48,25 @@ void GLObject::Current() const { m_Device->MakeCurrent(); }
 // ------------------------------------------------------------------ buffers
 template <class Api>
 GLBuffer<Api>::GLBuffer(Device* device, uint32_t target, uint32_t size, uint32_t usage, Pool pool)
-    : GLObject(device, pool, false), m_Target(target), m_Size(size), m_Usage(usage), m_Shadow(size, 0) {
+    : GLObject(device, pool, false), m_Target(target), m_Size(size), m_Usage(usage),
+      m_Shadow(static_cast<uint8_t*>(std::calloc(std::max<uint32_t>(size, 1), 1))) {
+    if (m_Shadow == nullptr) throw std::bad_alloc();
     Current();
     glGenBuffers(1, &m_Name);
-    glBindBuffer(GL_COPY_WRITE_BUFFER, m_Name);
-    glBufferData(GL_COPY_WRITE_BUFFER, size, m_Shadow.data(), GoBufferUsage(usage));
-    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
     device->ObjectCreated(this, pool == POOL_DEFAULT ? size : 0);
+}
+
+template <class Api>
+uint32_t GLBuffer<Api>::Name() {
+    if (!m_Stored) {
+        m_Stored = true;
+        Current();
+        glBindBuffer(GL_COPY_WRITE_BUFFER, m_Name);
+        glBufferData(GL_COPY_WRITE_BUFFER, m_Size, m_Shadow.get(), GoBufferUsage(m_Usage));
+        glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+        // Its errors are the draw's or the unlock's, which check them.
+    }
+    return m_Name;
 }
 
 template <class Api>
@@ -73,11 +86,13 @@ Result GLBuffer<Api>::Lock(uint32_t offset, uint32_t size, void** data, uint32_t
     if ((flags & LOCK_DISCARD) != 0 && (m_Usage & USAGE_DYNAMIC) != 0) {
         // Orphaning: the buffer gets new storage; draws already made keep
         // reading the old.
-        Current();
-        glBindBuffer(GL_COPY_WRITE_BUFFER, m_Name);
-        glBufferData(GL_COPY_WRITE_BUFFER, m_Size, nullptr, GoBufferUsage(m_Usage));
-        glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
-        std::fill(m_Shadow.begin(), m_Shadow.end(), kGoDiscardMarker);
+        if (m_Stored) {
+            Current();
+            glBindBuffer(GL_COPY_WRITE_BUFFER, m_Name);
+            glBufferData(GL_COPY_WRITE_BUFFER, m_Size, nullptr, GoBufferUsage(m_Usage));
+            glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+        }
+        std::fill(m_Shadow.get(), m_Shadow.get() + m_Size, kGoDiscardMarker);
         Owner()->BufferOrphaned();
         Owner()->CheckErrors("Lock(DISCARD)");
     }
@@ -85,7 +100,7 @@ Result GLBuffer<Api>::Lock(uint32_t offset, uint32_t size, void** data, uint32_t
     m_LockOffset = offset;
     m_LockSize = size;
     m_LockFlags = flags;
-    *data = m_Shadow.data() + offset;
+    *data = m_Shadow.get() + offset;
     return S_OK;
 }
 
@@ -94,11 +109,17 @@ Result GLBuffer<Api>::Unlock() {
     if (!m_Locked) return ERR_INVALIDCALL;
     m_Locked = false;
     if ((m_LockFlags & LOCK_READONLY) != 0 || m_LockSize == 0) return S_OK;
+    // A buffer without storage gets it from the whole shadow.
+    if (!m_Stored) {
+        Name();
+        Owner()->CheckErrors("Unlock");
+        return S_OK;
+    }
     // NOOVERWRITE and plain locks send only the range; what was drawn from
     // the rest stays as it is.
     Current();
     glBindBuffer(GL_COPY_WRITE_BUFFER, m_Name);
-    glBufferSubData(GL_COPY_WRITE_BUFFER, m_LockOffset, m_LockSize, m_Shadow.data() + m_LockOffset);
+    glBufferSubData(GL_COPY_WRITE_BUFFER, m_LockOffset, m_LockSize, m_Shadow.get() + m_LockOffset);
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
     Owner()->CheckErrors("Unlock");
     return S_OK;
@@ -289,19 +310,32 @@ Result GLTexture::GetSurfaceLevel(uint32_t level, ISurface** surface) {
 }
 
 // ------------------------------------------------------------------ surfaces
-GLSurface::GLSurface(Device* device, uint32_t width, uint32_t height, Format format, uint32_t usage, bool internal)
+GLSurface::GLSurface(Device* device, uint32_t width, uint32_t height, Format format, uint32_t usage, bool internal,
+                     bool deferStorage)
     : GLObject(device, POOL_DEFAULT, internal), m_Format(format), m_Usage(usage), m_Width(width), m_Height(height) {
     const GLFormat gl = GLFormatOf(format, false);
     if (gl.internalFormat != 0) {
         Current();
         glGenRenderbuffers(1, &m_Renderbuffer);
-        glBindRenderbuffer(GL_RENDERBUFFER, m_Renderbuffer);
-        glRenderbufferStorage(GL_RENDERBUFFER, gl.internalFormat, static_cast<GLsizei>(width),
-                              static_cast<GLsizei>(height));
-        glBindRenderbuffer(GL_RENDERBUFFER, 0);
-        device->CheckErrors("CreateSurface");
+        m_StorageFormat = gl.internalFormat;
+        if (!deferStorage) {
+            Renderbuffer();
+            device->CheckErrors("CreateSurface");
+        }
     }
     device->ObjectCreated(this, LevelBytes(format, width, height));
+}
+
+uint32_t GLSurface::Renderbuffer() {
+    if (m_StorageFormat != 0) {
+        const GLenum format = m_StorageFormat;
+        m_StorageFormat = 0;
+        Current();
+        glBindRenderbuffer(GL_RENDERBUFFER, m_Renderbuffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, format, static_cast<GLsizei>(m_Width), static_cast<GLsizei>(m_Height));
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    }
+    return m_Renderbuffer;
 }
 
 GLSurface::GLSurface(Device* device, GLTexture* container, uint32_t level)

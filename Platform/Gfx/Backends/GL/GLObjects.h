@@ -5,6 +5,7 @@
 // device and drops the device's GL objects made for it (framebuffers,
 // linked programs).
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,18 +57,26 @@ public:
     Result Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) override;
     Result Unlock() override;
 
-    uint32_t Name() const { return m_Name; }
+    // The buffer's GL name.  Its storage is made from the shadow when a draw
+    // or an unlock first needs it: a buffer filled once after its creation
+    // goes to the driver once, and one never drawn not at all.
+    uint32_t Name();
     uint32_t Size() const { return m_Size; }
     uint32_t Usage() const { return m_Usage; }
     bool IsLocked() const { return m_Locked; }
-    const std::vector<uint8_t>& Shadow() const { return m_Shadow; }
 
 private:
     uint32_t m_Target;
     uint32_t m_Name = 0;
     uint32_t m_Size;
     uint32_t m_Usage;
-    std::vector<uint8_t> m_Shadow;  // what the buffer holds, as the device's caller wrote it
+    // What the buffer holds, as the device's caller wrote it; zeros at first
+    // (from calloc: fresh pages are zero without being written).
+    struct SFree {
+        void operator()(uint8_t* bytes) const { std::free(bytes); }
+    };
+    std::unique_ptr<uint8_t[], SFree> m_Shadow;
+    bool m_Stored = false;          // the driver holds the shadow
     bool m_Locked = false;
     uint32_t m_LockOffset = 0;
     uint32_t m_LockSize = 0;
@@ -150,7 +159,11 @@ private:
 // a level bound as render target stays bound when its surface is released.
 class GLSurface final : public RefCounted<ISurface>, public GLObject {
 public:
-    GLSurface(Device* device, uint32_t width, uint32_t height, Format format, uint32_t usage, bool internal);
+    // A deferred surface gets its storage when first attached: the device's
+    // own depth buffer, which cameras with depth buffers of their own may
+    // never use, costs no memory until then.
+    GLSurface(Device* device, uint32_t width, uint32_t height, Format format, uint32_t usage, bool internal,
+              bool deferStorage = false);
     GLSurface(Device* device, GLTexture* container, uint32_t level);
     ~GLSurface() override;
 
@@ -166,7 +179,10 @@ public:
 
     GLTexture* Container() const { return m_Container; }
     uint32_t Level() const { return m_Level; }
-    uint32_t Renderbuffer() const { return m_Renderbuffer; }
+    // The renderbuffer's name (0 for a texture level or a format without
+    // one), its storage made first when it was deferred.
+    uint32_t Renderbuffer();
+    uint32_t RenderbufferName() const { return m_Renderbuffer; }
     Format FormatOf() const { return m_Format; }
     uint32_t Usage() const { return m_Usage; }
     uint32_t Width() const { return m_Width; }
@@ -181,6 +197,7 @@ private:
     GLTexture* m_Container = nullptr;  // the owning texture
     uint32_t m_Level = 0;
     uint32_t m_Renderbuffer = 0;
+    uint32_t m_StorageFormat = 0;  // the GL format of storage still deferred
     Format m_Format;
     uint32_t m_Usage;
     uint32_t m_Width, m_Height;

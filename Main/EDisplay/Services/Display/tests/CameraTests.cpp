@@ -57,6 +57,15 @@ TEST_F(CameraTest, TheMainCameraSitsInTheWorldAndKeepsItsHalfWidthOnResize) {
         EXPECT_EQ(kit->GetZRaster()->GetHeight(), 400);
         EXPECT_NEAR(kit->GetViewWindow().x, 0.8f, 1e-5f);
         EXPECT_NEAR(kit->GetViewWindow().y, 0.8f, 1e-5f);
+        // A resize to the size it has keeps its rasters and still sets the
+        // window.
+        Kit::Raster* colour = kit->GetRaster();
+        Kit::Raster* z = kit->GetZRaster();
+        camera.SetViewWindow(0.8f, 0.6f);
+        camera.Resize(400, 400);
+        EXPECT_EQ(kit->GetRaster(), colour);
+        EXPECT_EQ(kit->GetZRaster(), z);
+        EXPECT_NEAR(kit->GetViewWindow().y, 0.8f, 1e-5f);
     }
     EXPECT_TRUE(world.GetKitWorld()->Cameras().empty());
 }

@@ -8,6 +8,7 @@
 #include "EDisplay/Services/Display/tests/DisplayTestSupport.h"
 #include "EDisplay/Services/Overlays/DiagnosticGrid.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
+#include "Platform/Kit/Raster/Raster.h"
 #include "Platform/Kit/Scene/Frame.h"
 #include "Platform/Kit/Scene/World.h"
 #include "EDisplay/Services/Environment/SeasonColorSets.h"
@@ -110,6 +111,25 @@ TEST_F(DisplayTest, BuiltItemsExistAndTheOthersAnswerNull) {
     EXPECT_EQ(ED::GetDisplayGlobals()->RenderSettings, base.RenderSettings.get());
     EXPECT_EQ(base.MainCamera->GetKitCamera()->GetFogDistance(), 10000.0f);
     EXPECT_EQ(ED::GetDisplay(), Display.get());
+}
+
+// The cameras are made at the engine's size, or at the view's when the
+// options give it (the editor's back buffer is the screen's size).
+TEST_F(DisplayTest, TheCamerasTakeTheViewSizeOfTheOptionsOverTheEngines) {
+    struct SCase {
+        int32_t ViewWidth, ViewHeight, Width, Height;
+    };
+    for (const SCase& c : {SCase{0, 0, 256, 256}, SCase{200, 120, 200, 120}, SCase{200, 0, 256, 256}}) {
+        Options.ViewWidth = c.ViewWidth;
+        Options.ViewHeight = c.ViewHeight;
+        MakeDisplay();
+        for (ED::CCamera* camera : {static_cast<ED::CCamera*>(Base().MainCamera.get()),
+                                    static_cast<ED::CCamera*>(Base().GUIScene->GetCamera())}) {
+            EXPECT_EQ(camera->GetKitCamera()->GetRaster()->GetWidth(), c.Width) << c.ViewWidth;
+            EXPECT_EQ(camera->GetKitCamera()->GetZRaster()->GetHeight(), c.Height) << c.ViewWidth;
+        }
+        Display.reset();
+    }
 }
 
 TEST_F(DisplayTest, ScreenshotModeFromTheOptionsHidesTheFogOfWarButTheRegistryValueDoesNot) {

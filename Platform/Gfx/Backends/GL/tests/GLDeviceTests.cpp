@@ -7,6 +7,7 @@
 #include "Platform/Common/FailPoints.h"
 #include "Platform/Common/Violations.h"
 #include "Platform/Gfx/Backends/GL/EglContext.h"
+#include "Platform/Gfx/Backends/GL/GLObjects.h"
 #include "Platform/Kit/Core/Engine.h"
 #include "Platform/Gfx/Backends/GL/tests/GLTestSupport.h"
 
@@ -41,6 +42,35 @@ TEST(GLDeviceCreation, FirstClearReadsBack) {
     ASSERT_EQ(image.width, 16u);
     EXPECT_PIXEL(image, 0, 0, Rgb(0x33, 0x66, 0x99));
     EXPECT_PIXEL(image, 15, 7, Rgb(0x33, 0x66, 0x99));
+}
+
+// The device's own depth buffer takes its memory when a draw or clear first
+// uses it (cameras bring depth buffers of their own); then it holds depth.
+TEST(GLDeviceCreation, TheDepthBufferGetsItsStorageWhenFirstUsed) {
+    ComPtr<IDevice> device = MakeGLDevice(64, 32);
+    ASSERT_TRUE(device);
+    ComPtr<ISurface> depth;
+    ASSERT_EQ(device->GetDepthStencilSurface(depth.ReleaseAndGetAddressOf()), S_OK);
+    auto* surface = static_cast<GLSurface*>(depth.Get());
+    const auto storedWidth = [surface] {
+        GLint width = -1;
+        glBindRenderbuffer(GL_RENDERBUFFER, surface->RenderbufferName());
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        return width;
+    };
+    ASSERT_NE(surface->RenderbufferName(), 0u);
+    EXPECT_EQ(storedWidth(), 0);
+    SurfaceDesc desc{};
+    ASSERT_EQ(depth->GetDesc(&desc), S_OK);
+    EXPECT_EQ(desc.Width, 64u);
+    EXPECT_EQ(desc.Format, FMT_D24S8);
+    ASSERT_EQ(device->Clear(0, nullptr, CLEAR_ZBUFFER | CLEAR_STENCIL, 0, 0.25f, 0), S_OK);
+    EXPECT_EQ(storedWidth(), 64);
+    std::vector<float> values;
+    ASSERT_EQ(Device::From(device.Get())->ReadDepth(depth.Get(), &values), S_OK);
+    ASSERT_EQ(values.size(), 64u * 32u);
+    EXPECT_NEAR(values[31 * 64 + 63], 0.25f, 0.001f);
 }
 
 }  // namespace

@@ -212,6 +212,36 @@ TEST(GLBuffers, NoOverwriteLeavesEarlierRangesDrawableAndDiscardOrphans) {
     EXPECT_EQ(gl->GetStats().bufferOrphans, orphans + 1);
 }
 
+// The driver gets a buffer's storage when it is first drawn or written:
+// every write before that, a discarding one too, reaches the draws, and
+// what nobody wrote reads as zeros.
+TEST(GLBuffers, WritesBeforeTheFirstDrawReachItAndUnwrittenRangesAreZero) {
+    ComPtr<IDevice> device = RsDevice(32);
+    ASSERT_TRUE(device);
+    device->SetTexture(0, nullptr);
+    RsTVertexBuffer managed(device.Get(), 3, USAGE_WRITEONLY);
+    RsTVertexBuffer dynamic(device.Get(), 2, USAGE_DYNAMIC | USAGE_WRITEONLY);
+    RsTVertexBuffer drawnFirst(device.Get(), 1, USAGE_WRITEONLY);
+    device->Clear(0, nullptr, CLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    device->BeginScene();
+    drawnFirst.Draw(device.Get(), 0);
+    managed.Write(0, Rectangle(0, 0, 16, 16, 0xFFFF0000u), 0);
+    EXPECT_EQ(managed.m_Before, std::vector<uint8_t>(6 * sizeof(TVertex), 0));
+    managed.Write(2, Rectangle(16, 0, 32, 16, 0xFF00FF00u), 0);
+    dynamic.Write(1, Rectangle(0, 16, 16, 32, 0xFF0000FFu), LOCK_DISCARD);
+    drawnFirst.Write(0, Rectangle(16, 16, 32, 32, 0xFFFFFFFFu), 0);
+    managed.Draw(device.Get(), 0);
+    managed.Draw(device.Get(), 2);
+    dynamic.Draw(device.Get(), 1);
+    drawnFirst.Draw(device.Get(), 0);
+    device->EndScene();
+    const Image image = ReadBack(device.Get());
+    EXPECT_PIXEL(image, 8, 8, Rgb(255, 0, 0));
+    EXPECT_PIXEL(image, 24, 8, Rgb(0, 255, 0));
+    EXPECT_PIXEL(image, 8, 24, Rgb(0, 0, 255));
+    EXPECT_PIXEL(image, 24, 24, Rgb(255, 255, 255));
+}
+
 // ------------------------------------------------------------------ programs of the device tests
 ComPtr<Fx::IEffect> RsEffect(IDevice* device, const std::string& source) {
     ComPtr<Fx::IEffect> effect;
