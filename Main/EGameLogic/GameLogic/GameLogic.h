@@ -505,7 +505,6 @@ private:
     std::unique_ptr<CMapProps> m_MapProps;
     std::unique_ptr<CQuestLoader> m_QuestLoader;
     std::unique_ptr<IClutterRegionArray> m_ClutterRegions;
-    std::unique_ptr<Tw::CMemoryStream> m_SaveStream;  // the files of a save, one after the other
 
     THandlerTable<IEventHandler> m_Handlers;
     Tw::CRandom16 m_RNG;

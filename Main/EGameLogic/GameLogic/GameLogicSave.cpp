@@ -97,6 +97,15 @@ void SerializeTriggers(Tw::ISerializer* serializer, EScr::CLuaStateSpecificTrigg
     serializer->EndOfBlock();
 }
 
+// The stream every file of a save is written into, one after the other.
+// It is kept for the thread's next save, of this logic or of the next one:
+// a stream made afresh for each logic would grow to the largest file step
+// by step, copying what it holds at each step into fresh pages.
+Tw::CMemoryStream& SaveStream() {
+    thread_local Tw::CMemoryStream stream;
+    return stream;
+}
+
 // Writes the files of a save into the sink, one memory stream for all.
 class CSaveWriter {
 public:
@@ -270,9 +279,7 @@ bool CGameLogic::Save(ISaveSink& sink, bool form, bool binaryOption) {
         return false;
     }
     const uint32_t mode = form ? Tw::SerializationModeLeanBinary : Tw::SerializationModeXml;
-    // One stream for every file, kept for the next save.
-    if (m_SaveStream == nullptr) m_SaveStream = std::make_unique<Tw::CMemoryStream>();
-    CSaveWriter writer(sink, binaryOption, *m_SaveStream);
+    CSaveWriter writer(sink, binaryOption, SaveStream());
     CEntityManager* entities = m_EntityManager;
     CEffectManager* effects = dynamic_cast<CEffectManager*>(m_EffectManager.get());
     Tw::IPostEvent* triggers = m_ScriptTriggerSystem.get();

@@ -102,6 +102,10 @@ TEST_F(CSaveTest, SixteenFilesInTheirOrderFormsAndBlocks) {
     CRecordingSink xml;
     ASSERT_TRUE(SaveToMemory(xml, false));
     EXPECT_EQ(xml.Names, kSaveOrder);
+    // The files written after larger ones carry nothing of those.
+    CRecordingSink leanAgain;
+    ASSERT_TRUE(SaveToMemory(leanAgain, true));
+    EXPECT_EQ(leanAgain.Files, lean.Files);
 
     const struct {
         const char* file;
