@@ -285,9 +285,8 @@ uint32_t TopLevelExceptionFilter(int signalNumber, const siginfo_t* info, const 
         return 0;
     }
     const SFaultContext fault = ReadFaultContext(info, raw);
-    const bool stackFault = signalNumber == SIGSEGV && info != nullptr && fault.sp != 0 &&
-                            reinterpret_cast<uintptr_t>(info->si_addr) < fault.sp + 256 &&
-                            fault.sp - reinterpret_cast<uintptr_t>(info->si_addr) < 256 * 1024;
+    const bool stackFault = signalNumber == SIGSEGV && info != nullptr &&
+                            IsStackFaultAddress(reinterpret_cast<uintptr_t>(info->si_addr), fault.sp);
     const uint32_t code = ExceptionCodeFromSignal(signalNumber, info != nullptr ? info->si_code : 0, stackFault);
 
     if (sigsetjmp(g_Crash.guards[0], 1) == 0) {
@@ -389,6 +388,14 @@ const char* GetExceptionName(uint32_t code) {
         if (entry.code == code) return entry.name;
     }
     return "an unknown";
+}
+
+bool IsStackFaultAddress(uintptr_t faultAddress, uintptr_t stackPointer) {
+    constexpr uintptr_t kBelow = 256 * 1024;  // a frame pushed below the pointer
+    constexpr uintptr_t kAbove = 64 * 1024;   // a large frame touched from its top
+    if (stackPointer == 0) return false;
+    if (faultAddress < stackPointer) return stackPointer - faultAddress < kBelow;
+    return faultAddress - stackPointer < kAbove;
 }
 
 uint32_t ExceptionCodeFromSignal(int signalNumber, int signalCode, bool stackFault) {

@@ -46,6 +46,13 @@ const char* GetExceptionName(uint32_t code);
 // stackFault tells that a SIGSEGV hit the guard area below the stack.
 uint32_t ExceptionCodeFromSignal(int signalNumber, int signalCode, bool stackFault);
 
+// Whether a fault at the address, with the thread's stack pointer where it
+// is, ran off the stack.  The stack between the pointer and its top is
+// always mapped, so a fault near the pointer means the stack ran out: a
+// push or call just below it, or the first touch of a large frame's
+// upper part, which can lie kilobytes above it.
+bool IsStackFaultAddress(uintptr_t faultAddress, uintptr_t stackPointer);
+
 // Where dumps go: an empty folder means the program's folder, an empty
 // name "MiniDump".
 void SetCrashDumpLocation(const char* folder, const char* name);

@@ -200,6 +200,26 @@ TEST(LogCrashHandler, ExceptionNamesAndSignalCodes) {
     EXPECT_EQ(Tw::ExceptionCodeFromSignal(SIGILL, ILL_PRVOPC, false), 0xC0000096u);
 }
 
+TEST(LogCrashHandler, AFaultNearTheStackPointerIsAStackOverflow) {
+    const uintptr_t sp = 0x7f0000100000;
+    const struct {
+        uintptr_t address;
+        bool stackFault;
+    } cases[] = {
+        {sp - 8, true},              // a call's return address
+        {sp - 200 * 1024, true},     // a large frame pushed at once
+        {sp + 16, true},             // just above the pointer
+        {sp + 4288, true},           // a 4 KB frame's top, touched first
+        {sp - 300 * 1024, false},    // far below: a stray pointer
+        {sp + 100 * 1024, false},    // far above
+        {0x10, false},               // a null pointer's member
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Tw::IsStackFaultAddress(c.address, sp), c.stackFault) << std::hex << c.address;
+    }
+    EXPECT_FALSE(Tw::IsStackFaultAddress(0x10, 0));
+}
+
 TEST(LogCrashHandler, DumpFileNameCarriesDateAndTime) {
     const Tw::SLocalTime when{2026, 3, 5, 7, 8, 9};
     EXPECT_STREQ(Tw::MakeMiniDumpFileName("F/", "N", when).c_str(), "F/N_2026-03-05_07-08-09.dmp");
