@@ -57,15 +57,15 @@ struct SFolderListing {
     // The lookup burst it was last checked in (0: none).
     uint64_t CheckedInBurst = 0;
     std::unordered_set<std::string, SNameHash, std::equal_to<>> Names;  // (looked up by string_view)
-    // Lower case -> the first name on the disk in sorted order with that
-    // lower case, and whether other names share it.
+    // Of each lower case, the first name on the disk in sorted order with
+    // that lower case, and whether other names share it.
     struct SFolded {
         std::string OnDisk;
         bool Shared = false;
     };
-    std::unordered_map<std::string, SFolded, SNameHash, std::equal_to<>> ByFoldedName;
-    // The same by open addressing in one array (at most half of it in use),
-    // the lower-case names side by side in FoldedNames: a look-up reads a
+    std::vector<SFolded> Folded;
+    // The lower cases by open addressing in one array (at most half of it
+    // in use), their names side by side in FoldedNames: a look-up reads a
     // slot and the name it compares, and most names on the disk are their
     // own lower case (OnDiskIsFolded), so their entry is not read at all.
     struct SFoldedSlot {
@@ -73,7 +73,7 @@ struct SFolderListing {
         uint32_t Offset = 0;  // of the lower-case name in FoldedNames
         uint32_t Length = 0;
         bool OnDiskIsFolded = false;
-        const SFolded* Entry = nullptr;  // null: an empty slot
+        uint32_t Entry = 0;  // in Folded, plus one; 0: an empty slot
     };
     std::vector<SFoldedSlot> FoldedSlots;
     std::string FoldedNames;
@@ -128,29 +128,35 @@ std::string FoldCase(std::string_view text) {
 }
 
 // The hash of a lower-case name in a listing's slots.
-uint32_t FoldedNameHash(std::string_view folded) {
-    uint64_t hash = 0xCBF29CE484222325ull;
-    for (const char c : folded) hash = (hash ^ static_cast<uint8_t>(c)) * 0x100000001B3ull;
-    return static_cast<uint32_t>(hash ^ (hash >> 29));
-}
+uint32_t FoldedNameHash(std::string_view folded) { return static_cast<uint32_t>(SNameHash{}(folded)); }
 
-// Fills a listing's slots from its ByFoldedName.
-void IndexFoldedNames(SFolderListing& listing) {
+// Fills a listing's lower cases and their slots from its names, sorted.
+void IndexFoldedNames(SFolderListing& listing, const std::vector<std::string>& sortedNames) {
+    std::unordered_map<std::string, uint32_t, SNameHash, std::equal_to<>> byFolded;
+    for (const std::string& name : sortedNames) {
+        const auto [folded, added] =
+            byFolded.try_emplace(FoldCase(name), static_cast<uint32_t>(listing.Folded.size()));
+        if (added) {
+            listing.Folded.push_back(SFolderListing::SFolded{name});
+        } else {
+            listing.Folded[folded->second].Shared = true;
+        }
+    }
     size_t slotCount = 16;
-    while (slotCount < 2 * listing.ByFoldedName.size()) slotCount *= 2;
+    while (slotCount < 2 * byFolded.size()) slotCount *= 2;
     listing.FoldedSlots.assign(slotCount, SFolderListing::SFoldedSlot{});
     size_t bytes = 0;
-    for (const auto& [folded, entry] : listing.ByFoldedName) bytes += folded.size();
+    for (const auto& [folded, entry] : byFolded) bytes += folded.size();
     listing.FoldedNames.clear();
     listing.FoldedNames.reserve(bytes);
     const size_t mask = slotCount - 1;
-    for (const auto& [folded, entry] : listing.ByFoldedName) {
+    for (const auto& [folded, entry] : byFolded) {
         const uint32_t hash = FoldedNameHash(folded);
         size_t i = hash & mask;
-        while (listing.FoldedSlots[i].Entry != nullptr) i = (i + 1) & mask;
+        while (listing.FoldedSlots[i].Entry != 0) i = (i + 1) & mask;
         listing.FoldedSlots[i] = SFolderListing::SFoldedSlot{hash, static_cast<uint32_t>(listing.FoldedNames.size()),
                                                              static_cast<uint32_t>(folded.size()),
-                                                             entry.OnDisk == folded, &entry};
+                                                             listing.Folded[entry].OnDisk == folded, entry + 1};
         listing.FoldedNames += folded;
     }
 }
@@ -198,12 +204,8 @@ const SFolderListing* GetListing(SDiskPathState& state, const std::string& folde
     clock_gettime(CLOCK_REALTIME, &now);
     listing.Settled = Nanoseconds(now) - Nanoseconds(info.st_mtim) > kSettleNanoseconds;
     listing.CheckedInBurst = burst;
-    for (std::string& name : names) {
-        const auto [folded, added] = listing.ByFoldedName.try_emplace(FoldCase(name), SFolderListing::SFolded{name});
-        if (!added) folded->second.Shared = true;
-        listing.Names.insert(std::move(name));
-    }
-    IndexFoldedNames(listing);
+    IndexFoldedNames(listing, names);
+    for (std::string& name : names) listing.Names.insert(std::move(name));
     return &listing;
 }
 
@@ -227,12 +229,13 @@ bool FindName(const SFolderListing& listing, std::string_view name, std::string_
     const char* names = listing.FoldedNames.data();
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const SFolderListing::SFoldedSlot& slot = listing.FoldedSlots[i];
-        if (slot.Entry == nullptr) return false;
+        if (slot.Entry == 0) return false;
         if (slot.Hash != hash || slot.Length != folded.size() ||
             memcmp(names + slot.Offset, folded.data(), folded.size()) != 0) {
             continue;
         }
-        if (slot.Entry->Shared) {
+        const SFolderListing::SFolded& entry = listing.Folded[slot.Entry - 1];
+        if (entry.Shared) {
             const auto exact = listing.Names.find(name);
             if (exact != listing.Names.end()) {
                 onDisk = *exact;
@@ -240,7 +243,7 @@ bool FindName(const SFolderListing& listing, std::string_view name, std::string_
             }
         }
         onDisk = slot.OnDiskIsFolded ? std::string_view(names + slot.Offset, slot.Length)
-                                     : std::string_view(slot.Entry->OnDisk);
+                                     : std::string_view(entry.OnDisk);
         return true;
     }
 }
