@@ -57,9 +57,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs a program to its end with its output thrown away; answers its exit
-// code (-1 when it could not be started or did not exit).
-int RunProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
+// Runs a program to its end with its output thrown away, or its error
+// output kept in errorFile when one is named; answers its exit code (-1
+// when it could not be started, 128 + the signal when one ended it).
+int RunProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+               const std::string& errorFile = std::string()) {
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -69,14 +71,33 @@ int RunProcess(const std::vector<std::string>& arguments, const std::vector<std:
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (errorFile.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) return -1;
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The last lines of a file (a failed run's error output), for the report.
+std::string LastLines(const std::string& file, size_t count) {
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+        lines.push_back(line);
+        if (lines.size() > count) lines.erase(lines.begin());
+    }
+    std::string text;
+    for (const std::string& kept : lines) text += "  " + kept + "\n";
+    return text;
 }
 
 // The quoted path of an strace line's first argument ("openat(AT_FDCWD,
@@ -276,8 +297,10 @@ struct SStartUp {
         floor = {TW_STARTUP_FLOOR, list.string()};
 
         // One start-up to make the user folders, then the recorded one.
-        if (RunProcess(editor, environment) != 0) {
-            error = "the editor does not start on " TW_DATA_DIR;
+        const std::string errorFile = (home / "errors.txt").string();
+        if (const int code = RunProcess(editor, environment, errorFile); code != 0) {
+            error = "the editor does not start on " TW_DATA_DIR " (it ended with " + std::to_string(code) + ")";
+            fprintf(stderr, "StartUpBench: %s; its last error lines:\n%s", error.c_str(), LastLines(errorFile, 40).c_str());
             return;
         }
         const fs::path trace = home / "trace.txt";
@@ -329,18 +352,26 @@ void StartUpRounds(benchmark::State& state, bool warmShaderCache) {
         return;
     }
     const std::vector<std::string>& environment = warmShaderCache ? startUp.warmEnvironment : startUp.environment;
-    bool failed = false;
+    static const char* const kSideNames[StartUpSides] = {"the editor", "the reading floor", "the canvas floor"};
+    std::string failure;
+    const std::string errorFile = (startUp.home / "errors.txt").string();
     const auto run = [&](size_t side) {
         const std::vector<std::string>& arguments =
             side == SideEditor ? startUp.editor : side == SideReading ? startUp.floor : startUp.canvas;
-        if (RunProcess(arguments, environment) != 0) failed = true;
+        const int code = RunProcess(arguments, environment, errorFile);
+        if (code != 0 && failure.empty()) {
+            failure = std::string(kSideNames[side]) + " ended with " + std::to_string(code);
+            fprintf(stderr, "StartUpBench: %s; its last error lines:\n%s", failure.c_str(),
+                    LastLines(errorFile, 40).c_str());
+        }
     };
     // Warm-up: the page cache, the user folders (and the shader cache).
     for (size_t side = 0; side < StartUpSides; ++side) run(side);
     TwBench::CPairedRounds rounds(StartUpSides);
     for (auto _ : state) state.SetIterationTime(rounds.Round(run));
-    if (failed) {
-        state.SkipWithError("a start-up or floor run failed");
+    if (!failure.empty()) {
+        failure = "a start-up or floor run failed: " + failure;
+        state.SkipWithError(failure.c_str());
         return;
     }
     state.counters["files"] = static_cast<double>(startUp.files.size());
