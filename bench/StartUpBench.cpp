@@ -245,9 +245,11 @@ SFilesRead FilesReadInTrace(const fs::path& trace, fs::path cwd, const fs::path&
     return files;
 }
 
-// The environment with LeakSanitizer off for a sanitized editor: it cannot
-// work under strace, and a warm shader cache sometimes crashes its tracer at
-// the exit of a GL program.
+// The environment with LeakSanitizer off for a sanitized build: it cannot
+// work under strace, its stop-the-world tracer sometimes crashes at the exit
+// of a GL program (more often with a warm shader cache or on a loaded
+// machine), and its scan at exit is not part of a start-up.  The unit tests
+// keep the leak checks.
 std::vector<std::string> WithoutLeakChecks(std::vector<std::string> environment) {
     const auto asan = std::find_if(environment.begin(), environment.end(),
                                    [](const std::string& entry) { return entry.rfind("ASAN_OPTIONS=", 0) == 0; });
@@ -288,7 +290,8 @@ struct SStartUp {
         environment.push_back("XDG_DOCUMENTS_DIR=" + (home / "Documents").string());
         environment.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
         environment.push_back("XDG_CONFIG_DIRS=" + (home / "machine").string());
-        warmEnvironment = WithoutLeakChecks(environment);
+        environment = WithoutLeakChecks(environment);
+        warmEnvironment = environment;
         warmEnvironment.push_back("MESA_SHADER_CACHE_DIR=" + (home / "shader-cache").string());
         environment.push_back("MESA_SHADER_CACHE_DISABLE=true");
         editor = {TW_MAPEDITOR, "-data", TW_DATA_DIR, "-nosplash"};
@@ -306,7 +309,7 @@ struct SStartUp {
         const fs::path trace = home / "trace.txt";
         std::vector<std::string> traced = {"strace", "-f", "-qq", "-y", "-e", "trace=open,openat,chdir,fchdir", "-o", trace.string()};
         traced.insert(traced.end(), editor.begin(), editor.end());
-        if (RunProcess(traced, WithoutLeakChecks(environment)) != 0) {
+        if (RunProcess(traced, environment) != 0) {
             error = "the start-up could not be recorded (is strace installed?)";
             return;
         }
