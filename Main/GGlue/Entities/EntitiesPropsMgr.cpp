@@ -298,9 +298,15 @@ void CEntitiesPropsMgr::ReadTypeFile(uint32_t typeId, const Tw::CStr& path) {
     }
     CGlueEntityProps& slot = m_Types[typeId];
     if (slot.Logic != nullptr || slot.Display != nullptr || !slot.Behaviors.empty()) m_Retired.push_back(slot);
-    slot = record;
-    m_LogicProps.SetProps(typeId, record.Logic);
-    m_DisplayProps.SetProps(typeId, record.Display);
+    // The record's parts go over to the slot as they are (its behaviors'
+    // list too, not a copy of it); the slot's former list leaves with the
+    // record.
+    slot.TypeID = record.TypeID;
+    slot.Logic = record.Logic;
+    slot.Display = record.Display;
+    slot.Behaviors.swap(record.Behaviors);
+    m_LogicProps.SetProps(typeId, slot.Logic);
+    m_DisplayProps.SetProps(typeId, slot.Display);
 }
 
 void CEntitiesPropsMgr::Attach(CGlueEntityProps& record) {
