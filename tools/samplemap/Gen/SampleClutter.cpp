@@ -25,7 +25,7 @@ bool ClutterPatchIsOpen(float x, float y, float radius) {
     if (!IsOpenGround(x, y) || !IsInsideMapBorder(x, y)) return false;
     const float rim[4][2] = {{radius, 0.0f}, {-radius, 0.0f}, {0.0f, radius}, {0.0f, -radius}};
     for (const auto& r : rim) {
-        if (!IsOpenGround(x + r[0], y + r[1])) return false;
+        if (!IsOpenGround(x + r[0], y + r[1]) || !IsInsideMapBorder(x + r[0], y + r[1])) return false;
     }
     // No cell the patch touches holds water.
     const float cell = 100.0f * kCellSquares;
@@ -110,6 +110,9 @@ void PlaceSampleClutter(EGL::CGameLogic& logic) {
             if ((cx * 7 + cy * 3) % 5 == 0) PasteClutterPatch(*regions, flowerTemplate, x, y, size);
         }
     }
+    // What the editor's border would take of the patches' edges goes now.
+    const Editor::SMapBorder& border = SampleMapBorder();
+    regions->RemoveClutter(border.ClutterCornerMin(), border.ClutterCornerMax(), 2);
     regions->ClearUndoSteps();
 }
 

@@ -177,6 +177,7 @@ void CellHeightRange(int32_t cellX, int32_t cellY, float* lowest, float* highest
 }
 
 const char* CellTerrain(int32_t cellX, int32_t cellY) {
+    if (SampleMapBorder().BlackensCell(cellX, cellY)) return Editor::kBorderTerrainType;
     float lowest = 0.0f, highest = 0.0f;
     CellHeightRange(cellX, cellY, &lowest, &highest);
     const float size = 100.0f * kCellSquares;
@@ -198,10 +199,23 @@ const char* CellTerrain(int32_t cellX, int32_t cellY) {
     return "Grass";
 }
 
-bool IsInsideMapBorder(float x, float y) {
-    constexpr float kRadius = kWorldSize / 2.0f - 1800.0f;
-    return std::hypot(x - kWorldSize / 2.0f, y - kWorldSize / 2.0f) <= kRadius;
+const Editor::SMapBorder& SampleMapBorder() {
+    static const Editor::SMapBorder border = Editor::MapBorderOf(kNodes, kNodes);
+    return border;
 }
+
+bool IsInsideMapBorder(float x, float y) {
+    const Editor::SMapBorder& border = SampleMapBorder();
+    for (const float dx : {-100.0f, 0.0f, 100.0f}) {
+        for (const float dy : {-100.0f, 0.0f, 100.0f}) {
+            if (border.DeletesEntityAt(x + dx, y + dy)) return false;
+        }
+    }
+    const float cell = 100.0f * kCellSquares;
+    return !border.BlackensCell(static_cast<int32_t>(std::floor(x / cell)), static_cast<int32_t>(std::floor(y / cell)));
+}
+
+bool HoldsTerritory(int32_t column, int32_t row) { return !SampleMapBorder().IsOutsideTerritories(column, row); }
 
 bool IsOpenGround(float x, float y) {
     if (x < 200.0f || y < 200.0f || x > kWorldSize - 200.0f || y > kWorldSize - 200.0f) return false;

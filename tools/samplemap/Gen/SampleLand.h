@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "MapEditor/Tools/Editing/MapBorder.h"
+
 namespace SampleMap {
 
 // 257 x 257 nodes: 256 x 256 squares, 64 x 64 cells of 4 x 4 squares for the
@@ -67,18 +69,26 @@ bool CellWater(int32_t cellX, int32_t cellY, const char** type, float* level);
 
 // The terrain type's name for a cell, from its heights, its steepness and
 // the water near it: "Snow", "Cliff", "Rock", "Sand", "Meadow", "Mud" or
-// "Grass".
+// "Grass"; outside the map's border the border's own type.
 const char* CellTerrain(int32_t cellX, int32_t cellY);
 
 // Whether the ground at the position is dry, not steep and not the cliff
 // (where trees, rocks and animals may stand).
 bool IsOpenGround(float x, float y);
 
-// Whether the position lies inside the border that the editor draws round a
-// map of this width whenever it saves it (the ellipse of radius width / 2 -
-// 16 squares about the middle; what lies outside is deleted), with a square
-// to spare.
+// The border that the editor cuts round a map of this size whenever it
+// saves it (MapEditor/Tools/Editing/MapBorder.h): nothing outside it
+// survives an editor's save, so the map holds nothing there.
+const Editor::SMapBorder& SampleMapBorder();
+
+// Whether an entity at the position stays through the editor's border,
+// with a square to spare each way, on a cell the border leaves its
+// terrain type.
 bool IsInsideMapBorder(float x, float y);
+
+// Whether the territory grid's square (column, row) may belong to a
+// territory: inside the border's circle of the territories.
+bool HoldsTerritory(int32_t column, int32_t row);
 
 // The highest and the lowest node height of a cell.
 void CellHeightRange(int32_t cellX, int32_t cellY, float* lowest, float* highest);
