@@ -150,18 +150,16 @@ TEST_F(EntitySelectionTool, ARightDragMovesOneEntityOntoThePickAndSeveralByTheOf
     EXPECT_GT(m_Modified, 0);
 
     // Two keep their distance.
-    // (The second, on the mountain, has open ground where it goes, the
-    // first clears the pine north-east of it.)
-    const EGL::CEntityCreator a = Describe(moved[0]), b = Describe(m_Rocks[1]);
-    GetSelectionMark().Add(m_Rocks[1]);
-    Drag(6100.0f, 16700.0f, 6400.0f, 16500.0f, false);
+    const EGL::CEntityCreator a = Describe(moved[0]), b = Describe(m_Rocks[2]);
+    GetSelectionMark().Add(m_Rocks[2]);
+    Drag(6100.0f, 16700.0f, 6400.0f, 16900.0f, false);
     const std::vector<uint32_t> both = Selected();
     ASSERT_EQ(both.size(), 2u);
     std::vector<std::pair<float, float>> places;
     for (const uint32_t id : both) places.emplace_back(Describe(id).Position.X, Describe(id).Position.Y);
     std::sort(places.begin(), places.end());
-    std::vector<std::pair<float, float>> expected = {{a.Position.X + 300.0f, a.Position.Y - 200.0f},
-                                                     {b.Position.X + 300.0f, b.Position.Y - 200.0f}};
+    std::vector<std::pair<float, float>> expected = {{a.Position.X + 300.0f, a.Position.Y + 200.0f},
+                                                     {b.Position.X + 300.0f, b.Position.Y + 200.0f}};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(places, expected);
 

@@ -25,7 +25,7 @@ bool ClutterPatchIsOpen(float x, float y, float radius) {
     if (!IsOpenGround(x, y) || !IsInsideMapBorder(x, y)) return false;
     const float rim[4][2] = {{radius, 0.0f}, {-radius, 0.0f}, {0.0f, radius}, {0.0f, -radius}};
     for (const auto& r : rim) {
-        if (!IsOpenGround(x + r[0], y + r[1]) || !IsInsideMapBorder(x + r[0], y + r[1])) return false;
+        if (!IsOpenGround(x + r[0], y + r[1])) return false;
     }
     // No cell the patch touches holds water.
     const float cell = 100.0f * kCellSquares;

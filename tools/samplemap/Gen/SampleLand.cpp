@@ -177,7 +177,6 @@ void CellHeightRange(int32_t cellX, int32_t cellY, float* lowest, float* highest
 }
 
 const char* CellTerrain(int32_t cellX, int32_t cellY) {
-    if (SampleMapBorder().BlackensCell(cellX, cellY)) return Editor::kBorderTerrainType;
     float lowest = 0.0f, highest = 0.0f;
     CellHeightRange(cellX, cellY, &lowest, &highest);
     const float size = 100.0f * kCellSquares;
@@ -205,14 +204,12 @@ const Editor::SMapBorder& SampleMapBorder() {
 }
 
 bool IsInsideMapBorder(float x, float y) {
-    const Editor::SMapBorder& border = SampleMapBorder();
-    for (const float dx : {-100.0f, 0.0f, 100.0f}) {
-        for (const float dy : {-100.0f, 0.0f, 100.0f}) {
-            if (border.DeletesEntityAt(x + dx, y + dy)) return false;
-        }
-    }
-    const float cell = 100.0f * kCellSquares;
-    return !border.BlackensCell(static_cast<int32_t>(std::floor(x / cell)), static_cast<int32_t>(std::floor(y / cell)));
+    constexpr float kRadius = kWorldSize / 2.0f - 1800.0f;
+    return std::hypot(x - kWorldSize / 2.0f, y - kWorldSize / 2.0f) <= kRadius;
+}
+
+const char* MapCellTerrain(int32_t cellX, int32_t cellY) {
+    return SampleMapBorder().BlackensCell(cellX, cellY) ? Editor::kBorderTerrainType : CellTerrain(cellX, cellY);
 }
 
 bool HoldsTerritory(int32_t column, int32_t row) { return !SampleMapBorder().IsOutsideTerritories(column, row); }

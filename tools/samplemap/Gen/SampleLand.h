@@ -69,8 +69,12 @@ bool CellWater(int32_t cellX, int32_t cellY, const char** type, float* level);
 
 // The terrain type's name for a cell, from its heights, its steepness and
 // the water near it: "Snow", "Cliff", "Rock", "Sand", "Meadow", "Mud" or
-// "Grass"; outside the map's border the border's own type.
+// "Grass" (the map's border blackens the cells outside it when the land
+// is written: MapCellTerrain).
 const char* CellTerrain(int32_t cellX, int32_t cellY);
+// The type the map holds: the border's own outside the border, else
+// CellTerrain.
+const char* MapCellTerrain(int32_t cellX, int32_t cellY);
 
 // Whether the ground at the position is dry, not steep and not the cliff
 // (where trees, rocks and animals may stand).
@@ -81,9 +85,10 @@ bool IsOpenGround(float x, float y);
 // survives an editor's save, so the map holds nothing there.
 const Editor::SMapBorder& SampleMapBorder();
 
-// Whether an entity at the position stays through the editor's border,
-// with a square to spare each way, on a cell the border leaves its
-// terrain type.
+// Whether the position lies inside the map's circle of radius width / 2 -
+// 18 squares about the middle, where everything stands: well inside the
+// border's ellipse, so that the editor's border keeps every entity (the
+// sample map's test through the border checks it).
 bool IsInsideMapBorder(float x, float y);
 
 // Whether the territory grid's square (column, row) may belong to a

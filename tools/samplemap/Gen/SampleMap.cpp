@@ -142,7 +142,7 @@ void ShapeSampleLand(EGL::CGameLogic& logic) {
     }
     for (int32_t y = 0; y < kCells; ++y) {
         for (int32_t x = 0; x < kCells; ++x) {
-            terrain.SetType(x, y, SampleIDOf(GGlue::kTerrainTypesIDManagerKey, CellTerrain(x, y)));
+            terrain.SetType(x, y, SampleIDOf(GGlue::kTerrainTypesIDManagerKey, MapCellTerrain(x, y)));
             const char* type = nullptr;
             float level = 0.0f;
             if (!CellWater(x, y, &type, &level)) continue;
