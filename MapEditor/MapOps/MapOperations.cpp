@@ -104,8 +104,6 @@ int32_t MapGridHeight() {
     return landscape != nullptr ? landscape->GetSizeY() : 0;
 }
 
-int32_t HiResCoordinate(float world) { return static_cast<int32_t>(std::floor(world / 100.0f + 0.5f)); }
-
 std::vector<uint32_t> AllEntities() {
     std::vector<uint32_t> ids;
     EGL::CEntityManager* entities = EGL::GetEntityManager();
@@ -402,41 +400,28 @@ bool MakeSymmetricMap(IMapOperationsHost& host, int32_t kind) {
 
 bool ApplyMapBorder(IMapOperationsHost& host, bool ask) {
     if (ask && !host.ConfirmIrreversibleOperation()) return false;
-    const int32_t width = MapGridWidth();
-    const int32_t height = MapGridHeight();
-    struct SEllipse {
-        float Cx, Cy, Rx, Ry;
-    } ellipse{width / 2.0f, height / 2.0f, width / 2.0f - 16.0f, height / 2.0f - 16.0f};
-    const float territoryRadius = width / 2.0f - 20.0f;
-    // A map too small for a border keeps everything (no ellipse of zero
-    // or negative radius).
-    if (!(ellipse.Rx > 0.0f) || !(ellipse.Ry > 0.0f) || !(territoryRadius > 0.0f)) return false;
-    auto outsideEllipse = [](int32_t x, int32_t y, const void* data) {
-        const auto& e = *static_cast<const SEllipse*>(data);
-        const float dx = x - e.Cx;
-        const float dy = y - e.Cy;
-        return dx * dx / (e.Rx * e.Rx) + dy * dy / (e.Ry * e.Ry) > 1.0f;
-    };
+    const SMapBorder border = MapBorderOf(MapGridWidth(), MapGridHeight());
+    if (!border.Exists()) return false;
     WithoutRecording(host, [&] {
-        DeleteEntitiesWhere(host, outsideEllipse, &ellipse);
+        DeleteEntitiesWhere(
+            host,
+            [](int32_t x, int32_t y, const void* data) {
+                return static_cast<const SMapBorder*>(data)->IsOutsideEllipse(x, y);
+            },
+            &border);
         EGL::ISurfaceEditing* terrain = GetTerrainEditing();
         const uint32_t black = BorderTerrainType();
-        const float rt2 = territoryRadius * territoryRadius;
-        for (int32_t y = 0; y < height; ++y) {
-            for (int32_t x = 0; x < width; ++x) {
-                if (terrain != nullptr && black != 0 && outsideEllipse(x, y, &ellipse)) {
+        for (int32_t y = 0; y < border.Height; ++y) {
+            for (int32_t x = 0; x < border.Width; ++x) {
+                if (terrain != nullptr && black != 0 && border.IsOutsideEllipse(x, y)) {
                     terrain->SetType(x / 4, y / 4, black);
                 }
-                const float dx = x - ellipse.Cx;
-                const float dy = y - ellipse.Cy;
-                if (dx * dx / rt2 + dy * dy / rt2 > 1.0f) SetTerritoryAtPosition(0, x, y);
+                if (border.IsOutsideTerritories(x, y)) SetTerritoryAtPosition(0, x, y);
             }
         }
         UpdateTerritories();
         SaveClutterStateWithUndo();
-        const float r = ellipse.Ry;
-        DeleteClutter(EGL::C2DVector((ellipse.Cx - r) * 100.0f, (ellipse.Cy - r) * 100.0f),
-                      EGL::C2DVector((ellipse.Cx + r) * 100.0f, (ellipse.Cy + r) * 100.0f), 2);
+        DeleteClutter(border.ClutterCornerMin(), border.ClutterCornerMax(), 2);
     });
     host.NotifyMapChanged();
     return true;

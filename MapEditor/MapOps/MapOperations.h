@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "EGameLogic/Core/2DVector.h"
+#include "MapEditor/Tools/Editing/MapBorder.h"
 
 namespace Tw {
 class IFileSystem;
@@ -20,8 +21,6 @@ class IFileSystem;
 namespace Editor {
 
 class CGUI_ProgressBar;
-
-inline constexpr const char* kBorderTerrainType = "BlackInternalUseOnly";
 
 class IMapOperationsHost {
 public:
@@ -73,8 +72,6 @@ void WithoutRecording(IMapOperationsHost& host, Function change) {
 // The hi-res grid of the current map (0 x 0 without one).
 int32_t MapGridWidth();
 int32_t MapGridHeight();
-// The hi-res position of a world position, rounded half up.
-int32_t HiResCoordinate(float world);
 
 // The IDs of every entity of the logic, in slot order.
 std::vector<uint32_t> AllEntities();
@@ -115,10 +112,11 @@ void RotateFourPlayerMap(IMapOperationsHost& host);
 // process's unless others are given.
 bool FillWithDefaultTemplate(IMapOperationsHost& host, uint32_t climateZone, Tw::IFileSystem* files = nullptr);
 
-// The elliptic border: entities outside the ellipse 16 squares inside the
-// map's edge are deleted, the terrain there becomes "BlackInternalUseOnly",
-// territories 20 squares inside the edge end and the clutter outside the
-// circle goes.  With ask the warning comes first; false when cancelled.
+// The elliptic border (MapBorderOf of the map's grid): entities outside
+// the ellipse 16 squares inside the map's edge are deleted, the terrain
+// there becomes "BlackInternalUseOnly", territories 20 squares inside the
+// edge end and the clutter outside the circle goes.  With ask the warning
+// comes first; false when cancelled.
 bool ApplyMapBorder(IMapOperationsHost& host, bool ask);
 
 }  // namespace Editor

@@ -1,5 +1,6 @@
 #include "AI/Goals/AttackPlanGoal.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "AI/Core/CoarsePathCosts.h"
@@ -7,6 +8,7 @@
 #include "AI/Goals/ArmyGather.h"
 #include "AI/Goals/SiegeGoals.h"
 #include "AI/Goals/SiegeUnitGoals.h"
+#include "AI/Goals/UnitGoals.h"
 #include "AI/Goals/UnitCommands.h"
 #include "AI/Military/LogicAccess.h"
 #include "AI/Military/MilitaryUnitInfo.h"
@@ -296,8 +298,48 @@ bool CGoalArmyProcessAttackPlan::LowMorale() {
     return strength <= 0.0f || data->Losses / strength > 1.0f;
 }
 
+bool CGoalArmyProcessAttackPlan::IsGivenUp(uint32_t target) const {
+    return std::find(GivenUpTargets.begin(), GivenUpTargets.end(), target) != GivenUpTargets.end();
+}
+
+void CGoalArmyProcessAttackPlan::WatchAttackedTargets() {
+    const uint32_t now = static_cast<uint32_t>(CurrentTurn());
+    const CMilitaryUnitManager::CUnitList units = GetArmyUnits(kArmyAllKinds, true);
+    std::vector<SWatchedTarget> watched;
+    for (CMilitaryUnitInfo* unit : units) {
+        const auto* attack = dynamic_cast<const CGoalUnitAttack*>(unit->GetGoal());
+        const uint32_t target = attack != nullptr ? attack->GetTargetUnitID() : 0;
+        const EGL::CEntity* entity = target != 0 ? LiveEntity(target) : nullptr;
+        if (entity == nullptr || IsGivenUp(target)) continue;
+        if (std::any_of(watched.begin(), watched.end(), [&](const SWatchedTarget& w) { return w.ID == target; })) {
+            continue;
+        }
+        const auto before = std::find_if(WatchedTargets.begin(), WatchedTargets.end(),
+                                         [&](const SWatchedTarget& w) { return w.ID == target; });
+        if (before == WatchedTargets.end() || entity->Health < before->Health) {
+            watched.push_back({target, entity->Health, now});
+        } else {
+            watched.push_back(*before);
+        }
+    }
+    // Targets no unit attacks any more are forgotten.
+    WatchedTargets = std::move(watched);
+    std::erase_if(WatchedTargets, [&](const SWatchedTarget& w) {
+        if (now - w.Since < kNoDamageTurns) return false;
+        GivenUpTargets.push_back(w.ID);
+        for (CMilitaryUnitInfo* unit : units) {
+            const auto* attack = dynamic_cast<const CGoalUnitAttack*>(unit->GetGoal());
+            if (attack != nullptr && attack->GetTargetUnitID() == w.ID) unit->SetGoal(nullptr);
+        }
+        return true;
+    });
+    // Given-up targets that are gone are dropped.
+    std::erase_if(GivenUpTargets, [](uint32_t id) { return LiveEntity(id) == nullptr; });
+}
+
 uint32_t CGoalArmyProcessAttackPlan::EvaluateEndCondition(const SAttackPlan& plan) {
     if (FatalError) return ATTACK_END_CANT_REACH;
+    if (plan.PrimaryTarget > 0 && IsGivenUp(static_cast<uint32_t>(plan.PrimaryTarget))) return ATTACK_END_CANT_REACH;
     EGL::CEntity* target = plan.PrimaryTarget > 0 ? LiveEntity(static_cast<uint32_t>(plan.PrimaryTarget)) : nullptr;
     if (target == nullptr && (plan.Flags & ATTACK_PLAN_AREA_TARGET) == 0) return ATTACK_END_PRIMARY_TARGET;
     if (target != nullptr && !AttackPlanHostile(OwnerID, target->PlayerID)) return ATTACK_END_TARGET_NOT_ENEMY;
@@ -415,6 +457,7 @@ int32_t CGoalArmyProcessAttackPlan::ProcessBattle(const SAttackPlan& plan) {
          AttackPlanAsk(static_cast<uint32_t>(plan.PrimaryTarget), kAttackPlanQueryMountable))) {
         CaptureTarget(plan);
     }
+    WatchAttackedTargets();
     CGoalArmyBattleBase* battle = GetBattleGoal();
     if (battle != nullptr && battle->FindTargets(CurrentHotSpot)) {
         BattleGoal.Update(CurrentTurn());
@@ -483,7 +526,7 @@ void CGoalArmyProcessAttackPlan::DoTerminate() {
     if (CAIPlayer* player = GetCore()) player->General.GetForces().MarkArmy(static_cast<int32_t>(ArmyID), false);
 }
 
-void CGoalArmyProcessAttackPlan::Serialize(Tw::ISerializer* serializer, uint32_t /*version*/) {
+void CGoalArmyProcessAttackPlan::Serialize(Tw::ISerializer* serializer, uint32_t version) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         using G = CGoalArmyProcessAttackPlan;
         Tw::InitMemberDescBaseClass<G, CGoalArmyBase>(b.Next(), nullptr, 0);
@@ -502,6 +545,37 @@ void CGoalArmyProcessAttackPlan::Serialize(Tw::ISerializer* serializer, uint32_t
         Tw::InitMemberDescInt32(b.Next(), TW_MEMBER_OFFSET(G, ProcessState), "ProcessState", 1);
     });
     table.Serialize(serializer, this);
+    if (version >= 2 || !serializer->IsReading()) {
+        // Three entries a target (its ID, health and first turn), grown
+        // one entry at a time: a forged count ends with the input.
+        std::vector<int32_t> flat;
+        for (const SWatchedTarget& w : WatchedTargets) {
+            flat.insert(flat.end(), {static_cast<int32_t>(w.ID), w.Health, static_cast<int32_t>(w.Since)});
+        }
+        uint32_t count = serializer->BeginOfCollection("WatchedTargets", static_cast<uint32_t>(flat.size()), 1);
+        if (serializer->IsReading()) flat.clear();
+        for (uint32_t i = 0; i < count; ++i) {
+            int32_t value = serializer->IsReading() ? 0 : flat[i];
+            serializer->SerializeInt32(value, "Entry", 0);
+            if (serializer->IsReading()) flat.push_back(value);
+        }
+        serializer->EndOfCollection();
+        if (serializer->IsReading()) {
+            WatchedTargets.clear();
+            for (size_t i = 0; i + 2 < flat.size(); i += 3) {
+                WatchedTargets.push_back(
+                    {static_cast<uint32_t>(flat[i]), flat[i + 1], static_cast<uint32_t>(flat[i + 2])});
+            }
+        }
+        count = serializer->BeginOfCollection("GivenUpTargets", static_cast<uint32_t>(GivenUpTargets.size()), 1);
+        if (serializer->IsReading()) GivenUpTargets.clear();
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t id = serializer->IsReading() ? 0 : GivenUpTargets[i];
+            serializer->SerializeUInt32(id, "Entry", 0);
+            if (serializer->IsReading()) GivenUpTargets.push_back(id);
+        }
+        serializer->EndOfCollection();
+    }
     // A stored battle goal of another kind cannot lead the battle.
     if (serializer->IsReading() && BattleGoal.GetGoal() != nullptr && GetBattleGoal() == nullptr) {
         BattleGoal = CGoalSlot();

@@ -78,13 +78,18 @@ public:
     static constexpr float kInRangeDistance = 4500.0f;
     static constexpr float kFreePositionRadius = 1600.0f;
     static constexpr int32_t kSectorType = 3;
+    // A target that the army's units attack for this many turns without
+    // its health falling is given up: the battle leaves it alone (a target
+    // of the plan given up ends the attack).
+    static constexpr uint32_t kNoDamageTurns = 1200;
 
     explicit CGoalArmyProcessAttackPlan(int32_t owner = 0, uint32_t army = 0);
     ~CGoalArmyProcessAttackPlan() override;
 
     uint32_t GetClassIdentifier() const override { return kClassId; }
     void Serialize(Tw::ISerializer* serializer, uint32_t version) override;
-    uint32_t GetSerializationVersion() const override { return 1; }
+    // Version 2 adds the watched and the given-up targets.
+    uint32_t GetSerializationVersion() const override { return 2; }
 
     int32_t GetEndCondition() const override { return static_cast<int32_t>(EndCondition); }
     int32_t DoActivate() override;
@@ -110,6 +115,20 @@ public:
     bool HasFatalError() const { return FatalError; }
     bool IsRetireStarted() const { return RetireStarted; }
     CGoalArmyBattleBase* GetBattleGoal() const;
+
+    // The targets under attack by the army's units are watched in every
+    // battle turn: one whose health has not fallen for kNoDamageTurns is
+    // given up and its attackers are called off.
+    void WatchAttackedTargets();
+    bool IsGivenUp(uint32_t target) const;
+    const std::vector<uint32_t>& GetGivenUpTargets() const { return GivenUpTargets; }
+    struct SWatchedTarget {
+        uint32_t ID = 0;
+        // The lowest health seen and the turn it was first seen.
+        int32_t Health = 0;
+        uint32_t Since = 0;
+    };
+    const std::vector<SWatchedTarget>& GetWatchedTargets() const { return WatchedTargets; }
 
     // Moves the hot spot to a free place near p in the owner's sector of
     // the current hot spot; false when p lies in another sector or is the
@@ -155,6 +174,8 @@ protected:
     bool FatalError = false;
     uint32_t AttackGoalFlags = 0;
     int32_t ProcessState = PROCESS_APPROACH;
+    std::vector<SWatchedTarget> WatchedTargets;
+    std::vector<uint32_t> GivenUpTargets;
 
 private:
     EGL::C2DVector ArmyCentre();

@@ -117,6 +117,17 @@ uint32_t CGoalArmyBattleGoal::PrimaryTarget() {
     return plan != nullptr ? static_cast<uint32_t>(plan->PrimaryTarget) : 0;
 }
 
+bool CGoalArmyBattleGoal::IsGivenUp(uint32_t target) {
+    const CGoalArmyProcessAttackPlan* attack = GetAttackPlanGoal();
+    return attack != nullptr && attack->IsGivenUp(target);
+}
+
+void CGoalArmyBattleGoal::DropGivenUpTargets(CTargetList& list) {
+    const CGoalArmyProcessAttackPlan* attack = GetAttackPlanGoal();
+    if (attack == nullptr || attack->GetGivenUpTargets().empty()) return;
+    std::erase_if(list, [attack](const STargetCandidate& c) { return attack->IsGivenUp(c.EntityID); });
+}
+
 void CGoalArmyBattleGoal::KeepAttacking(CMilitaryUnitInfo& unit, uint32_t target, bool explicitAttack) {
     if (HasGoalOf<CGoalUnitAttack>(unit)) return;
     unit.SetGoal(std::make_unique<CGoalUnitAttack>(OwnerID, static_cast<uint32_t>(unit.GetUnitID()), target,
@@ -186,6 +197,7 @@ bool CGoalArmyWipeOutBuildings::FindTargets(const EGL::C2DVector& asked) {
             continue;
         }
         FilterTargetsForClass(list, siege.Kind);
+        DropGivenUpTargets(list);
         if (!list.empty()) SiegeEngineMask |= siege.Kind;
     }
     if (SiegeEngineMask != 0) return true;
@@ -195,6 +207,7 @@ bool CGoalArmyWipeOutBuildings::FindTargets(const EGL::C2DVector& asked) {
     general->FindBuildingTargets(list, hotSpot, m_LastSearchRadius, 0, kAccessMaskBuildingAndSoldier, primary,
                                  masks.Preferred, masks.Other);
     FilterTargetsForClass(list, kArmySoldierKinds);
+    DropGivenUpTargets(list);
     return !list.empty();
 }
 
@@ -207,6 +220,7 @@ bool CGoalArmyWipeOutBuildings::SiegeEnginesAttack(CGeneral& general, uint32_t u
     general.FindBuildingTargets(targets, CurrentHotSpot(), kSiegeAttackRadius, SearchTypeOf(unitKind),
                                 kAccessMaskBuildingAndAttackableSettler, PrimaryTarget(), masks.Preferred, masks.Other);
     FilterTargetsForClass(targets, unitKind);
+    DropGivenUpTargets(targets);
     if (!targets.empty()) SiegeEngineMask |= unitKind;
 
     // Running attacks on targets still valid go on; the others stop.
@@ -263,6 +277,7 @@ bool CGoalArmyWipeOutBuildings::SoldiersAttack(CGeneral& general, const STargetM
     general.FindBuildingTargets(targets, CurrentHotSpot(), kSoldierAttackRadius, 0, kAccessMaskBuildingAndSoldier,
                                 PrimaryTarget(), masks.Preferred, masks.Other);
     FilterTargetsForClass(targets, kArmySoldierKinds);
+    DropGivenUpTargets(targets);
     if (targets.empty()) return false;
 
     CPairingTable table;
@@ -434,7 +449,7 @@ int32_t CGoalArmyHuntUnits::DoProcess(int32_t /*turn*/) {
             EGL::SAttackChoice choice;
             target = fight->FindBestTarget(soldier->GetEntity()->GetPosition(), kOwnSearchRadius, choice);
         }
-        if (target == 0 || RefusesTarget(*fight, target)) continue;
+        if (target == 0 || IsGivenUp(target) || RefusesTarget(*fight, target)) continue;
         HaveTarget = true;
         KeepAttacking(*soldier, target, false);
     }
@@ -502,6 +517,7 @@ bool CGoalArmyRaid::FindTargets(const EGL::C2DVector& hotSpot) {
     CTargetList list;
     plan->AD.CollectTargets(OwnerID, hotSpot, list, masks.Preferred, masks.Other);
     FilterTargetsForClass(list, SoldierKinds());
+    DropGivenUpTargets(list);
     return !list.empty();
 }
 
@@ -524,6 +540,7 @@ int32_t CGoalArmyRaid::DoProcess(int32_t /*turn*/) {
         return GOAL_STATUS_ACTIVE;
     }
     FilterTargetsForClass(targets, SoldierKinds());
+    DropGivenUpTargets(targets);
 
     CPairingTable table;
     for (const STargetCandidate& candidate : targets) AddToPairing(table, candidate.EntityID, 0);

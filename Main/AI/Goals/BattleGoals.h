@@ -53,6 +53,10 @@ protected:
     CGeneral* FindGeneral();
     // The plan's primary target (0 without a plan).
     uint32_t PrimaryTarget();
+    // Whether the attack-plan goal gave the target up (its health did not
+    // fall under attack); such targets are dropped from the lists.
+    bool IsGivenUp(uint32_t target);
+    void DropGivenUpTargets(CTargetList& list);
     // Gives the unit an attack on the target unless it already attacks.
     void KeepAttacking(CMilitaryUnitInfo& unit, uint32_t target, bool explicitAttack);
 

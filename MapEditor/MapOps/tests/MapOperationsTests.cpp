@@ -13,6 +13,8 @@
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/Entities/EntityManager.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
+#include "EGameLogic/GameLogic/LogicNeighbours.h"
+#include "EGameLogic/Landscape/ClutterRegions.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
 #include "EGameLogic/MapInfo/MapInfo.h"
 #include "EGameLogic/Props/ClimateZoneModels.h"
@@ -364,32 +366,97 @@ TEST_F(MapOperationsTest, ATwoPlayerMapTurnsItsLeftHalfForTheSecondPlayer) {
     EXPECT_EQ(GetTerritoryAt(westX, westY), west);
 }
 
+// What a save's border could take of a map: its entities (type and
+// place), the territory of every square of the territory grid with each
+// territory's owner, the terrain type of every cell and the clutter items.
+struct SBorderSnapshot {
+    std::vector<uint32_t> Entities;
+    std::vector<std::string> Places;
+    std::vector<uint32_t> Territories;
+    std::vector<int32_t> Owners;
+    std::vector<uint32_t> Terrain;
+    size_t Clutter = 0;
+
+    void Take() {
+        Entities = Editor::AllEntities();
+        Places.clear();
+        for (const uint32_t id : Entities) {
+            const EGL::CEntity* entity = EGL::GetEntityManager()->LookupEntityByID(id);
+            Places.push_back(EGL::GetLogicPointers().EntityTypes->GetName(entity->EntityType).c_str() +
+                             std::string(" at ") + std::to_string(entity->GetPosition().X) + ", " +
+                             std::to_string(entity->GetPosition().Y));
+        }
+        const int32_t width = Editor::MapGridWidth(), height = Editor::MapGridHeight();
+        Territories.clear();
+        Owners.clear();
+        for (int32_t y = 0; y < height; ++y) {
+            for (int32_t x = 0; x < width; ++x) {
+                Territories.push_back(GetTerritoryAt(x, y));
+                Owners.push_back(GetTerritoryPlayer(Territories.back()));
+            }
+        }
+        Terrain.clear();
+        EGL::ISurfaceEditing* terrain = GetTerrainEditing();
+        for (int32_t y = 0; y < (height - 1) / 4; ++y) {
+            for (int32_t x = 0; x < (width - 1) / 4; ++x) Terrain.push_back(terrain->GetType(x, y));
+        }
+        Clutter = 0;
+        const EGL::CClutterRegionArray& regions = *EGL::GetGameLogic()->GetClutterRegionArray()->GetRegions();
+        for (uint32_t i = 0; i < regions.GetRegionCount(); ++i) {
+            for (const auto& [type, items] : regions.GetRegion(i)->GetInfoMap()) Clutter += items.size();
+        }
+    }
+};
+
 // Every save of a map as wide as the sample map draws the border round it
 // and validates it (the document's save): the sample map passes both
-// without a question and without losing an entity, so that it reopens as
-// it was saved.
+// without a question and without losing an entity, a territory's square,
+// a territory's owner, a terrain type or clutter, so that it reopens as it
+// was saved.
 TEST_F(MapOperationsTest, TheSampleMapPassesTheBorderAndTheValidationOfASaveUnchanged) {
     const std::string sample = DataRoot() + "/base/shr/maps/sample";
     EGL::CMapInfo info;
     Tw::CStr mapScript, localScript, questScript;
     ASSERT_TRUE(World().ReadMap(sample.c_str(), info, mapScript, localScript, questScript));
     ASSERT_GE(info.SizeX, Editor::kBorderMinimumSize);
-    const std::vector<uint32_t> entities = Editor::AllEntities();
-    ASSERT_GT(entities.size(), 5u);
-    std::vector<std::string> places;
-    for (const uint32_t id : entities) {
-        const EGL::CEntity* entity = EGL::GetEntityManager()->LookupEntityByID(id);
-        places.push_back(EGL::GetLogicPointers().EntityTypes->GetName(entity->EntityType).c_str() + std::string(" at ") +
-                         std::to_string(entity->GetPosition().X) + ", " + std::to_string(entity->GetPosition().Y));
+    SBorderSnapshot before;
+    before.Take();
+    ASSERT_GT(before.Entities.size(), 5u);
+    ASSERT_GT(before.Clutter, 0u);
+    // Every territory of the map holds squares (the meadows' sites stand
+    // in theirs).
+    for (uint32_t t = GetFirstTerritory(); t < GetTerritoryEnd(); t = GetNextTerritory(t)) {
+        EXPECT_GT(GetTerritorySize(t), 0u) << GetTerritoryName(t).c_str();
     }
+
     EXPECT_TRUE(Editor::ApplyMapBorder(m_Host, false));
+    SBorderSnapshot after;
+    after.Take();
     std::string lost;
-    for (size_t i = 0; i < entities.size(); ++i) {
-        if (!Exists(entities[i])) lost += "\n" + places[i];
+    for (size_t i = 0; i < before.Entities.size(); ++i) {
+        if (!Exists(before.Entities[i])) lost += "\n" + before.Places[i];
     }
     EXPECT_EQ(lost, "") << "outside the border";
+    const int32_t width = Editor::MapGridWidth();
+    int32_t territorySquares = 0, ownerChanges = 0;
+    std::string firstSquare;
+    for (size_t i = 0; i < before.Territories.size(); ++i) {
+        if (after.Territories[i] != before.Territories[i]) {
+            if (territorySquares++ == 0) {
+                firstSquare = std::to_string(i % width) + ", " + std::to_string(i / width) + " of " +
+                              GetTerritoryName(before.Territories[i]).c_str();
+            }
+        }
+        if (after.Owners[i] != before.Owners[i]) ++ownerChanges;
+    }
+    EXPECT_EQ(territorySquares, 0) << "territory squares lost, the first at " << firstSquare;
+    EXPECT_EQ(ownerChanges, 0) << "squares whose owner changed";
+    int32_t blackened = 0;
+    for (size_t i = 0; i < before.Terrain.size(); ++i) blackened += after.Terrain[i] != before.Terrain[i] ? 1 : 0;
+    EXPECT_EQ(blackened, 0) << "cells whose terrain type the border changed";
+    EXPECT_EQ(after.Clutter, before.Clutter) << "clutter items outside the border";
     Editor::ValidateMap(m_Host);
-    EXPECT_EQ(Editor::AllEntities().size(), entities.size());
+    EXPECT_EQ(Editor::AllEntities().size(), before.Entities.size());
 }
 
 // A new map of a climate takes the terrain types of the zone's default

@@ -89,28 +89,28 @@ TEST_F(PlaceWallsTool, TheListHoldsTheSegmentTypesOnly) {
     EXPECT_EQ(gates.GetGatesDialog().GetSelectedType(), gates.GetGatesDialog().GetEntries().front().Type);
 }
 
-// On the level ground south of the east's town, east of its marketplace, in player 2's territory,
-// away from the east's wall, onto whose turrets a plan there would snap.
+// On the level ground south-west of the east's town, west of its marketplace, in player 2's
+// territory, away from the east's wall, onto whose turrets a plan there would snap.
 TEST_F(PlaceWallsTool, ThreeClicksBuildTwoWallsSharingTheMiddleTurret) {
     SetToolPlayerSource([] { return 2; });
     const UndoMapTest::SSavedMap saved = Save();
     const size_t segments = Count(&IsWallSegmentEntity);
     const size_t turrets = Turrets();
 
-    EXPECT_TRUE(Click(m_Tool, 23600.0f, 6900.0f, kWallsLeft));
+    EXPECT_TRUE(Click(m_Tool, 18400.0f, 6800.0f, kWallsLeft));
     EXPECT_TRUE(m_Tool.IsDrawing());
     EXPECT_EQ(m_Tool.GetPointCount(), 1u);
     EXPECT_EQ(Turrets(), turrets);
     // Planning towards the next point: the start turret, the end turret and
     // the segments between.
-    Over(22200.0f, 7300.0f);
+    Over(17000.0f, 6500.0f);
     EXPECT_TRUE(Mouse(m_Tool, Tw::EventMouseMove, 0));
     EXPECT_FALSE(m_Tool.GetPreview().Invalid);
     EXPECT_EQ(m_Tool.GetPreview().Models.size(), 2u + m_Tool.GetPlan().GetSegmentCount() * 2u - 1u);
     EXPECT_EQ(m_Tool.GetPlan().PlayerId, 2);
 
     const EGL::C2DVector end = m_Tool.GetPlan().GetPointPosition(m_Tool.GetPlan().GetPointCount() - 1);
-    EXPECT_TRUE(Click(m_Tool, 22200.0f, 7300.0f, kWallsLeft));
+    EXPECT_TRUE(Click(m_Tool, 17000.0f, 6500.0f, kWallsLeft));
     const size_t firstSegments = Count(&IsWallSegmentEntity) - segments;
     ASSERT_GT(firstSegments, 0u);
     const size_t firstTurrets = Turrets();
@@ -123,7 +123,7 @@ TEST_F(PlaceWallsTool, ThreeClicksBuildTwoWallsSharingTheMiddleTurret) {
     EXPECT_FLOAT_EQ(m_Tool.GetPlan().GetPointPosition(0).X, end.X);
     EXPECT_FLOAT_EQ(m_Tool.GetPlan().GetPointPosition(0).Y, end.Y);
 
-    EXPECT_TRUE(Click(m_Tool, 20800.0f, 7000.0f, kWallsLeft));
+    EXPECT_TRUE(Click(m_Tool, 15600.0f, 6900.0f, kWallsLeft));
     const size_t secondSegments = Count(&IsWallSegmentEntity) - segments - firstSegments;
     ASSERT_GT(secondSegments, 0u);
     // One new turret a new segment: the corner turret is the first wall's.
@@ -148,9 +148,9 @@ TEST_F(PlaceWallsTool, ThePreviewShowsEachPieceTurnedAsItIsBuilt) {
         SCOPED_TRACE(flipped ? "flipped" : "not flipped");
         const std::vector<uint32_t> before = EGL::GetWallManager()->GetTurrets();
         const std::vector<uint32_t> segmentsBefore = EGL::GetWallManager()->GetSegments();
-        Click(m_Tool, 23600.0f, 6900.0f, kWallsLeft);
+        Click(m_Tool, 18400.0f, 6800.0f, kWallsLeft);
         ASSERT_TRUE(m_Tool.IsDrawing());
-        Over(20800.0f, 7000.0f);
+        Over(15600.0f, 6900.0f);
         Mouse(m_Tool, Tw::EventMouseMove, 0);
         if (flipped) Key(m_Tool, Tw::EventKeyDown, CTool_PlaceWalls::kShiftKey | kWallsShiftBit);
         const std::vector<SWallPreviewModel> shown = m_Tool.GetPreview().Models;

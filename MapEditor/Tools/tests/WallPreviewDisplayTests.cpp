@@ -68,20 +68,20 @@ protected:
     ED::CEntityPreviewManager* m_Previews = nullptr;
 };
 
-// On the level ground south of the east's town, east of its marketplace, player 2's: a wall of 2800
+// On the level ground south-west of the east's town, west of its marketplace, player 2's: a wall of 2800
 // units in one segment, between its two turrets.
 TEST_F(WallPreviewDisplay, APlannedWallShowsItsTurretsAndSegmentsAsTheyWillStand) {
     SetToolPlayerSource([] { return 2; });
     CTool_PlaceWalls tool;
     tool.Activate();
     ASSERT_TRUE(Choose(tool.GetWallsDialog(), u"B_WallSegment_ME"));
-    Over(23600.0f, 6900.0f);
+    Over(18400.0f, 6800.0f);
     Mouse(tool, Tw::EventMouseMove, 0);
     // Before the first click: the start turret alone, following the mouse.
     EXPECT_TRUE(tool.GetPreview().ShownInDisplay);
     EXPECT_EQ(m_Previews->GetGroupCount(), 1u);
     Mouse(tool, Tw::EventMouseButtonDown, Tw::kMouseButtonLeft);
-    Over(20800.0f, 7000.0f);
+    Over(15600.0f, 6900.0f);
     Mouse(tool, Tw::EventMouseMove, 0);
 
     const SWallPreview& preview = tool.GetPreview();
@@ -134,7 +134,7 @@ TEST_F(WallPreviewDisplay, APlannedWallShowsItsTurretsAndSegmentsAsTheyWillStand
         EXPECT_EQ(m_Previews->GetGroup(group)->State, ED::kPreviewInvalid) << group;
     }
     // A short wall shows no doors (as built, the display shows none).
-    Over(22800.0f, 6900.0f);
+    Over(17600.0f, 6800.0f);
     Mouse(tool, Tw::EventMouseMove, 0);
     ASSERT_EQ(tool.GetPlan().GetSegmentCount(), 1u);
     ASSERT_LT(2.0f * tool.GetPlan().GetSegmentHalfLength(0), 1000.0f);

@@ -110,6 +110,9 @@ void PlaceSampleClutter(EGL::CGameLogic& logic) {
             if ((cx * 7 + cy * 3) % 5 == 0) PasteClutterPatch(*regions, flowerTemplate, x, y, size);
         }
     }
+    // What the editor's border would take of the patches' edges goes now.
+    const Editor::SMapBorder& border = SampleMapBorder();
+    regions->RemoveClutter(border.ClutterCornerMin(), border.ClutterCornerMax(), 2);
     regions->ClearUndoSteps();
 }
 

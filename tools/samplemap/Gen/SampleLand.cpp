@@ -198,10 +198,21 @@ const char* CellTerrain(int32_t cellX, int32_t cellY) {
     return "Grass";
 }
 
+const Editor::SMapBorder& SampleMapBorder() {
+    static const Editor::SMapBorder border = Editor::MapBorderOf(kNodes, kNodes);
+    return border;
+}
+
 bool IsInsideMapBorder(float x, float y) {
     constexpr float kRadius = kWorldSize / 2.0f - 1800.0f;
     return std::hypot(x - kWorldSize / 2.0f, y - kWorldSize / 2.0f) <= kRadius;
 }
+
+const char* MapCellTerrain(int32_t cellX, int32_t cellY) {
+    return SampleMapBorder().BlackensCell(cellX, cellY) ? Editor::kBorderTerrainType : CellTerrain(cellX, cellY);
+}
+
+bool HoldsTerritory(int32_t column, int32_t row) { return !SampleMapBorder().IsOutsideTerritories(column, row); }
 
 bool IsOpenGround(float x, float y) {
     if (x < 200.0f || y < 200.0f || x > kWorldSize - 200.0f || y > kWorldSize - 200.0f) return false;

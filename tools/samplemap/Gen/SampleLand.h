@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "MapEditor/Tools/Editing/MapBorder.h"
+
 namespace SampleMap {
 
 // 257 x 257 nodes: 256 x 256 squares, 64 x 64 cells of 4 x 4 squares for the
@@ -67,18 +69,31 @@ bool CellWater(int32_t cellX, int32_t cellY, const char** type, float* level);
 
 // The terrain type's name for a cell, from its heights, its steepness and
 // the water near it: "Snow", "Cliff", "Rock", "Sand", "Meadow", "Mud" or
-// "Grass".
+// "Grass" (the map's border blackens the cells outside it when the land
+// is written: MapCellTerrain).
 const char* CellTerrain(int32_t cellX, int32_t cellY);
+// The type the map holds: the border's own outside the border, else
+// CellTerrain.
+const char* MapCellTerrain(int32_t cellX, int32_t cellY);
 
 // Whether the ground at the position is dry, not steep and not the cliff
 // (where trees, rocks and animals may stand).
 bool IsOpenGround(float x, float y);
 
-// Whether the position lies inside the border that the editor draws round a
-// map of this width whenever it saves it (the ellipse of radius width / 2 -
-// 16 squares about the middle; what lies outside is deleted), with a square
-// to spare.
+// The border that the editor cuts round a map of this size whenever it
+// saves it (MapEditor/Tools/Editing/MapBorder.h): nothing outside it
+// survives an editor's save, so the map holds nothing there.
+const Editor::SMapBorder& SampleMapBorder();
+
+// Whether the position lies inside the map's circle of radius width / 2 -
+// 18 squares about the middle, where everything stands: well inside the
+// border's ellipse, so that the editor's border keeps every entity (the
+// sample map's test through the border checks it).
 bool IsInsideMapBorder(float x, float y);
+
+// Whether the territory grid's square (column, row) may belong to a
+// territory: inside the border's circle of the territories.
+bool HoldsTerritory(int32_t column, int32_t row);
 
 // The highest and the lowest node height of a cell.
 void CellHeightRange(int32_t cellX, int32_t cellY, float* lowest, float* highest);

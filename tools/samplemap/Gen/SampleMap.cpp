@@ -142,7 +142,7 @@ void ShapeSampleLand(EGL::CGameLogic& logic) {
     }
     for (int32_t y = 0; y < kCells; ++y) {
         for (int32_t x = 0; x < kCells; ++x) {
-            terrain.SetType(x, y, SampleIDOf(GGlue::kTerrainTypesIDManagerKey, CellTerrain(x, y)));
+            terrain.SetType(x, y, SampleIDOf(GGlue::kTerrainTypesIDManagerKey, MapCellTerrain(x, y)));
             const char* type = nullptr;
             float level = 0.0f;
             if (!CellWater(x, y, &type, &level)) continue;
@@ -184,7 +184,7 @@ void ShapeSampleLand(EGL::CGameLogic& logic) {
 // Each player's land around its home, the valley and the highland as
 // territories of nobody, a meadow beside each town (north of the west's, south
 // of the east's) that the town's outpost site holds, the rest of the map
-// territory 0.
+// territory 0, as is everything outside the border's circle.
 void MakeSampleTerritories(EGL::CGameLogic& logic) {
     logic.GetMapProps()->NumberOfPlayer = 2;
     logic.GetMapProps()->CityLevels.resize(2, -1);
@@ -197,6 +197,8 @@ void MakeSampleTerritories(EGL::CGameLogic& logic) {
     const uint32_t eastMeadow = territories.CreateTerritory(0, "EastMeadow", 0xFFA0A040u);
     for (int32_t row = 0; row < kNodes - 1; ++row) {
         for (int32_t column = 0; column < kNodes - 1; ++column) {
+            // The editor's border ends every territory at its circle.
+            if (!HoldsTerritory(column, row)) continue;
             const float x = 100.0f * static_cast<float>(column) + 50.0f, y = 100.0f * static_cast<float>(row) + 50.0f;
             uint32_t id = 0;
             if (std::hypot(x - kWestHome.X, y - kWestHome.Y) < kHomeRadius) {

@@ -103,7 +103,9 @@ constexpr uint32_t kSampleGoodMerchantWood = 6;
 
 // The meadows beside the towns, territories of their own: the west's north
 // of the west's land up to the highland's cliff, the east's south of the
-// east's land.  Each holds its town's outpost site: an outpost of the town
+// east's land, both ending at the circle of the territories of the map's
+// border (which leaves the east's a small corner between the east's land
+// and the lake's valley).  Each holds its town's outpost site: an outpost of the town
 // marked as what the town's computer player builds, sought round the place
 // given here.  The site holds the meadow for the town until a computer
 // player takes it off the map; then the meadow is free to claim.
@@ -112,7 +114,7 @@ constexpr float kWestMeadowSouth = 13400.0f;
 constexpr float kEastMeadowWest = 15300.0f;
 constexpr float kEastMeadowNorth = 6600.0f;
 constexpr SPoint kWestOutpostSite{4400.0f, 16000.0f};
-constexpr SPoint kEastOutpostSite{21000.0f, 3200.0f};
+constexpr SPoint kEastOutpostSite{18000.0f, 4000.0f};
 constexpr const char* kWestOutpostSiteName = "WestOutpostSite";
 constexpr const char* kEastOutpostSiteName = "EastOutpostSite";
 

@@ -11,6 +11,8 @@
 #include "AI/Goals/SiegeUnitGoals.h"
 #include "AI/Goals/AttackPlanGoal.h"
 #include "AI/Goals/SiegeGoals.h"
+#include "AI/Goals/UnitGoals.h"
+#include "AI/Military/MilitaryUnitInfo.h"
 #include "AI/Goals/tests/AttackPlanWorld.h"
 #include "AI/Goals/tests/ScriptedGoal.h"
 #include "AI/Military/tests/SerializationRoundTrip.h"
@@ -298,6 +300,75 @@ TEST_F(AttackPlanGoalTest, TheStoredGoalKeepsItsStateAndDropsABattleOfAnotherKin
         EXPECT_EQ(read.GetGoalStatus(), GOAL_STATUS_ACTIVE);
         EXPECT_EQ(read.GetBattleGoal(), nullptr);
     }
+}
+
+// A target the army's units attack without harming it (the sample
+// soldiers cannot hurt a building) is given up after kNoDamageTurns: the
+// attacks on it are called off and a stored goal remembers it; harm done starts the count anew, and giving up
+// the plan's own target ends the attack as one the army cannot carry out.
+TEST_F(AttackPlanGoalTest, ATargetTheArmyDoesNotHarmForLongIsGivenUp) {
+    const std::vector<uint32_t> swords = Swords(2);
+    const uint32_t target = NearTarget();
+    const uint32_t side = Unit("B_Bakery", 4200.0f, 5200.0f, 2);
+    auto goal = Start(Plan(target));
+    EnterBattle(*goal);
+    const auto attack = [this](uint32_t unit, uint32_t on) {
+        CMilitaryUnitInfo* info = Units().GetUnit(static_cast<int32_t>(unit));
+        ASSERT_NE(info, nullptr);
+        info->SetGoal(std::make_unique<CGoalUnitAttack>(1, unit, on, true));
+        ASSERT_NE(dynamic_cast<const CGoalUnitAttack*>(info->GetGoal()), nullptr);
+    };
+    const auto attacking = [this](uint32_t unit) {
+        return dynamic_cast<const CGoalUnitAttack*>(Units().GetUnit(static_cast<int32_t>(unit))->GetGoal()) != nullptr;
+    };
+    attack(swords[0], side);
+    attack(swords[1], target);
+    goal->Update(Turn());
+    ASSERT_EQ(goal->GetWatchedTargets().size(), 2u);
+    const int32_t health = Entity(target)->Health;
+    ASSERT_GT(health, 1);
+
+    Turns(static_cast<int32_t>(CGoalArmyProcessAttackPlan::kNoDamageTurns) / 2);
+    Entity(target)->Health = health - 1;
+    goal->Update(Turn());
+    Turns(static_cast<int32_t>(CGoalArmyProcessAttackPlan::kNoDamageTurns) / 2);
+    goal->Update(Turn());
+    // The side target, unharmed for the whole time, is given up; the
+    // plan's target was harmed halfway.
+    EXPECT_EQ(goal->GetGivenUpTargets(), std::vector<uint32_t>{side});
+    EXPECT_FALSE(attacking(swords[0]));
+    EXPECT_TRUE(attacking(swords[1]));
+    EXPECT_EQ(goal->GetEndCondition(), 0);
+
+    // A stored goal keeps what it watches and what it gave up (a gather
+    // stands in for the test's battle, which cannot be stored).
+    goal->BattleGoal.SetGoal(std::make_unique<CGoalArmyGather>(1, static_cast<uint32_t>(m_Army)));
+    for (const uint32_t mode : {Tw::SerializationModeBinary, Tw::SerializationModeXml}) {
+        SCOPED_TRACE(mode);
+        CGoalArmyProcessAttackPlan read;
+        const uint32_t version = goal->GetSerializationVersion();
+        Testing::ReadFromBlock(read, Testing::WriteInBlock(*goal, mode, version), version);
+        EXPECT_EQ(read.GetGivenUpTargets(), goal->GetGivenUpTargets());
+        ASSERT_EQ(read.GetWatchedTargets().size(), 1u);
+        EXPECT_EQ(read.GetWatchedTargets()[0].ID, target);
+        EXPECT_EQ(read.GetWatchedTargets()[0].Health, health - 1);
+        EXPECT_EQ(read.GetWatchedTargets()[0].Since, goal->GetWatchedTargets()[0].Since);
+    }
+    goal->BattleGoal.SetGoal(std::make_unique<Testing::CTestBattleGoal>(1, static_cast<uint32_t>(m_Army), m_Battle));
+    // The gather took the army's orders: the attack is given again.
+    attack(swords[1], target);
+
+    // The plan's own target, unharmed since, is given up in its turn and
+    // the attack ends.
+    Turns(static_cast<int32_t>(CGoalArmyProcessAttackPlan::kNoDamageTurns) / 2 + 1);
+    goal->Update(Turn());
+
+    EXPECT_TRUE(goal->IsGivenUp(target));
+    EXPECT_FALSE(attacking(swords[1]));
+    goal->Update(Turn());
+    EXPECT_EQ(goal->GetEndCondition(), ATTACK_END_CANT_REACH);
+    EXPECT_EQ(goal->GetProcessState(), CGoalArmyProcessAttackPlan::PROCESS_RETREAT);
+    goal->Terminate();
 }
 
 // A stored goal that has an end condition but still attacks turns home.

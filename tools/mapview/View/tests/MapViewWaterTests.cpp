@@ -83,9 +83,9 @@ void MvwExpectLake(const MapView::SPicture& water, const MapView::SPicture& dry)
     for (const auto& [x, y] : {std::pair{128u, 108u}, std::pair{128u, 148u}, std::pair{108u, 128u}, std::pair{148u, 128u}})
         EXPECT_GT(MvwDifference(MvwColourAt(water, x, y), MvwColourAt(dry, x, y)), 15.0f) << x << ", " << y;
     // North is up: the river flows in at the top, the meadow lies at the
-    // bottom (a picture turned upside down fails).
+    // bottom, above the map's border (a picture turned upside down fails).
     EXPECT_GT(MvwDifference(MvwColourAt(water, 117, 20), MvwColourAt(dry, 117, 20)), 15.0f) << "no river at the top";
-    const SMvwColour bottom = MvwColourAt(water, 128, 248);
+    const SMvwColour bottom = MvwColourAt(water, 128, 210);
     EXPECT_GT(bottom.G, bottom.B + 20.0f) << "no meadow at the bottom";
     // The meadows far from the shore are the same with and without water.
     for (const auto& [x, y] : {std::pair{20u, 20u}, std::pair{236u, 20u}, std::pair{20u, 236u}, std::pair{236u, 236u}})

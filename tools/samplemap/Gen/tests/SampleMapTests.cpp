@@ -270,7 +270,10 @@ TEST_F(SampleMapLoadTest, TheLandHasItsValleyRiverLakeMountainAndCliff) {
     for (int32_t y = 0; y < SampleMap::kCells; ++y) {
         for (int32_t x = 0; x < SampleMap::kCells; ++x) kinds.insert(terrainAt(400.0f * x + 200.0f, 400.0f * y + 200.0f));
     }
-    EXPECT_EQ(kinds, (std::set<std::string>{"Cliff", "Grass", "Meadow", "Mud", "Rock", "Sand", "Snow"}));
+    // The corners are the editor's border.
+    EXPECT_EQ(kinds, (std::set<std::string>{Editor::kBorderTerrainType, "Cliff", "Grass", "Meadow", "Mud", "Rock",
+                                            "Sand", "Snow"}));
+    EXPECT_EQ(terrainAt(200.0f, 200.0f), Editor::kBorderTerrainType);
 }
 
 // The two towns with their buildings and streets, the bridge, the east's
@@ -392,8 +395,11 @@ TEST_F(SampleMapLoadTest, TheTownsNatureAndTerritoriesStandWhereTheyShould) {
     EXPECT_EQ(ownerAt(SampleMap::kEastHome.X, SampleMap::kEastHome.Y), 2);
     EXPECT_EQ(nameAt(SampleMap::RiverPoint(2).X, SampleMap::RiverPoint(2).Y), "Valley");
     EXPECT_EQ(ownerAt(SampleMap::RiverPoint(2).X, SampleMap::RiverPoint(2).Y), 0);
-    EXPECT_EQ(nameAt(2000.0f, 24000.0f), "Highland");
-    EXPECT_EQ(ownerAt(2000.0f, 24000.0f), 0);
+    EXPECT_EQ(nameAt(6000.0f, 19000.0f), "Highland");
+    EXPECT_EQ(ownerAt(6000.0f, 19000.0f), 0);
+    // The border's circle ends the territories: the highland's corner is
+    // no territory.
+    EXPECT_EQ(territories->GetTerritoryIDAt(20, 240), 0u);
     EXPECT_EQ(nameAt(SampleMap::kWestOutpostSite.X, SampleMap::kWestOutpostSite.Y), "WestMeadow");
     EXPECT_EQ(ownerAt(SampleMap::kWestOutpostSite.X, SampleMap::kWestOutpostSite.Y), 1);
     EXPECT_EQ(nameAt(SampleMap::kEastOutpostSite.X, SampleMap::kEastOutpostSite.Y), "EastMeadow");
