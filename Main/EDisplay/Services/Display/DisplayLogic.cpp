@@ -888,8 +888,14 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
     EnvironmentStep(camera, time);
     Lap(12);
     // 21
-    if (m_Base.Synchronizer != nullptr) m_Base.Synchronizer->Synchronize();
-    Trace("Synchronize");
+    // A spread start's first frame places no marker: no frame before it is
+    // waited for, and its triangle (which draws nothing) would build the
+    // driver's programs for one more effect before the map shows.  The
+    // second frame finds no marker and waits for none.
+    if (!later) {
+        if (m_Base.Synchronizer != nullptr) m_Base.Synchronizer->Synchronize();
+        Trace("Synchronize");
+    }
     Lap(10);
     // 22
     SFrameCounters& counters = m_Statistics.Counters();

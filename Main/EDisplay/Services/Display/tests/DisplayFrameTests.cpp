@@ -175,7 +175,7 @@ TEST_F(DisplayFrameTest, PassesRunInTheFrameOrder) {
     EXPECT_EQ(Display->GetDisplayLogic()->GetStatistics().GetFrameCount(), 1u);
 }
 
-TEST_F(DisplayFrameTest, ASpreadStartDrawsGrassRoadsPinsParticlesAndEffectsFromTheSecondFrame) {
+TEST_F(DisplayFrameTest, ASpreadStartDrawsGrassRoadsPinsParticlesEffectsAndTheMarkerFromTheSecondFrame) {
     struct SSpreadStart {
         explicit SSpreadStart(bool on) { ED::CDisplayLogic::SetSpreadStart(on); }
         ~SSpreadStart() { ED::CDisplayLogic::SetSpreadStart(false); }
@@ -184,7 +184,7 @@ TEST_F(DisplayFrameTest, ASpreadStartDrawsGrassRoadsPinsParticlesAndEffectsFromT
         bool Spread;
         bool ScreenshotMode;
     };
-    const std::vector<std::string> later = {"Clutter", "Roads", "BorderPins", "Particles", "Effects"};
+    const std::vector<std::string> later = {"Clutter", "Roads", "BorderPins", "Particles", "Effects", "Synchronize"};
     for (const SCase c : {SCase{true, false}, SCase{true, true}, SCase{false, false}}) {
         SCOPED_TRACE(testing::Message() << "spread " << c.Spread << ", screenshot mode " << c.ScreenshotMode);
         Options.ScreenshotMode = c.ScreenshotMode;
