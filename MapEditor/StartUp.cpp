@@ -407,13 +407,20 @@ struct SEditorDisplay {
         Platform::Win::GetClientRect(view, &client);
         TwRw::CEngineOptions options;
         options.Window = onScreen ? view : nullptr;
-        // The back buffer is as large as the view can grow (the screen), so
-        // resizing the view never resets the device; the display's cameras
-        // take the view's size below.
+        // On the screen the back buffer is as large as the view can grow
+        // (the screen), so resizing the view never resets the device; the
+        // display's cameras take the view's size below.  Headless nobody
+        // resizes the view: the back buffer is the view's size, and a clear
+        // of the view clears the whole target (a driver clears a part of
+        // one by drawing, with programs of its own to build).
         const int32_t viewWidth = std::max<int32_t>(client.right - client.left, 16);
         const int32_t viewHeight = std::max<int32_t>(client.bottom - client.top, 16);
-        options.Display.Width = std::max<int32_t>(viewWidth, Platform::Win::GetSystemMetrics(Platform::Win::SM_CXSCREEN));
-        options.Display.Height = std::max<int32_t>(viewHeight, Platform::Win::GetSystemMetrics(Platform::Win::SM_CYSCREEN));
+        options.Display.Width = onScreen ? std::max<int32_t>(viewWidth, Platform::Win::GetSystemMetrics(Platform::Win::SM_CXSCREEN))
+                                         : viewWidth;
+        options.Display.Height = onScreen ? std::max<int32_t>(viewHeight, Platform::Win::GetSystemMetrics(Platform::Win::SM_CYSCREEN))
+                                          : viewHeight;
+        Tw::LogPrintf("3D view %dx%d, back buffer %dx%d (%s).\n", viewWidth, viewHeight, options.Display.Width,
+                      options.Display.Height, onScreen ? "on the screen" : "off screen");
         Editor::CDisplayServices::ApplyTo(options);
         Engine = TwRw::CreateEngine(&options);
         if (Engine == nullptr) throw Tw::CException("the 3D engine does not start", __FILE__, __LINE__);

@@ -3,6 +3,7 @@
 # by last-write time (not by name) goes before the new log is made, so ten
 # remain; other files stay.  The new log is named by the local time, holds
 # the start-up's status texts in order and ends with the two closing lines.
+# Headless, the 3D view's back buffer is the view's size.
 # The data's entity groups are copied into the user's folder where it has
 # none of that name (and never through a link of that name).
 #   LogRun.sh <editor program> <sample data folder>
@@ -71,6 +72,11 @@ elif [ "$(grep -oE 'Status: Init Sound System\.\.\.|Sound object created|Status:
        "Status: Init Sound System...|Sound object created|Status: Init Map Editor...|Status: Init Engine...|Sound object: script state handed|Sound object deleted|Local time is|" ]; then
   echo "LogRun.sh: the sound object is not made, handed the script state and deleted in order:" >&2
   grep -E 'Status: |Sound object|Local time' "$new" >&2
+  status=1
+elif ! grep -qE '^3D view ([0-9]+x[0-9]+), back buffer \1 \(off screen\)\.' "$new"; then
+  # Headless nobody resizes the view: the back buffer is the view's size.
+  echo "LogRun.sh: the headless back buffer is not the view's size:" >&2
+  grep '3D view' "$new" >&2
   status=1
 elif ! tail -c 120 "$new" | tr -d '\r' | grep -qzP '\n\nLocal time is [0-9]{2}:[0-9]{2}:[0-9]{2}\.\.\.\n\nThe program is exiting correctly\n$'; then
   echo "LogRun.sh: the log does not end with the closing lines:" >&2

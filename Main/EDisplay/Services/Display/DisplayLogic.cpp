@@ -658,7 +658,7 @@ void CDisplayLogic::UpdateShadowLightDirection() {
     m_ShadowLightDirection[0] = at.x, m_ShadowLightDirection[1] = at.y, m_ShadowLightDirection[2] = at.z;
 }
 
-bool CDisplayLogic::ShadowPass(bool batching) {
+bool CDisplayLogic::ShadowPass(bool batching, bool casters) {
     IShadowMap* map = m_Base.ShadowMap;
     if (!map->IsValid()) {
         map->SetUseOption(false);
@@ -672,6 +672,11 @@ bool CDisplayLogic::ShadowPass(bool batching) {
     if (batches != nullptr) batches->AddShadowCasterPoints(*cells, m_ShadowCasterPoints);
     if (trees != nullptr) trees->AddShadowCasterBounds(*cells, m_ShadowCasterPoints);
     if (!map->BeginRender(m_ShadowCasterPoints)) return false;
+    if (!casters) {
+        // Cleared to the far depth: everything lit.
+        map->EndRender();
+        return true;
+    }
     if (m_Effects != nullptr) m_Effects->UpdateCameraMatrices();
     SetState(Gfx::RS_ALPHAREF, 75);
     Trace("ShadowCasters");
@@ -854,7 +859,10 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
         Trace(batching ? "ShadowPass batches" : "ShadowPass");
         // Without a shadow map the frame goes on unshadowed.
         if (m_Base.ShadowMap != nullptr) {
-            if (!ShadowPass(batching)) {
+            // A spread start's first frame clears the shadow map and draws
+            // no casters into it: the shadow effects' programs wait for the
+            // second frame, which casts the shadows.
+            if (!ShadowPass(batching, !later)) {
                 Trace("ShadowPassFailed");
                 return;
             }
@@ -888,8 +896,14 @@ void CDisplayLogic::RenderFrame(Kit::Camera* camera, float time, IDisplayRenderC
     EnvironmentStep(camera, time);
     Lap(12);
     // 21
-    if (m_Base.Synchronizer != nullptr) m_Base.Synchronizer->Synchronize();
-    Trace("Synchronize");
+    // A spread start's first frame places no marker: no frame before it is
+    // waited for, and its triangle (which draws nothing) would build the
+    // driver's programs for one more effect before the map shows.  The
+    // second frame finds no marker and waits for none.
+    if (!later) {
+        if (m_Base.Synchronizer != nullptr) m_Base.Synchronizer->Synchronize();
+        Trace("Synchronize");
+    }
     Lap(10);
     // 22
     SFrameCounters& counters = m_Statistics.Counters();

@@ -103,8 +103,9 @@ public:
     // With a spread start (the editor's) the first frame of a display
     // logic's main view draws the ground, the objects and the water only:
     // the grass, the roads and trails, the territories' border pins, the
-    // particles and the effects follow from its second frame on, so that the
-    // first frame has far fewer of the driver's programs to build.  Other
+    // particles, the effects, the shadows' casters and the synchronizer's
+    // marker follow from its second frame on, so that the first frame has
+    // far fewer of the driver's programs to build.  Other
     // cameras (screenshots), extra passes and the screenshot mode always
     // draw everything.  Off by default.
     static void SetSpreadStart(bool on);
@@ -156,7 +157,8 @@ private:
     void UpdateShadowLightDirection();
     // Draws the shadow casters into the shadow map; false when the map is
     // not valid or cannot be begun.
-    bool ShadowPass(bool batching);
+    // Without casters the shadow map is only cleared (nothing shadowed).
+    bool ShadowPass(bool batching, bool casters);
     bool Flag(uint32_t bit) const;
     // True while drawing a spread start's first frame (SetSpreadStart).
     bool DrawsLighterFirstFrame(const Platform::Kit::Camera* camera) const;

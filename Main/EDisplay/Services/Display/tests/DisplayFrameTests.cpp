@@ -175,7 +175,7 @@ TEST_F(DisplayFrameTest, PassesRunInTheFrameOrder) {
     EXPECT_EQ(Display->GetDisplayLogic()->GetStatistics().GetFrameCount(), 1u);
 }
 
-TEST_F(DisplayFrameTest, ASpreadStartDrawsGrassRoadsPinsParticlesAndEffectsFromTheSecondFrame) {
+TEST_F(DisplayFrameTest, ASpreadStartDrawsGrassRoadsPinsParticlesEffectsCastersAndTheMarkerFromTheSecondFrame) {
     struct SSpreadStart {
         explicit SSpreadStart(bool on) { ED::CDisplayLogic::SetSpreadStart(on); }
         ~SSpreadStart() { ED::CDisplayLogic::SetSpreadStart(false); }
@@ -184,7 +184,8 @@ TEST_F(DisplayFrameTest, ASpreadStartDrawsGrassRoadsPinsParticlesAndEffectsFromT
         bool Spread;
         bool ScreenshotMode;
     };
-    const std::vector<std::string> later = {"Clutter", "Roads", "BorderPins", "Particles", "Effects"};
+    const std::vector<std::string> later = {"Clutter",   "Roads",        "BorderPins", "Particles",
+                                            "Effects",   "ShadowCasters", "Synchronize"};
     for (const SCase c : {SCase{true, false}, SCase{true, true}, SCase{false, false}}) {
         SCOPED_TRACE(testing::Message() << "spread " << c.Spread << ", screenshot mode " << c.ScreenshotMode);
         Options.ScreenshotMode = c.ScreenshotMode;
@@ -194,11 +195,15 @@ TEST_F(DisplayFrameTest, ASpreadStartDrawsGrassRoadsPinsParticlesAndEffectsFromT
         ED::GetGlobalsLogic()->Landscape = &Landscape;
         ED::GetGlobalsLogic()->LandscapeRegions = &Regions;
         Base().QualityOptions->SetUserOption(ED::QualityClutter, 1);
+        Base().QualityOptions->SetUserOption(ED::QualityShadowMapSize, 1);
         const SSpreadStart spread(c.Spread);
         const std::vector<std::string> first = Frame(1.0f);
         const std::vector<std::string> second = Frame(2.0f);
         // The ground, the objects and the water are in the first frame.
         for (const char* step : {"Landscape", "Opaque mode 192", "Water"}) EXPECT_TRUE(Has(first, step)) << step;
+        // The first frame's shadow map is cleared (nothing shadowed), not left as it was.
+        EXPECT_TRUE(Has(first, "ShadowPass") || Has(first, "ShadowPass batches"));
+        EXPECT_FALSE(Has(first, "ShadowPassFailed"));
         for (const std::string& step : later) {
             EXPECT_EQ(Has(first, step), !c.Spread || c.ScreenshotMode) << step;
             EXPECT_TRUE(Has(second, step)) << step;
