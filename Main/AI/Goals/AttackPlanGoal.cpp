@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+#include <vector>
 
 #include "AI/Core/CoarsePathCosts.h"
 #include "AI/Facts/FactKinds.h"
@@ -526,6 +528,28 @@ void CGoalArmyProcessAttackPlan::DoTerminate() {
     if (CAIPlayer* player = GetCore()) player->General.GetForces().MarkArmy(static_cast<int32_t>(ArmyID), false);
 }
 
+namespace {
+
+// A list of numbers as a collection of "Entry" items, read back one entry
+// at a time: a forged count ends with the input.
+template <typename T>
+void SerializeEntries(Tw::ISerializer* serializer, const char* name, std::vector<T>& values) {
+    const uint32_t count = serializer->BeginOfCollection(name, static_cast<uint32_t>(values.size()), 1);
+    if (serializer->IsReading()) values.clear();
+    for (uint32_t i = 0; i < count; ++i) {
+        T value = serializer->IsReading() ? 0 : values[i];
+        if constexpr (std::is_signed_v<T>) {
+            serializer->SerializeInt32(value, "Entry", 0);
+        } else {
+            serializer->SerializeUInt32(value, "Entry", 0);
+        }
+        if (serializer->IsReading()) values.push_back(value);
+    }
+    serializer->EndOfCollection();
+}
+
+}  // namespace
+
 void CGoalArmyProcessAttackPlan::Serialize(Tw::ISerializer* serializer, uint32_t version) {
     static Tw::CMemberTable table([](Tw::CMemberTable::CBuilder& b) {
         using G = CGoalArmyProcessAttackPlan;
@@ -546,20 +570,12 @@ void CGoalArmyProcessAttackPlan::Serialize(Tw::ISerializer* serializer, uint32_t
     });
     table.Serialize(serializer, this);
     if (version >= 2 || !serializer->IsReading()) {
-        // Three entries a target (its ID, health and first turn), grown
-        // one entry at a time: a forged count ends with the input.
+        // Three entries a target: its ID, health and first turn.
         std::vector<int32_t> flat;
         for (const SWatchedTarget& w : WatchedTargets) {
             flat.insert(flat.end(), {static_cast<int32_t>(w.ID), w.Health, static_cast<int32_t>(w.Since)});
         }
-        uint32_t count = serializer->BeginOfCollection("WatchedTargets", static_cast<uint32_t>(flat.size()), 1);
-        if (serializer->IsReading()) flat.clear();
-        for (uint32_t i = 0; i < count; ++i) {
-            int32_t value = serializer->IsReading() ? 0 : flat[i];
-            serializer->SerializeInt32(value, "Entry", 0);
-            if (serializer->IsReading()) flat.push_back(value);
-        }
-        serializer->EndOfCollection();
+        SerializeEntries(serializer, "WatchedTargets", flat);
         if (serializer->IsReading()) {
             WatchedTargets.clear();
             for (size_t i = 0; i + 2 < flat.size(); i += 3) {
@@ -567,14 +583,7 @@ void CGoalArmyProcessAttackPlan::Serialize(Tw::ISerializer* serializer, uint32_t
                     {static_cast<uint32_t>(flat[i]), flat[i + 1], static_cast<uint32_t>(flat[i + 2])});
             }
         }
-        count = serializer->BeginOfCollection("GivenUpTargets", static_cast<uint32_t>(GivenUpTargets.size()), 1);
-        if (serializer->IsReading()) GivenUpTargets.clear();
-        for (uint32_t i = 0; i < count; ++i) {
-            uint32_t id = serializer->IsReading() ? 0 : GivenUpTargets[i];
-            serializer->SerializeUInt32(id, "Entry", 0);
-            if (serializer->IsReading()) GivenUpTargets.push_back(id);
-        }
-        serializer->EndOfCollection();
+        SerializeEntries(serializer, "GivenUpTargets", GivenUpTargets);
     }
     // A stored battle goal of another kind cannot lead the battle.
     if (serializer->IsReading() && BattleGoal.GetGoal() != nullptr && GetBattleGoal() == nullptr) {
