@@ -411,11 +411,15 @@ bool ApplyMapBorder(IMapOperationsHost& host, bool ask) {
             &border);
         EGL::ISurfaceEditing* terrain = GetTerrainEditing();
         const uint32_t black = BorderTerrainType();
+        if (terrain != nullptr && black != 0) {
+            for (int32_t cellY = 0; cellY * 4 < border.Height; ++cellY) {
+                for (int32_t cellX = 0; cellX * 4 < border.Width; ++cellX) {
+                    if (border.BlackensCell(cellX, cellY)) terrain->SetType(cellX, cellY, black);
+                }
+            }
+        }
         for (int32_t y = 0; y < border.Height; ++y) {
             for (int32_t x = 0; x < border.Width; ++x) {
-                if (terrain != nullptr && black != 0 && border.IsOutsideEllipse(x, y)) {
-                    terrain->SetType(x / 4, y / 4, black);
-                }
                 if (border.IsOutsideTerritories(x, y)) SetTerritoryAtPosition(0, x, y);
             }
         }

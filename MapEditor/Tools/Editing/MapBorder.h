@@ -51,11 +51,6 @@ struct SMapBorder {
         return dx * dx / r2 + dy * dy / r2 > 1.0f;
     }
 
-    // An entity at the world position is deleted.
-    bool DeletesEntityAt(float worldX, float worldY) const {
-        return IsOutsideEllipse(HiResCoordinate(worldX), HiResCoordinate(worldY));
-    }
-
     // The terrain cell (4 x 4 squares) turns black: one of its positions
     // inside the grid lies outside the ellipse.
     bool BlackensCell(int32_t cellX, int32_t cellY) const {
