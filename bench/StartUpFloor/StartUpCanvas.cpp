@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "Platform/Common/ComPtr.h"
+#include "Platform/Common/ProcessHeap.h"
 #include "Platform/Gfx/Backends/GL/GLDevice.h"
 #include "Platform/Kit/Core/Engine.h"
 #include "Platform/Win/Backends/Backend.h"
@@ -77,6 +78,8 @@ bool DrawOneFrame(uint32_t width, uint32_t height) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The process's heap as the editor sets it up.
+    Platform::SetUpProcessHeap();
     const char* display = std::getenv("DISPLAY");
     bool onScreen = false;
     if (display != nullptr && display[0] != '\0') {
