@@ -226,6 +226,16 @@ public:
             landscape->SetKind3BlockingAt(column, row);
         }
     }
+    // The pathfinding rebuilt once for the batch, not cell by cell.
+    void BlockTerrainCells(std::span<const std::pair<int32_t, int32_t>> cells) override {
+        CLandscapeBase* landscape = Landscape();
+        if (landscape == nullptr || cells.empty()) return;
+        landscape->BeginPathfindingUpdate(false);
+        for (const auto& [column, row] : cells) {
+            if (landscape->IsInsideSquareGrid(column, row)) landscape->SetKind3BlockingAt(column, row);
+        }
+        landscape->FinishPathfindingUpdate();
+    }
     bool IsLiveEntity(uint32_t entityId) const override {
         const CEntityManager* entities = GetEntityManager();
         return entities != nullptr && entities->LookupEntityByID(entityId) != nullptr;

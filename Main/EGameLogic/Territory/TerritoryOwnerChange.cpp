@@ -43,15 +43,18 @@ void CTerritoryManager::UpdateAfterMapLoad() {
     }
 
     // The terrain blocking; with several territories the land outside all of
-    // them is blocked as well.
+    // them is blocked as well.  A map's border is many thousands of cells:
+    // they go to the world in one batch.
+    std::vector<std::pair<int32_t, int32_t>> blocked;
     for (uint32_t row = 0; row < m_Y; ++row) {
         for (uint32_t column = 0; column < m_X; ++column) {
             const uint32_t id = m_Grid[static_cast<size_t>(row) * m_X + column];
             if (IsTerrainBlocking(id) || (several && id == 0)) {
-                world.BlockTerrainCell(static_cast<int32_t>(column), static_cast<int32_t>(row));
+                blocked.emplace_back(static_cast<int32_t>(column), static_cast<int32_t>(row));
             }
         }
     }
+    if (!blocked.empty()) world.BlockTerrainCells(blocked);
 
     for (uint32_t id = GetFirstTerritoryID(); id != kNoTerritory; id = GetNextTerritoryID(id)) {
         TransferTerritoryResources(id);

@@ -9,6 +9,8 @@
 // installs its own; tests install fakes.
 
 #include <cstdint>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "EGameLogic/Core/2DVector.h"
@@ -36,6 +38,11 @@ public:
     virtual bool IsWaterAt(const C2DVector& /*position*/) const { return false; }
     // Marks the cell blocked for movement; nothing outside the grid.
     virtual void BlockTerrainCell(int32_t /*column*/, int32_t /*row*/) {}
+    // Marks the cells (column, row) blocked in one batch: a world whose
+    // movement maps follow each change catches up once, at the end.
+    virtual void BlockTerrainCells(std::span<const std::pair<int32_t, int32_t>> cells) {
+        for (const auto& [column, row] : cells) BlockTerrainCell(column, row);
+    }
 
     // --- entities standing in a territory ---------------------------------------------
     // The entities of the access categories of the mask (bit n: category n)

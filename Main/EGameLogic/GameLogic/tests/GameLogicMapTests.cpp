@@ -19,6 +19,7 @@
 #include "EGameLogic/Players/PlayerManager.h"
 #include "EGameLogic/Quests/QuestLoader.h"
 #include "EGameLogic/Territory/TerritoryManager.h"
+#include "EGameLogic/Territory/TerritoryWorld.h"
 #include "Pathfinding/Grid/CellTests.h"
 #include "TwLib/Archive/ArchiveCreator.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
@@ -138,6 +139,34 @@ TEST_F(CMapLoadTest, AMapFolderLoadsIntoTheLogic) {
     EXPECT_NE(log.find("s.\r\n", took), std::string::npos);
     EXPECT_FALSE(m_Logic->IsMapLoading());
     EXPECT_TRUE(m_Logic->IsBetweenTurns());
+}
+
+// The territories' terrain blocking reaches the logic's landscape as one
+// batch: the grid and the tilings' sectors follow it.
+TEST_F(CMapLoadTest, ABatchOfTerritoryBlockingReachesTheGridAndTheSectors) {
+    MountedFixture();
+    Create();
+    ASSERT_TRUE(m_Logic->LoadMap("Fixture", MapInfo()));
+    EGL::CLandscape& landscape = m_Logic->GetMapLandscape()->Get();
+    // A walkable band of the west territory, and a cell beside it.
+    std::vector<std::pair<int32_t, int32_t>> band;
+    for (int32_t y = 1; y < 63; ++y) band.emplace_back(20, y);
+    band.emplace_back(-1, 5);  // outside the grid: left alone
+    ASSERT_FALSE(EPath::IsBlockingCell(landscape.GetGrid().GetCell(20, 10), false));
+    const uint32_t before = landscape.GetSectorAtCell(10, 10, 1);
+    ASSERT_NE(before, 0u);
+    ASSERT_EQ(landscape.GetSectorAtCell(25, 10, 1), before);
+
+    EGL::GetTerritoryWorld().BlockTerrainCells(band);
+
+    for (int32_t y = 1; y < 63; ++y) {
+        ASSERT_TRUE(EPath::IsBlockingCell(landscape.GetGrid().GetCell(20, y), false)) << y;
+        ASSERT_EQ(landscape.GetSectorAtCell(20, y, 1), 0u) << y;
+    }
+    // The band cuts the west in two: its sides are sectors of their own.
+    EXPECT_NE(landscape.GetSectorAtCell(10, 10, 1), 0u);
+    EXPECT_NE(landscape.GetSectorAtCell(25, 10, 1), 0u);
+    EXPECT_NE(landscape.GetSectorAtCell(10, 10, 1), landscape.GetSectorAtCell(25, 10, 1));
 }
 
 TEST_F(CMapLoadTest, VersionOneIsRefusedBeforeAnythingChanges) {

@@ -45,6 +45,7 @@ TEST_F(TerritoryOwnerChangeTest, AMapWhoseCornersLieInOneTerritoryIsFramedByIt) 
     EXPECT_FALSE(m_Manager.IsTerrainBlocking(1));
     EXPECT_TRUE(m_Manager.IsTerritoryClaimable(1));
     EXPECT_EQ(m_World.TerrainBlocked.size(), 64u - 16u);  // the ring, blocked in the landscape
+    EXPECT_EQ(m_World.TerrainBlockingBatches, 1);          // in one batch
     EXPECT_EQ(m_World.TerrainBlocked.count({0, 0}), 1u);
     EXPECT_EQ(m_World.TerrainBlocked.count({3, 3}), 0u);
     EXPECT_FALSE(m_Manager.GetTerritory(7).Dirty);
@@ -64,8 +65,10 @@ TEST_F(TerritoryOwnerChangeTest, CornersOfDifferentTerritoriesBlockOnlyTheLandOu
     CTerritoryManager single;
     single.Reset(8, 8);
     m_World.TerrainBlocked.clear();
+    m_World.TerrainBlockingBatches = 0;
     single.UpdateAfterMapLoad();
     EXPECT_TRUE(m_World.TerrainBlocked.empty());
+    EXPECT_EQ(m_World.TerrainBlockingBatches, 0);  // no empty batch
     EXPECT_FALSE(single.IsTerrainBlocking(0));
 }
 

@@ -44,6 +44,10 @@ public:
         return Water.count({static_cast<int32_t>(position.X / 100.0f), static_cast<int32_t>(position.Y / 100.0f)}) != 0;
     }
     void BlockTerrainCell(int32_t column, int32_t row) override { TerrainBlocked.insert({column, row}); }
+    void BlockTerrainCells(std::span<const std::pair<int32_t, int32_t>> cells) override {
+        ++TerrainBlockingBatches;
+        ITerritoryWorld::BlockTerrainCells(cells);
+    }
 
     void CollectEntitiesInTerritory(const EGL::CTerritoryManager&, uint32_t territory, uint32_t mask,
                                     std::vector<uint32_t>& entities) const override {
@@ -92,6 +96,7 @@ public:
     std::set<TCell> Blocked;
     std::set<TCell> Water;
     std::set<TCell> TerrainBlocked;
+    int TerrainBlockingBatches = 0;
     std::map<uint32_t, SEntity> Entities;
     std::vector<EGL::STerritoryRoad> Roads;
     std::vector<std::string> Log;
