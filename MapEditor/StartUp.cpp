@@ -846,7 +846,8 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
         try {
             display->Start(frame.GetView(), onScreen, typeData);
             document->SetLandscapeSource(&display->Landscape);
-            document->SetDisplay(display->Display.get());
+            // The display waits for the sample map's logic, loaded below.
+            document->SetDisplay(display->Display.get(), false);
             frame.GetView().SetDisplay(display->Display.get());
             host.Display = display->Display.get();
             host.CutscenePreview.Display = host.Display;
@@ -864,6 +865,8 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
         try {
             Editor::SelectCameraType(0);
             sampleMapText = LoadSampleMap(*document);
+            // Without a sample map the display shows the new map.
+            document->EnsureDisplayAttached();
             sound->SetScriptState(document->GetWorld().GetScriptState());
             Tw::LogWrite("Sound object: script state handed.\n");
             document->GetWorld().CallFunction("GameCallback_MapEditorInit");

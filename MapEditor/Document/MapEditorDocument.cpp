@@ -122,10 +122,14 @@ MapEditorDocument::~MapEditorDocument() {
 
 MapEditorDocument* GetDocument() { return g_Document; }
 
-void MapEditorDocument::SetDisplay(ED::IDisplay* display) {
+void MapEditorDocument::SetDisplay(ED::IDisplay* display, bool attachNow) {
     DetachDisplay();
     m_Display = display;
-    AttachDisplay();
+    if (attachNow) AttachDisplay();
+}
+
+void MapEditorDocument::EnsureDisplayAttached() {
+    if (m_LogicDisplay == nullptr) AttachDisplay();
 }
 
 // The sound object and the display let go of the logic (and of the

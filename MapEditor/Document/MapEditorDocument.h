@@ -129,8 +129,13 @@ public:
     Tw::CStr& GetLocalMapScript() { return m_LocalMapScript; }
     Tw::CStr& GetQuestScript() { return m_QuestScript; }
     // The display the map is shown on (null: none); the map's logic is
-    // attached to it now and whenever the logic is replaced.
-    void SetDisplay(ED::IDisplay* display);
+    // attached to it now and whenever the logic is replaced.  With
+    // attachNow false the display waits for the next map the document loads
+    // or makes (a start that opens a map at once does not attach it to the
+    // logic that map replaces); EnsureDisplayAttached attaches a display
+    // still waiting.
+    void SetDisplay(ED::IDisplay* display, bool attachNow = true);
+    void EnsureDisplayAttached();
     ED::IDisplay* GetDisplay() const { return m_Display; }
     // The display landscape's source (null: none): it is pointed at the
     // landscape of the map's logic before the logic is attached.

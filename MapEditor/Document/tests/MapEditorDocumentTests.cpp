@@ -721,6 +721,36 @@ TEST_F(MapEditorDocumentTest, TheDisplayAndTheSoundFollowTheDocumentsLogic) {
     Platform::Kit::Testing::ShutKitDown();
 }
 
+// A display set to wait is attached by the next map the document loads, or
+// when asked, and only once.
+TEST_F(MapEditorDocumentTest, AWaitingDisplayIsAttachedByTheNextMapOrWhenAsked) {
+    ASSERT_TRUE(Platform::Kit::Testing::StartKit());
+    {
+        CDocumentEngine engine;
+        ED::SDisplayOptions options;
+        options.Engine = &engine;
+        ED::CDisplay display(options);
+        m_Document->SetDisplay(&display, false);
+        EXPECT_FALSE(display.IsAttached());
+        ASSERT_TRUE(m_Document->LoadMap((DataRoot() + "/base/shr/maps/sample").c_str()));
+        EXPECT_TRUE(display.IsAttached());
+        // Attaching makes the display's sound interface anew: asking again
+        // leaves the attached display as it is.
+        const void* attached = display.GetSoundInterface();
+        m_Document->EnsureDisplayAttached();
+        EXPECT_EQ(display.GetSoundInterface(), attached);
+
+        m_Document->SetDisplay(&display, false);
+        EXPECT_FALSE(display.IsAttached());
+        m_Document->EnsureDisplayAttached();
+        EXPECT_TRUE(display.IsAttached());
+        m_Document->SetDisplay(nullptr);
+        m_Document->EnsureDisplayAttached();
+        EXPECT_FALSE(display.IsAttached());
+    }
+    Platform::Kit::Testing::ShutKitDown();
+}
+
 // The sample map's sound points are heard from its entities (started when
 // the map makes them, stopped when they are deleted) and from its sound-point
 // file, tagged for the forest and frozen-water steps; the same from the map
