@@ -11,7 +11,8 @@
 // Every process runs headless (no DISPLAY): without a screen the editor
 // closes its main frame as soon as it has drawn the map into it, so the
 // process's life is its start-up (and its orderly end); the canvas does the
-// same.
+// same.  Both floors set their heap up as the editor does (large blocks
+// kept, large pages), so that all three run under the same memory policy.
 //
 // The files are recorded once from a run of the editor under strace (every
 // regular file it opens for reading, outside the system's folders: the

@@ -1,13 +1,16 @@
 // The floor of the editor's start-up benchmark (bench/StartUpBench.cpp): a
 // process that only reads the files the start-up reads, in its order (one
 // path a line in the list file it is given), each with one open, fstat and
-// read into a reused buffer, and parses the XML ones with pugixml.
+// read into a reused buffer, and parses the XML ones with pugixml, on a
+// heap set up as the editor's.
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <pugixml.hpp>
+
+#include "Platform/Common/ProcessHeap.h"
 
 #include <cstdio>
 #include <cstring>
@@ -27,6 +30,8 @@ bool EndsWith(const std::string& text, const char* tail) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The process's heap as the editor sets it up.
+    Platform::SetUpProcessHeap();
     if (argc != 2) {
         fprintf(stderr, "usage: StartUpFloor <list of files>\n");
         return 2;

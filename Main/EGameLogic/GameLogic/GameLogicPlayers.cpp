@@ -231,9 +231,7 @@ public:
         CLandscapeBase* landscape = Landscape();
         if (landscape == nullptr || cells.empty()) return;
         landscape->BeginPathfindingUpdate(false);
-        for (const auto& [column, row] : cells) {
-            if (landscape->IsInsideSquareGrid(column, row)) landscape->SetKind3BlockingAt(column, row);
-        }
+        ITerritoryWorld::BlockTerrainCells(cells);
         landscape->FinishPathfindingUpdate();
     }
     bool IsLiveEntity(uint32_t entityId) const override {
