@@ -835,8 +835,9 @@ int RunEditor(const SCommandLine& commandLine, int argc, char** argv,
         if (CToolManager* tools = GetToolManager()) tools->ApplyDialogPositions(GetToolDialogPositions());
         frame.ApplyWindowRectangle(mainWindow);
         status("Init Engine...");
-        // The map shows in its first frame from quick coarse bakes of the
-        // ground and with the water's mirrors only cleared; the sharp bakes
+        // The map shows in its first frame from the ground's coarse
+        // stand-ins (the terrain types' colours, made on the CPU) and with
+        // the water's mirrors only cleared; the sharp bakes
         // follow a few a frame, the mirrors, grass, roads, border pins,
         // particles and effects from the second frame on.  The driver builds
         // an effect's programs when it is first drawn, not when it loads.

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <set>
 
 #include "EDisplay/Services/Culling/VisibleCellSet.h"
@@ -315,6 +316,30 @@ bool CLandscapeRegions::Bake(ITerrainRegion& region, int32_t level) {
     return true;
 }
 
+bool CLandscapeRegions::MakeStandIn(ITerrainRegion& region, CTerrainCacheEntry& entry) {
+    Kit::Raster* colour = entry.GetRaster(0);
+    Kit::Raster* layer = entry.GetRaster(1);
+    if (colour == nullptr || layer == nullptr || !region.MakeStandIn(entry.GetSide(), m_DynamicColors.get(), m_StandIn))
+        return false;
+    const auto write = [side = m_StandIn.Side](Kit::Raster* raster, const auto& texels) {
+        const size_t rowBytes = static_cast<size_t>(side) * sizeof(texels[0]);
+        uint8_t* bits = raster->GetWidth() == side && raster->GetHeight() == side ? raster->Lock(0, Kit::RASTER_LOCK_WRITE)
+                                                                                : nullptr;
+        if (bits == nullptr || static_cast<size_t>(raster->GetStride()) < rowBytes) {
+            if (bits != nullptr) raster->Unlock();
+            return false;
+        }
+        for (int32_t row = 0; row < side; ++row)
+            std::memcpy(bits + static_cast<size_t>(row) * raster->GetStride(), &texels[static_cast<size_t>(row) * side],
+                        rowBytes);
+        raster->Unlock();
+        return true;
+    };
+    if (!write(colour, m_StandIn.Colour) || !write(layer, m_StandIn.Layer)) return false;
+    if (CTerrainCache* cache = Cache()) cache->CountStandIn();
+    return true;
+}
+
 void CLandscapeRegions::PrepareFrame(CVisibleCellSet& set, int32_t unused) {
     (void)unused;
     constexpr float R = kLandscapeRegionSize;
@@ -377,8 +402,8 @@ void CLandscapeRegions::PrepareFrame(CVisibleCellSet& set, int32_t unused) {
         }
     }
     // Bakes at the regions' own levels may be spread over the frames,
-    // nearest first; a region still waiting is drawn from a bake at the
-    // coarsest level, which costs little, so every frame shows the whole
+    // nearest first; a region still waiting is drawn from the coarsest
+    // level's stand-in, made on the CPU, so every frame shows the whole
     // ground.  A region whose level had no entry left settles on what the
     // cache gave it: asking for its level again would take another entry
     // and bake it every frame.
@@ -405,9 +430,11 @@ void CLandscapeRegions::PrepareFrame(CVisibleCellSet& set, int32_t unused) {
             level = 0;
         }
         if (!cache->Acquire(e.Column, e.Row, level)) continue;
-        if (cache->NeedsBake() && region->PrepareLayers()) {
-            Bake(*region, level);
-            if (level > 0 && fineBakesLeft > 0) --fineBakesLeft;
+        if (cache->NeedsBake()) {
+            CTerrainCacheEntry& entry = *cache->GetCurrentEntry();
+            const bool made = entry.IsMadeOnCpu() ? MakeStandIn(*region, entry)
+                                                  : region->PrepareLayers() && Bake(*region, level);
+            if (made && level > 0 && fineBakesLeft > 0) --fineBakesLeft;
         }
         if (spread && level == wanted && settled < 0) {
             for (int32_t given = wanted; given >= 0; --given) {

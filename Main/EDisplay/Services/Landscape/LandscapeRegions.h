@@ -15,6 +15,7 @@
 
 #include "EDisplay/Services/Culling/RegionSpheres.h"
 #include "EDisplay/Services/Landscape/LandscapeNeighbours.h"
+#include "EDisplay/Services/Landscape/TerrainStandIn.h"
 #include "Platform/Gfx/Math/MathTypes.h"
 #include "Platform/Kit/Scene/Camera.h"
 #include "TwLib/Events/Signal.h"
@@ -164,10 +165,11 @@ public:
     static void DbgSetCalcVisibilityBits(int32_t value);
     static bool GetCalcVisibilityBits();
     // How many regions a frame bakes at their own levels (0, the default:
-    // all it shows).  With a count, the first frame of a landscape bakes
-    // every region at the coarsest level only and each later frame at most
-    // the count, nearest first: the map shows sooner and sharpens over the
-    // next frames.  Screenshots always bake all at once.  The water's
+    // all it shows).  With a count, the first frame of a landscape shows
+    // every region from the coarsest level's stand-in (made on the CPU: no
+    // bake program is built before the map shows) and each later frame
+    // bakes at most the count, nearest first: the map shows sooner and
+    // sharpens over the next frames.  Screenshots always bake all at once.  The water's
     // mirrors (refraction and reflection) wait as well: the first frame
     // only clears them, and they are drawn from the second frame on.
     static void SetFineBakesPerFrame(int32_t count);
@@ -214,6 +216,8 @@ private:
     float GroundHeight(float x, float y) const;
     void OnDeviceRestored() {}
     bool Bake(ITerrainRegion& region, int32_t level);
+    // The current cache entry, a level-0 one, filled on the CPU.
+    bool MakeStandIn(ITerrainRegion& region, CTerrainCacheEntry& entry);
     void SetupTerrainEffect(TwRw::CEffect* effect);
     template <class F>
     void ForEachVisibleWater(const CVisibleCellSet& set, F&& f) const;
@@ -239,6 +243,7 @@ private:
     std::vector<int8_t> m_SettledLevels;
     uint64_t m_SettledView = 0;
     std::unique_ptr<CTerrainDynamicColors> m_DynamicColors;
+    STerrainStandIn m_StandIn;  // the last stand-in's texels (kept for their storage)
     std::vector<SVisibleTerrain> m_Visible;
     uint64_t m_BoundsComputations = 0;
 };

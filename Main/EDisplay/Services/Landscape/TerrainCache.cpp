@@ -87,7 +87,7 @@ int64_t TerrainCacheBudget(const STerrainCacheHardware& h) {
 
 // --- entries --------------------------------------------------------------------------
 
-CTerrainCacheEntry::CTerrainCacheEntry(int32_t side) : m_Side(side) {}
+CTerrainCacheEntry::CTerrainCacheEntry(int32_t side, bool madeOnCpu) : m_Side(side), m_MadeOnCpu(madeOnCpu) {}
 
 CTerrainCacheEntry::~CTerrainCacheEntry() { ReleaseRasters(); }
 
@@ -100,6 +100,12 @@ void CTerrainCacheEntry::ReleaseRasters() {
 
 void CTerrainCacheEntry::CreateRasters() {
     ReleaseRasters();
+    if (m_MadeOnCpu) {
+        // One level each: the passes that read the bakes take no mipmaps.
+        m_Rasters[0] = Kit::Raster::Create(m_Side, m_Side, 16, Kit::RASTER_TEXTURE | Kit::RFMT_565);
+        m_Rasters[1] = Kit::Raster::Create(m_Side, m_Side, 32, Kit::RASTER_TEXTURE | Kit::RFMT_8888);
+        return;
+    }
     const bool powerOfTwo = m_Side > 0 && (m_Side & (m_Side - 1)) == 0;
     m_Rasters[0] = Kit::Raster::Create(m_Side, m_Side, 16,
                                        Kit::RASTER_CAMERATEXTURE | Kit::RFMT_565 | (powerOfTwo ? Kit::RASTER_AUTOMIPMAP : 0));
@@ -180,7 +186,7 @@ void CTerrainCache::SetUp(int32_t quality) {
         for (int32_t i = 0; i < TerrainCacheEntryCount(level, m_ScreenshotMode); ++i) {
             if (m_BytesUsed + RasterBytes(side) > m_Budget) break;
             m_BytesUsed += RasterBytes(side);
-            m_Entries.push_back(std::make_unique<CTerrainCacheEntry>(side));
+            m_Entries.push_back(std::make_unique<CTerrainCacheEntry>(side, level == 0));
         }
     }
     RebuildHolders();

@@ -3,7 +3,9 @@
 // A region's layers are baked once into a square render texture whose side
 // depends on the region's distance (levels 0 to 4, 4 the finest) and drawn
 // from it until the entry is taken by another region or the region (or its
-// textures) changes; the bake holds no light.  The cache fixes the sides
+// textures) changes; the bake holds no light.  The entries of level 0, the
+// stand-ins for regions still waiting for their own bake, are plain
+// textures the CPU fills (MakeTerrainStandIn), not render targets.  The cache fixes the sides
 // and entry counts per level, keeps the entries within the video-memory
 // budget, chooses entries by age and owns the camera, scratch rasters and
 // screen quad of the bake.
@@ -65,12 +67,14 @@ int64_t TerrainCacheBudget(const STerrainCacheHardware& hardware);
 
 class CTerrainCacheEntry {
 public:
-    explicit CTerrainCacheEntry(int32_t side);
+    // madeOnCpu: plain textures written through locks (level 0).
+    explicit CTerrainCacheEntry(int32_t side, bool madeOnCpu = false);
     virtual ~CTerrainCacheEntry();
     CTerrainCacheEntry(const CTerrainCacheEntry&) = delete;
     CTerrainCacheEntry& operator=(const CTerrainCacheEntry&) = delete;
 
     int32_t GetSide() const { return m_Side; }
+    bool IsMadeOnCpu() const { return m_MadeOnCpu; }
     int32_t GetAge() const { return m_Age; }
     int32_t GetColumn() const { return m_Column; }
     int32_t GetRow() const { return m_Row; }
@@ -97,6 +101,7 @@ public:
 
 private:
     int32_t m_Side;
+    bool m_MadeOnCpu;
     int32_t m_Age = 0;
     int32_t m_Column = -1, m_Row = -1;
     Platform::Kit::Raster* m_Rasters[2] = {nullptr, nullptr};
@@ -154,9 +159,12 @@ public:
     Platform::Kit::Camera* GetCamera() const { return m_Camera; }
     Platform::Gfx::IVertexBuffer* GetScreenQuad() const { return m_Quad.Get(); }
 
-    // The bakes the landscape regions made (counted by them).
+    // The bakes the landscape regions drew and the stand-ins they made on
+    // the CPU (counted by them).
     void CountBake() { ++m_Bakes; }
     uint64_t GetBakeCount() const { return m_Bakes; }
+    void CountStandIn() { ++m_StandIns; }
+    uint64_t GetStandInCount() const { return m_StandIns; }
 
 private:
     void SetUp(int32_t quality);
@@ -199,6 +207,7 @@ private:
     bool m_ScreenshotMode = false;
     int32_t m_Anisotropy = 0;
     uint64_t m_Bakes = 0;
+    uint64_t m_StandIns = 0;
 };
 
 // The process-wide cache: set by the first creation, cleared by its

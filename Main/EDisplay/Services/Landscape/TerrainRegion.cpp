@@ -6,6 +6,7 @@
 #include "EDisplay/Services/Globals/DisplayGlobals.h"
 #include "EDisplay/Services/Landscape/LandscapeResources.h"
 #include "EDisplay/Services/Landscape/TerrainDynamicColorSource.h"
+#include "EDisplay/Services/Landscape/TerrainStandIn.h"
 #include "EDisplay/Services/Landscape/TerrainTextures.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
 #include "EGameLogic/Landscape/TerrainHiRes.h"
@@ -87,6 +88,16 @@ bool CTerrainRegion::UploadLayers() {
 bool CTerrainRegion::PrepareLayers() {
     Rebuild();
     return m_Mesh.Bind();
+}
+
+bool CTerrainRegion::MakeStandIn(int32_t side, ITerrainDynamicColors* colors, STerrainStandIn& out) {
+    if (m_HiRes == nullptr || m_LowRes == nullptr || m_Resources == nullptr) return false;
+    // The layers wait for the region's own bake; the vertex data (normals)
+    // is needed now.
+    if (m_Changes.NeedVertexData()) UpdateVertexData();
+    MakeTerrainStandIn(m_Geometry, m_FirstColumn, m_FirstRow, *m_HiRes, *m_LowRes, m_Resources->GetTerrainTextures(),
+                       colors, side, out);
+    return true;
 }
 
 void CTerrainRegion::BindHeights(uint32_t stream) {

@@ -28,6 +28,7 @@ namespace ED {
 
 class CLandscapeResources;
 class ITerrainDynamicColors;
+struct STerrainStandIn;
 
 // The passes of the two bake effects ("LandscapeTerrainBakingColor",
 // "LandscapeTerrainBakingFX"): 0 the ground's own normal under every cell
@@ -55,6 +56,10 @@ public:
     // Rebuilds when needed (everything when the mesh buffer was lost) and
     // binds the mesh buffer; false when it does not exist or cannot be bound.
     virtual bool PrepareLayers() = 0;
+    // The coarsest bake made on the CPU (MakeTerrainStandIn) at side x side
+    // texels, the vertex data brought up to date first; false without the
+    // logic's grids.
+    virtual bool MakeStandIn(int32_t side, ITerrainDynamicColors* colors, STerrainStandIn& out) = 0;
     virtual void BindHeights(uint32_t stream) = 0;
     // Vertex register 16 = (origin x, origin y, 3200, 3200); rebuilds when
     // needed and draws every base cell.
@@ -89,6 +94,7 @@ public:
     void BakeColor(TwRw::CEffect* effect) override;
     void BakeEffectLayer(TwRw::CEffect* effect, ITerrainDynamicColors* colors) override;
     bool PrepareLayers() override;
+    bool MakeStandIn(int32_t side, ITerrainDynamicColors* colors, STerrainStandIn& out) override;
     void BindHeights(uint32_t stream) override;
     void RenderWhole() override;
     Platform::Gfx::Vec3 GetNormal(int32_t x, int32_t y) const override;

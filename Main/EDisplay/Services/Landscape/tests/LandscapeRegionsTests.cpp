@@ -50,6 +50,12 @@ public:
     void BakeColor(TwRw::CEffect*) override {}
     void BakeEffectLayer(TwRw::CEffect*, ED::ITerrainDynamicColors*) override {}
     bool PrepareLayers() override { return true; }
+    bool MakeStandIn(int32_t side, ED::ITerrainDynamicColors*, ED::STerrainStandIn& out) override {
+        out.Side = side;
+        out.Colour.assign(static_cast<size_t>(side) * side, static_cast<uint16_t>(m_C + 10 * m_R));
+        out.Layer.assign(static_cast<size_t>(side) * side, 0xFF000000u);
+        return true;
+    }
     void BindHeights(uint32_t) override {}
     void RenderWhole() override { m_Log.push_back("terrain " + Name()); }
     Gfx::Vec3 GetNormal(int32_t x, int32_t y) const override {
@@ -230,12 +236,13 @@ protected:
         KitDeviceTest::TearDown();
     }
     // Visibility and prepass for a frustum; the bakes it made.
+    // The bakes drawn and the stand-ins made.
     uint64_t Frame(float limit = 1e9f) {
-        const uint64_t before = m_Cache->GetBakeCount();
+        const uint64_t before = m_Cache->GetBakeCount() + m_Cache->GetStandInCount();
         CHalfSpaceFrustum frustum(limit);
         m_Regions->ComputeVisibility(m_Set, &frustum);
         m_Regions->PrepareFrame(m_Set, 0);
-        return m_Cache->GetBakeCount() - before;
+        return m_Cache->GetBakeCount() + m_Cache->GetStandInCount() - before;
     }
 
     Log m_Log;
@@ -403,7 +410,11 @@ TEST_F(LandscapeRegionsTest, SpreadBakesShowTheWholeGroundAndSharpenNearestFirst
     EXPECT_EQ(Frame(2000.0f), 16u);
     ASSERT_EQ(visible.size(), 16u);
     for (const auto& v : visible) EXPECT_EQ(v.Entry->GetSide(), 16) << "row " << v.Row;
+    // The coarse stand-ins are made on the CPU: the first frame draws no bake.
+    EXPECT_EQ(m_Cache->GetBakeCount(), 0u);
+    EXPECT_EQ(m_Cache->GetStandInCount(), 16u);
     EXPECT_EQ(Frame(2000.0f), 2u);
+    EXPECT_EQ(m_Cache->GetBakeCount(), 2u);
     ASSERT_EQ(visible.size(), 16u);
     for (const auto& v : visible) EXPECT_EQ(v.Entry->GetSide(), v.Row <= 1 ? 512 : 16) << "row " << v.Row;
     // Rows 2 to 12 get their own levels; rows 13 to 15 find no entry of

@@ -89,12 +89,19 @@ TEST_F(TerrainCacheTest, SetUpMakesTheTableWithinTheBudget) {
     for (int32_t level = 0; level < 5; ++level) ASSERT_NE(cache.GetScratch(level), nullptr);
     // An entry's rasters are made when it is first taken.
     for (const auto& entry : cache.GetEntries()) ASSERT_FALSE(entry->HasRasters());
-    ASSERT_TRUE(cache.Acquire(0, 0, 0));
-    const auto& first = *cache.GetCurrentEntry();
-    ASSERT_TRUE(first.HasRasters());
-    EXPECT_EQ(first.GetRaster(0)->GetFormat(), Kit::RFMT_565);
-    EXPECT_EQ(first.GetRaster(0)->GetType(), Kit::RASTER_CAMERATEXTURE);
-    EXPECT_EQ(first.GetRaster(1)->GetFormat(), Kit::RFMT_8888);
+    // Level 0's stand-ins are textures the CPU writes, the bakes render
+    // targets.
+    for (const int32_t level : {0, 4}) {
+        ASSERT_TRUE(cache.Acquire(0, 0, level));
+        const auto& entry = *cache.GetCurrentEntry();
+        ASSERT_TRUE(entry.HasRasters());
+        EXPECT_EQ(entry.IsMadeOnCpu(), level == 0);
+        EXPECT_EQ(entry.GetRaster(0)->GetFormat(), Kit::RFMT_565);
+        EXPECT_EQ(entry.GetRaster(1)->GetFormat(), Kit::RFMT_8888);
+        const uint32_t type = level == 0 ? Kit::RASTER_TEXTURE : Kit::RASTER_CAMERATEXTURE;
+        EXPECT_EQ(entry.GetRaster(0)->GetType(), type);
+        EXPECT_EQ(entry.GetRaster(1)->GetType(), type);
+    }
     EXPECT_TRUE(m_Messages.empty());
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "EDisplay/Services/Landscape/LandscapeResources.h"
 #include "EDisplay/Services/Landscape/TerrainDynamicColorSource.h"
 #include "EDisplay/Services/Landscape/TerrainRegion.h"
+#include "EDisplay/Services/Landscape/TerrainStandIn.h"
 #include "EDisplay/Services/Settings/RenderSettings.h"
 #include "EGameLogic/Landscape/TerrainHiRes.h"
 #include "EGameLogic/Landscape/TerrainLowRes.h"
@@ -390,6 +392,62 @@ TEST_F(TerrainRegionDeviceTest, TheEffectLayerBakeSkipsTheDefaultTextureAndWrite
     for (const auto& call : colors.calls) sawB = sawB || (call.first == 9 && call.second == 7);
     EXPECT_TRUE(sawB);
     EXPECT_EQ(Device()->CurrentState().RenderState(Gfx::RS_COLORWRITEENABLE), 0xFu);
+}
+
+// The stand-in for the coarsest bake, made on the CPU: the colours of the
+// types at the cells' corners blended (the colour rows upside down, as the
+// merge leaves them), green the colour pair of the type nearest the texel,
+// the ground's normal, and no ground over holes or where the default type
+// has most of the texel.
+TEST_F(TerrainRegionDeviceTest, TheStandInBlendsTheCornerColoursAndLeavesHolesOut) {
+    struct SColors final : ED::ITerrainDynamicColors {
+        float GetColorCoordinate(uint32_t a, uint32_t b) override { return static_cast<float>(a + b) / 64.0f; }
+    } colors;
+    const uint8_t rgb[5][3] = {{0, 0, 0}, {10, 10, 10}, {200, 0, 0}, {0, 200, 0}, {0, 0, 200}};
+    for (int i = 1; i <= 4; ++i) {
+        ED::CTerrainTypeProps& type = m_Props.GetTerrainTypes()[i];
+        type.Color.R = rgb[i][0], type.Color.G = rgb[i][1], type.Color.B = rgb[i][2];
+    }
+    m_Resources = std::make_unique<ED::CLandscapeResources>(m_Params);
+    // Holes under all of texel (10, 10) and a quarter of (11, 10).
+    for (int32_t y = 20; y < 22; ++y)
+        for (int32_t x = 20; x < 22; ++x) m_HiRes.SetFlags(x, y, 1);
+    m_HiRes.SetFlags(22, 20, 1);
+    ED::CTerrainRegion region(0, 0, m_Resources.get(), &m_HiRes, &m_LowRes);
+    ED::STerrainStandIn standIn;
+    ASSERT_TRUE(region.MakeStandIn(16, &colors, standIn));
+    ASSERT_EQ(standIn.Side, 16);
+    ASSERT_EQ(standIn.Colour.size(), 256u);
+    ASSERT_EQ(standIn.Layer.size(), 256u);
+    const auto colour = [&](int32_t column, int32_t row) { return standIn.Colour[(15 - row) * 16 + column]; };
+    const auto layer = [&](int32_t column, int32_t row) { return standIn.Layer[row * 16 + column]; };
+    const auto pack = [](int r, int g, int b) { return static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | b >> 3); };
+    const auto coordinate = [](uint32_t a, uint32_t b) {
+        return static_cast<uint32_t>(std::lround((static_cast<float>(a + b) / 64.0f + 1.0f / 360.0f) * 255.0f));
+    };
+    // Deep in A: its colour, its colour pair, ground.
+    EXPECT_EQ(colour(12, 12), pack(200, 0, 0));
+    EXPECT_EQ(layer(12, 12) >> 24, 0xFFu);
+    EXPECT_EQ((layer(12, 12) >> 8) & 0xFF, coordinate(0, 0));
+    // A quarter of the way from A's row of corners to B's: three quarters B,
+    // B's colour pair (9, 7).
+    EXPECT_EQ(colour(12, 1), pack(50, 150, 0));
+    EXPECT_EQ((layer(12, 1) >> 8) & 0xFF, coordinate(9, 7));
+    // Most of the texel over the default type: no ground, no colour pair.
+    EXPECT_EQ(layer(5, 0) >> 24, 0u);
+    EXPECT_EQ((layer(5, 0) >> 8) & 0xFF, 0u);
+    EXPECT_EQ(layer(10, 10) >> 24, 0u);
+    EXPECT_EQ(layer(11, 10) >> 24, 0xFFu);
+    // The ground rises to the east and the south: the normal at the node in
+    // the texel's middle, x in red, y in blue.
+    for (const auto& [column, row] : {std::pair{3, 7}, {12, 12}}) {
+        const Gfx::Vec3 n = region.GetNormal(2 * column + 1, 2 * row + 1);
+        const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+        const auto encode = [&](float v) { return static_cast<uint32_t>(std::lround((v / length * 0.5f + 0.5f) * 255.0f)); };
+        EXPECT_EQ((layer(column, row) >> 16) & 0xFF, encode(n.x)) << column << "," << row;
+        EXPECT_EQ(layer(column, row) & 0xFF, encode(n.y)) << column << "," << row;
+        EXPECT_LT((layer(column, row) >> 16) & 0xFF, 128u);
+    }
 }
 
 TEST_F(TerrainRegionDeviceTest, SurfaceWritersAdvanceTheirCursors) {
