@@ -56,7 +56,8 @@ void MakeTerrainStandIn(const CTerrainRegionGeometry& geometry, int32_t firstCol
             c.R = static_cast<float>((r.Color >> 16) & 0xFF) / 255.0f;
             c.G = static_cast<float>((r.Color >> 8) & 0xFF) / 255.0f;
             c.B = static_cast<float>(r.Color & 0xFF) / 255.0f;
-            c.Drawn = record != defaultRecord;
+            // The layers hold the registered types only (record 0 is none).
+            c.Drawn = r.PriorityRank != 0 && record != 0 && record != defaultRecord;
             const float coordinate =
                 colors != nullptr ? colors->GetColorCoordinate(r.SeasonColorSet2, r.SeasonColorSet) : 0.0f;
             c.Coordinate = c.Drawn ? ToByte(coordinate + 1.0f / 360.0f) : 0;

@@ -413,6 +413,7 @@ TEST_F(TerrainRegionDeviceTest, TheStandInBlendsTheCornerColoursAndLeavesHolesOu
     for (int32_t y = 20; y < 22; ++y)
         for (int32_t x = 20; x < 22; ++x) m_HiRes.SetFlags(x, y, 1);
     m_HiRes.SetFlags(22, 20, 1);
+    m_LowRes.SetTerrainType({8, 8}, 99);  // no type of the table: no layer holds it
     ED::CTerrainRegion region(0, 0, m_Resources.get(), &m_HiRes, &m_LowRes);
     ED::STerrainStandIn standIn;
     ASSERT_TRUE(region.MakeStandIn(16, &colors, standIn));
@@ -433,9 +434,13 @@ TEST_F(TerrainRegionDeviceTest, TheStandInBlendsTheCornerColoursAndLeavesHolesOu
     // B's colour pair (9, 7).
     EXPECT_EQ(colour(12, 1), pack(50, 150, 0));
     EXPECT_EQ((layer(12, 1) >> 8) & 0xFF, coordinate(9, 7));
-    // Most of the texel over the default type: no ground, no colour pair.
-    EXPECT_EQ(layer(5, 0) >> 24, 0u);
-    EXPECT_EQ((layer(5, 0) >> 8) & 0xFF, 0u);
+    // Most of the texel over the default type, or over a type no layer
+    // holds: no ground, no colour pair.
+    for (const auto& [column, row] : {std::pair{5, 0}, {15, 15}}) {
+        EXPECT_EQ(layer(column, row) >> 24, 0u) << column << "," << row;
+        EXPECT_EQ((layer(column, row) >> 8) & 0xFF, 0u) << column << "," << row;
+    }
+    EXPECT_EQ(layer(14, 14) >> 24, 0xFFu);
     EXPECT_EQ(layer(10, 10) >> 24, 0u);
     EXPECT_EQ(layer(11, 10) >> 24, 0xFFu);
     // The ground rises to the east and the south: the normal at the node in
