@@ -166,12 +166,7 @@ void MapEditorDocument::AttachDisplay() {
         m_LandscapeSource->Logic = landscape != nullptr ? &landscape->Get() : nullptr;
     }
     m_LogicDisplay = std::make_unique<ED::CGameLogicDisplay>(m_World->GetGameLogic());
-    {
-        // The display loads the map's models, textures and effects: each
-        // folder of the data is checked once.
-        Tw::CFileLookupBurst burst;
-        m_Display->AttachLogic(m_LogicDisplay.get());
-    }
+    m_Display->AttachLogic(m_LogicDisplay.get());
     // Attaching made the display's sound interface anew: the sound object
     // hears through the new one and the new logic's.
     if (ESnd::ISound* sound = ESnd::GetSound()) {

@@ -11,7 +11,6 @@
 #include "Script/Lua/LuaState.h"
 #include "Sound/Object/Sound.h"
 #include "TwLib/Errors/Exception.h"
-#include "TwLib/FileSystem/DiskPath.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/Log/LogWriter.h"
 #include "TwLib/Streams/FileException.h"
@@ -60,9 +59,6 @@ void MapWorld::DestroyLogic() {
 }
 
 void MapWorld::RecreateLogic() {
-    // The logic reads its task lists and tables from the data, which no one
-    // changes meanwhile: each folder on the way is checked once.
-    Tw::CFileLookupBurst burst;
     DestroyLogic();
     // There is one game logic per process: another world's goes first.
     if (g_LogicOwner != nullptr) {
@@ -119,8 +115,6 @@ void MapWorld::NewWorld(int32_t size) {
 bool MapWorld::ReadMap(const Tw::CStr& path, EGL::CMapInfo& info, Tw::CStr& mapScript, Tw::CStr& localMapScript,
                        Tw::CStr& questScript, const MapMountedCallback& mounted) {
     Tw::SetFpuSinglePrecision();
-    // Reading a map only reads (its scripts have no file access).
-    Tw::CFileLookupBurst burst;
     RecreateLogic();
     SMapScripts scripts{mapScript, localMapScript, questScript};
     if (::ReadMap(*m_Logic, path, m_AddOn, m_Keys, info, scripts, mounted) == EMapReadResult::Refused) {

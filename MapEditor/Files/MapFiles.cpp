@@ -237,6 +237,9 @@ EMapReadResult ReadMap(EGL::CGameLogic& logic, const Tw::CStr& path, uint32_t ad
             }
         }
 
+        // From here on the map and the data are only read: each folder on
+        // the way is checked once (after the recovery above, which renames).
+        Tw::CFileLookupBurst burst;
         // 3. The information; 4. the keys.
         info.Keys.clear();
         {

@@ -52,6 +52,7 @@
 #include "Script/Lua/LuaState.h"
 #include "TwLib/Checksums/Crc32Msb.h"
 #include "TwLib/Errors/Exception.h"
+#include "TwLib/FileSystem/DiskPath.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Streams/MemoryStream.h"
 #include "TwLib/System/Fpu.h"
@@ -138,6 +139,9 @@ CGameLogic* CGameLogic::Get() { return g_GameLogic; }
 
 CGameLogic* CreateGameLogic(const SGameLogicInit& init) {
     if (g_GameLogic == nullptr) {
+        // A logic reads its task lists and tables from the data, which
+        // nothing changes meanwhile: each folder on the way is checked once.
+        Tw::CFileLookupBurst burst;
         g_CreatedGameLogic = new CGameLogic(init);
         InstallEntityGameHooks();
     }

@@ -25,6 +25,7 @@
 #include "Platform/Kit/Scene/Frame.h"
 #include "Platform/Kit/Scene/World.h"
 #include "TwLib/Errors/Exception.h"
+#include "TwLib/FileSystem/DiskPath.h"
 #include "TwLib/IDManager/IDManager.h"
 #include "TwLib/Log/LogWriter.h"
 #include "TwLib/System/Registry.h"
@@ -160,6 +161,9 @@ void CDisplay::AttachLogic(IDisplayGameLogic* gameLogic) {
         m_DisplayLogic.reset();
     }
     if (gameLogic == nullptr) return;
+    // The logic's models, textures and effects are loaded from the data,
+    // which nothing changes meanwhile: each folder is checked once.
+    Tw::CFileLookupBurst burst;
     m_DisplayLogic = std::make_unique<CDisplayLogic>(m_Base->Globals(), gameLogic, m_Effects);
     int32_t width = 0, height = 0;
     gameLogic->GetTerrainNodeSize(width, height);

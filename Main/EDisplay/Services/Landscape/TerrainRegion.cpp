@@ -55,11 +55,13 @@ void CTerrainRegion::SetChanged(bool heights, bool terrainTypes, bool vertexColo
     m_Changes.VertexColors = m_Changes.VertexColors || vertexColors;
     m_Changes.Water = m_Changes.Water || water;
     m_Changes.Block3 = m_Changes.Block3 || block3;
+    if (heights || vertexColors || water) m_VertexDataStale = true;
 }
 
 void CTerrainRegion::UpdateVertexData() {
     if (m_HiRes == nullptr) return;
     m_Geometry.ComputeVertexData(*m_HiRes);
+    m_VertexDataStale = false;
     if (!m_HeightStream) return;
     void* data = nullptr;
     if (Platform::Failed(m_HeightStream->Lock(0, kHeightStreamBytes, &data, 0)) || data == nullptr) return;
@@ -93,8 +95,8 @@ bool CTerrainRegion::PrepareLayers() {
 bool CTerrainRegion::MakeStandIn(int32_t side, ITerrainDynamicColors* colors, STerrainStandIn& out) {
     if (m_HiRes == nullptr || m_LowRes == nullptr || m_Resources == nullptr) return false;
     // The layers wait for the region's own bake; the vertex data (normals)
-    // is needed now.
-    if (m_Changes.NeedVertexData()) UpdateVertexData();
+    // is needed now, when it changed since it was last computed.
+    if (m_VertexDataStale) UpdateVertexData();
     MakeTerrainStandIn(m_Geometry, m_FirstColumn, m_FirstRow, *m_HiRes, *m_LowRes, m_Resources->GetTerrainTextures(),
                        colors, side, out);
     return true;

@@ -132,6 +132,9 @@ private:
     float m_OriginX;
     float m_OriginY;
     SRegionChanges m_Changes;
+    // Heights, vertex colours or water changed since the vertex data was
+    // last computed (the layers' change flags wait for the next rebuild).
+    bool m_VertexDataStale = false;
     Platform::ComPtr<Platform::Gfx::IVertexBuffer> m_HeightStream;
 };
 

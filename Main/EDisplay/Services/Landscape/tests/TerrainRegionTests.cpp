@@ -453,6 +453,13 @@ TEST_F(TerrainRegionDeviceTest, TheStandInBlendsTheCornerColoursAndLeavesHolesOu
         EXPECT_EQ(layer(column, row) & 0xFF, encode(n.y)) << column << "," << row;
         EXPECT_LT((layer(column, row) >> 16) & 0xFF, 128u);
     }
+    // New heights reach the next stand-in: flat ground around texel (12, 12).
+    for (int32_t y = 20; y <= 30; ++y)
+        for (int32_t x = 20; x <= 30; ++x) m_HiRes.SetHeight(x, y, 500);
+    region.SetChanged(true, false, false, false, false);
+    ASSERT_TRUE(region.MakeStandIn(16, &colors, standIn));
+    EXPECT_EQ((layer(12, 12) >> 16) & 0xFF, 128u);
+    EXPECT_EQ(layer(12, 12) & 0xFF, 128u);
 }
 
 TEST_F(TerrainRegionDeviceTest, SurfaceWritersAdvanceTheirCursors) {
