@@ -25,10 +25,27 @@ run_tests() {
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
   local status=0
-  env -u DISPLAY -u WAYLAND_DISPLAY ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" -LE display ||
-    status=$?
-  tw_with_xvfb ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" -L display || status=$?
+  : >"$BUILD_DIR/ctest-output.txt"
+  env -u DISPLAY -u WAYLAND_DISPLAY ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" -LE display \
+    2>&1 | tee -a "$BUILD_DIR/ctest-output.txt" || status=$?
+  tw_with_xvfb ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" -L display \
+    2>&1 | tee -a "$BUILD_DIR/ctest-output.txt" || status=$?
   return "$status"
+}
+
+# What failed, in a few lines at the very end of the run's output, where a
+# long test's own output cannot push it out of sight: the failed tests, each
+# failed check with the lines that explain it, and what a sanitizer reported.
+print_failures() {
+  local output="$BUILD_DIR/ctest-output.txt"
+  [ -s "$output" ] || return 0
+  grep -q -E '\*\*\*(Failed|Exception|Timeout)|Failed +[0-9.]+ sec' "$output" || return 0
+  echo "== what failed"
+  awk '
+    /\*\*\*(Failed|Exception|Timeout)|^\[  FAILED  \]|Sanitizer|^SUMMARY:|runtime error:|fatal error/ {
+      print; next }
+    /: Failure$/ { print; left = 8; next }
+    left > 0 { print; --left }' "$output" | head -n 120
 }
 
 status=0
@@ -40,4 +57,5 @@ tw_phase install ./scripts/install-deps.sh &&
   tw_phase bench env ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0} TW_BUILD_DIR="$BUILD_DIR" \
     TW_BENCH_PREBUILT=1 ./scripts/run-bench.sh --smoke || status=$?
 tw_phase_summary
+print_failures
 exit $status

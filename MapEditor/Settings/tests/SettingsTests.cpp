@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 #include "MapEditor/Settings/ConfigManager.h"
 #include "MapEditor/Settings/EditorSettingsFile.h"
@@ -259,7 +260,8 @@ TEST(EditorSettingsFileTest, MainWindowCorrections) {
 }
 
 TEST(EditorSettingsFileTest, TheDiskFileIsReplacedWholeAndBadFilesKeepWhatWasReadBefore) {
-    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "editor-settings-test";
+    const std::filesystem::path folder =
+        std::filesystem::path(testing::TempDir()) / ("editor-settings-test-" + std::to_string(::getpid()));
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     const std::string path = (folder / kEditorSettingsFileName).string();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "EGameLogic/Editing/EntitiesEditing.h"
 #include "EGameLogic/Entities/EntityCreator.h"
@@ -353,7 +354,8 @@ TEST_F(CopyBufferTest, APatternFileReadsBackAsItWasWritten) {
     EXPECT_FLOAT_EQ(again.GetEntities()[0]->Orientation, buffer.GetEntities()[0]->Orientation);
 
     // On disk, beside its mapping file.
-    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "copybuffer";
+    const std::filesystem::path folder =
+        std::filesystem::path(testing::TempDir()) / ("copybuffer-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::string path = (folder / "Forest.bin").string();
     buffer.Save(path);
@@ -441,7 +443,8 @@ TEST_F(CopyBufferTest, ABrokenPatternIsRefusedWholeAndLeavesTheBufferEmpty) {
     }
 
     // From disk: answered false with the reason.
-    const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "copybuffer-broken";
+    const std::filesystem::path folder =
+        std::filesystem::path(testing::TempDir()) / ("copybuffer-broken-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::string path = (folder / "Cut.bin").string();
     std::ofstream(path, std::ios::binary) << bytes.substr(0, bytes.size() / 2);

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include <unistd.h>
+
 #include "EDisplay/Services/Display/Display.h"
 #include "EDisplay/Services/Display/DisplayOptions.h"
 #include "EDisplay/Services/Display/Cameras.h"
@@ -89,7 +91,7 @@ void CHeadlessDisplay::Start(EGL::CGameLogic& logic) {
         typeData.GetGoodsPropsMgr()->GetDisplayGoodsProps()});
     Editor::SDisplayServicesInit services;
     services.DataRoot = CMapWorldTest::DataRoot();
-    services.OutputFolder = ::testing::TempDir() + "headless-display-shots";
+    services.OutputFolder = ::testing::TempDir() + "headless-display-shots-" + std::to_string(::getpid());
     services.Models = types->GetModelIDManager();
     services.Animations = types->GetAnimationIDManager();
     services.Effects = typeData.GetEffectsPropsMgr()->GetDisplayEffectsProps();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "MapEditor/Tools/CopyPaste/ToolCopyPaste.h"
@@ -40,7 +41,7 @@ protected:
         ASSERT_TRUE(m_Tool->GetDialog()->CreateWindowFor(m_Owner));
         m_Tool->GetDialog()->Show(true);
         m_Tool->Activate();
-        m_Folder = std::filesystem::path(testing::TempDir()) / "copypaste";
+        m_Folder = std::filesystem::path(testing::TempDir()) / ("copypaste-" + std::to_string(::getpid()));
         std::filesystem::remove_all(m_Folder);
         std::filesystem::create_directories(m_Folder);
     }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "EGameLogic/Animation/BehaviorAnimation.h"
 #include "EGameLogic/Buildings/Building.h"
@@ -119,7 +120,7 @@ TEST_F(TaskListTurnsOnSampleDataTest, AWorkerWhoseWorkplaceIsGoneLeavesTheMap) {
 class MissingTaskListOnSampleDataTest : public CSampleLogicWorld {
 protected:
     std::string Overlay() override {
-        m_Overlay = fs::path(::testing::TempDir()) / "missing-task-list";
+        m_Overlay = fs::path(::testing::TempDir()) / ("missing-task-list-" + std::to_string(::getpid()));
         fs::create_directories(m_Overlay / "config");
         std::ofstream(m_Overlay / "config" / "tllistex.xml")
             << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root><TaskList>TL_NOT_THERE</TaskList></root>\n";

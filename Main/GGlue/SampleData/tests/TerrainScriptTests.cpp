@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Landscape/Landscape.h"
@@ -140,7 +141,8 @@ TEST_F(TerrainScriptTest, RectanglesAreNormalisedAndCutAtTheGrid) {
 }
 
 TEST_F(TerrainScriptTest, WaterFlowIsNeverWrittenOutsideTheMapFolder) {
-    const std::filesystem::path outside = std::filesystem::path(::testing::TempDir()) / "waterflow-outside";
+    const std::filesystem::path outside =
+        std::filesystem::path(::testing::TempDir()) / ("waterflow-outside-" + std::to_string(::getpid()));
     std::filesystem::create_directories(outside);
     Run("Logic.SaveWaterFlow('" + outside.string() + "') Logic.SaveWaterFlow('../../x') Logic.SaveWaterFlow()");
     EXPECT_TRUE(std::filesystem::is_empty(outside));
