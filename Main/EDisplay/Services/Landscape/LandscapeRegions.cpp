@@ -323,8 +323,10 @@ bool CLandscapeRegions::MakeStandIn(ITerrainRegion& region, CTerrainCacheEntry& 
         return false;
     const auto write = [side = m_StandIn.Side](Kit::Raster* raster, const auto& texels) {
         const size_t rowBytes = static_cast<size_t>(side) * sizeof(texels[0]);
-        uint8_t* bits = raster->GetWidth() == side && raster->GetHeight() == side ? raster->Lock(0, Kit::RASTER_LOCK_WRITE)
-                                                                                : nullptr;
+        // Every texel is written: the raster's old contents are not fetched.
+        uint8_t* bits = raster->GetWidth() == side && raster->GetHeight() == side
+                            ? raster->Lock(0, Kit::RASTER_LOCK_WRITE | Kit::RASTER_LOCK_NOFETCH)
+                            : nullptr;
         if (bits == nullptr || static_cast<size_t>(raster->GetStride()) < rowBytes) {
             if (bits != nullptr) raster->Unlock();
             return false;

@@ -70,13 +70,9 @@ void CTerrainRegionGeometry::BuildLayers(const EGL::CTerrainHiResDisplay& hiRes,
     m_MeshVertices.clear();
     m_MeshIndices.clear();
     m_Whole = SDrawRange();
-    const std::vector<uint32_t>& remap = textures.GetRemap();
     const uint32_t recordCount = std::max<uint32_t>(textures.GetRecordCount(), 1);
     auto textureAt = [&](int32_t x, int32_t y) -> uint32_t {
-        if (!lowRes.IsNodeInside(x, y)) return 0;
-        const uint32_t type = lowRes.GetTerrainType(x, y);
-        const uint32_t record = type < remap.size() ? remap[type] : 0;
-        return record < recordCount ? record : 0;
+        return lowRes.IsNodeInside(x, y) ? textures.GetRecordOfType(lowRes.GetTerrainType(x, y)) : 0;
     };
     const uint32_t defaultTexture = textures.GetBlackTerrainType() < recordCount ? textures.GetBlackTerrainType() : 0;
 

@@ -38,19 +38,14 @@ void MakeTerrainStandIn(const CTerrainRegionGeometry& geometry, int32_t firstCol
     out.Layer.assign(static_cast<size_t>(side) * side, 0);
 
     // The corners' types as the layers read them.
-    const std::vector<uint32_t>& remap = textures.GetRemap();
-    const uint32_t recordCount = std::max<uint32_t>(textures.GetRecordCount(), 1);
     const uint32_t defaultRecord = textures.GetBlackTerrainType();
     SCorner corners[kCorners][kCorners];
     const int32_t cellX = firstColumn / 4, cellY = firstRow / 4;
     for (int32_t y = 0; y < kCorners; ++y) {
         for (int32_t x = 0; x < kCorners; ++x) {
-            uint32_t record = 0;
-            if (lowRes.IsNodeInside(cellX + x, cellY + y)) {
-                const uint32_t type = lowRes.GetTerrainType(cellX + x, cellY + y);
-                record = type < remap.size() ? remap[type] : 0;
-                if (record >= recordCount) record = 0;
-            }
+            const uint32_t record = lowRes.IsNodeInside(cellX + x, cellY + y)
+                                        ? textures.GetRecordOfType(lowRes.GetTerrainType(cellX + x, cellY + y))
+                                        : 0;
             const STerrainTextureRecord& r = textures.GetRecord(record);
             SCorner& c = corners[y][x];
             c.R = static_cast<float>((r.Color >> 16) & 0xFF) / 255.0f;

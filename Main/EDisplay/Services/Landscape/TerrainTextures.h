@@ -59,6 +59,12 @@ public:
     uint32_t GetVersion() const { return m_Version; }
     const std::vector<uint32_t>& GetPriorityOrder() const { return m_PriorityOrder; }
     const std::vector<uint32_t>& GetRemap() const { return m_Remap; }
+    // The record a terrain type of the map is drawn with (through the
+    // remap); 0, none, for a type the remap or the table does not hold.
+    uint32_t GetRecordOfType(uint32_t type) const {
+        const uint32_t record = type < m_Remap.size() ? m_Remap[type] : 0;
+        return record < m_Records.size() ? record : 0;
+    }
     uint32_t GetBlackTerrainType() const { return m_BlackType; }
     uint32_t GetStandardTransitionsTexture() const { return m_Transitions01; }
     uint32_t GetBumpNoneTexture() const { return m_BumpNone; }
