@@ -341,8 +341,11 @@ bool IsMoving(const SViewPicture& view, size_t pixel) { return pixel < view.Movi
 // that was not seen moving (a view still drawing what changed, such as a
 // map just loaded or a switch of the View menu, changes pixels that held
 // still).  The settled picture carries the pixels seen moving since then
-// (what the view drew for the change is not among them).  A picture
-// without pixels when the view did not settle within a minute.
+// (what the view drew for the change is not among them).  A picture in
+// which nothing changed at all counts neither way: the view is not being
+// drawn then (a loaded machine may hold a frame for seconds, such as the
+// one after a map's first, which builds the ground's bake programs).
+// A picture without pixels when the view did not settle within a minute.
 SViewPicture SettledView(TwX11Test::CProgram& program, Display* display, Window frame) {
     constexpr int kRecent = 4, kAround = 2;
     SViewPicture last;
@@ -367,6 +370,9 @@ SViewPicture SettledView(TwX11Test::CProgram& program, Display* display, Window 
             changed.push_back(i);
             if (changedAt[i] < picture - kRecent) ++stillBefore;
         }
+        // A picture where nothing changed shows a frame held: it counts
+        // neither way.
+        if (changed.empty()) continue;
         calm = stillBefore * 200 <= pixels ? calm + 1 : 0;
         for (const size_t i : changed) {
             const int x = static_cast<int>(i % static_cast<size_t>(width)), y = static_cast<int>(i / static_cast<size_t>(width));
