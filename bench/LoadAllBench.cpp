@@ -14,6 +14,10 @@
 // the tenfold set: at most 1.3 x over_floor.  "us_per_file" and
 // "floor_us_per_file" are the times per file read; "xml_share" is the share
 // of LoadAll's time our XML parser alone needs for the same files.
+// LoadAll reads the entity type files on a second thread while it reads the
+// types into their props: "processor_over_floor" is the ratio of the
+// processor time of the process's threads (medians), the work done beside
+// the time taken.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -26,6 +30,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -309,6 +314,12 @@ double ParseSeconds(const STypeSet& set) {
     return TwBench::Median(runs);
 }
 
+double ProcessorSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 void LoadAllOnce() {
     GGlue::CGluePropsMgr loader;
     loader.LoadAll(false);
@@ -327,7 +338,12 @@ void RunLoadAll(benchmark::State& state, bool fromArchive) {
     }
     libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
     std::vector<char> buffer;
+    // The processor time of each side's runs (LoadAll reads files on a
+    // second thread): the process's, counted with the rounds.
+    std::vector<std::vector<double>> processorTimes(SideCount);
+    bool counting = false;
     const auto run = [&](size_t side) {
+        const double processorStart = ProcessorSeconds();
         if (side == SideLoadAll) {
             LoadAllOnce();
         } else if (fromArchive) {
@@ -335,9 +351,11 @@ void RunLoadAll(benchmark::State& state, bool fromArchive) {
         } else {
             FolderFloor(set, side, buffer);
         }
+        if (counting) processorTimes[side].push_back(ProcessorSeconds() - processorStart);
     };
     for (size_t side = 0; side < SideCount; ++side) run(side);  // warm-up: code, data and the caches
     TwBench::CPairedRounds rounds(SideCount);
+    counting = true;
     for (auto _ : state) state.SetIterationTime(rounds.Round(run));
     libdeflate_free_decompressor(decompressor);
     files->UnmountAll();
@@ -346,6 +364,8 @@ void RunLoadAll(benchmark::State& state, bool fromArchive) {
     state.counters["files"] = fileCount;
     state.counters["over_floor"] = rounds.TimeOver(SideOwnFloor);
     state.counters["over_pugixml_floor"] = rounds.TimeOver(SidePugixmlFloor);
+    state.counters["processor_over_floor"] =
+        TwBench::Median(processorTimes[SideLoadAll]) / TwBench::Median(processorTimes[SideOwnFloor]);
     state.counters["floor_ms"] = rounds.MedianTime(SideOwnFloor) * 1e3;
     state.counters["us_per_file"] = rounds.MedianTime(SideLoadAll) * 1e6 / fileCount;
     state.counters["floor_us_per_file"] = rounds.MedianTime(SideOwnFloor) * 1e6 / fileCount;

@@ -11,6 +11,7 @@
 #include "EGameLogic/Props/EntityProps.h"
 #include "EGameLogic/StaticIDs/StaticID.h"
 #include "GGlue/Loading/IDListFile.h"
+#include "GGlue/Loading/TypeFileReadAhead.h"
 #include "GGlue/Loading/TypedListReader.h"
 #include "TwLib/Core/ClassFactory.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
@@ -249,12 +250,22 @@ bool CEntitiesPropsMgr::LoadEntityTypes() {
 
     const uint32_t count = m_EntityTypes->GetNumberOfIDs();
     GrowTables(count);
+    // A number between requested ones names no type: there is no file to
+    // read for it.
+    std::vector<Tw::CStr> paths;
+    paths.reserve(count);
+    for (uint32_t id = 1; id < count; ++id) {
+        if (m_EntityTypes->IsValidID(id)) paths.push_back(TypeFilePath(m_EntityTypes->GetName(id)));
+    }
+    // The files are read ahead on a second thread while the types before
+    // them are read into their props.
+    CTypeFileReadAhead readAhead(*Tw::GetFileSystemMgr(), paths, kMaxEntityTypeFileSize);
+    uint32_t file = 0;
     for (uint32_t id = 1; id < count; ++id) {
         if ((id - 1) % 50 == 0) Tw::InitCheckpoint(g_EntitiesPropsMgrCheckpointSource, kCheckpointBeforeTypes, 0);
-        // A number between requested ones names no type: there is no file
-        // to read for it.
         if (!m_EntityTypes->IsValidID(id)) continue;
-        ReadTypeFile(id, TypeFilePath(m_EntityTypes->GetName(id)));
+        const Tw::CStr& path = paths[file++];
+        ReadTypeFile(id, path, [&readAhead] { return readAhead.TakeNext(); });
     }
     Tw::InitCheckpoint(g_EntitiesPropsMgrCheckpointSource, kCheckpointAfterTypes, 0);
 
@@ -279,10 +290,15 @@ void CEntitiesPropsMgr::SerializeMembers(Tw::ISerializer* serializer) {
 }
 
 void CEntitiesPropsMgr::ReadTypeFile(uint32_t typeId, const Tw::CStr& path) {
+    ReadTypeFile(typeId, path,
+                 [&path] { return OpenTypeFileReader(*Tw::GetFileSystemMgr(), path, kMaxEntityTypeFileSize); });
+}
+
+void CEntitiesPropsMgr::ReadTypeFile(uint32_t typeId, const Tw::CStr& path,
+                                     const std::function<std::unique_ptr<Tw::ISerializationReader>()>& open) {
     CGlueEntityProps record(typeId);
     try {
-        std::unique_ptr<Tw::ISerializationReader> reader =
-            OpenTypeFileReader(*Tw::GetFileSystemMgr(), path, kMaxEntityTypeFileSize);
+        std::unique_ptr<Tw::ISerializationReader> reader = open();
         // Entry 0 stays empty: no type without a name is read.
         if (typeId == 0) Tw::ThrowFormattedError("%s names no entity type!", path.c_str());
         auto* xml = dynamic_cast<Tw::CXmlSerializationReader*>(reader.get());

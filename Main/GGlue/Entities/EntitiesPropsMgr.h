@@ -7,6 +7,7 @@
 // ED::CEntitiesProps.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "EGameLogic/Props/EntitiesProps.h"
 #include "GGlue/Anims/AnimationCache.h"
 #include "GGlue/Entities/GlueEntityProps.h"
+#include "TwLib/Serialization/Serializer.h"
 #include "TwLib/Strings/Str.h"
 
 namespace Tw {
@@ -143,6 +145,10 @@ private:
     // the type's earlier parts are kept alive until the manager goes (other
     // objects may still point at them).
     void ReadTypeFile(uint32_t typeId, const Tw::CStr& path);
+    // The same with the file's reader from open (which throws what opening
+    // the file threw).
+    void ReadTypeFile(uint32_t typeId, const Tw::CStr& path,
+                      const std::function<std::unique_ptr<Tw::ISerializationReader>()>& open);
     void Attach(CGlueEntityProps& record);
 
     std::unique_ptr<Tw::CIDManager> m_AnimCategories;

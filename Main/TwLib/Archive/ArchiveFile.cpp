@@ -681,7 +681,7 @@ std::unique_ptr<IStream> CTwArchiveFileV4::OpenFile(const CStr& path, uint32_t o
         }
         return std::make_unique<CTwArchiveFileStream>(m_File, EntryWord64(entry, kEntryPositionOffset),
                                                       EntryWord(entry, kEntrySizeOffset), path,
-                                                      EntryWord64(entry, kEntryTimeOffset));
+                                                      EntryWord64(entry, kEntryTimeOffset), m_FileHandle);
     }
     auto stream = std::make_unique<CRecycledEntryStream>();
     ReadEntryData(entry, *stream);

@@ -1,6 +1,8 @@
 #pragma once
 // CTwArchiveFileStream: a read-only stream over an archive entry stored as it
-// is (method 0), reading through the archive's file.
+// is (method 0), reading through the archive's file: at its own position
+// (pread) when the archive is a disk file whose descriptor it is given, so
+// that streams of one archive can be read from several threads.
 
 #include <memory>
 
@@ -11,7 +13,7 @@ namespace Tw {
 class CTwArchiveFileStream final : public IStream {
 public:
     CTwArchiveFileStream(std::shared_ptr<IStream> archive, uint64_t entryPosition, uint32_t size, const CStr& name,
-                         uint64_t time);
+                         uint64_t time, int archiveHandle = -1);
 
     CStr GetName() const override { return m_Name; }
     uint64_t GetTime() const override { return m_Time; }
@@ -32,6 +34,7 @@ private:
     CStr m_Name;
     uint64_t m_Time;
     uint32_t m_Position = 0;
+    int m_ArchiveHandle;  // the disk file's descriptor, or -1: read through the stream
 };
 
 }  // namespace Tw

@@ -34,6 +34,7 @@ void DestroyFileSystemMgr() { delete g_FileSystemMgr; }
 // --- mounting --------------------------------------------------------------
 
 void CFileSystemMgr::Mount(std::unique_ptr<IFileSystem> fileSystem, bool atFront) {
+    const std::lock_guard<std::recursive_mutex> hold(m_Lock);
     if (!fileSystem) return;
     if (atFront)
         m_Mounts.insert(m_Mounts.begin(), std::move(fileSystem));
@@ -42,6 +43,7 @@ void CFileSystemMgr::Mount(std::unique_ptr<IFileSystem> fileSystem, bool atFront
 }
 
 void CFileSystemMgr::SetDefaultFileSystem(std::unique_ptr<IFileSystem> fileSystem) {
+    const std::lock_guard<std::recursive_mutex> hold(m_Lock);
     m_Default = std::move(fileSystem);
 }
 
@@ -52,7 +54,7 @@ bool CFileSystemMgr::MountArchive(const CStr& path, bool atFront, uint32_t expec
     return true;
 }
 
-void CFileSystemMgr::SetDefaultArchive(const CStr& path) { m_Default = OpenArchive(path, 0); }
+void CFileSystemMgr::SetDefaultArchive(const CStr& path) { SetDefaultFileSystem(OpenArchive(path, 0)); }
 
 bool CFileSystemMgr::MountDirectory(const CStr& root, bool openFileOnly, const std::vector<CStr>& prefixes) {
     std::unique_ptr<IFileSystem> folder = CreateDirectoryFileSystem(root, openFileOnly, prefixes);
@@ -62,11 +64,13 @@ bool CFileSystemMgr::MountDirectory(const CStr& root, bool openFileOnly, const s
 }
 
 void CFileSystemMgr::UnmountAll() {
+    const std::lock_guard<std::recursive_mutex> hold(m_Lock);
     m_Default.reset();
     m_Mounts.clear();
 }
 
 void CFileSystemMgr::UnmountFirst() {
+    const std::lock_guard<std::recursive_mutex> hold(m_Lock);
     if (!m_Mounts.empty()) m_Mounts.erase(m_Mounts.begin());
 }
 
@@ -90,6 +94,7 @@ IFileSystem* CFileSystemMgr::PickDefaultSource(const CStr& path) {
 }
 
 SFileInfo CFileSystemMgr::GetFileInfo(const CStr& path, uint32_t flags, CStr* resolvedName) {
+    const std::lock_guard<std::recursive_mutex> hold(m_Lock);
     if (IsAbsolutePath(path)) return GetOSFileSystem().GetFileInfo(path, flags, resolvedName);
     CStr resolved;
     for (const auto& mount : m_Mounts) {
@@ -112,6 +117,7 @@ SFileInfo CFileSystemMgr::GetFileInfo(const CStr& path, uint32_t flags, CStr* re
 }
 
 void CFileSystemMgr::Enumerate(FileNameSet& names, const CStr& directory, uint32_t flags) {
+    const std::lock_guard<std::recursive_mutex> hold(m_Lock);
     if (IsAbsolutePath(directory)) {
         GetOSFileSystem().Enumerate(names, directory, flags);
         return;
@@ -121,6 +127,7 @@ void CFileSystemMgr::Enumerate(FileNameSet& names, const CStr& directory, uint32
 }
 
 std::unique_ptr<IStream> CFileSystemMgr::OpenFile(const CStr& path, uint32_t openFlags) {
+    const std::lock_guard<std::recursive_mutex> hold(m_Lock);
     openFlags = ResolveOpenFlags(openFlags);
     if (IsAbsolutePath(path)) return GetOSFileSystem().OpenFile(path, openFlags);
     if (IFileSystem* source = PickDefaultSource(path)) return source->OpenFile(path, openFlags);
@@ -133,6 +140,7 @@ std::unique_ptr<IStream> CFileSystemMgr::OpenFile(const CStr& path, uint32_t ope
 }
 
 bool CFileSystemMgr::ReadWholeFile(CMemoryStream& output, const CStr& path, uint32_t openFlags) {
+    const std::lock_guard<std::recursive_mutex> hold(m_Lock);
     openFlags = ResolveOpenFlags(openFlags);
     output.Resize(0, false);
     output.SetPosition(0);
@@ -146,6 +154,7 @@ bool CFileSystemMgr::ReadWholeFile(CMemoryStream& output, const CStr& path, uint
 }
 
 bool CFileSystemMgr::OpenRaw(const CStr& path, RawFileHandle& handle, uint32_t& size) {
+    const std::lock_guard<std::recursive_mutex> hold(m_Lock);
     handle = kInvalidRawFileHandle;
     size = 0;
     if (IsAbsolutePath(path)) return GetOSFileSystem().OpenRaw(path, handle, size);

@@ -7,8 +7,16 @@
 // There is one manager per process: CreateFileSystemMgr makes it (its
 // constructor stores the process-wide pointer, its destructor clears it) and
 // GetFileSystemMgr answers it, creating it on first use.
+//
+// Its operations may be called from several threads: each holds the
+// manager's lock while it runs, so an archive (which reads its entries
+// through one buffer of its own) serves one entry at a time.  Streams it
+// opened are read without the lock; a stored archive entry's stream reads
+// its archive's disk file at its own position, so streams of one archive
+// may be read side by side.
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "TwLib/FileSystem/FileSystem.h"
@@ -70,6 +78,8 @@ public:
 private:
     IFileSystem* PickDefaultSource(const CStr& path);
 
+    // Recursive: ResolvePath asks GetFileInfo.
+    std::recursive_mutex m_Lock;
     std::vector<std::unique_ptr<IFileSystem>> m_Mounts;
     std::unique_ptr<IFileSystem> m_Default;
 };

@@ -114,20 +114,23 @@ bool IsXmlStream(const CMemoryStream& stream) {
     return size >= 7 && memcmp(data, kUtf8Bom, 3) == 0 && memcmp(data + 3, "<?xm", 4) == 0;
 }
 
-ISerializationReader* CreateReaderOfWholeStream(IStream& stream, bool withMapping, bool justOpened) {
-    CMemoryStream& buffer = ReadBuffer();
+// The whole stream in target (as LoadWholeStream).  A stream in memory that
+// was opened for this (an archive's entry) is taken as it is: the same
+// bytes, name and room as a copy.
+void LoadOpenedStream(CMemoryStream& target, IStream& stream, bool justOpened) {
     auto* memory = justOpened ? dynamic_cast<CMemoryStream*>(&stream) : nullptr;
-    if (memory != nullptr) {
-        // A stream in memory that was opened for this (an archive's entry)
-        // is taken as it is: the same bytes, name and room as a copy.
-        buffer.Swap(*memory);
-        buffer.SetPosition(0);
-        if (buffer.GetCapacity() < uint64_t{buffer.GetSize()} + 4 && buffer.GetSize() <= 0xFFFFFFFBu) {
-            buffer.SetCapacity(buffer.GetSize() + 4);
-        }
-    } else {
-        LoadWholeStream(buffer, stream, justOpened);
+    if (memory == nullptr) {
+        LoadWholeStream(target, stream, justOpened);
+        return;
     }
+    target.Swap(*memory);
+    target.SetPosition(0);
+    if (target.GetCapacity() < uint64_t{target.GetSize()} + 4 && target.GetSize() <= 0xFFFFFFFBu) {
+        target.SetCapacity(target.GetSize() + 4);
+    }
+}
+
+ISerializationReader* ReaderOfLoadedBytes(CMemoryStream& buffer, bool withMapping) {
     if (!IsXmlStream(buffer)) {
         auto owned = std::make_unique<CMemoryStream>();
         owned->Swap(buffer);
@@ -142,6 +145,33 @@ ISerializationReader* CreateReaderOfWholeStream(IStream& stream, bool withMappin
     }
     if (buffer.GetCapacity() > kMaxKeptReadBuffer) buffer.Clear();
     return reader;
+}
+
+ISerializationReader* CreateReaderOfWholeStream(IStream& stream, bool withMapping, bool justOpened) {
+    CMemoryStream& buffer = ReadBuffer();
+    LoadOpenedStream(buffer, stream, justOpened);
+    return ReaderOfLoadedBytes(buffer, withMapping);
+}
+
+// The file opened for reading it whole (null when it is missing and
+// dontThrowWhenMissing is set); a maxSize above 0 refuses a larger file.
+std::unique_ptr<IStream> OpenForWholeRead(IFileSystem& fileSystem, const CStr& path, bool dontThrowWhenMissing,
+                                          uint64_t maxSize) {
+    const uint32_t flags = dontThrowWhenMissing ? kOpenFlagsReadQuiet : kOpenFlagsReadExisting;
+    std::unique_ptr<IStream> file = fileSystem.OpenFile(path, flags);
+    if (file == nullptr) {
+        if (dontThrowWhenMissing) return nullptr;
+        ThrowFormattedError("File not found: %s", path.c_str());
+    }
+    if (maxSize != 0) {
+        const auto* diskFile = dynamic_cast<const CFileStream*>(file.get());
+        const uint64_t size = diskFile != nullptr ? diskFile->GetSizeAtOpen() : file->GetSize();
+        if (size > maxSize) {
+            ThrowFormattedError("%s is too large (%llu bytes; at most %llu are read)", path.c_str(),
+                                static_cast<unsigned long long>(size), static_cast<unsigned long long>(maxSize));
+        }
+    }
+    return file;
 }
 
 }  // namespace
@@ -198,21 +228,22 @@ ISerializationReader* CreateSerializationReaderFromStream(IStream& stream, bool 
 ISerializationReader* CreateSerializationReaderFromFile(IFileSystem& fileSystem, const CStr& path,
                                                         bool dontThrowWhenMissing, bool withMapping,
                                                         uint64_t maxSize) {
-    const uint32_t flags = dontThrowWhenMissing ? kOpenFlagsReadQuiet : kOpenFlagsReadExisting;
-    std::unique_ptr<IStream> file = fileSystem.OpenFile(path, flags);
-    if (file == nullptr) {
-        if (dontThrowWhenMissing) return nullptr;
-        ThrowFormattedError("File not found: %s", path.c_str());
-    }
-    if (maxSize != 0) {
-        const auto* diskFile = dynamic_cast<const CFileStream*>(file.get());
-        const uint64_t size = diskFile != nullptr ? diskFile->GetSizeAtOpen() : file->GetSize();
-        if (size > maxSize) {
-            ThrowFormattedError("%s is too large (%llu bytes; at most %llu are read)", path.c_str(),
-                                static_cast<unsigned long long>(size), static_cast<unsigned long long>(maxSize));
-        }
-    }
+    std::unique_ptr<IStream> file = OpenForWholeRead(fileSystem, path, dontThrowWhenMissing, maxSize);
+    if (file == nullptr) return nullptr;
     return CreateReaderOfWholeStream(*file, withMapping, true);
+}
+
+bool ReadWholeFileForReader(IFileSystem& fileSystem, const CStr& path, bool dontThrowWhenMissing, uint64_t maxSize,
+                            CMemoryStream& bytes) {
+    std::unique_ptr<IStream> file = OpenForWholeRead(fileSystem, path, dontThrowWhenMissing, maxSize);
+    if (file == nullptr) return false;
+    LoadOpenedStream(bytes, *file, true);
+    return true;
+}
+
+ISerializationReader* CreateSerializationReaderOfBytes(CMemoryStream& bytes, bool withMapping) {
+    bytes.SetPosition(0);
+    return ReaderOfLoadedBytes(bytes, withMapping);
 }
 
 ISerializationWriter* CreateSerializationWriter(uint32_t mode, IStream* stream, bool writeMemberDescriptions) {

@@ -38,6 +38,14 @@ ISerializationReader* CreateSerializationReaderFromStream(IStream& stream, bool 
 ISerializationReader* CreateSerializationReaderFromFile(IFileSystem& fileSystem, const CStr& path,
                                                         bool dontThrowWhenMissing, bool withMapping,
                                                         uint64_t maxSize = 0);
+// The same in two steps, which may run on different threads: the file's
+// bytes read into bytes (its name, position 0; false when it is missing and
+// dontThrowWhenMissing is set), then the reader of those bytes.  An XML
+// reader keeps a copy of its own, leaving the bytes to be used again; a
+// binary or gzip reader takes them over, leaving bytes empty.
+bool ReadWholeFileForReader(IFileSystem& fileSystem, const CStr& path, bool dontThrowWhenMissing, uint64_t maxSize,
+                            CMemoryStream& bytes);
+ISerializationReader* CreateSerializationReaderOfBytes(CMemoryStream& bytes, bool withMapping);
 
 // A writer on the stream (mode 0 XML, 1 binary, 2 lean binary) after the
 // form's header.  The caller deletes the writer when done; call Finish()

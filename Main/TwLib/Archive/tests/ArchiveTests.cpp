@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TwLib/Archive/ArchiveCreator.h"
@@ -18,6 +19,7 @@
 #include "TwLib/Archive/Codecs/LittleEndian.h"
 #include "TwLib/Archive/tests/ArchiveTestSupport.h"
 #include "TwLib/FileSystem/DiskPath.h"
+#include "TwLib/FileSystem/FileSystemMgr.h"
 #include "TwLib/FileSystem/OSFileSystem.h"
 #include "TwLib/FileSystem/PathUtils.h"
 #include "TwLib/FileSystem/tests/TempFolder.h"
@@ -273,6 +275,62 @@ TEST_F(ArchiveTest, StoredEntryStreamIsReadOnlyAndClampsLikeAMemoryStream) {
     // A stream may outlive its archive object.
     archive.reset();
     EXPECT_EQ(ReadAll(*b), "abc");
+}
+
+// The type data is read on two threads at once: entries of one mounted
+// archive, stored and compressed, come out whole on both, whether opened
+// through the manager or read from streams held side by side.
+TEST_F(ArchiveTest, TwoThreadsReadOneMountedArchiveThroughTheManager) {
+    constexpr uint32_t kEntries = 24;
+    std::vector<std::string> names, texts;
+    CTwArchiveCreatorV4 creator;
+    creator.CreateDefault(Path("shared.twa").c_str());
+    for (uint32_t i = 0; i < kEntries; ++i) {
+        // ".wav" entries are stored as they are, ".xml" ones compressed.
+        names.push_back("data\\entry" + std::to_string(i) + (i % 2 == 0 ? ".wav" : ".xml"));
+        texts.push_back(SampleText(3000 + 977 * i, i));
+        AddText(creator, names.back().c_str(), texts.back());
+    }
+    ASSERT_TRUE(creator.Finish());
+    CFileSystemMgr files;
+    ASSERT_TRUE(files.MountArchive(Path("shared.twa").c_str(), false, 0));
+
+    const auto reader = [&](uint32_t first, uint32_t* wrong) {
+        try {
+            // Streams of stored entries held open, read a piece at a time
+            // between the other reads (the other thread holds its own).
+            std::vector<std::unique_ptr<IStream>> held;
+            for (uint32_t i = 0; i < kEntries; i += 2) held.push_back(files.OpenFile(names[i].c_str(), kOpenFlagsDefault));
+            for (uint32_t round = 0; round < 40; ++round) {
+                for (uint32_t k = 0; k < kEntries; ++k) {
+                    const uint32_t i = (first + k) % kEntries;
+                    CMemoryStream whole;
+                    if (!files.ReadWholeFile(whole, names[i].c_str(), kOpenFlagsDefault) || Text(whole) != texts[i]) {
+                        ++*wrong;
+                    }
+                    std::unique_ptr<IStream> opened = files.OpenFile(names[i].c_str(), kOpenFlagsDefault);
+                    if (opened == nullptr || ReadAll(*opened) != texts[i]) ++*wrong;
+                    const uint32_t h = (round + k) % held.size();
+                    const std::string& heldText = texts[h * 2];
+                    char piece[64];
+                    const uint32_t at = (round * 131 + k * 17) % static_cast<uint32_t>(heldText.size() - sizeof piece);
+                    held[h]->SetPosition(at);
+                    if (held[h]->Read(piece, sizeof piece, 0) != sizeof piece ||
+                        heldText.compare(at, sizeof piece, piece, sizeof piece) != 0) {
+                        ++*wrong;
+                    }
+                }
+            }
+        } catch (const CException&) {
+            ++*wrong;
+        }
+    };
+    uint32_t wrongA = 0, wrongB = 0;
+    std::thread other(reader, kEntries / 2, &wrongB);
+    reader(0, &wrongA);
+    other.join();
+    EXPECT_EQ(wrongA, 0u);
+    EXPECT_EQ(wrongB, 0u);
 }
 
 TEST_F(ArchiveTest, LookupsIgnoreCaseSeparatorsLeadingDotAndTrailingBackslash) {
