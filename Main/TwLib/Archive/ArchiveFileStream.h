@@ -13,7 +13,7 @@ namespace Tw {
 class CTwArchiveFileStream final : public IStream {
 public:
     CTwArchiveFileStream(std::shared_ptr<IStream> archive, uint64_t entryPosition, uint32_t size, const CStr& name,
-                         uint64_t time, int archiveHandle = -1);
+                         uint64_t time, int archiveHandle);
 
     CStr GetName() const override { return m_Name; }
     uint64_t GetTime() const override { return m_Time; }

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
+#include "TwLib/FileSystem/tests/TempFolder.h"
 #include "MapEditor/Settings/ConfigManager.h"
 #include "MapEditor/Settings/EditorSettingsFile.h"
 #include "MapEditor/Settings/RenderOptions.h"
@@ -260,10 +260,8 @@ TEST(EditorSettingsFileTest, MainWindowCorrections) {
 }
 
 TEST(EditorSettingsFileTest, TheDiskFileIsReplacedWholeAndBadFilesKeepWhatWasReadBefore) {
-    const std::filesystem::path folder =
-        std::filesystem::path(testing::TempDir()) / ("editor-settings-test-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const Tw::Testing::CTempFolder temp;
+    const std::filesystem::path folder = temp.Path();
     const std::string path = (folder / kEditorSettingsFileName).string();
 
     ConfigManager config;

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
+#include "TwLib/FileSystem/tests/TempFolder.h"
 #include "EGameLogic/Editing/EntitiesEditing.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "EGameLogic/GameLogic/LogicPointers.h"
@@ -354,9 +354,8 @@ TEST_F(CopyBufferTest, APatternFileReadsBackAsItWasWritten) {
     EXPECT_FLOAT_EQ(again.GetEntities()[0]->Orientation, buffer.GetEntities()[0]->Orientation);
 
     // On disk, beside its mapping file.
-    const std::filesystem::path folder =
-        std::filesystem::path(testing::TempDir()) / ("copybuffer-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const Tw::Testing::CTempFolder temp;
+    const std::filesystem::path folder = temp.Path();
     const std::string path = (folder / "Forest.bin").string();
     buffer.Save(path);
     EXPECT_EQ(CCopyBuffer::GetMappingPath(path), (folder / "ForestIDMapping.bin").string());
@@ -443,9 +442,8 @@ TEST_F(CopyBufferTest, ABrokenPatternIsRefusedWholeAndLeavesTheBufferEmpty) {
     }
 
     // From disk: answered false with the reason.
-    const std::filesystem::path folder =
-        std::filesystem::path(testing::TempDir()) / ("copybuffer-broken-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const Tw::Testing::CTempFolder temp;
+    const std::filesystem::path folder = temp.Path();
     const std::string path = (folder / "Cut.bin").string();
     std::ofstream(path, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
     CCopyBuffer buffer;

@@ -5,8 +5,7 @@
 #include <string>
 #include <utility>
 
-#include <unistd.h>
-
+#include "TwLib/FileSystem/tests/TempFolder.h"
 #include "EDisplay/Services/Display/Display.h"
 #include "EDisplay/Services/Display/DisplayOptions.h"
 #include "EDisplay/Services/Display/Cameras.h"
@@ -40,6 +39,7 @@
 namespace MapWorldTest {
 
 struct CHeadlessDisplay::SParts {
+    Tw::Testing::CTempFolder Shots;  // the display's output folder, gone last
     TwRw::CEngine* Engine = nullptr;
     ED::SDisplayLandscapeSource Landscape;
     std::unique_ptr<ED::CEntityDisplaySetup> Entities;
@@ -91,7 +91,7 @@ void CHeadlessDisplay::Start(EGL::CGameLogic& logic) {
         typeData.GetGoodsPropsMgr()->GetDisplayGoodsProps()});
     Editor::SDisplayServicesInit services;
     services.DataRoot = CMapWorldTest::DataRoot();
-    services.OutputFolder = ::testing::TempDir() + "headless-display-shots-" + std::to_string(::getpid());
+    services.OutputFolder = parts.Shots.Path();
     services.Models = types->GetModelIDManager();
     services.Animations = types->GetAnimationIDManager();
     services.Effects = typeData.GetEffectsPropsMgr()->GetDisplayEffectsProps();

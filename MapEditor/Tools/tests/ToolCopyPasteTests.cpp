@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
+#include "TwLib/FileSystem/tests/TempFolder.h"
 #include "EGameLogic/Entities/EntityCreator.h"
 #include "MapEditor/Tools/CopyPaste/ToolCopyPaste.h"
 #include "MapEditor/Tools/Editing/EditingAccess.h"
@@ -41,9 +41,6 @@ protected:
         ASSERT_TRUE(m_Tool->GetDialog()->CreateWindowFor(m_Owner));
         m_Tool->GetDialog()->Show(true);
         m_Tool->Activate();
-        m_Folder = std::filesystem::path(testing::TempDir()) / ("copypaste-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(m_Folder);
-        std::filesystem::create_directories(m_Folder);
     }
     void TearDown() override {
         m_Tool.reset();
@@ -57,11 +54,11 @@ protected:
     bool Up(int32_t buttons) { return Send(*m_Tool, Tw::EventMouseButtonUp, buttons); }
     void Escape() { m_Tool->HandleInput(Tw::CKeyEvent(Tw::EventKeyUp, 27)); }
     static uint32_t Place(const char* type, float x, float y) { return PatternFixtures::PlaceUnrecorded(type, x, y); }
-    std::string PathOf(const char* name) const { return (m_Folder / name).string(); }
+    std::string PathOf(const char* name) const { return m_Folder / name; }
 
     CSupport_TerrainSelection m_Selection;
     std::unique_ptr<CTool_CopyPaste> m_Tool;
-    std::filesystem::path m_Folder;
+    Tw::Testing::CTempFolder m_Folder;
 
 private:
     std::unique_ptr<W::Drive::Session> m_Session;
@@ -212,7 +209,7 @@ TEST_F(ToolCopyPasteTest, PatternFilesAreSavedOpenedAndPastedIntoTheMap) {
     EXPECT_TRUE(dialog.SavePattern());
     EXPECT_TRUE(std::filesystem::is_regular_file(m_Folder / "Lake.bin"));
     EXPECT_TRUE(std::filesystem::is_regular_file(m_Folder / "LakeIDMapping.bin"));
-    EXPECT_EQ(dialog.GetSaveFolder(), m_Folder.string());
+    EXPECT_EQ(dialog.GetSaveFolder(), m_Folder.Path());
 
     // A save that fails says so.
     W::Drive::ExpectMessageBox(u"An error has occurred while saving the file:", W::IDOK);

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
+#include "TwLib/FileSystem/tests/TempFolder.h"
 #include "EGameLogic/Animation/BehaviorAnimation.h"
 #include "EGameLogic/Buildings/Building.h"
 #include "EGameLogic/GameLogic/GameLogic.h"
@@ -120,17 +120,13 @@ TEST_F(TaskListTurnsOnSampleDataTest, AWorkerWhoseWorkplaceIsGoneLeavesTheMap) {
 class MissingTaskListOnSampleDataTest : public CSampleLogicWorld {
 protected:
     std::string Overlay() override {
-        m_Overlay = fs::path(::testing::TempDir()) / ("missing-task-list-" + std::to_string(::getpid()));
+        m_Overlay = fs::path(m_OverlayFolder.Path()) / "missing-task-list";
         fs::create_directories(m_Overlay / "config");
         std::ofstream(m_Overlay / "config" / "tllistex.xml")
             << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<root><TaskList>TL_NOT_THERE</TaskList></root>\n";
         return m_Overlay.string();
     }
-    void TearDown() override {
-        CSampleLogicWorld::TearDown();
-        std::error_code error;
-        fs::remove_all(m_Overlay, error);
-    }
+    Tw::Testing::CTempFolder m_OverlayFolder;
     fs::path m_Overlay;
 };
 

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
+#include "TwLib/FileSystem/tests/TempFolder.h"
 #include "EGameLogic/Entities/Entity.h"
 #include "EGameLogic/Landscape/Landscape.h"
 #include "EGameLogic/Landscape/LogicLandscape.h"
@@ -141,8 +141,8 @@ TEST_F(TerrainScriptTest, RectanglesAreNormalisedAndCutAtTheGrid) {
 }
 
 TEST_F(TerrainScriptTest, WaterFlowIsNeverWrittenOutsideTheMapFolder) {
-    const std::filesystem::path outside =
-        std::filesystem::path(::testing::TempDir()) / ("waterflow-outside-" + std::to_string(::getpid()));
+    const Tw::Testing::CTempFolder temp;
+    const std::filesystem::path outside = std::filesystem::path(temp.Path()) / "waterflow-outside";
     std::filesystem::create_directories(outside);
     Run("Logic.SaveWaterFlow('" + outside.string() + "') Logic.SaveWaterFlow('../../x') Logic.SaveWaterFlow()");
     EXPECT_TRUE(std::filesystem::is_empty(outside));
