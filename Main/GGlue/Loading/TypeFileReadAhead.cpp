@@ -75,16 +75,26 @@ void CTypeFileReadAhead::Read(uint32_t index) {
 
 void CTypeFileReadAhead::Run() {
     while (!m_Stop.load(std::memory_order_acquire)) {
-        const uint32_t taken = m_Taken.load(std::memory_order_acquire);
         const int64_t index = Claim();
         if (index >= 0) {
             Read(static_cast<uint32_t>(index));
             m_ReadByThread.fetch_add(1, std::memory_order_relaxed);
             continue;
         }
-        if (m_NextClaim.load(std::memory_order_acquire) >= m_Paths.size()) return;
-        // Enough files wait: sleep until the caller takes one (or stops us).
-        m_Taken.wait(taken, std::memory_order_acquire);
+        const uint32_t claimed = m_NextClaim.load(std::memory_order_acquire);
+        if (claimed >= m_Paths.size()) return;
+        // Every buffer is full: sleep until the caller has taken enough to
+        // free half of them (or stops us).  The wake count is published
+        // before the count taken is read again, and the caller stores its
+        // count before reading the wake count, so one of the two sees the
+        // other's store (both sequentially consistent).
+        const uint32_t wakeAt = claimed - kReadAhead + kWakeWhenFree;
+        m_WakeAt.store(wakeAt, std::memory_order_seq_cst);
+        for (uint32_t now = m_Taken.load(std::memory_order_seq_cst);
+             now < wakeAt && !m_Stop.load(std::memory_order_acquire); now = m_Taken.load(std::memory_order_seq_cst)) {
+            m_Taken.wait(now, std::memory_order_acquire);
+        }
+        m_WakeAt.store(UINT32_MAX, std::memory_order_relaxed);
     }
 }
 
@@ -117,8 +127,8 @@ std::unique_ptr<Tw::ISerializationReader> CTypeFileReadAhead::TakeNext() {
     }
     // The slot is free for the file kReadAhead further on.
     slot.Ready.store(false, std::memory_order_relaxed);
-    m_Taken.store(index + 1, std::memory_order_release);
-    m_Taken.notify_one();
+    m_Taken.store(index + 1, std::memory_order_seq_cst);
+    if (index + 1 >= m_WakeAt.load(std::memory_order_seq_cst)) m_Taken.notify_one();
     if (error) std::rethrow_exception(error);
     return reader;
 }

@@ -12,8 +12,8 @@
 // A file that could not be read (missing, too large, malformed) is kept as
 // its exception and thrown when that file is taken: the errors come in the
 // list's order, as a plain loop over the files meets them.  At most
-// kReadAhead files wait in memory, in buffers used again.  The file system must be safe to use
-// from two threads (Tw::CFileSystemMgr is).  The thread reads within the
+// kReadAhead files wait in memory, in buffers used again.  The file system
+// must be safe to use from two threads (Tw::CFileSystemMgr is).  The thread reads within the
 // caller's file look-up burst: the object must not outlive it.  Without a
 // second processor to run on, the caller reads every file itself.
 
@@ -36,7 +36,10 @@ namespace GGlue {
 
 class CTypeFileReadAhead {
 public:
-    static constexpr uint32_t kReadAhead = 8;
+    static constexpr uint32_t kReadAhead = 32;
+    // A thread that found every buffer full sleeps until this many are free
+    // again: woken once for a run of files, not for each file taken.
+    static constexpr uint32_t kWakeWhenFree = kReadAhead / 2;
 
     // useThread false reads every file in TakeNext (no thread is started).
     CTypeFileReadAhead(Tw::IFileSystem& fileSystem, std::vector<Tw::CStr> paths, uint64_t maxSize,
@@ -78,6 +81,8 @@ private:
     SSlot m_Slots[kReadAhead];
     std::atomic<uint32_t> m_NextClaim{0};
     std::atomic<uint32_t> m_Taken{0};  // the files taken; also woken to stop
+    // While the thread sleeps for room: the count of files taken that wakes it.
+    std::atomic<uint32_t> m_WakeAt{UINT32_MAX};
     std::atomic<bool> m_Stop{false};
     std::atomic<uint32_t> m_ReadByThread{0};
     std::thread m_Thread;

@@ -62,6 +62,30 @@ TEST(TypeFileReadAheadTest, ReadersComeInTheListsOrder) {
     }
 }
 
+// The thread fills every buffer and sleeps; once the caller has freed half
+// of them it is woken and fills them again.
+TEST(TypeFileReadAheadTest, ASleepingThreadIsWokenWhenHalfTheBuffersAreFree) {
+    if (!CTypeFileReadAhead::CanRunSideBySide()) GTEST_SKIP() << "one processor";
+    CDataFolder data;
+    constexpr uint32_t kFull = CTypeFileReadAhead::kReadAhead;
+    constexpr uint32_t kHalf = CTypeFileReadAhead::kWakeWhenFree;
+    const std::vector<Tw::CStr> paths = WriteNumberedFiles(data, 3 * kFull);
+    CTypeFileReadAhead files(*Tw::GetFileSystemMgr(), paths, 1u << 20);
+    const auto readByThreadOnceAt = [&files](uint32_t wanted) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (files.GetReadByThread() < wanted && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return files.GetReadByThread();
+    };
+    ASSERT_EQ(readByThreadOnceAt(kFull), kFull);
+    uint32_t taken = 0;
+    for (; taken < kHalf; ++taken) EXPECT_EQ(ValueOf(*files.TakeNext()), static_cast<int>(taken));
+    EXPECT_EQ(readByThreadOnceAt(kFull + kHalf), kFull + kHalf);
+    for (; taken < paths.size(); ++taken) EXPECT_EQ(ValueOf(*files.TakeNext()), static_cast<int>(taken));
+    EXPECT_EQ(files.TakeNext(), nullptr);
+}
+
 // A file that cannot be read fails when it is taken, with its own name,
 // and the files after it still come.
 TEST(TypeFileReadAheadTest, EachFailureComesWithItsFileAndTheFilesAfterItStillCome) {
