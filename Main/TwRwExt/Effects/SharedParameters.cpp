@@ -10,6 +10,10 @@
 #include "Platform/Kit/Raster/Raster.h"
 #include "TwRwExt/Effects/Effects.h"
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace TwRw {
 
 namespace Gfx = Platform::Gfx;
@@ -52,6 +56,25 @@ constexpr SSharedLookup kSharedLookups[SharedParameterCount] = {
     {"g_SkywardColorGlobal", false},
     {"g_SkywardColorGlobalEx", false},
 };
+
+// Nonzero when a value held differs from the one given (as !(a == b): NaN
+// differs, 0 and -0 do not), the four compared at once: most frames change
+// no shared value, and the setters' unchanged path is these compares.  The
+// values given are built in registers (a vector loaded from four separate
+// stores would wait for them).
+#if defined(__SSE__)
+using Float4Reg = __m128;
+inline Float4Reg Float4Of(float x, float y, float z, float w) { return _mm_set_ps(w, z, y, x); }
+inline Float4Reg Float4Of(const SFloat4& v) { return _mm_loadu_ps(&v.x); }
+inline int Float4Differs(const SFloat4& held, Float4Reg given) {
+    return _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(&held.x), given));
+}
+#else
+using Float4Reg = SFloat4;
+inline Float4Reg Float4Of(float x, float y, float z, float w) { return SFloat4{x, y, z, w}; }
+inline Float4Reg Float4Of(const SFloat4& v) { return v; }
+inline int Float4Differs(const SFloat4& held, const Float4Reg& given) { return held == given ? 0 : 1; }
+#endif
 
 Gfx::Vec4 ToVec4(const SFloat4& v) { return Gfx::Vec4{v.x, v.y, v.z, v.w}; }
 
@@ -97,7 +120,7 @@ void IEffects::SendSharedMatrix(ESharedParameter parameter, const Gfx::Matrix& v
 }
 
 bool IEffects::SetSharedVector(ESharedParameter parameter, SFloat4& stored, const SFloat4& value, bool colour) {
-    if (stored == value) return false;
+    if (Float4Differs(stored, Float4Of(value)) == 0) return false;
     stored = value;
     SendSharedVector(parameter, value);
     if (colour) m_SkywardDirty = true;
@@ -197,17 +220,18 @@ void IEffects::SetDirectionalLights(const SFloat4& color0, const float* directio
         lit0.y = std::min(lit0.y, 1.0f);
         lit0.z = std::min(lit0.z, 1.0f);
     }
-    // Most frames change no light: then nothing is sent or computed.
-    const auto sameDirection = [](const SFloat4& stored, const float* direction) {
-        return direction == nullptr || (stored.x == direction[0] && stored.y == direction[1] &&
-                                        stored.z == direction[2] && stored.w == 0.0f);
+    // Most frames change no light: then nothing is sent or computed.  (No
+    // direction keeps the stored one.)
+    const auto direction = [](const SFloat4& stored, const float* d) {
+        return d == nullptr ? Float4Of(stored) : Float4Of(d[0], d[1], d[2], 0.0f);
     };
-    const auto sameIntensity = [](const SFloat4& stored, float i) {
-        return stored.x == i && stored.y == i && stored.z == i && stored.w == 1.0f;
-    };
-    if (m_LightDiffuse[0] == lit0 && m_LightDiffuse[1] == color1 && sameDirection(m_LightDir[0], direction0) &&
-        sameDirection(m_LightDir[1], direction1) && sameIntensity(m_LightIntensity[0], intensity0) &&
-        sameIntensity(m_LightIntensity[1], intensity1)) {
+    const int differs = Float4Differs(m_LightDiffuse[0], Float4Of(lit0.x, lit0.y, lit0.z, lit0.w)) |
+                        Float4Differs(m_LightDiffuse[1], Float4Of(color1)) |
+                        Float4Differs(m_LightDir[0], direction(m_LightDir[0], direction0)) |
+                        Float4Differs(m_LightDir[1], direction(m_LightDir[1], direction1)) |
+                        Float4Differs(m_LightIntensity[0], Float4Of(intensity0, intensity0, intensity0, 1.0f)) |
+                        Float4Differs(m_LightIntensity[1], Float4Of(intensity1, intensity1, intensity1, 1.0f));
+    if (differs == 0) {
         if (m_SkywardDirty) ComputeSkywardColors();
         return;
     }

@@ -115,6 +115,50 @@ TEST_F(SharedParameters, Ps13LightsAreClampedAndLightsAreSentOnlyOnChange) {
     EXPECT_EQ(Sets("g_LightApproximation"), 1u);
 }
 
+// Each light value is compared whole, every component of it: a change in
+// any one goes out, and a missing direction keeps the one held.
+TEST_F(SharedParameters, AChangeInAnyComponentOfALightIsSent) {
+    struct SLights {
+        SFloat4 colour0;
+        float dir0[3];
+        float intensity0;
+        SFloat4 colour1;
+        float dir1[3];
+        float intensity1;
+    };
+    const SLights start{{0.5f, 0.25f, 1.0f, 1}, {0, 0.6f, -0.8f}, 1.0f, {0.1f, 0.2f, 0.3f, 1}, {0, 0, -1}, 0.5f};
+    struct SCase {
+        const char* parameter;
+        void (*change)(SLights&);
+    };
+    const SCase cases[] = {
+        {"LightDirectDiffuse0", [](SLights& l) { l.colour0.w = 0.5f; }},
+        {"LightDirectDiffuse0", [](SLights& l) { l.colour0.x = 0.75f; }},
+        {"LightDirectDiffuse1", [](SLights& l) { l.colour1.y = 0.9f; }},
+        {"LightDirectDiffuse1", [](SLights& l) { l.colour1.z = 0.6f; }},
+        {"LightDirectDir0", [](SLights& l) { l.dir0[2] = -0.7f; }},
+        {"LightDirectDir1", [](SLights& l) { l.dir1[0] = 0.1f; }},
+        {"LightDirectIntensity0", [](SLights& l) { l.intensity0 = 2.0f; }},
+        {"LightDirectIntensity1", [](SLights& l) { l.intensity1 = 0.75f; }},
+    };
+    const auto set = [this](const SLights& l, bool withDirections) {
+        m_Effects->SetDirectionalLights(l.colour0, withDirections ? l.dir0 : nullptr, l.intensity0, l.colour1,
+                                        withDirections ? l.dir1 : nullptr, l.intensity1);
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.parameter);
+        set(start, true);
+        const size_t before = Sets(c.parameter), all = DeviceTrace().Size();
+        set(start, true);
+        set(start, false);
+        EXPECT_EQ(DeviceTrace().Size(), all);
+        SLights changed = start;
+        c.change(changed);
+        set(changed, true);
+        EXPECT_EQ(Sets(c.parameter), before + 1);
+    }
+}
+
 TEST_F(SharedParameters, TheLightApproximationFollowsItsFormula) {
     const float dir[3] = {0, 0.6f, -0.8f};
     m_Effects->SetAmbientColors({0.2f, 0.4f, 0.6f, 1}, {0, 0, 0, 1});
