@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Gen/SampleMap.h"
+#include "Gen/SampleTemplates.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/Errors/UserNotify.h"
 
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
     static SSampleMapNotify notify;
     Tw::SetUserNotifySink(&notify);
     try {
-        SampleMap::WriteSampleMap(data, out);
+        SampleMap::WriteSampleMap(data, out, data + "/" + SampleMap::kSampleTemplatesFolder);
     } catch (const Tw::CException& e) {
         std::fprintf(stderr, "samplemap: %s\n", e.GetMessage().c_str());
         return 1;

@@ -328,7 +328,7 @@ void MountSampleData(const std::string& dataRoot) {
                              language.Options.NoTwaFiles ? uint32_t{Tw::MountLooseFolders} : 0u);
 }
 
-void WriteSampleMap(const std::string& dataRoot, const std::string& folder) {
+void WriteSampleMap(const std::string& dataRoot, const std::string& mapFolder, const std::string& templatesFolder) {
     MountSampleData(dataRoot);
     GGlue::CGluePropsMgr typeData;
     typeData.LoadAll(false);
@@ -337,8 +337,8 @@ void WriteSampleMap(const std::string& dataRoot, const std::string& folder) {
     init.TerritoryClaimsOff = 1;
     EGL::CGameLogic* logic = EGL::CreateGameLogic(init);
     try {
-        MakeSampleMap(*logic, folder);
-        MakeSampleTemplates(*logic, dataRoot + "/" + kSampleTemplatesFolder);
+        MakeSampleMap(*logic, mapFolder);
+        MakeSampleTemplates(*logic, templatesFolder);
     } catch (...) {
         logic->Destroy();
         throw;

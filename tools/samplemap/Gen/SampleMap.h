@@ -30,7 +30,9 @@ void MakeSampleMap(EGL::CGameLogic& logic, const std::string& folder);
 void MountSampleData(const std::string& dataRoot);
 
 // The whole run over a data root (its type data loaded, a logic made and
-// destroyed again): the map written to the folder.  Throws Tw::CException.
-void WriteSampleMap(const std::string& dataRoot, const std::string& folder);
+// destroyed again): the map written to mapFolder and the map templates to
+// templatesFolder (the data's own is <dataRoot>/kSampleTemplatesFolder).
+// Throws Tw::CException.
+void WriteSampleMap(const std::string& dataRoot, const std::string& mapFolder, const std::string& templatesFolder);
 
 }  // namespace SampleMap

@@ -49,6 +49,7 @@
 #include "GGlue/PropsMgr/GluePropsMgr.h"
 #include "Gen/SampleLand.h"
 #include "Gen/SampleMap.h"
+#include "Gen/SampleTemplates.h"
 #include "Gen/SampleWorld.h"
 #include "GGlue/Terrain/TerrainPropsMgr.h"
 #include "GGlue/Water/GlueWaterPropsMgr.h"
@@ -66,6 +67,7 @@
 #include "MapEditor/Files/MapFiles.h"
 #include "Script/Lua/LuaState.h"
 #include "TwLib/Errors/UserNotify.h"
+#include "TwLib/FileSystem/tests/TempFolder.h"
 #include "TwLib/System/CurrentDir.h"
 #include "TwLib/Testing/TestSupport.h"
 
@@ -118,9 +120,11 @@ protected:
 TEST_F(SampleMapTest, TheBuildsCopyIsWhatTheGeneratorMakes) {
     const fs::path copy = fs::path(SampleMapDataRoot()) / SampleMap::kSampleMapFolder;
     ASSERT_TRUE(fs::exists(copy / "Info.xml")) << copy;
-    const fs::path fresh = fs::path(::testing::TempDir()) / ("samplemap-fresh-" + std::to_string(::getpid()));
-    fs::remove_all(fresh);
-    SampleMap::WriteSampleMap(SampleMapDataRoot(), fresh.string());
+    // Written apart from the build's data, which other tests read meanwhile.
+    const Tw::Testing::CTempFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    const fs::path fresh = folder / "map", templates = folder / "templates";
+    SampleMap::WriteSampleMap(SampleMapDataRoot(), fresh.string(), templates.string());
     const std::map<std::string, std::string> made = FilesOf(fresh);
     const std::map<std::string, std::string> kept = FilesOf(copy);
     ASSERT_EQ(made.size(), kept.size());
@@ -134,7 +138,14 @@ TEST_F(SampleMapTest, TheBuildsCopyIsWhatTheGeneratorMakes) {
                              "MapScript.lua", "LocalMapScript.lua", "SampleFlight.cs"}) {
         EXPECT_EQ(made.count(name), 1u) << name;
     }
-    fs::remove_all(fresh);
+    // The templates, each with its ID mapping, as the build's data holds them.
+    const std::map<std::string, std::string> madeTemplates = FilesOf(templates);
+    EXPECT_EQ(madeTemplates.size(), 2 * std::size(SampleMap::kSampleTemplateFiles));
+    const fs::path keptTemplates = fs::path(SampleMapDataRoot()) / SampleMap::kSampleTemplatesFolder;
+    for (const auto& [name, bytes] : madeTemplates) {
+        EXPECT_TRUE(Tw::Testing::CTempFolder::ReadDiskFile((keptTemplates / name).string()) == bytes)
+            << name << " differs";
+    }
 }
 
 // The counts of the map's entities by type name.

@@ -837,7 +837,7 @@ TEST_F(SampleSettlementTest, AFestivalRunsItsSecondsAndClearsUpAndASaveDuringItC
     const EGL::C2DVector door = storehouse->GetWayPoint(2);
     std::vector<uint32_t> bachelorettes;
     for (const auto& [id, entity] : LiveEntities()) {
-        if (entity->GetAttachedEntityOfType(EGL::ATTACHMENT_BACHLORETTE_AT_FESTIVAL) == static_cast<int32_t>(marketId)) {
+        if (entity->GetAttachedEntityOfType(EGL::ATTACHMENT_BACHLORETTE_AT_FESTIVAL) == marketId) {
             EXPECT_EQ(entity->Position, door) << TypeName(entity->EntityType);
             bachelorettes.push_back(id);
         }
