@@ -30,7 +30,9 @@
 namespace {
 
 constexpr std::string_view kSeparator = "\n<!--next file-->\n";
-constexpr size_t kMaxFiles = 12;
+// Enough files to fill every buffer twice over, so that the thread sleeps
+// for room and is woken again.
+constexpr size_t kMaxFiles = 2 * GGlue::CTypeFileReadAhead::kReadAhead + 8;
 constexpr uint64_t kSizeBounds[] = {64, 4096, 1u << 16, 1u << 20};
 
 // What a reader answers when its document is entered, or what making it threw.
@@ -80,6 +82,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         }
         TwFuzz::WriteSeed(folder, "types-" + std::to_string(first), seed);
     }
+    // As many files as the input may hold, each taken: every buffer fills.
+    std::string many(1, static_cast<char>(0xFE));
+    for (size_t i = 0; i < std::min(files.size(), kMaxFiles); ++i) {
+        if (i > 0) many += kSeparator;
+        many += TwFuzz::ReadDiskFile(files[i]);
+    }
+    TwFuzz::WriteSeed(folder, "types-many", many);
     exit(0);
 }
 
