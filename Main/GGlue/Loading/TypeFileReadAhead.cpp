@@ -104,11 +104,14 @@ std::unique_ptr<Tw::ISerializationReader> CTypeFileReadAhead::TakeNext() {
     SSlot& slot = m_Slots[index % kReadAhead];
     uint32_t polls = 0;
     while (!slot.Ready.load(std::memory_order_acquire)) {
-        const int64_t claimed = Claim();
-        if (claimed >= 0) {
-            // The thread is busy with the file wanted: read one further on.
-            Read(static_cast<uint32_t>(claimed));
-            continue;
+        // The thread has not come to the file wanted (it has yet to start,
+        // or there is none): read it here.  A file the thread is reading is
+        // waited for: reading one further on meanwhile would only queue both
+        // at the file system's lock, which the thread's read holds.
+        uint32_t unclaimed = index;
+        if (m_NextClaim.compare_exchange_strong(unclaimed, index + 1, std::memory_order_acq_rel)) {
+            Read(index);
+            break;
         }
         if (++polls < kPollsBeforeSleep) {
             Relax();

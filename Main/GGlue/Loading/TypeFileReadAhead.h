@@ -4,10 +4,11 @@
 // makes them) in the list's order.  Loading the entity types is a long run
 // of small files, each read into its props once parsed: a thread of its own
 // opens and reads (or inflates) the files while the caller parses them and
-// reads the props, and the caller, when the file it wants is still being
-// read, reads one further on itself rather than wait.  The parsing stays
-// with the caller: the document it makes is read there at once, while the
-// processor's cache holds it.
+// reads the props.  The caller reads a file itself only when the thread has
+// not come to it yet (at the start, before the thread runs); a file the
+// thread is reading it waits for.  The parsing stays with the caller: the
+// document it makes is read there at once, while the processor's cache
+// holds it.
 //
 // A file that could not be read (missing, too large, malformed) is kept as
 // its exception and thrown when that file is taken: the errors come in the

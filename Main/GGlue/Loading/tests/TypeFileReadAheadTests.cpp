@@ -2,6 +2,9 @@
 
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "GGlue/Loading/tests/TypeDataTestSupport.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
+#include "TwLib/Streams/MemoryStream.h"
 
 namespace {
 
@@ -43,8 +47,9 @@ std::vector<Tw::CStr> WriteNumberedFiles(const CDataFolder& data, int count) {
 }
 
 // The readers come in the list's order whether the caller is slower than
-// the thread (it pauses, and every slot fills) or faster (it then reads
-// files itself), and without a thread.
+// the thread (it pauses, and every slot fills) or faster (it then waits for
+// the thread, or reads a file the thread has not come to), and without a
+// thread.
 TEST(TypeFileReadAheadTest, ReadersComeInTheListsOrder) {
     CDataFolder data;
     const std::vector<Tw::CStr> paths = WriteNumberedFiles(data, 300);
@@ -83,6 +88,98 @@ TEST(TypeFileReadAheadTest, ASleepingThreadIsWokenWhenHalfTheBuffersAreFree) {
     for (; taken < kHalf; ++taken) EXPECT_EQ(ValueOf(*files.TakeNext()), static_cast<int>(taken));
     EXPECT_EQ(readByThreadOnceAt(kFull + kHalf), kFull + kHalf);
     for (; taken < paths.size(); ++taken) EXPECT_EQ(ValueOf(*files.TakeNext()), static_cast<int>(taken));
+    EXPECT_EQ(files.TakeNext(), nullptr);
+}
+
+// Numbered files in memory.  Opening the first one on another thread than
+// the test's waits until the test opens the gate; the files the test's own
+// thread opens are recorded.
+class CGatedFiles final : public Tw::IFileSystem {
+public:
+    explicit CGatedFiles(int count) {
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "t" + std::to_string(i);
+            m_Files[name] = std::string(CDataFolder::kProlog) + "<root><Value>" + std::to_string(i) + "</Value></root>";
+            Paths.emplace_back(name.c_str());
+        }
+    }
+    std::vector<Tw::CStr> Paths;
+
+    void WaitUntilTheFirstFileIsHeld() {
+        std::unique_lock<std::mutex> lock(m_Lock);
+        m_Changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_Held; });
+    }
+    void OpenTheGate() {
+        const std::lock_guard<std::mutex> hold(m_Lock);
+        m_Open = true;
+        m_Changed.notify_all();
+    }
+    std::vector<std::string> OpenedByTheTest() {
+        const std::lock_guard<std::mutex> hold(m_Lock);
+        return m_OpenedByTest;
+    }
+
+    void Enumerate(Tw::FileNameSet&, const Tw::CStr&, uint32_t) override {}
+    Tw::SFileInfo GetFileInfo(const Tw::CStr&, uint32_t, Tw::CStr*) override { return {}; }
+    std::unique_ptr<Tw::IStream> OpenFile(const Tw::CStr& path, uint32_t) override {
+        const std::string name = path.c_str();
+        {
+            std::unique_lock<std::mutex> lock(m_Lock);
+            if (std::this_thread::get_id() == m_TestThread) {
+                m_OpenedByTest.push_back(name);
+            } else if (name == "t0") {
+                m_Held = true;
+                m_Changed.notify_all();
+                m_Changed.wait(lock, [this] { return m_Open; });
+            }
+        }
+        auto stream = std::make_unique<Tw::CMemoryStream>();
+        const std::string& text = m_Files.at(name);
+        stream->Write(text.data(), static_cast<uint32_t>(text.size()));
+        stream->SetPosition(0);
+        return stream;
+    }
+    bool OpenRaw(const Tw::CStr&, Tw::RawFileHandle& handle, uint32_t& size) override {
+        handle = Tw::kInvalidRawFileHandle;
+        size = 0;
+        return false;
+    }
+    bool ReadWholeFile(Tw::CMemoryStream&, const Tw::CStr&, uint32_t) override { return false; }
+
+private:
+    std::map<std::string, std::string> m_Files;
+    const std::thread::id m_TestThread = std::this_thread::get_id();
+    std::mutex m_Lock;
+    std::condition_variable m_Changed;
+    bool m_Held = false;
+    bool m_Open = false;
+    std::vector<std::string> m_OpenedByTest;
+};
+
+// While the thread reads the file wanted, the caller waits for it: it does
+// not read files further on meanwhile (both would then queue at the file
+// system's lock).  The thread is held in the first file until the caller
+// has waited a while.
+TEST(TypeFileReadAheadTest, TheCallerWaitsForTheFileTheThreadIsReading) {
+    if (!CTypeFileReadAhead::CanRunSideBySide()) GTEST_SKIP() << "one processor";
+    CGatedFiles gated(40);
+    CTypeFileReadAhead files(gated, gated.Paths, 1u << 20);
+    gated.WaitUntilTheFirstFileIsHeld();
+    std::thread opener([&gated] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        gated.OpenTheGate();
+    });
+    std::unique_ptr<Tw::ISerializationReader> first;
+    try {
+        first = files.TakeNext();
+    } catch (...) {
+        // Reported below as no reader.
+    }
+    opener.join();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(ValueOf(*first), 0);
+    EXPECT_EQ(gated.OpenedByTheTest(), std::vector<std::string>());
+    for (int i = 1; i < 40; ++i) EXPECT_EQ(ValueOf(*files.TakeNext()), i);
     EXPECT_EQ(files.TakeNext(), nullptr);
 }
 
