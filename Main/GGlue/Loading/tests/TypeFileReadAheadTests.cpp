@@ -3,7 +3,6 @@
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
-#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -13,7 +12,7 @@
 #include "GGlue/Loading/tests/TypeDataTestSupport.h"
 #include "TwLib/Errors/Exception.h"
 #include "TwLib/FileSystem/FileSystemMgr.h"
-#include "TwLib/Streams/MemoryStream.h"
+#include "TwLib/Serialization/tests/InMemoryFileSystem.h"
 
 namespace {
 
@@ -99,7 +98,8 @@ public:
     explicit CGatedFiles(int count) {
         for (int i = 0; i < count; ++i) {
             const std::string name = "t" + std::to_string(i);
-            m_Files[name] = std::string(CDataFolder::kProlog) + "<root><Value>" + std::to_string(i) + "</Value></root>";
+            m_Files.files[name] =
+                std::string(CDataFolder::kProlog) + "<root><Value>" + std::to_string(i) + "</Value></root>";
             Paths.emplace_back(name.c_str());
         }
     }
@@ -119,35 +119,34 @@ public:
         return m_OpenedByTest;
     }
 
-    void Enumerate(Tw::FileNameSet&, const Tw::CStr&, uint32_t) override {}
-    Tw::SFileInfo GetFileInfo(const Tw::CStr&, uint32_t, Tw::CStr*) override { return {}; }
-    std::unique_ptr<Tw::IStream> OpenFile(const Tw::CStr& path, uint32_t) override {
-        const std::string name = path.c_str();
+    void Enumerate(Tw::FileNameSet& names, const Tw::CStr& folder, uint32_t flags) override {
+        m_Files.Enumerate(names, folder, flags);
+    }
+    Tw::SFileInfo GetFileInfo(const Tw::CStr& path, uint32_t flags, Tw::CStr* resolved) override {
+        return m_Files.GetFileInfo(path, flags, resolved);
+    }
+    std::unique_ptr<Tw::IStream> OpenFile(const Tw::CStr& path, uint32_t flags) override {
         {
             std::unique_lock<std::mutex> lock(m_Lock);
             if (std::this_thread::get_id() == m_TestThread) {
-                m_OpenedByTest.push_back(name);
-            } else if (name == "t0") {
+                m_OpenedByTest.emplace_back(path.c_str());
+            } else if (path == "t0") {
                 m_Held = true;
                 m_Changed.notify_all();
                 m_Changed.wait(lock, [this] { return m_Open; });
             }
         }
-        auto stream = std::make_unique<Tw::CMemoryStream>();
-        const std::string& text = m_Files.at(name);
-        stream->Write(text.data(), static_cast<uint32_t>(text.size()));
-        stream->SetPosition(0);
-        return stream;
+        return m_Files.OpenFile(path, flags);
     }
-    bool OpenRaw(const Tw::CStr&, Tw::RawFileHandle& handle, uint32_t& size) override {
-        handle = Tw::kInvalidRawFileHandle;
-        size = 0;
-        return false;
+    bool OpenRaw(const Tw::CStr& path, Tw::RawFileHandle& handle, uint32_t& size) override {
+        return m_Files.OpenRaw(path, handle, size);
     }
-    bool ReadWholeFile(Tw::CMemoryStream&, const Tw::CStr&, uint32_t) override { return false; }
+    bool ReadWholeFile(Tw::CMemoryStream& output, const Tw::CStr& path, uint32_t flags) override {
+        return m_Files.ReadWholeFile(output, path, flags);
+    }
 
 private:
-    std::map<std::string, std::string> m_Files;
+    TwTest::CInMemoryFileSystem m_Files;  // read only once made
     const std::thread::id m_TestThread = std::this_thread::get_id();
     std::mutex m_Lock;
     std::condition_variable m_Changed;
