@@ -14,9 +14,10 @@
 // its exception and thrown when that file is taken: the errors come in the
 // list's order, as a plain loop over the files meets them.  At most
 // kReadAhead files wait in memory, in buffers used again.  The file system
-// must be safe to use from two threads (Tw::CFileSystemMgr is).  The thread reads within the
-// caller's file look-up burst: the object must not outlive it.  Without a
-// second processor to run on, the caller reads every file itself.
+// must be safe to use from two threads (Tw::CFileSystemMgr is).  The thread
+// reads within the caller's file look-up burst: the object must not outlive
+// it.  Without a second processor to run on, the caller reads every file
+// itself.
 
 #include <atomic>
 #include <cstdint>

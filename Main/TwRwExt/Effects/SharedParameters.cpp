@@ -222,13 +222,12 @@ void IEffects::SetDirectionalLights(const SFloat4& color0, const float* directio
     }
     // Most frames change no light: then nothing is sent or computed.  (No
     // direction keeps the stored one.)
-    const auto direction = [](const SFloat4& stored, const float* d) {
-        return d == nullptr ? Float4Of(stored) : Float4Of(d[0], d[1], d[2], 0.0f);
+    const auto directionDiffers = [](const SFloat4& stored, const float* d) {
+        return d == nullptr ? 0 : Float4Differs(stored, Float4Of(d[0], d[1], d[2], 0.0f));
     };
     const int differs = Float4Differs(m_LightDiffuse[0], Float4Of(lit0.x, lit0.y, lit0.z, lit0.w)) |
                         Float4Differs(m_LightDiffuse[1], Float4Of(color1)) |
-                        Float4Differs(m_LightDir[0], direction(m_LightDir[0], direction0)) |
-                        Float4Differs(m_LightDir[1], direction(m_LightDir[1], direction1)) |
+                        directionDiffers(m_LightDir[0], direction0) | directionDiffers(m_LightDir[1], direction1) |
                         Float4Differs(m_LightIntensity[0], Float4Of(intensity0, intensity0, intensity0, 1.0f)) |
                         Float4Differs(m_LightIntensity[1], Float4Of(intensity1, intensity1, intensity1, 1.0f));
     if (differs == 0) {
